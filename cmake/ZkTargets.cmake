@@ -1,0 +1,32 @@
+# zk_library(NAME SOURCES ... DEPS ...): one folder, one static library.
+function(zk_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Environment every test runs in: no display, a private engine folder in the
+# build tree, and settings folders that never touch the developer's own.
+set(ZK_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "ZUMIKA_ENGINE_DIR=${CMAKE_BINARY_DIR}/test-engine"
+  "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
+  "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
+  "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache"
+  "ZK_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+  "LC_ALL=C.UTF-8")
+
+# zk_test(NAME SOURCES ... DEPS ...): a GoogleTest binary whose cases ctest lists one by one.
+function(zk_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zk_testsupport GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${ZK_TEST_ENV}" TIMEOUT 300)
+endfunction()
