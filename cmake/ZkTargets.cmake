@@ -30,3 +30,21 @@ function(zk_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ZK_TEST_ENV}" TIMEOUT 300)
 endfunction()
+
+# zk_folder_library(NAME DEPS ...): a library of every .cpp/.h in the folder,
+# with the folder's tests/ (every *Test.cpp there) as one test binary NAME_tests.
+function(zk_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  zk_library(${name} SOURCES ${sources} ${resources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  if(resources)
+    set_target_properties(${name} PROPERTIES AUTORCC ON)
+  endif()
+  if(ZK_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    if(tests)
+      zk_test(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
+    endif()
+  endif()
+endfunction()
