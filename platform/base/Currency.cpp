@@ -73,7 +73,9 @@ std::optional<Currency> Currency::tryParse(QStringView text)
             ++intDigits;
             if (groupDigits >= 0) ++groupDigits;
         } else if (c == u',') {
-            if (intDigits == 0 || (groupDigits >= 0 && groupDigits != 3)) return std::nullopt;
+            // The group before the first separator holds one to three digits,
+            // every later group exactly three.
+            if (groupDigits < 0 ? (intDigits == 0 || intDigits > 3) : groupDigits != 3) return std::nullopt;
             groupDigits = 0;
         } else {
             break;
