@@ -1,0 +1,59 @@
+#include "FbError.h"
+
+#include "Engine.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <algorithm>
+
+namespace zk::db {
+
+DatabaseError::DatabaseError(QString message, int sqlCode, int gdsCode, std::vector<intptr_t> codes)
+    : zk::Exception(std::move(message)), m_sqlCode(sqlCode), m_gdsCode(gdsCode), m_codes(std::move(codes))
+{
+    if (m_codes.empty() && gdsCode != 0) m_codes.push_back(gdsCode);
+}
+
+bool DatabaseError::hasCode(int code) const
+{
+    return std::find(m_codes.begin(), m_codes.end(), intptr_t(code)) != m_codes.end();
+}
+
+QString DatabaseError::userHint() const
+{
+    if (hasCode(gds::bad_db_format) || hasCode(gds::wrong_ods))
+        return QStringLiteral("このファイルはこのプログラムで開けるデータベースではありません。"
+                              "InterBase形式のファイルには対応していません。ファイルは変更していません。");
+    if (hasCode(gds::io_error))
+        return QStringLiteral("データベースファイルを開けません。ファイルがあるか、読み書きできるか確認してください。");
+    if (hasCode(gds::lock_conflict) || hasCode(gds::deadlock) || hasCode(gds::lock_timeout))
+        return QStringLiteral("ほかのプログラムがこのデータを使用中です。");
+    return {};
+}
+
+DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context)
+{
+    const intptr_t* vector = status->getErrors();
+    std::vector<intptr_t> codes;
+    int first = 0;
+    for (const intptr_t* p = vector; *p != isc_arg_end;) {
+        const intptr_t kind = *p++;
+        const intptr_t value = *p++;
+        if (kind == isc_arg_gds) {
+            codes.push_back(value);
+            if (first == 0) first = int(value);
+        } else if (kind == isc_arg_cstring) {
+            ++p;  // a length came first, the pointer follows
+        }
+    }
+    const int sqlCode = isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(vector));
+
+    char buffer[2048];
+    Engine::util()->formatStatus(buffer, sizeof buffer, status);
+    QString text = QString::fromUtf8(buffer).trimmed();
+    if (!context.isEmpty()) text = context + QStringLiteral("\n") + text;
+    return DatabaseError(text, sqlCode, first, std::move(codes));
+}
+
+}  // namespace zk::db

@@ -1,0 +1,61 @@
+#pragma once
+// Failures reported by the database engine, with the engine's own codes.
+#include "Exceptions.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace Firebird {
+class IStatus;
+}
+
+namespace zk::db {
+
+// Engine error codes the suite reacts to.
+namespace gds {
+constexpr int deadlock = 335544336;           // "update conflicts with concurrent update" and kin
+constexpr int lock_conflict = 335544345;      // lock conflict on no wait transaction
+constexpr int io_error = 335544344;           // I/O error during "open" etc.: missing or unreadable file
+constexpr int bad_db_format = 335544323;      // file is not a valid database
+constexpr int wrong_ods = 335544379;          // unsupported on-disk structure
+constexpr int unique_key_violation = 335544665;
+constexpr int no_dup = 335544349;             // attempt to store duplicate value
+constexpr int string_truncation = 335544914;  // string right truncation
+constexpr int arith_except = 335544321;
+constexpr int except = 335544517;             // a user exception (E_FIXED, E_UPDATE, ...)
+constexpr int update_conflict = 335544451;
+constexpr int lock_timeout = 335544510;
+}  // namespace gds
+
+class DatabaseError : public zk::Exception {
+public:
+    DatabaseError(QString message, int sqlCode, int gdsCode, std::vector<intptr_t> codes = {});
+
+    // The SQL code of the engine (-803 for a duplicate key, ...), 0 when none.
+    int sqlCode() const { return m_sqlCode; }
+    // The first engine error code (335544345 for a lock conflict, ...).
+    int gdsCode() const { return m_gdsCode; }
+    // True when any code of the error chain equals `code`.
+    bool hasCode(int code) const;
+    // A Japanese sentence for the failures a user meets when opening a book,
+    // empty when the error is of another kind.
+    QString userHint() const;
+
+private:
+    int m_sqlCode;
+    int m_gdsCode;
+    std::vector<intptr_t> m_codes;
+};
+
+// A statement's parameter that does not exist or does not take the value given.
+class ParameterError : public zk::Exception {
+public:
+    using zk::Exception::Exception;
+};
+
+// Builds the exception from an engine status; `context` goes in front of the
+// engine's message when not empty.
+DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context = {});
+
+}  // namespace zk::db

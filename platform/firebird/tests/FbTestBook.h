@@ -1,0 +1,36 @@
+#pragma once
+#include "Connection.h"
+#include "Query.h"
+#include "TestSupport.h"
+#include "Transaction.h"
+
+#include <gtest/gtest.h>
+
+// A new empty database in a temporary folder, attached.
+class FbBookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        params.database = folder.file(QStringLiteral("book.fdb"));
+        db = std::make_unique<zk::db::Connection>(params);
+        db->createDatabase();
+    }
+    void exec(const QString& sql)
+    {
+        zk::db::Query q(*db);
+        q.setSql(sql);
+        q.execute();
+    }
+    int64_t scalar(const QString& sql, zk::db::Transaction* t = nullptr)
+    {
+        zk::db::Query q(*db, t);
+        q.setSql(sql);
+        q.open();
+        EXPECT_TRUE(q.next());
+        return q.field(0).asInt64();
+    }
+
+    zk::test::TempFolder folder;
+    zk::db::ConnectionParams params;
+    std::unique_ptr<zk::db::Connection> db;
+};
