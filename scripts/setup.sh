@@ -21,6 +21,8 @@ PACKAGES=(
   # file formats and text
   libxlsxwriter-dev pxlib-dev libmecab-dev mecab-ipadic-utf8 libkakasi2-dev
   libicu-dev zlib1g-dev
+  # the desktop secret store for server-book passwords
+  qtkeychain-qt6-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
 )

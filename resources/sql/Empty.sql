@@ -1,0 +1,1 @@
+-- placeholder so the resource list is never empty
