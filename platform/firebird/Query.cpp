@@ -11,6 +11,7 @@ namespace zk::db {
 
 using detail::Status;
 
+
 namespace {
 
 using i128 = __int128;
@@ -434,6 +435,12 @@ Query::Query(Connection& connection, Transaction* transaction)
     m_connection.addResource(this);
 }
 
+detail::Status& Query::status() const
+{
+    if (!m_status) m_status = std::make_unique<detail::Status>();
+    return *m_status;
+}
+
 Query::~Query()
 {
     try {
@@ -625,7 +632,7 @@ void Query::ensurePrepared()
     const bool ownTx = !(m_transaction && m_transaction->isActive()) && !m_connection.autoTransaction().isActive();
     Transaction& tx = (m_transaction && m_transaction->isActive()) ? *m_transaction : m_connection.autoTransaction();
     if (ownTx) tx.start();
-    Status st;
+    Status& st = status();
     try {
         m_statement = m_connection.handle()->prepare(&st, tx.handle(), unsigned(m_engineSql.size()),
                                                      m_engineSql.constData(), 3,
@@ -659,7 +666,7 @@ void Query::ensurePrepared()
         described->release();
         m_inMeta = builder->getMetadata(&st);
         builder->release();
-        m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
+        describeInput();
         if (!m_paramCheck) {
             m_params.clear();
             m_params.resize(count);
@@ -684,7 +691,7 @@ void Query::ensurePrepared()
 
 void Query::describeOutput()
 {
-    Status st;
+    Status& st = status();
     m_fields.clear();
     m_fieldIndex.clear();
     const unsigned count = m_outMeta->getCount(&st);
@@ -725,28 +732,57 @@ StatementType Query::statementType()
     return m_type;
 }
 
+void Query::describeInput()
+{
+    Status& st = status();
+    const unsigned count = m_inMeta->getCount(&st);
+    m_slots.resize(count);
+    for (unsigned i = 0; i < count; ++i)
+        m_slots[i] = {m_inMeta->getOffset(&st, i), m_inMeta->getNullOffset(&st, i), m_inMeta->getType(&st, i),
+                      m_inMeta->getScale(&st, i)};
+    m_slotText.assign(count, QByteArray());
+    m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
+}
+
 void Query::bindInput(Transaction& tx)
 {
-    Status st;
-    // Grow the text slots first when a value needs more room.
+    Status& st = status();
+    // Text first, once: a value longer than its slot makes the slots grow.
     bool grow = false;
-    std::vector<unsigned> need = m_inLengths;
+    std::vector<unsigned> need;
     for (const Param& p : m_params) {
-        if (p.isNull()) continue;
         for (unsigned pos : p.m_positions) {
-            if (need[pos] == 0) continue;  // not a text slot
+            if (m_inLengths[pos] == 0) continue;  // not a text slot
+            QByteArray& bytes = m_slotText[pos];
+            bytes.clear();
+            if (p.isNull()) continue;
             const QVariant& v = p.m_value;
-            unsigned len = 0;
             if (v.typeId() == QMetaType::QString)
-                len = unsigned(v.toString().toUtf8().size());
+                bytes = v.toString().toUtf8();
             else if (v.typeId() == QMetaType::QByteArray)
-                len = unsigned(v.toByteArray().size());
+                bytes = v.toByteArray();
+            else if (isCurrency(v))
+                bytes = v.value<zk::Currency>().toString().toUtf8();
+            else if (v.typeId() == QMetaType::QDate)
+                bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            else if (v.typeId() == QMetaType::QDateTime)
+                bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+            else if (v.typeId() == QMetaType::Bool)
+                bytes = v.toBool() ? "True" : "False";
+            else if (v.typeId() == QMetaType::Double)
+                bytes = QByteArray::number(v.toDouble(), 'g', 17);
+            else if (isIntegerVariant(v))
+                bytes = QByteArray::number(v.toLongLong());
             else
-                len = 64;
-            if (len > need[pos]) {
+                throw ParameterError(QStringLiteral("パラメータ「%1」に設定した値（%2）はこの項目の型に合いません。")
+                                         .arg(p.m_name.isEmpty() ? QString::number(pos + 1) : p.m_name,
+                                              QString::fromLatin1(v.typeName())));
+            const unsigned len = unsigned(bytes.size());
+            if (len > m_inLengths[pos]) {
                 if (len > kMaxVarChar)
                     throw ParameterError(QStringLiteral("パラメータ「%1」の文字列が長すぎます。").arg(p.m_name));
-                need[pos] = len;
+                if (need.empty()) need = m_inLengths;
+                need[pos] = std::max(need[pos], len);
                 grow = true;
             }
         }
@@ -760,20 +796,21 @@ void Query::bindInput(Transaction& tx)
         m_inMeta->release();
         m_inMeta = meta;
         m_inLengths = need;
-        m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
+        std::vector<QByteArray> keep = std::move(m_slotText);
+        describeInput();
+        m_slotText = std::move(keep);
     }
 
     unsigned char* buf = m_inBuffer.data();
     for (const Param& p : m_params) {
         for (unsigned pos : p.m_positions) {
-            const unsigned offset = m_inMeta->getOffset(&st, pos);
-            const unsigned nullOffset = m_inMeta->getNullOffset(&st, pos);
+            const Slot& slot = m_slots[pos];
             int16_t nullFlag = p.isNull() ? -1 : 0;
-            std::memcpy(buf + nullOffset, &nullFlag, 2);
+            std::memcpy(buf + slot.nullOffset, &nullFlag, 2);
             if (p.isNull()) continue;
-            const unsigned t = m_inMeta->getType(&st, pos);
+            const unsigned t = slot.type;
             const QVariant& v = p.m_value;
-            unsigned char* dst = buf + offset;
+            unsigned char* dst = buf + slot.offset;
             auto wrongType = [&]() -> ParameterError {
                 return ParameterError(QStringLiteral("パラメータ「%1」に設定した値（%2）はこの項目の型に合いません。")
                                           .arg(p.m_name.isEmpty() ? QString::number(pos + 1) : p.m_name,
@@ -783,7 +820,7 @@ void Query::bindInput(Transaction& tx)
             case SQL_SHORT:
             case SQL_LONG:
             case SQL_INT64: {
-                const int scale = m_inMeta->getScale(&st, pos);
+                const int scale = slot.scale;
                 i128 value;
                 if (isIntegerVariant(v) || v.typeId() == QMetaType::Bool) {
                     value = rescale(v.toLongLong(), 0, scale);
@@ -830,25 +867,7 @@ void Query::bindInput(Transaction& tx)
                 break;
             }
             case SQL_VARYING: {
-                QByteArray bytes;
-                if (v.typeId() == QMetaType::QString)
-                    bytes = v.toString().toUtf8();
-                else if (v.typeId() == QMetaType::QByteArray)
-                    bytes = v.toByteArray();
-                else if (isCurrency(v))
-                    bytes = v.value<zk::Currency>().toString().toUtf8();
-                else if (v.typeId() == QMetaType::QDate)
-                    bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-                else if (v.typeId() == QMetaType::QDateTime)
-                    bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
-                else if (v.typeId() == QMetaType::Bool)
-                    bytes = v.toBool() ? "True" : "False";
-                else if (v.typeId() == QMetaType::Double)
-                    bytes = QByteArray::number(v.toDouble(), 'g', 17);
-                else if (isIntegerVariant(v))
-                    bytes = QByteArray::number(v.toLongLong());
-                else
-                    throw wrongType();
+                const QByteArray& bytes = m_slotText[pos];
                 const uint16_t len = uint16_t(bytes.size());
                 std::memcpy(dst, &len, 2);
                 std::memcpy(dst + 2, bytes.constData(), len);
@@ -937,7 +956,7 @@ uint64_t Query::execute()
         ensurePrepared();
         if (m_type == StatementType::Select) {
             // A one-row question: open, read the first row, keep the cursor.
-            Status st;
+            Status& st = status();
             bindInput(tx);
             m_running = &tx;
             m_cursor = m_statement->openCursor(&st, tx.handle(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
@@ -945,7 +964,7 @@ uint64_t Query::execute()
             m_rowsAffected = 0;
             return 0;
         }
-        Status st;
+        Status& st = status();
         bindInput(tx);
         m_running = &tx;
         const bool hasOutput = !m_fields.empty();
@@ -980,7 +999,7 @@ void Query::open()
     Transaction& tx = runningTransaction();
     try {
         ensurePrepared();
-        Status st;
+        Status& st = status();
         bindInput(tx);
         m_running = &tx;
         m_cursor = m_statement->openCursor(&st, tx.handle(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
@@ -1005,7 +1024,7 @@ void Query::open()
 bool Query::next()
 {
     if (!m_cursor) return false;
-    Status st;
+    Status& st = status();
     try {
         m_hasRow = m_cursor->fetchNext(&st, m_outBuffer.data()) == Firebird::IStatus::RESULT_OK;
     } catch (const Firebird::FbException& e) {
@@ -1018,7 +1037,7 @@ bool Query::next()
 void Query::close()
 {
     if (m_cursor) {
-        Status st;
+        Status& st = status();
         Firebird::IResultSet* c = m_cursor;
         m_cursor = nullptr;
         try {
@@ -1063,7 +1082,7 @@ QByteArray Query::readBlob(const unsigned char* quad) const
         throw zk::Exception(QStringLiteral("トランザクションの外ではBLOBを読めません。"));
     ISC_QUAD id;
     std::memcpy(&id, quad, sizeof id);
-    Status st;
+    Status& st = status();
     QByteArray result;
     try {
         Firebird::IBlob* blob = m_connection.handle()->openBlob(&st, m_running->handle(), &id, 0, nullptr);

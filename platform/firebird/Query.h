@@ -30,6 +30,9 @@ class FbException;
 
 namespace zk::db {
 
+namespace detail {
+class Status;
+}
 class Query;
 
 // Engine data types as the suite sees them.
@@ -186,6 +189,8 @@ private:
     void ensurePrepared();
     void bindInput(Transaction& tx);
     void describeOutput();
+    void describeInput();
+    detail::Status& status() const;
     Transaction& runningTransaction();
     void finishAuto(bool success);
     QByteArray readBlob(const unsigned char* quad) const;
@@ -208,12 +213,19 @@ private:
     StatementType m_type = StatementType::Unknown;
     Firebird::IMessageMetadata* m_inMeta = nullptr;
     std::vector<unsigned> m_inLengths;  // text lengths the input metadata allows
+    struct Slot {
+        unsigned offset, nullOffset, type;
+        int scale;
+    };
+    std::vector<Slot> m_slots;          // the input layout, read once per metadata
+    std::vector<QByteArray> m_slotText; // text of each slot, encoded once per execution
     std::vector<unsigned char> m_inBuffer;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
     std::vector<unsigned char> m_outBuffer;
     std::vector<Field> m_fields;
     QHash<QString, int> m_fieldIndex;
 
+    mutable std::unique_ptr<detail::Status> m_status;
     Firebird::IResultSet* m_cursor = nullptr;
     bool m_hasRow = false;
     uint64_t m_rowsAffected = 0;

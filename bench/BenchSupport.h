@@ -1,0 +1,26 @@
+#pragma once
+// A reporter that keeps the real time of every run, so a benchmark binary can
+// print how our code compares with its baseline.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (!r.error_occurred) seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const char* label, const std::string& ours, const std::string& baseline) const
+    {
+        auto a = seconds.find(ours), b = seconds.find(baseline);
+        if (a == seconds.end() || b == seconds.end() || b->second <= 0) return;
+        std::printf("RATIO %-40s %.3f  (%s / %s)\n", label, a->second / b->second, ours.c_str(), baseline.c_str());
+    }
+    std::map<std::string, double> seconds;
+};
