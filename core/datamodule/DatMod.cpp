@@ -1,0 +1,125 @@
+#include "DatMod.h"
+
+#include "Exceptions.h"
+#include "FbError.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Generator, table and column names come from the program's own tables, but
+// they are written into the statement text, so anything else is refused.
+const QString& checkedName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    if (!plain.match(name).hasMatch())
+        throw zk::EAssertionFailed(QStringLiteral("名前に使えない文字があります: %1").arg(name));
+    return name;
+}
+
+}  // namespace
+
+TDatMod::TDatMod(QObject* parent)
+    : QObject(parent),
+      m_transaction(std::make_unique<zk::db::Transaction>(m_connection)),
+      m_uniDirectionSql(std::make_unique<zk::db::Query>(m_connection, m_transaction.get()))
+{
+}
+
+TDatMod::~TDatMod()
+{
+    m_uniDirectionSql.reset();
+    m_transaction.reset();
+}
+
+void TDatMod::StartTransaction()
+{
+    if (m_transaction->isActive())
+        throw zk::Exception(QStringLiteral("前の処理のトランザクションが終了していません。\r\n"
+                                           "画面をリフレッシュしてやり直してください。"));
+    m_transaction->setOptions({zk::db::Isolation::ReadCommitted, true});
+    m_transaction->start();
+}
+
+void TDatMod::StartTransactionSnapShot()
+{
+    // The same kind of transaction as StartTransaction: the readers that use it
+    // rely on seeing what other programs committed.
+    StartTransaction();
+}
+
+void TDatMod::Commit()
+{
+    m_uniDirectionSql->close();
+    m_transaction->commit();
+}
+
+void TDatMod::CommitRetaining()
+{
+    m_transaction->commitRetaining();
+}
+
+void TDatMod::RollBack()
+{
+    m_uniDirectionSql->close();
+    m_transaction->rollback();
+}
+
+bool TDatMod::InTransaction() const
+{
+    return m_transaction->isActive();
+}
+
+int TDatMod::nextNumber(QStringView generator)
+{
+    try {
+        zk::db::Query& q = *m_uniDirectionSql;
+        q.close();
+        q.setSql(QStringLiteral("SELECT GEN_ID(%1,1) AS GEN_ID FROM RDB$DATABASE").arg(checkedName(generator.toString())));
+        q.open();
+        const int n = q.next() ? q.field(QStringLiteral("GEN_ID")).asInt() : 0;
+        q.close();
+        return n;
+    } catch (const zk::Exception&) {
+        throw zk::Exception(QStringLiteral("データ番号を取得できません"));
+    }
+}
+
+int TDatMod::GetAutoIncNo(TTableNo tableNo)
+{
+    const TTableNo no = TTableNo(tableNo & 0x7f);
+    if (no < TableNoFirst || no > TableNoLast) throw zk::Exception(QStringLiteral("データ番号を取得できません"));
+    return nextNumber(TableName(no));
+}
+
+int TDatMod::GetAutoIncNo(TGen_Id genId)
+{
+    if (size_t(genId) >= GenIdName.size()) throw zk::Exception(QStringLiteral("データ番号を取得できません"));
+    return nextNumber(GenIdName[size_t(genId)]);
+}
+
+void TDatMod::SetSequence(const QString& inSequenceName, const QString& inTableName, const QString& inFieldName,
+                          bool inInterbase)
+{
+    zk::db::Query& q = *m_uniDirectionSql;
+    q.close();
+    q.setSql(QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2").arg(checkedName(inFieldName), checkedName(inTableName)));
+    q.open();
+    const qint64 maxNo = q.next() ? q.field(QStringLiteral("MAXNO")).asInt64() : 0;  // NULL reads as 0
+    q.close();
+    // DDL takes no parameters; the number is our own integer.
+    q.setSql(inInterbase
+                 ? QStringLiteral("SET GENERATOR %1 TO %2").arg(checkedName(inSequenceName)).arg(maxNo)
+                 : QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(checkedName(inSequenceName)).arg(maxNo));
+    q.execute();
+}
+
+void TDatMod::SetServerTime()
+{
+    zk::db::Query& q = *m_uniDirectionSql;
+    q.close();
+    q.setSql(QStringLiteral("SELECT CURRENT_TIMESTAMP AS \"CURRENT_TIMESTAMP\" FROM RDB$DATABASE"));
+    q.open();
+    if (q.next()) m_updateTime = q.field(QStringLiteral("CURRENT_TIMESTAMP")).asDateTime();
+    q.close();
+}
