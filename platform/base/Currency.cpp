@@ -1,6 +1,7 @@
 #include "Currency.h"
 
 #include "Exceptions.h"
+#include "IntMath.h"
 
 #include <cmath>
 #include <limits>
@@ -8,14 +9,8 @@
 namespace zk {
 namespace {
 
-using i128 = __int128;
-
-constexpr int64_t pow10(int n)
-{
-    int64_t r = 1;
-    while (n-- > 0) r *= 10;
-    return r;
-}
+using i128 = int128;
+constexpr int64_t pow10(int n) { return pow10i(n); }
 
 Currency checked(i128 v)
 {
@@ -24,15 +19,7 @@ Currency checked(i128 v)
     return Currency::fromRaw(int64_t(v));
 }
 
-// n / d rounded half away from zero, d > 0.
-i128 divRound(i128 n, i128 d)
-{
-    i128 q = n / d;
-    i128 r = n % d;
-    if (r < 0) r = -r;
-    if (2 * r >= d) q += (n < 0) ? -1 : 1;
-    return q;
-}
+i128 divRound(i128 n, i128 d) { return divRoundHalfAway(n, d); }
 
 }  // namespace
 

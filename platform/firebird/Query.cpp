@@ -1,6 +1,7 @@
 #include "Query.h"
 
 #include "FbInternal.h"
+#include "IntMath.h"
 
 #include <QtEndian>
 
@@ -14,29 +15,16 @@ using detail::Status;
 
 namespace {
 
-using i128 = __int128;
+using i128 = zk::int128;
+using zk::pow10i;
 
 constexpr unsigned kMaxVarChar = 32765;
 constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr int kIscDateToJulian = 2400001;  // ISC_DATE 0 is 1858-11-17
 
-int64_t pow10(int n)
-{
-    int64_t r = 1;
-    while (n-- > 0) r *= 10;
-    return r;
-}
-
-// n / d rounded half away from zero, d > 0.
-i128 divRound(i128 n, i128 d)
-{
-    i128 q = n / d;
-    i128 r = n % d;
-    if (r < 0) r = -r;
-    if (2 * r >= d) q += (n < 0) ? -1 : 1;
-    return q;
-}
+constexpr int64_t pow10(int n) { return pow10i(n); }
+using zk::divRoundHalfAway;
 
 // An integer with `fromScale` decimals brought to `toScale` decimals
 // (scales as the engine writes them: -4 means four decimals).
@@ -44,7 +32,7 @@ i128 rescale(i128 v, int fromScale, int toScale)
 {
     if (fromScale == toScale) return v;
     if (toScale < fromScale) return v * pow10(fromScale - toScale);
-    return divRound(v, pow10(toScale - fromScale));
+    return divRoundHalfAway(v, pow10(toScale - fromScale));
 }
 
 ISC_DATE toIscDate(const QDate& d)
@@ -155,6 +143,24 @@ QString numericText(int64_t v, int scale)
     return negative ? u'-' + s : s;
 }
 
+// The unscaled value of a SMALLINT, INTEGER or BIGINT slot.
+int64_t rawInteger(unsigned sqlType, const unsigned char* p)
+{
+    if (sqlType == SQL_SHORT) {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    if (sqlType == SQL_LONG) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    int64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Field
@@ -183,21 +189,9 @@ int64_t Field::asInt64() const
     if (isNull()) return 0;
     const unsigned char* p = data();
     switch (m_sqlType) {
-    case SQL_SHORT: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return int64_t(rescale(v, m_scale, 0));
-    }
-    case SQL_LONG: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return int64_t(rescale(v, m_scale, 0));
-    }
-    case SQL_INT64: {
-        int64_t v;
-        std::memcpy(&v, p, 8);
-        return int64_t(rescale(v, m_scale, 0));
-    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return int64_t(rescale(rawInteger(m_sqlType, p), m_scale, 0));
     case SQL_BOOLEAN: return *p ? 1 : 0;
     case SQL_FLOAT:
     case SQL_DOUBLE:
@@ -232,18 +226,7 @@ double Field::asDouble() const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        int64_t raw = 0;
-        if (m_sqlType == SQL_SHORT) {
-            int16_t v;
-            std::memcpy(&v, p, 2);
-            raw = v;
-        } else if (m_sqlType == SQL_LONG) {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            raw = v;
-        } else {
-            std::memcpy(&raw, p, 8);
-        }
+        const int64_t raw = rawInteger(m_sqlType, p);
         return double(raw) / double(pow10(-m_scale));
     }
     case SQL_BOOLEAN: return *p ? 1 : 0;
@@ -259,18 +242,7 @@ zk::Currency Field::asCurrency() const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        int64_t raw = 0;
-        if (m_sqlType == SQL_SHORT) {
-            int16_t v;
-            std::memcpy(&v, p, 2);
-            raw = v;
-        } else if (m_sqlType == SQL_LONG) {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            raw = v;
-        } else {
-            std::memcpy(&raw, p, 8);
-        }
+        const int64_t raw = rawInteger(m_sqlType, p);
         const i128 v = rescale(raw, m_scale, -zk::Currency::Decimals);
         if (v > INT64_MAX || v < INT64_MIN) throw zk::EMathError(QStringLiteral("金額が範囲を超えました。"));
         return zk::Currency::fromRaw(int64_t(v));
@@ -319,18 +291,7 @@ QString Field::asString() const
     case SQL_LONG:
     case SQL_INT64: {
         if (m_scale == 0) return QString::number(asInt64());
-        int64_t raw = 0;
-        if (m_sqlType == SQL_SHORT) {
-            int16_t v;
-            std::memcpy(&v, p, 2);
-            raw = v;
-        } else if (m_sqlType == SQL_LONG) {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            raw = v;
-        } else {
-            std::memcpy(&raw, p, 8);
-        }
+        const int64_t raw = rawInteger(m_sqlType, p);
         return numericText(raw, m_scale);
     }
     case SQL_FLOAT:

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <functional>
 #include <vector>
 
 namespace zk::db {
@@ -96,6 +97,27 @@ Answer parse(const unsigned char* p, size_t size)
     return a;
 }
 
+// Starts one service action and reads its output until the service is done;
+// each piece of output goes to `onData`.
+void runAction(const ServiceParams& params, const std::function<void(Firebird::IXpbBuilder*, Firebird::ThrowStatusWrapper*)>& build,
+               unsigned char item, const std::function<void(const QByteArray&)>& onData)
+{
+    ServiceSession svc(params);
+    Status st;
+    Firebird::IXpbBuilder* spb = Engine::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
+    XpbDisposer d{spb};
+    build(spb, st.get());
+    svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+    const unsigned char items[] = {item};
+    std::vector<unsigned char> buf(kAnswerSize);
+    for (;;) {
+        svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());
+        const Answer a = parse(buf.data(), buf.size());
+        if (!a.data.isEmpty()) onData(a.data);
+        if (a.data.isEmpty() && !a.notReady && !a.truncated) break;
+    }
+}
+
 }  // namespace
 
 Services::Services(ServiceParams params) : m_params(std::move(params)) {}
@@ -106,23 +128,15 @@ void Services::backupToFile(const QString& database, const QString& backupFile)
     if (QFileInfo::exists(backupFile))
         throw zk::Exception(QStringLiteral("バックアップファイルが既に存在します: %1").arg(backupFile));
     try {
-        ServiceSession svc(m_params);
-        Status st;
-        Firebird::IXpbBuilder* spb = Engine::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
-        XpbDisposer d{spb};
-        spb->insertTag(&st, isc_action_svc_backup);
-        spb->insertString(&st, isc_spb_dbname, database.toLocal8Bit().constData());
-        spb->insertString(&st, isc_spb_bkp_file, backupFile.toLocal8Bit().constData());
-        spb->insertTag(&st, isc_spb_verbose);
-        svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
-        const unsigned char items[] = {isc_info_svc_line};
-        std::vector<unsigned char> buf(kAnswerSize);
-        for (;;) {
-            svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());
-            const Answer a = parse(buf.data(), buf.size());
-            if (!a.data.isEmpty()) m_log.append(QString::fromUtf8(a.data));
-            if (a.data.isEmpty() && !a.notReady && !a.truncated) break;
-        }
+        runAction(
+            m_params,
+            [&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper* st) {
+                spb->insertTag(st, isc_action_svc_backup);
+                spb->insertString(st, isc_spb_dbname, database.toLocal8Bit().constData());
+                spb->insertString(st, isc_spb_bkp_file, backupFile.toLocal8Bit().constData());
+                spb->insertTag(st, isc_spb_verbose);
+            },
+            isc_info_svc_line, [&](const QByteArray& line) { m_log.append(QString::fromUtf8(line)); });
     } catch (const Firebird::FbException& e) {
         throw makeDatabaseError(e.getStatus(), QStringLiteral("バックアップできませんでした: %1").arg(database));
     }
@@ -132,22 +146,14 @@ void Services::backupToStream(const QString& database, const std::function<void(
 {
     m_log.clear();
     try {
-        ServiceSession svc(m_params);
-        Status st;
-        Firebird::IXpbBuilder* spb = Engine::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
-        XpbDisposer d{spb};
-        spb->insertTag(&st, isc_action_svc_backup);
-        spb->insertString(&st, isc_spb_dbname, database.toLocal8Bit().constData());
-        spb->insertString(&st, isc_spb_bkp_file, "stdout");
-        svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
-        const unsigned char items[] = {isc_info_svc_to_eof};
-        std::vector<unsigned char> buf(kAnswerSize);
-        for (;;) {
-            svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());
-            const Answer a = parse(buf.data(), buf.size());
-            if (!a.data.isEmpty()) sink(a.data.constData(), size_t(a.data.size()));
-            if (a.data.isEmpty() && !a.notReady && !a.truncated) break;
-        }
+        runAction(
+            m_params,
+            [&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper* st) {
+                spb->insertTag(st, isc_action_svc_backup);
+                spb->insertString(st, isc_spb_dbname, database.toLocal8Bit().constData());
+                spb->insertString(st, isc_spb_bkp_file, "stdout");
+            },
+            isc_info_svc_to_eof, [&](const QByteArray& data) { sink(data.constData(), size_t(data.size())); });
     } catch (const Firebird::FbException& e) {
         throw makeDatabaseError(e.getStatus(), QStringLiteral("バックアップできませんでした: %1").arg(database));
     }
@@ -159,24 +165,16 @@ void Services::restoreFromFile(const QString& backupFile, const QString& databas
     if (!QFileInfo::exists(backupFile))
         throw zk::Exception(QStringLiteral("バックアップファイルがありません: %1").arg(backupFile));
     try {
-        ServiceSession svc(m_params);
-        Status st;
-        Firebird::IXpbBuilder* spb = Engine::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
-        XpbDisposer d{spb};
-        spb->insertTag(&st, isc_action_svc_restore);
-        spb->insertString(&st, isc_spb_bkp_file, backupFile.toLocal8Bit().constData());
-        spb->insertString(&st, isc_spb_dbname, database.toLocal8Bit().constData());
-        spb->insertInt(&st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
-        spb->insertTag(&st, isc_spb_verbose);
-        svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
-        const unsigned char items[] = {isc_info_svc_line};
-        std::vector<unsigned char> buf(kAnswerSize);
-        for (;;) {
-            svc->query(&st, 0, nullptr, sizeof items, items, unsigned(buf.size()), buf.data());
-            const Answer a = parse(buf.data(), buf.size());
-            if (!a.data.isEmpty()) m_log.append(QString::fromUtf8(a.data));
-            if (a.data.isEmpty() && !a.notReady && !a.truncated) break;
-        }
+        runAction(
+            m_params,
+            [&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper* st) {
+                spb->insertTag(st, isc_action_svc_restore);
+                spb->insertString(st, isc_spb_bkp_file, backupFile.toLocal8Bit().constData());
+                spb->insertString(st, isc_spb_dbname, database.toLocal8Bit().constData());
+                spb->insertInt(st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+                spb->insertTag(st, isc_spb_verbose);
+            },
+            isc_info_svc_line, [&](const QByteArray& line) { m_log.append(QString::fromUtf8(line)); });
     } catch (const Firebird::FbException& e) {
         throw makeDatabaseError(e.getStatus(), QStringLiteral("リストアできませんでした: %1").arg(database));
     }
