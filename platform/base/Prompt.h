@@ -1,0 +1,51 @@
+#pragma once
+// Every question or message to the user goes through one prompt, so logic
+// that asks "overwrite?" runs in a test with scripted answers. The program
+// installs a message-box prompt at start; until then, and in tools, the
+// default prompt writes to the log and answers with the default button.
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace zk {
+
+enum class MsgType { Information, Warning, Error, Confirmation };
+enum class MsgButton { None, OK, Cancel, Yes, No, Abort, Retry, Ignore };
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    // Shows `text` with the buttons and returns the one chosen (None when the
+    // box was closed without a choice).
+    virtual MsgButton ask(const QString& text, MsgType type, const QList<MsgButton>& buttons,
+                          MsgButton defaultButton) = 0;
+};
+
+IPrompt& prompt();
+// Installs a prompt (not owned); nullptr restores the default one.
+void setPrompt(IPrompt* p);
+
+// Shorthands.
+void showMessage(const QString& text, MsgType type = MsgType::Information);
+void showError(const QString& text);
+bool confirmOkCancel(const QString& text, MsgType type = MsgType::Confirmation);
+bool confirmYesNo(const QString& text, MsgType type = MsgType::Confirmation);
+
+// A prompt with scripted answers for tests: answers are taken in order; each
+// question is recorded.
+class ScriptedPrompt : public IPrompt {
+public:
+    QList<MsgButton> answers;
+    QStringList asked;
+    MsgButton ask(const QString& text, MsgType type, const QList<MsgButton>& buttons, MsgButton defaultButton) override;
+};
+
+// Installs a prompt for the life of the object.
+class PromptScope {
+public:
+    explicit PromptScope(IPrompt& p) { setPrompt(&p); }
+    ~PromptScope() { setPrompt(nullptr); }
+};
+
+}  // namespace zk
