@@ -121,7 +121,8 @@ public:
 
     bool SectionExists(const QString& section);
     bool ValueExists(const QString& section, const QString& ident);
-    // The section names / the value names of a section, as first spelt.
+    // The section names / the value names of a section, as first spelt and
+    // sorted by name (the order of the file).
     QStringList ReadSections();
     QStringList ReadSection(const QString& section);
     void EraseSection(const QString& section);

@@ -205,7 +205,7 @@ TEST_F(RegistryTest, AnyNameAndValueRoundTrips)
         "", " blank ", "a, b", "line\nbreak", "tab\there", "\"quoted\"", "@ByteArray(x)", "sz:nested",
         "dword:1", "ｶﾅ①髙～", "\\back\\slash", "%U5BB6",
     };
-    for (const QString& section : {QString("セクション"), QString("S/1"), QString("")}) {
+    for (const QString& section : {QString("セクション"), QString("S/1"), QString(""), QString("General")}) {
         int i = 0;
         for (const QString& name : names) reg.SetData(section, name, values[i++ % std::size(values)]);
         TMyRegistryIniFile other{TIniFileName{file}};
@@ -217,7 +217,7 @@ TEST_F(RegistryTest, AnyNameAndValueRoundTrips)
             EXPECT_EQ(other.GetData(section, name, QString("default")), values[i++ % std::size(values)])
                 << section.toStdString() << " / " << name.toStdString();
     }
-    EXPECT_EQ(reg.ReadSections().size(), 3);
+    EXPECT_EQ(reg.ReadSections().size(), 4);
 }
 
 TEST_F(RegistryTest, SectionsCountEraseAndComeBack)
