@@ -20,7 +20,9 @@
 // spelling it was first written with.
 //
 // Every write reaches the file before the call returns; a file that cannot be
-// written raises ERegistryException. The store keeps no cache of its own: a
+// written raises ERegistryException (the value then stays pending in this
+// process, is seen by its reads and is written with the next write that
+// succeeds). The store keeps no cache of its own: a
 // value written by another instance or another running program is seen by
 // the next read. Main thread only.
 #include "Exceptions.h"
@@ -143,9 +145,9 @@ private:
 };
 
 // A date-time as the registry's double: whole days since 1899-12-30, the
-// fraction the time of day (for days before that date the fraction is still
-// added towards the past: -1.25 is 1899-12-29 06:00). An invalid date-time
-// gives 0, the day numbered 0.
+// fraction the time of day. Before that date the fraction is subtracted, so
+// the time still counts forward from midnight: -1.25 is 1899-12-29 06:00.
+// An invalid date-time gives 0, the day numbered 0.
 double DateTimeToRegDouble(const QDateTime& value);
 // The reverse, to the nearest millisecond; nullopt for NaN, infinities and
 // days outside the years 1 to 9999.
