@@ -20,9 +20,7 @@
 // spelling it was first written with.
 //
 // Every write reaches the file before the call returns; a file that cannot be
-// written raises ERegistryException (the value then stays pending in this
-// process, is seen by its reads and is written with the next write that
-// succeeds). The store keeps no cache of its own: a
+// written raises ERegistryException, and the value counts as not stored. The store keeps no cache of its own: a
 // value written by another instance or another running program is seen by
 // the next read. Main thread only.
 #include "Exceptions.h"
