@@ -137,10 +137,10 @@ ItemData parseItemLists()
     int himoku = 0;
     int nextCode = 101;
 
-    auto item = [&](QString spec) {
-        const QStringList parts = spec.trimmed().split(u'|');
+    auto item = [&](QString entry) {
+        const QStringList parts = entry.trimmed().split(u'|');
         const QString name = parts[0].trimmed();
-        require(parts.size() <= 3 && !name.isEmpty(), QStringLiteral("item \"%1\"").arg(spec));
+        require(parts.size() <= 3 && !name.isEmpty(), QStringLiteral("item \"%1\"").arg(entry));
         if (const auto it = codeByName.constFind(name); it != codeByName.constEnd()) {
             require(parts.size() == 1, QStringLiteral("item \"%1\" is given twice").arg(name));
             return *it;
