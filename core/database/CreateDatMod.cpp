@@ -1,0 +1,243 @@
+#include "CreateDatMod.h"
+
+#include "Exceptions.h"
+#include "FbError.h"
+#include "ProjectUtil.h"
+#include "Prompt.h"
+#include "Query.h"
+#include "Resources.h"
+#include "Script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TCreateDatMod::TCreateDatMod()
+    : m_upDateTime(QDateTime::currentDateTime())
+{
+}
+
+TCreateDatMod::~TCreateDatMod()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+QString TCreateDatMod::MoveAsideName(const QString& file, const QDateTime& when)
+{
+    const QFileInfo fi(file);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+    return fi.dir().filePath(fi.completeBaseName() + when.toString(QStringLiteral("yyyyMMddhhmmsszzz")) + suffix);
+}
+
+void TCreateDatMod::OpenDatabase(const QString& file, const QString& user, TOdsVersion, const QString& password)
+{
+    if (m_connection && m_connection->isConnected()) return;
+    zk::db::ConnectionParams p;
+    p.database = file;
+    p.user = user;
+    p.password = password;
+    m_transaction.reset();
+    m_connection = std::make_unique<zk::db::Connection>(p);
+    m_connection->open();
+    m_transaction = std::make_unique<zk::db::Transaction>(*m_connection);
+}
+
+bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersion, const QString& password)
+{
+    if (QFileInfo::exists(file)) {
+        if (!zk::confirmOkCancel(QStringLiteral("データファイルが存在します。\r\n") + file + QStringLiteral("\r\n") +
+                                     QStringLiteral("上書きしてよろしいですか？"),
+                                 zk::MsgType::Warning))
+            return false;
+        // The old book is kept beside the new one, never overwritten.
+        if (!QFile::rename(file, MoveAsideName(file, QDateTime::currentDateTime()))) {
+            zk::showError(QStringLiteral("既存ファイルの待避失敗しました。"));
+            return false;
+        }
+    }
+    Close();
+    zk::db::ConnectionParams p;
+    p.database = file;
+    p.user = user;
+    p.password = password;
+    p.pageSize = 16384;
+    zk::db::Connection c(p);
+    c.createDatabase();
+    c.close();
+    return true;
+}
+
+void TCreateDatMod::exec(const QString& sql)
+{
+    zk::db::Query q(*m_connection, m_transaction.get());
+    q.setSql(sql);
+    q.execute();
+}
+
+void TCreateDatMod::runScript(const QString& resourceName)
+{
+    zk::db::Script script(*m_connection, *m_transaction);
+    script.execute(zk::resources::sqlScript(resourceName));
+}
+
+void TCreateDatMod::setIdentKey()
+{
+    const int n = MakeIdentKey();
+    for (const char* table : {"HIMOKU", "SIWAKE", "SIWAKE_HEADER"}) {
+        zk::db::Query q(*m_connection, m_transaction.get());
+        q.setSql(QStringLiteral("UPDATE %1 SET IDENTKEY = :IDENTKEY").arg(QLatin1String(table)));
+        q.param(QStringLiteral("IDENTKEY")).setInt(n);
+        q.execute();
+    }
+}
+
+void TCreateDatMod::CreateTable(const QString& file, const QString& user, TOdsVersion version, const QString& password)
+{
+    OpenDatabase(file, user, version, password);
+    if (!m_transaction->isActive()) m_transaction->start();
+    runScript(IsInterbaseOds(version) ? QStringLiteral("CreateTableIB") : QStringLiteral("CreateTable"));
+    setIdentKey();
+    zk::db::Query q(*m_connection, m_transaction.get());
+    q.setSql(QStringLiteral("INSERT INTO SETTING (SECTION,IDENT,SETVALUE) VALUES ('Data','DataBaseID',:ID)"));
+    q.param(QStringLiteral("ID")).setString(MakeDataBaseID());
+    q.execute();
+    m_transaction->commitRetaining();
+}
+
+void TCreateDatMod::InsertSampleData(const QString& file, const QString& user, TOdsVersion version,
+                                     const QString& password)
+{
+    OpenDatabase(file, user, version, password);
+    if (!m_transaction->isActive()) m_transaction->start();
+    runScript(QStringLiteral("InsertSampleData"));
+    setIdentKey();
+}
+
+void TCreateDatMod::SetSequence(bool interBase)
+{
+    if (!m_transaction->isActive()) m_transaction->start();
+    auto maxOf = [&](const QString& column, const QString& table) -> qint64 {
+        zk::db::Query q(*m_connection, m_transaction.get());
+        q.setSql(QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2").arg(column, table));
+        q.open();
+        return q.next() ? q.field(0).asInt64() : 0;
+    };
+    auto setGenerator = [&](const QString& name, qint64 value) {
+        exec(interBase ? QStringLiteral("SET GENERATOR %1 TO %2").arg(name).arg(value)
+                       : QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(name).arg(value));
+    };
+    static const struct {
+        const char* table;
+        const char* key;
+    } generators[] = {{"DATEMST", "DATANO"},   {"HIMOKU", "CODE"},      {"HINMEI", "CODE"},
+                      {"HINMEILIST", "DATANO"}, {"SHOP", "CODE"},        {"SHOPLIST", "DATANO"},
+                      {"PERSON", "CODE"},       {"MEMORANDUM", "DATANO"}, {"ZEILIST", "DATANO"},
+                      {"DATELIST", "DATANO"},   {"SIMEBILIST", "DATANO"}, {"SIWAKE", "DATANO"}};
+    for (const auto& g : generators) {
+        const QString table = QLatin1String(g.table);
+        setGenerator(table, maxOf(QLatin1String(g.key), table));
+    }
+    // Voucher headers, scheduled entries and receipts share one generator.
+    const qint64 headers = std::max({maxOf(QStringLiteral("DATANO"), QStringLiteral("SIWAKE_HEADER")),
+                                     maxOf(QStringLiteral("DATANO"), QStringLiteral("RESERVELIST")),
+                                     maxOf(QStringLiteral("RECEIPTNO"), QStringLiteral("SIWAKE"))});
+    setGenerator(QStringLiteral("SIWAKE_HEADER"), headers);
+    m_transaction->commitRetaining();
+}
+
+void TCreateDatMod::SetDBOption(const TNewDBOption& o)
+{
+    if (!m_transaction->isActive()) m_transaction->start();
+    zk::db::Query q(*m_connection, m_transaction.get());
+    q.setSql(QStringLiteral("INSERT INTO SETTING (SECTION,IDENT,SETVALUE) VALUES (:SECTION,:IDENT,:SETVALUE)"));
+    auto row = [&](const char* section, const char* ident, bool value) {
+        q.param(QStringLiteral("SECTION")).setString(QLatin1String(section));
+        q.param(QStringLiteral("IDENT")).setString(QLatin1String(ident));
+        q.param(QStringLiteral("SETVALUE")).setString(value ? QStringLiteral("True") : QStringLiteral("False"));
+        q.execute();
+    };
+    const char* kinds[] = {"Iri", "Deru", "Kouza"};
+    row("State", "KouzaUse", o.UseKouza);
+    for (const char* k : kinds) row(k, "UseShop", o.UseShop);
+    for (const char* k : kinds) row(k, "UsePerson", o.UsePerson);
+    for (const char* k : kinds) row(k, "UseBikou", o.UseBikou);
+    for (const char* k : kinds) row(k, "UseQuantity", o.UseQuantity);
+    row("Iri", "UseAiteKouza", o.UseAiteKouza);
+    row("Deru", "UseAiteKouza", o.UseAiteKouza);
+    row("Kouza", "UseAiteKouza", true);
+    row("Iri", "UseTax", false);
+    row("Deru", "UseTax", o.UseTax);
+    row("Kouza", "UseTax", false);
+    row("Iri", "UseZeiatukai", false);
+    row("Deru", "UseZeiatukai", o.UseZeiatukai);
+    row("Kouza", "UseZeiatukai", false);
+    m_transaction->commitRetaining();
+}
+
+void TCreateDatMod::emptyTables(const QStringList& tables, const QString& file, const QString& user,
+                                TOdsVersion version, const QString& password)
+{
+    OpenDatabase(file, user, version, password);
+    if (!m_transaction->isActive()) m_transaction->start();
+    for (const QString& t : tables) exec(QStringLiteral("DELETE FROM ") + t);
+    m_transaction->commitRetaining();
+}
+
+void TCreateDatMod::EmptySiwakeTable(const QString& f, const QString& u, TOdsVersion v, const QString& p)
+{
+    emptyTables({QStringLiteral("SIWAKE_HEADER"), QStringLiteral("SIWAKE"), QStringLiteral("GETUDO_UNIQUE")}, f, u, v, p);
+}
+
+void TCreateDatMod::EmptyYosanTable(const QString& f, const QString& u, TOdsVersion v, const QString& p)
+{
+    emptyTables({QStringLiteral("YOSAN")}, f, u, v, p);
+}
+
+void TCreateDatMod::EmptyDiaryTable(const QString& f, const QString& u, TOdsVersion v, const QString& p)
+{
+    emptyTables({QStringLiteral("DIARY"), QStringLiteral("SCHEDULE")}, f, u, v, p);
+}
+
+void TCreateDatMod::EmptyMemoTable(const QString& f, const QString& u, TOdsVersion v, const QString& p)
+{
+    emptyTables({QStringLiteral("MEMORANDUM")}, f, u, v, p);
+}
+
+void TCreateDatMod::EmptyReseveTable(const QString& f, const QString& u, TOdsVersion v, const QString& p)
+{
+    emptyTables({QStringLiteral("RESERVELIST")}, f, u, v, p);
+}
+
+void TCreateDatMod::Commit()
+{
+    if (m_transaction && m_transaction->isActive()) m_transaction->commit();
+}
+
+void TCreateDatMod::Close()
+{
+    m_transaction.reset();  // an open transaction rolls back
+    if (m_connection) m_connection->close();
+    m_connection.reset();
+}
+
+bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
+                        const TNewDBOption& options)
+{
+    TCreateDatMod dm;
+    if (!dm.CreateDB(file, user, version, password)) return false;
+    try {
+        dm.CreateTable(file, user, version, password);
+        dm.InsertSampleData(file, user, version, password);
+        dm.SetSequence(IsInterbaseOds(version));
+        dm.SetDBOption(options);
+        dm.Commit();
+        dm.Close();
+    } catch (const zk::Exception& e) {
+        dm.Close();
+        throw zk::Exception(e.message() + QStringLiteral("\r\n\r\n作成途中の家計簿ファイルが残っています: ") + file);
+    }
+    return true;
+}

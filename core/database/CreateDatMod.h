@@ -1,0 +1,83 @@
+#pragma once
+// Makes a new book file: the empty database, the schema, the initial data,
+// the generators and the entry options chosen for the new book. It also
+// empties chosen tables of a copied book.
+#include "Connection.h"
+#include "DefineUnit.h"
+#include "Transaction.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+// The entry options of a new book.
+struct TNewDBOption {
+    bool UseKouza = false;      // account management on
+    bool YokoMove = false;      // entry moves across before down
+    bool AllBtnShow = false;    // show the additional buttons
+    bool UsePerson = false;
+    bool UseShop = false;
+    bool UseBikou = false;
+    bool UseAiteKouza = false;
+    bool UseQuantity = false;
+    bool UseTax = false;
+    bool UseZeiatukai = false;
+};
+
+class TCreateDatMod {
+public:
+    TCreateDatMod();
+    ~TCreateDatMod();
+
+    // Stamped into rows this module writes through its datasets; the caller
+    // sets it to the program's update user name.
+    QString LogonUserName() const { return m_logonUserName; }
+    void SetLogonUserName(const QString& name) { m_logonUserName = name; }
+    QDateTime UpDateTime() const { return m_upDateTime; }
+
+    // Creates the empty database file. An existing file is first moved aside
+    // (after the user agreed); false when the user declined or the move failed.
+    bool CreateDB(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    // The schema, one IDENTKEY for the initial rows and the book's identity.
+    void CreateTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    void InsertSampleData(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    // Every generator to the largest key of its table.
+    void SetSequence(bool interBase);
+    void SetDBOption(const TNewDBOption& options);
+
+    void EmptySiwakeTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    void EmptyYosanTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    void EmptyDiaryTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    void EmptyMemoTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    void EmptyReseveTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+
+    void Commit();
+    void Close();
+
+    zk::db::Connection& CreateConnection() { return *m_connection; }
+    zk::db::Transaction& CreateTransaction() { return *m_transaction; }
+
+    // The name an existing file is moved to: its name without extension, the
+    // time as "yyyyMMddhhmmsszzz", and its extension.
+    static QString MoveAsideName(const QString& file, const QDateTime& when);
+
+private:
+    void OpenDatabase(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    void runScript(const QString& resourceName);
+    void setIdentKey();
+    void exec(const QString& sql);
+    void emptyTables(const QStringList& tables, const QString& file, const QString& user, TOdsVersion version,
+                     const QString& password);
+
+    std::unique_ptr<zk::db::Connection> m_connection;
+    std::unique_ptr<zk::db::Transaction> m_transaction;
+    QString m_logonUserName;
+    QDateTime m_upDateTime;
+};
+
+// Creates a new book with its initial data and options. False when the user
+// declined to move an existing file aside. A failure after the file was made
+// raises with the engine's message and names the half-made file.
+bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
+                        const TNewDBOption& options);
