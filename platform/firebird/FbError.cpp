@@ -20,6 +20,12 @@ bool DatabaseError::hasCode(int code) const
     return std::find(m_codes.begin(), m_codes.end(), intptr_t(code)) != m_codes.end();
 }
 
+bool DatabaseError::isLockConflict() const
+{
+    return hasCode(gds::lock_conflict) || hasCode(gds::deadlock) || hasCode(gds::update_conflict) ||
+           hasCode(gds::lock_timeout);
+}
+
 QString DatabaseError::userHint() const
 {
     if (hasCode(gds::bad_db_format) || hasCode(gds::wrong_ods))
@@ -27,7 +33,7 @@ QString DatabaseError::userHint() const
                               "InterBase形式のファイルには対応していません。ファイルは変更していません。");
     if (hasCode(gds::io_error))
         return QStringLiteral("データベースファイルを開けません。ファイルがあるか、読み書きできるか確認してください。");
-    if (hasCode(gds::lock_conflict) || hasCode(gds::deadlock) || hasCode(gds::lock_timeout))
+    if (isLockConflict())
         return QStringLiteral("ほかのプログラムがこのデータを使用中です。");
     return {};
 }

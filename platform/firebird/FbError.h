@@ -38,6 +38,9 @@ public:
     int gdsCode() const { return m_gdsCode; }
     // True when any code of the error chain equals `code`.
     bool hasCode(int code) const;
+    // Another transaction holds what this one needed (nowait conflict, a
+    // wait that ended in an update conflict, or a lock timeout).
+    bool isLockConflict() const;
     // A Japanese sentence for the failures a user meets when opening a book,
     // empty when the error is of another kind.
     QString userHint() const;
