@@ -1,0 +1,116 @@
+#pragma once
+// The rows behind one or more cursors (a client dataset and its clones):
+// one contiguous block of values, row meta data, the change log and the
+// order rows were added in. Cursors are told of every change so they can
+// keep their own order, filter and aggregates. Internal to the layer.
+#include "DataSetTypes.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <unordered_map>
+#include <vector>
+
+namespace zk::ds {
+class TClientDataSet;
+}
+
+namespace zk::ds::detail {
+
+struct StoreColumn {
+    QString name;
+    TFieldType type = TFieldType::ftUnknown;
+};
+
+enum RecFlag : std::uint8_t {
+    rfAlive = 1,
+    rfInserted = 2,  // added since the last merge
+    rfModified = 4,  // values changed since the last merge
+    rfDeleted = 8,   // deleted, waiting in the log
+};
+
+class DataStore {
+public:
+    struct Rec {
+        qint64 seq = 0;  // position in the order rows were added in
+        std::uint8_t flags = 0;
+    };
+    struct Change {
+        std::vector<QVariant> original;  // values at the last merge; empty for an inserted row
+        std::vector<bool> assigned;      // inserted rows: the fields given a value
+    };
+    struct LogEntry {
+        int slot = -1;
+        TUpdateKind kind = TUpdateKind::ukModify;
+        std::uint8_t prevFlags = 0;
+        std::vector<QVariant> prevValues;  // modify: the values before it
+        std::vector<bool> prevAssigned;
+    };
+
+    explicit DataStore(std::vector<StoreColumn> columns);
+
+    int width() const { return int(m_columns.size()); }
+    const std::vector<StoreColumn>& columns() const { return m_columns; }
+    int columnIndex(const QString& name) const;
+    int slotCount() const { return int(m_recs.size()); }
+    const QVariant* row(int slot) const { return m_cells.data() + size_t(slot) * size_t(width()); }
+    const Rec& rec(int slot) const { return m_recs[size_t(slot)]; }
+    bool visible(int slot) const { return (m_recs[size_t(slot)].flags & (rfAlive | rfDeleted)) == rfAlive; }
+    // Alive rows (deleted ones included) in the order they were added.
+    const std::vector<int>& natural() const { return m_natural; }
+    quint64 version() const { return m_version; }
+
+    void addCursor(TClientDataSet* c) { m_cursors.push_back(c); }
+    void removeCursor(TClientDataSet* c);
+    int cursorCount() const { return int(m_cursors.size()); }
+
+    // Loading: rows read from the database, with no log.
+    void reserve(size_t rows) { m_cells.reserve(rows * size_t(width())); m_recs.reserve(rows); m_natural.reserve(rows); }
+    QVariant* appendLoaded();  // the new row's cells, to be filled
+    void clear();              // no rows, no log; cursors are not told
+    void emptyAll() { clear(); resetCursors(); }
+    void resetCursors();  // every cursor reads its rows again
+
+    // Editing; every cursor is told.
+    int insert(std::vector<QVariant>&& values, const std::vector<bool>& assigned, int beforeSlot,
+               TClientDataSet* origin);
+    void modify(int slot, const std::vector<QVariant>& values, const std::vector<bool>& assigned,
+                TClientDataSet* origin);
+    void remove(int slot, TClientDataSet* origin);
+
+    // Change log
+    bool logChanges() const { return m_logChanges; }
+    void setLogChanges(bool on) { m_logChanges = on; }
+    int changeCount() const;
+    TUpdateStatus status(int slot) const;
+    const QVariant* original(int slot) const;  // nullptr when the row is unchanged or new
+    const std::vector<bool>* assigned(int slot) const;
+    const std::vector<LogEntry>& log() const { return m_log; }
+    int undoLast();                  // the slot, -1 when the log is empty
+    void rollbackTo(size_t logSize);
+    void revert(int slot);
+    void cancelAll();
+    void mergeAll();
+    void mergeSlots(const std::vector<int>& which);
+
+private:
+    qint64 seqBefore(int beforeSlot);
+    void undoEntry(LogEntry& e);
+    void killRow(int slot, TClientDataSet* origin);  // removes a row for good (undone insert)
+    void dropFromNatural(int slot);
+    QVariant* cells(int slot) { return m_cells.data() + size_t(slot) * size_t(width()); }
+    void bump() { ++m_version; }
+    void statusCursors();
+
+    std::vector<StoreColumn> m_columns;
+    std::vector<QVariant> m_cells;
+    std::vector<Rec> m_recs;
+    std::vector<int> m_natural;
+    std::unordered_map<int, Change> m_changes;
+    std::vector<LogEntry> m_log;
+    std::vector<TClientDataSet*> m_cursors;
+    quint64 m_version = 1;
+    bool m_logChanges = true;
+};
+
+}  // namespace zk::ds::detail

@@ -1,0 +1,323 @@
+#include "Provider.h"
+
+#include "ClientDataSet.h"
+#include "DataFormat.h"
+#include "DataStore.h"
+
+#include <QRegularExpression>
+
+namespace zk::ds {
+
+using detail::DataStore;
+using detail::StoreColumn;
+
+namespace {
+
+TFieldType fieldTypeOf(const zk::db::Field& f)
+{
+    using zk::db::FieldType;
+    switch (f.type()) {
+    case FieldType::SmallInt: return TFieldType::ftSmallint;
+    case FieldType::Integer: return TFieldType::ftInteger;
+    case FieldType::BigInt: return TFieldType::ftLargeint;
+    case FieldType::Numeric: return f.scale() >= -zk::Currency::Decimals ? TFieldType::ftCurrency : TFieldType::ftFloat;
+    case FieldType::Float:
+    case FieldType::Double: return TFieldType::ftFloat;
+    case FieldType::Char:
+    case FieldType::VarChar: return TFieldType::ftString;
+    case FieldType::Date: return TFieldType::ftDate;
+    case FieldType::Time: return TFieldType::ftTime;
+    case FieldType::Timestamp: return TFieldType::ftDateTime;
+    case FieldType::Boolean: return TFieldType::ftBoolean;
+    case FieldType::TextBlob: return TFieldType::ftMemo;
+    case FieldType::BinaryBlob: return TFieldType::ftBlob;
+    case FieldType::Unknown: break;
+    }
+    return TFieldType::ftUnknown;
+}
+
+QVariant readValue(const zk::db::Field& f, TFieldType t)
+{
+    if (f.isNull()) return {};
+    switch (t) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return int(f.asInt64());
+    case TFieldType::ftLargeint: return QVariant::fromValue<qint64>(f.asInt64());
+    case TFieldType::ftCurrency: return QVariant::fromValue(f.asCurrency());
+    case TFieldType::ftFloat: return f.asDouble();
+    case TFieldType::ftBoolean: return f.asBool();
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: return f.asString();
+    case TFieldType::ftDate: return f.asDate();
+    case TFieldType::ftTime: return f.asTime();
+    case TFieldType::ftDateTime: return f.asDateTime();
+    case TFieldType::ftBlob:
+    case TFieldType::ftBytes: return f.asBytes();
+    default: return f.asVariant();
+    }
+}
+
+// Table names are written into statement text: only plain names pass.
+const QString& checkedTable(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    if (!plain.match(name).hasMatch())
+        throw EDataSetError(QStringLiteral("更新する表の名前が正しくありません: %1").arg(name));
+    return name;
+}
+
+QString quoted(const QString& column)
+{
+    QString c = column;
+    c.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + c + u'"';
+}
+
+bool comparable(TFieldType t)
+{
+    return t != TFieldType::ftMemo && t != TFieldType::ftBlob && t != TFieldType::ftBytes;
+}
+
+}  // namespace
+
+TDataSetProvider::TDataSetProvider(zk::db::Connection& connection, zk::db::Transaction* transaction)
+    : m_connection(connection), m_transaction(transaction)
+{
+}
+
+TDataSetProvider::~TDataSetProvider() = default;
+
+QStringList TDataSetProvider::PrimaryKey(const QString& table)
+{
+    const QString key = table.toUpper();
+    if (const auto it = m_primaryKeys.constFind(key); it != m_primaryKeys.constEnd()) return *it;
+    zk::db::Query q(m_connection, m_transaction && m_transaction->isActive() ? m_transaction : nullptr);
+    q.setSql(QStringLiteral("SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C "
+                            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                            "WHERE C.RDB$RELATION_NAME = :T AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                            "ORDER BY S.RDB$FIELD_POSITION"));
+    q.param(QStringLiteral("T")).setString(key);
+    q.open();
+    QStringList cols;
+    while (q.next()) cols << q.field(0).asString().trimmed();
+    q.close();
+    m_primaryKeys.insert(key, cols);
+    return cols;
+}
+
+void TDataSetProvider::fetch(TClientDataSet& ds, std::shared_ptr<DataStore>& store)
+{
+    const QString sql = ds.CommandText().isEmpty() ? m_sql : ds.CommandText();
+    if (sql.trimmed().isEmpty()) throw EDataSetError(QStringLiteral("%1: 読み込むSQLがありません").arg(ds.Name()));
+    zk::db::Query q(m_connection, m_transaction && m_transaction->isActive() ? m_transaction : nullptr);
+    q.setSql(sql);
+    for (auto it = ds.Params().constBegin(); it != ds.Params().constEnd(); ++it) q.param(it.key()).setValue(it.value());
+    q.open();
+    const int n = q.fieldCount();
+    QHash<QString, int> columnOf;
+    for (int i = 0; i < n; ++i) columnOf.insert(q.field(i).name().toUpper(), i);
+    m_readTable.clear();
+    for (int i = 0; i < n && m_readTable.isEmpty(); ++i) m_readTable = q.field(i).relation().trimmed();
+    const QString table = UpdateTableName();
+    QStringList key;
+    if (!table.isEmpty()) key = PrimaryKey(table);
+
+    if (!store) {
+        const bool define = ds.FieldCount() == 0;
+        if (define) {
+            for (int i = 0; i < n; ++i) {
+                const zk::db::Field& qf = q.field(i);
+                const TFieldType t = fieldTypeOf(qf);
+                const int size = (t == TFieldType::ftString) ? qf.charLength() : 0;
+                TField& f = ds.AddField(qf.name(), t, size);
+                f.m_dynamic = true;
+                const bool ours = !table.isEmpty() && qf.relation().trimmed().compare(table, Qt::CaseInsensitive) == 0;
+                f.m_providerFlags = ours ? (pfInUpdate | pfInWhere) : TProviderFlags();
+            }
+        }
+        bool anyKey = false;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            TField& f = ds.Fields(i);
+            if (f.FieldKind() != TFieldKind::fkData) continue;
+            const auto col = columnOf.constFind(f.FieldName().toUpper());
+            if (col == columnOf.constEnd())
+                throw EDataSetError(QStringLiteral("%1: フィールド '%2' が見つかりません").arg(ds.Name(), f.FieldName()));
+            const zk::db::Field& qf = q.field(*col);
+            if (f.m_origin.isEmpty()) f.m_origin = qf.origin().trimmed();
+            if (f.m_originTable.isEmpty()) f.m_originTable = qf.relation().trimmed();
+            anyKey = anyKey || f.m_providerFlags.has(pfInKey);
+        }
+        // Fields that say nothing about the key get the table's primary key.
+        if (!anyKey && !key.isEmpty()) {
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                TField& f = ds.Fields(i);
+                if (f.FieldKind() != TFieldKind::fkData) continue;
+                if (f.m_originTable.compare(table, Qt::CaseInsensitive) != 0) continue;
+                if (key.contains(f.m_origin, Qt::CaseInsensitive)) f.m_providerFlags = f.m_providerFlags | pfInKey;
+            }
+        }
+        std::vector<StoreColumn> cols;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            if (ds.Fields(i).IsStored()) cols.push_back({ds.Fields(i).FieldName(), ds.Fields(i).DataType()});
+        store = std::make_shared<DataStore>(std::move(cols));
+    } else {
+        store->clear();
+    }
+
+    struct Bind {
+        int queryCol, storeCol;
+        TFieldType type;
+    };
+    std::vector<Bind> binds;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const TField& f = ds.Fields(i);
+        if (f.FieldKind() != TFieldKind::fkData) continue;
+        const auto col = columnOf.constFind(f.FieldName().toUpper());
+        if (col == columnOf.constEnd())
+            throw EDataSetError(QStringLiteral("%1: フィールド '%2' が見つかりません").arg(ds.Name(), f.FieldName()));
+        binds.push_back({*col, store->columnIndex(f.FieldName()), f.DataType()});
+    }
+    while (q.next()) {
+        QVariant* cells = store->appendLoaded();
+        for (const Bind& b : binds) cells[b.storeCol] = readValue(q.field(b.queryCol), b.type);
+    }
+    q.close();
+    if (ds.Active()) store->resetCursors();
+}
+
+zk::db::Query& TDataSetProvider::statement(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= 64) m_statements.clear();
+        auto q = std::make_shared<zk::db::Query>(m_connection);
+        q->setParamCheck(false);
+        q->setSql(sql);
+        it = m_statements.insert(sql, std::move(q));
+    }
+    return **it;
+}
+
+void TDataSetProvider::writeRow(TDeltaDataSet& delta, TUpdateKind kind, zk::db::Transaction& tx)
+{
+    const QString table = UpdateTableName();
+    if (table.isEmpty()) throw EDataSetError(QStringLiteral("更新する表がわかりません"));
+    checkedTable(table);
+    QString sql;
+    QVariantList values;
+    auto where = [&]() {
+        QStringList parts;
+        for (int i = 0; i < delta.FieldCount(); ++i) {
+            const TDeltaField& f = delta.Fields(i);
+            if (f.FieldKind() != TFieldKind::fkData || !comparable(f.DataType())) continue;
+            const TProviderFlags fl = f.ProviderFlags();
+            bool take = fl.has(pfInKey);
+            if (m_updateMode == TUpdateMode::upWhereAll) take = take || fl.has(pfInWhere);
+            else if (m_updateMode == TUpdateMode::upWhereChanged)
+                take = take || (fl.has(pfInWhere) && kind == TUpdateKind::ukModify && f.HasNewValue());
+            if (!take) continue;
+            const QVariant old = f.OldValue();
+            if (IsNullValue(old)) {
+                parts << quoted(f.Origin()) + QStringLiteral(" IS NULL");
+            } else {
+                parts << quoted(f.Origin()) + QStringLiteral(" = ?");
+                values << old;
+            }
+        }
+        // Never a statement without a row condition: it would touch the whole table.
+        if (parts.isEmpty())
+            throw EUpdateError(QStringLiteral("%1: 更新する行を特定する項目（キー）がありません").arg(table));
+        return parts.join(QStringLiteral(" AND "));
+    };
+    switch (kind) {
+    case TUpdateKind::ukModify: {
+        QStringList sets;
+        for (int i = 0; i < delta.FieldCount(); ++i) {
+            const TDeltaField& f = delta.Fields(i);
+            if (f.FieldKind() != TFieldKind::fkData || !f.ProviderFlags().has(pfInUpdate) || !f.HasNewValue()) continue;
+            sets << quoted(f.Origin()) + QStringLiteral(" = ?");
+            values << f.NewValue();
+        }
+        if (sets.isEmpty()) return;
+        const QString cond = where();
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), cond);
+        break;
+    }
+    case TUpdateKind::ukInsert: {
+        QStringList cols, marks;
+        for (int i = 0; i < delta.FieldCount(); ++i) {
+            const TDeltaField& f = delta.Fields(i);
+            if (f.FieldKind() != TFieldKind::fkData || !f.ProviderFlags().has(pfInUpdate) || !f.HasNewValue()) continue;
+            cols << quoted(f.Origin());
+            marks << QStringLiteral("?");
+            values << f.NewValue();
+        }
+        sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        break;
+    }
+    case TUpdateKind::ukDelete:
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where());
+        break;
+    }
+    zk::db::Query& q = statement(sql);
+    q.setTransaction(&tx);
+    for (qsizetype i = 0; i < values.size(); ++i) q.param(int(i)).setValue(values[i]);
+    const uint64_t rows = q.execute();
+    if (rows != 1) throw EUpdateError(RecordChangedMessage());
+}
+
+int TDataSetProvider::ApplyUpdates(TDeltaDataSet& delta, int maxErrors)
+{
+    if (delta.RecordCount() == 0) return 0;
+    zk::db::Transaction* tx = m_transaction;
+    std::unique_ptr<zk::db::Transaction> ownTx;
+    const bool own = !(tx && tx->isActive());
+    if (own) {
+        if (!tx) {
+            ownTx = std::make_unique<zk::db::Transaction>(m_connection);
+            tx = ownTx.get();
+        }
+        tx->start();
+    }
+    try {
+        if (OnUpdateData) OnUpdateData(delta);
+        int errors = 0;
+        for (int r = 0; r < delta.RecordCount(); ++r) {
+            delta.SetRecNo(r + 1);
+            const TUpdateKind kind = delta.UpdateKind();
+            try {
+                bool applied = false;
+                if (BeforeUpdateRecord) BeforeUpdateRecord(delta, kind, applied);
+                if (!applied) writeRow(delta, kind, *tx);
+                delta.SetApplied(r, true);
+                if (AfterUpdateRecord) AfterUpdateRecord(delta, kind);
+            } catch (const zk::Exception& e) {
+                delta.SetRecNo(r + 1);
+                TResolverResponse response = TResolverResponse::rrSkip;
+                if (OnUpdateError) OnUpdateError(delta, e, kind, response);
+                if (response == TResolverResponse::rrMerge || response == TResolverResponse::rrApply ||
+                    response == TResolverResponse::rrIgnore) {
+                    delta.SetApplied(r, true);
+                    continue;
+                }
+                ++errors;
+                delta.SetErrorMessage(r, e.message());
+                if (response == TResolverResponse::rrAbort || (maxErrors >= 0 && errors > maxErrors)) throw;
+            }
+        }
+        if (own) tx->commit();
+        return errors;
+    } catch (...) {
+        if (own && tx->isActive()) {
+            try {
+                tx->rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+}  // namespace zk::ds
