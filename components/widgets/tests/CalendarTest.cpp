@@ -275,9 +275,8 @@ TEST_F(CalendarModelTest, SettingTheDate)
 
 TEST_F(CalendarModelTest, ChoosingCells)
 {
-    // 2021-03: row 2 starts on Sunday 28 February.
-    const int marchCol = 3, marchRow = 3;  // Wednesday 10 March? no: (3,3) is 10 March
-    ASSERT_EQ(m.CellDate(marchCol, marchRow), D(2021, 3, 10));
+    // March 2021: row 2 starts on Sunday 28 February, so (3, 3) is Wednesday 10 March.
+    ASSERT_EQ(m.CellDate(3, 3), D(2021, 3, 10));
 
     EXPECT_FALSE(m.UserSelectCell(3, 0));  // title row
     EXPECT_FALSE(m.UserSelectCell(3, 1));  // weekday names
