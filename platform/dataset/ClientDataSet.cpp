@@ -487,9 +487,10 @@ void TClientDataSet::storeInserted(int slot, TClientDataSet* origin)
     if (origin == this && m_postingInsert) {
         // The row being inserted takes its place among the others.
         const int oldRow = m_insertRow;
-        m_state = TDataSetState::dsBrowse;
         if (vis) {
             const int pos = placeFor(slot);
+            if (pos != oldRow) notify(TDataEvent::deRowAboutToBeMoved, oldRow, pos);
+            m_state = TDataSetState::dsBrowse;
             viewInsert(pos, slot);
             aggregateAdd(m_store->row(slot));
             m_pos = pos;
@@ -497,6 +498,8 @@ void TClientDataSet::storeInserted(int slot, TClientDataSet* origin)
             if (pos != oldRow) notify(TDataEvent::deRowMoved, oldRow, pos);
             notify(TDataEvent::deRowChanged, pos);
         } else {
+            notify(TDataEvent::deRowAboutToBeRemoved, oldRow);
+            m_state = TDataSetState::dsBrowse;
             if (m_pos < 0 && !m_order.empty()) m_pos = 0;
             notify(TDataEvent::deRowRemoved, oldRow);
         }
@@ -505,16 +508,22 @@ void TClientDataSet::storeInserted(int slot, TClientDataSet* origin)
     if (!vis) return;
     const int cur = currentSlot(), oldPos = m_pos;
     const int pos = placeFor(slot);
-    viewInsert(pos, slot);
-    aggregateAdd(m_store->row(slot));
-    if (oldPos < 0) m_pos = 0;
-    else restoreCurrent(cur, oldPos);
     if (m_state == TDataSetState::dsInsert) {
+        // Rows coming in around a row being inserted here: show everything again.
+        notify(TDataEvent::deAboutToReset);
+        viewInsert(pos, slot);
+        aggregateAdd(m_store->row(slot));
+        restoreCurrent(cur, oldPos);
         followInsertAnchor();
         notify(TDataEvent::deDataSetChanged, 1);
         return;
     }
-    notify(TDataEvent::deRowInserted, displayRow(pos));
+    notify(TDataEvent::deRowAboutToBeInserted, pos);
+    viewInsert(pos, slot);
+    aggregateAdd(m_store->row(slot));
+    if (oldPos < 0) m_pos = 0;
+    else restoreCurrent(cur, oldPos);
+    notify(TDataEvent::deRowInserted, pos);
     if (oldPos < 0) {
         refreshCurrentCalc();
         notify(TDataEvent::deScrolled, m_pos);
@@ -530,22 +539,8 @@ void TClientDataSet::storeModified(int slot, const QVariant* oldValues, TClientD
         if (vis) storeInserted(slot, nullptr);
         return;
     }
-    const int cur = currentSlot(), oldPos = m_pos;
     if (!vis) {
-        const int disp = displayRow(p);
-        viewRemove(p);
-        aggregateRemove(oldValues);
-        restoreCurrent(cur, oldPos);
-        if (m_state == TDataSetState::dsInsert) {
-            followInsertAnchor();
-            notify(TDataEvent::deDataSetChanged, 1);
-            return;
-        }
-        notify(TDataEvent::deRowRemoved, disp);
-        if (cur == slot) {
-            refreshCurrentCalc();
-            notify(TDataEvent::deScrolled, m_pos);
-        }
+        storeRemoved(slot, oldValues, origin);
         return;
     }
     aggregateRemove(oldValues);
@@ -555,19 +550,28 @@ void TClientDataSet::storeModified(int slot, const QVariant* oldValues, TClientD
     for (int c : m_indexCols)
         if (!SameValue(oldValues[c], now[c])) keysChanged = true;
     int np = p;
-    const int dispFrom = displayRow(p);
     if (keysChanged) {
+        // Where the row goes once it is taken out of its old place.
+        const auto begin = m_order.begin();
+        const auto cmp = [this](int a, int b) { return less(a, b); };
+        const auto left = std::lower_bound(begin, begin + p, slot, cmp);
+        if (left != begin + p) np = int(left - begin);
+        else np = int(std::lower_bound(begin + p + 1, m_order.end(), slot, cmp) - begin) - 1;
+    }
+    if (np != p) {
+        const int cur = currentSlot(), oldPos = m_pos;
+        const bool inserting = m_state == TDataSetState::dsInsert;
+        notify(inserting ? TDataEvent::deAboutToReset : TDataEvent::deRowAboutToBeMoved, displayRow(p), np);
         viewRemove(p);
-        np = placeFor(slot);
         viewInsert(np, slot);
         restoreCurrent(cur, oldPos);
-        if (m_state == TDataSetState::dsInsert && np != p) {
+        if (inserting) {
             followInsertAnchor();
             notify(TDataEvent::deDataSetChanged, 1);
             return;
         }
+        notify(TDataEvent::deRowMoved, p, np);
     }
-    if (np != p) notify(TDataEvent::deRowMoved, dispFrom, displayRow(np));
     notify(TDataEvent::deRowChanged, displayRow(np));
     if (slot == currentSlot() && origin != this && m_state == TDataSetState::dsBrowse) refreshCurrentCalc();
 }
@@ -579,23 +583,28 @@ void TClientDataSet::storeRemoved(int slot, const QVariant* values, TClientDataS
     const int p = posOf(slot);
     if (p < 0) return;
     const int cur = currentSlot(), oldPos = m_pos;
-    const int disp = displayRow(p);
-    viewRemove(p);
-    aggregateRemove(values);
-    restoreCurrent(cur, oldPos);
     if (m_state == TDataSetState::dsInsert) {
+        notify(TDataEvent::deAboutToReset);
+        viewRemove(p);
+        aggregateRemove(values);
+        restoreCurrent(cur, oldPos);
         followInsertAnchor();
         notify(TDataEvent::deDataSetChanged, 1);
         return;
     }
-    if (m_state == TDataSetState::dsEdit && cur == slot) {
+    notify(TDataEvent::deRowAboutToBeRemoved, p);
+    viewRemove(p);
+    aggregateRemove(values);
+    restoreCurrent(cur, oldPos);
+    const bool editedGone = m_state == TDataSetState::dsEdit && cur == slot;
+    if (editedGone) {
         // Someone else removed the row being edited here: the edit has nothing left to post.
         m_state = TDataSetState::dsBrowse;
         m_buffer.clear();
         m_modified = false;
-        notify(TDataEvent::deStateChanged);
     }
-    notify(TDataEvent::deRowRemoved, disp);
+    notify(TDataEvent::deRowRemoved, p);
+    if (editedGone) notify(TDataEvent::deStateChanged);
     if (cur == slot) {
         refreshCurrentCalc();
         notify(TDataEvent::deScrolled, m_pos);
@@ -613,6 +622,7 @@ void TClientDataSet::storeReset()
     }
     m_lookupIndexes.clear();
     m_rowCalcSlot = -1;
+    notify(TDataEvent::deAboutToReset);
     rebuildView();
     const bool alive = cur >= 0 && cur < m_store->slotCount() && m_store->visible(cur);
     restoreCurrent(alive ? cur : -1, oldPos < 0 ? 0 : oldPos);
@@ -673,6 +683,8 @@ void TClientDataSet::setFieldValue(TField& f, const QVariant& v)
     if (!f.IsStored() || f.m_readOnly)
         throw EDataSetError(QStringLiteral("フィールド '%1' は変更できません").arg(f.DisplayLabel()));
     QVariant nv = ConvertToFieldType(v, f.m_type);
+    // As in the book's other datasets, an empty text is no value.
+    if ((f.m_type == TFieldType::ftString || f.m_type == TFieldType::ftMemo) && nv.toString().isEmpty()) nv = QVariant();
     if (f.OnValidate) {
         f.m_validating = &nv;
         struct Reset {
@@ -1049,8 +1061,10 @@ void TClientDataSet::beginInsert(bool append)
     m_buffer.assign(size_t(m_store->width()), QVariant());
     m_bufferAssigned.assign(size_t(m_store->width()), false);
     m_insertBefore = append ? -1 : currentSlot();
+    const int row = append || m_pos < 0 ? RecordCount() : m_pos;
+    notify(TDataEvent::deRowAboutToBeInserted, row);
     m_state = TDataSetState::dsInsert;
-    followInsertAnchor();
+    m_insertRow = row;
     m_modified = false;
     notify(TDataEvent::deRowInserted, m_insertRow);
     notify(TDataEvent::deStateChanged);
@@ -1060,7 +1074,7 @@ void TClientDataSet::beginInsert(bool append)
         m_modified = false;
         refreshCurrentCalc();
     } catch (...) {
-        const int row = m_insertRow;
+        notify(TDataEvent::deRowAboutToBeRemoved, m_insertRow);
         m_state = TDataSetState::dsBrowse;
         m_buffer.clear();
         refreshCurrentCalc();
@@ -1158,6 +1172,7 @@ void TClientDataSet::Cancel()
     } else if (m_state == TDataSetState::dsInsert) {
         if (BeforeCancel) BeforeCancel(*this);
         const int row = m_insertRow;
+        notify(TDataEvent::deRowAboutToBeRemoved, row);
         m_state = TDataSetState::dsBrowse;
         m_buffer.clear();
         m_modified = false;
@@ -1555,7 +1570,9 @@ void TClientDataSet::notify(TDataEvent e, int row, int toRow)
     if (m_observers.empty()) return;
     if (m_disableCount > 0 && e != TDataEvent::deActiveChanged && e != TDataEvent::deLayoutChanged) {
         const bool structural = e == TDataEvent::deRowInserted || e == TDataEvent::deRowRemoved ||
-                                e == TDataEvent::deRowMoved || (e == TDataEvent::deDataSetChanged && row == 1);
+                                e == TDataEvent::deRowMoved || e == TDataEvent::deRowAboutToBeInserted ||
+                                e == TDataEvent::deRowAboutToBeRemoved || e == TDataEvent::deRowAboutToBeMoved ||
+                                e == TDataEvent::deAboutToReset || (e == TDataEvent::deDataSetChanged && row == 1);
         (structural ? m_pendingStructure : m_pendingData) = true;
         return;
     }

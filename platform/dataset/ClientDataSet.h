@@ -54,14 +54,20 @@ private:
 };
 using TFilterPredicate = std::function<bool(const TRecordRef&)>;
 
-// Notices a cursor sends to the views that show it.
+// Notices a cursor sends to the views that show it. A row that comes, goes
+// or moves is announced before the change (the "about to" notice, while the
+// old rows can still be read) and reported after it.
 enum class TDataEvent {
     deActiveChanged,   // opened or closed
     deLayoutChanged,   // fields, their visibility, the filter or the index changed: show everything again
+    deAboutToReset,    // many rows are about to change at once
     deDataSetChanged,  // many rows changed at once; row = 1 when rows came or went
     deRowChanged,      // values of one row (row) changed
+    deRowAboutToBeInserted,
     deRowInserted,     // a row appeared at row
+    deRowAboutToBeRemoved,
     deRowRemoved,      // the row at row went
+    deRowAboutToBeMoved,
     deRowMoved,        // the row at row (before) is now at toRow (after)
     deStateChanged,    // browse / edit / insert
     deScrolled,        // the current row is now row

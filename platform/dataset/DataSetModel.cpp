@@ -157,6 +157,7 @@ void TDataSetModel::DataSetEvent(TClientDataSet& dataSet, TDataEvent event, int 
         m_ds = nullptr;
         m_columns.clear();
         m_rows = 0;
+        m_pending = Pending::None;
         endResetModel();
         return;
     case TDataEvent::deActiveChanged:
@@ -164,9 +165,23 @@ void TDataSetModel::DataSetEvent(TClientDataSet& dataSet, TDataEvent event, int 
         reset();
         emit currentRowChanged(CurrentRow());
         return;
+    case TDataEvent::deAboutToReset:
+        if (m_pending == Pending::None) {
+            beginResetModel();
+            m_pending = Pending::Reset;
+        }
+        return;
     case TDataEvent::deDataSetChanged:
-        if (row == 1 || m_rows != m_ds->DisplayRowCount()) reset();
-        else allChanged();
+        if (m_pending == Pending::Reset) {
+            rebuildColumns();
+            m_rows = m_ds->DisplayRowCount();
+            m_pending = Pending::None;
+            endResetModel();
+        } else if (row == 1 || m_rows != m_ds->DisplayRowCount()) {
+            reset();
+        } else {
+            allChanged();
+        }
         return;
     case TDataEvent::deStatusChanged:
         allChanged();
@@ -175,25 +190,40 @@ void TDataSetModel::DataSetEvent(TClientDataSet& dataSet, TDataEvent event, int 
         if (row >= 0 && row < m_rows && !m_columns.empty())
             emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
         return;
-    case TDataEvent::deRowInserted:
-        if (row < 0 || row > m_rows) break;
+    case TDataEvent::deRowAboutToBeInserted:
+        if (m_pending != Pending::None || row < 0 || row > m_rows) break;
         beginInsertRows(QModelIndex(), row, row);
+        m_pending = Pending::Insert;
+        return;
+    case TDataEvent::deRowInserted:
+        if (m_pending != Pending::Insert) break;
         ++m_rows;
+        m_pending = Pending::None;
         endInsertRows();
         break;
-    case TDataEvent::deRowRemoved:
-        if (row < 0 || row >= m_rows) break;
+    case TDataEvent::deRowAboutToBeRemoved:
+        if (m_pending != Pending::None || row < 0 || row >= m_rows) break;
         beginRemoveRows(QModelIndex(), row, row);
+        m_pending = Pending::Remove;
+        return;
+    case TDataEvent::deRowRemoved:
+        if (m_pending != Pending::Remove) break;
         --m_rows;
+        m_pending = Pending::None;
         endRemoveRows();
         break;
-    case TDataEvent::deRowMoved: {
-        if (row == toRow || row < 0 || toRow < 0 || row >= m_rows || toRow >= m_rows) break;
+    case TDataEvent::deRowAboutToBeMoved: {
+        if (m_pending != Pending::None || row == toRow || row < 0 || toRow < 0 || row >= m_rows || toRow >= m_rows)
+            break;
         const int destination = toRow > row ? toRow + 1 : toRow;
-        if (beginMoveRows(QModelIndex(), row, row, QModelIndex(), destination)) endMoveRows();
-        else reset();
+        if (beginMoveRows(QModelIndex(), row, row, QModelIndex(), destination)) m_pending = Pending::Move;
         return;
     }
+    case TDataEvent::deRowMoved:
+        if (m_pending != Pending::Move) break;
+        m_pending = Pending::None;
+        endMoveRows();
+        break;
     case TDataEvent::deStateChanged:
         emit stateChanged(int(m_ds->State()));
         return;
@@ -202,7 +232,7 @@ void TDataSetModel::DataSetEvent(TClientDataSet& dataSet, TDataEvent event, int 
         return;
     }
     // Whatever the notice, the model's row count follows the dataset's.
-    if (m_ds && m_rows != m_ds->DisplayRowCount()) reset();
+    if (m_ds && m_pending == Pending::None && m_rows != m_ds->DisplayRowCount()) reset();
 }
 
 }  // namespace zk::ds

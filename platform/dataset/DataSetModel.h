@@ -66,7 +66,10 @@ private:
     void rebuildColumns();
     void allChanged();
 
+    enum class Pending { None, Insert, Remove, Move, Reset };
+
     TClientDataSet* m_ds = nullptr;
+    Pending m_pending = Pending::None;
     std::vector<TField*> m_columns;
     int m_rows = 0;
     bool m_autoPost = true;
