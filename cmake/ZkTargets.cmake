@@ -8,17 +8,8 @@ function(zk_library name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# Environment every test runs in: no display, a private engine folder in the
-# build tree, and settings folders that never touch the developer's own.
-set(ZK_TEST_ENV
-  "QT_QPA_PLATFORM=offscreen"
-  "ZUMIKA_ENGINE_DIR=${CMAKE_BINARY_DIR}/test-engine"
-  "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config"
-  "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
-  "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/cache"
-  "ZK_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
-  "LC_ALL=C.UTF-8")
-
+# Every test binary's main (testsupport/TestMain.cpp) sets its own
+# environment: no display, a private engine folder and home in the build tree.
 # zk_test(NAME SOURCES ... DEPS ...): a GoogleTest binary whose cases ctest lists one by one.
 function(zk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -28,7 +19,7 @@ function(zk_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ZK_TEST_ENV}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # zk_folder_library(NAME DEPS ...): a library of every .cpp/.h in the folder,
