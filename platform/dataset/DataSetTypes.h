@@ -11,10 +11,14 @@
 #include <cstdint>
 #include <functional>
 
+// The field class lives in the global namespace, where the book's shared
+// definitions already name it; zk::ds::TField is the same class.
+class TField;
+
 namespace zk::ds {
 
 class TClientDataSet;
-class TField;
+using ::TField;
 
 enum class TFieldType {
     ftUnknown,

@@ -3,7 +3,7 @@
 #include "ClientDataSet.h"
 #include "DataFormat.h"
 
-namespace zk::ds {
+using namespace zk::ds;
 
 TField::TField(TClientDataSet& ds, QString name, TFieldType type, int size, TFieldKind kind)
     : m_dataSet(&ds), m_name(std::move(name)), m_type(type), m_size(size), m_kind(kind),
@@ -241,5 +241,3 @@ void TField::SetText(const QString& text)
     }
     SetValue(TextToFieldValue(text, m_type));
 }
-
-}  // namespace zk::ds

@@ -16,10 +16,18 @@
 #include <functional>
 
 namespace zk::ds {
-
 class TClientDataSet;
+class TDataSetProvider;
+class TRecordRef;
+}  // namespace zk::ds
 
 class TField {
+    using TFieldType = zk::ds::TFieldType;
+    using TFieldKind = zk::ds::TFieldKind;
+    using TProviderFlags = zk::ds::TProviderFlags;
+    using TClientDataSet = zk::ds::TClientDataSet;
+    using TFieldNotifyEvent = zk::ds::TFieldNotifyEvent;
+
 public:
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
@@ -130,9 +138,9 @@ public:
     std::function<void(TField& sender, const QString& text)> OnSetText;
 
 private:
-    friend class TClientDataSet;
-    friend class TDataSetProvider;
-    friend class TRecordRef;
+    friend class zk::ds::TClientDataSet;
+    friend class zk::ds::TDataSetProvider;
+    friend class zk::ds::TRecordRef;
     TField(TClientDataSet& ds, QString name, TFieldType type, int size, TFieldKind kind);
 
     TClientDataSet* m_dataSet;
@@ -159,5 +167,3 @@ private:
 
     const QVariant* m_validating = nullptr;  // the value under OnValidate
 };
-
-}  // namespace zk::ds
