@@ -24,10 +24,15 @@ TDatMod::TDatMod(QObject* parent)
       m_transaction(std::make_unique<zk::db::Transaction>(m_connection)),
       m_uniDirectionSql(std::make_unique<zk::db::Query>(m_connection, m_transaction.get()))
 {
+    m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
+    setUpAlerter();
+    CommonState().SetHost(this);
 }
 
 TDatMod::~TDatMod()
 {
+    CommonState().SetHost(nullptr);
+    if (m_alerter) m_alerter->stop();
     m_uniDirectionSql.reset();
     m_transaction.reset();
 }

@@ -3,7 +3,10 @@
 // writing transaction, new key numbers from the book's generators and the
 // server time with which rows are stamped.
 #include "Connection.h"
+#include "CommonState.h"
+#include "DatModServices.h"
 #include "DefineUnit.h"
+#include "EventListener.h"
 #include "Query.h"
 #include "Transaction.h"
 
@@ -12,11 +15,109 @@
 
 #include <memory>
 
-class TDatMod : public QObject {
+// Flags the change events set and the idle handlers read (and clear).
+extern bool RefreshImmediateFlag;
+extern bool ListChangedFlag;
+extern bool ReserveListChangedFlag;
+extern bool EventWaitingFlag;
+extern bool RefreshScreensFlag;
+extern bool StatusTotalFlag;
+// All of them but StatusTotalFlag to False.
+void ClearEventFlags();
+
+enum TPostEvent { peRefreshImmediate, peRefreshData };
+QString PostEventName(TPostEvent e);
+
+
+class TDatMod : public QObject, public ICommonStateHost {
     Q_OBJECT
 public:
     explicit TDatMod(QObject* parent = nullptr);
     ~TDatMod() override;
+
+    // The services of windows and subsystems above this module.
+    TDatModServices& Services() { return m_services; }
+
+    // ---- opening a book, login and logout
+    bool OpenKakeibo(const QString& ConnectionStr);
+    bool ConnectDataBase(const QString& inDataName);
+    QString GetConnectString(const QString& inDataName);
+    bool OpenConnection(const QString& connectionString, const QString& bookName);
+    void MainConnectionOpen();
+    void MainConnectionClose();
+    bool LogIn(bool inNoCheckPassWord);
+    bool CheckPassWord();
+    void AfterLogIn();
+    void LogOut(bool inAutoBackUp, bool inClosing);
+    void DisConnectDB(bool inRemovePassword);
+    void DoAutoBackUp(bool inClosing);
+    bool CheckDataBaseOpened();
+    // The "Zumika.ini" override of the default database login.
+    void ReadIniLogin();
+    static void SetSqlLog(bool on) { s_sqlLog = on; }
+    static bool SqlLog() { return s_sqlLog; }
+
+    // ---- book settings (loaded after login and on request)
+    bool LoadSetting(bool iniOnly);
+    void LoadCommonOption();
+    // The book's SETTING values (section, key); a missing one is written
+    // with its default on first read.
+    QString ReadBookString(const QString& section, const QString& ident, const QString& defaultValue);
+    int ReadBookInteger(const QString& section, const QString& ident, int defaultValue);
+    bool ReadBookBool(const QString& section, const QString& ident, bool defaultValue);
+    void WriteBookString(const QString& section, const QString& ident, const QString& value);
+    // What rebuilds the category lists and the holiday list after a load.
+    void SetOnRebuildLists(std::function<void()> f) { m_onRebuildLists = std::move(f); }
+
+    // ICommonStateHost
+    void WriteBookSetting(const QString& section, const QString& ident, bool value) override;
+    void StampLastUpdateTime() override;
+    bool DataModuleExists() const override { return true; }
+
+    // ---- lock date, card repayments, day rows, holiday check, bulk tools
+    void SetFixed(bool inFix, const QDate& inDate);
+    // Years from start to end with fewer than 10 public holidays make the
+    // missing-holidays dialog appear; its result (1 when nothing is missing).
+    int CheckHolidyList(int inStartYear, int inEndYear, bool inThisYear, int& outSelectYear);
+    void AddSampleData();
+    void AddYear();
+
+    // ---- pick-list statements and query services
+    QString MakeHimokuSql(THimokuListType inHimokuListType, TSyuSiIdo inSyuSiIdo, TKariKasi inKari,
+                          bool inTokubetuShou);
+    QString MakeHinmeiSql(THimokuBunrui inBunrui, int inHimokuCode);
+    QString MakeShopSql(THimokuBunrui inBunrui, int inHimokuCode);
+    QString MakePersonSql();
+    bool LookUpMeisai(int inDataNo);
+    static int GetMaxLength(TSelecterItem inSelecterItem);
+    QString GetAimai(const QString& inText);
+    void RemakeAimai();
+
+    bool DataBaseConnected() const { return m_connection.isConnected(); }
+    bool DataBaseOpened() const { return m_dataBaseOpened; }
+    bool InterBase() const { return m_interBase; }
+    QString ConnectionStr() const { return m_connectionStr; }
+    void SetConnectionStr(const QString& s) { m_connectionStr = s; }
+    QString CurrentDataName() const { return m_currentDataName; }
+    bool SelectDataCanceled() const { return m_selectDataCanceled; }
+    void SetSelectDataCanceled(bool v) { m_selectDataCanceled = v; }
+
+    // ---- change events and refresh flags
+    QDateTime LastUpdateTime() const { return m_lastUpdateTime; }
+    void SetLastUpdateTime(const QDateTime& t) { m_lastUpdateTime = t; }
+    QDateTime LastDiaryUpdateTime() const { return m_lastDiaryUpdateTime; }
+    void SetLastDiaryUpdateTime(const QDateTime& t) { m_lastDiaryUpdateTime = t; }
+    // Posts the event through the book; for peRefreshImmediate waits until
+    // this program's own copy has come back (at most six seconds).
+    void PostEvent(TPostEvent inPostEvent);
+    // Processes events until the flag is set or six whole seconds have
+    // passed; the flag is True afterwards in any case.
+    void WaitEventFlag(bool& flag);
+    void UniAlerter1Event(const QString& EventName, int EventCount);
+    zk::db::EventListener& UniAlerter1() { return *m_alerter; }
+    static QStringList EventNames();
+    // The sync program's build listens to nothing.
+    void SetListenToEvents(bool on) { m_listenToEvents = on; }
 
     zk::db::Connection& MainConnection() { return m_connection; }
     zk::db::Transaction& MainTransaction() { return *m_transaction; }
@@ -46,8 +147,29 @@ public:
 
 private:
     int nextNumber(QStringView generator);
+    void connectionParamsFromString();
+    void setUpAlerter();
+    void startAlerter();
+    void openSettings();
+    void closeDataSets();
+    void clearBookCaches();
+    void saveOpenNodes();
+    QString bookPassword();
 
+    TDatModServices m_services;
     zk::db::Connection m_connection;
+    std::unique_ptr<zk::db::EventListener> m_alerter;
+    bool m_dataBaseOpened = false;
+    bool m_interBase = false;
+    int m_serverType = 0;
+    bool m_selectDataCanceled = true;
+    QString m_connectionStr;
+    QString m_currentDataName;
+    QDateTime m_lastUpdateTime;
+    QDateTime m_lastDiaryUpdateTime;
+    static bool s_sqlLog;
+    bool m_listenToEvents = true;
+    std::function<void()> m_onRebuildLists;
     std::unique_ptr<zk::db::Transaction> m_transaction;
     std::unique_ptr<zk::db::Query> m_uniDirectionSql;
     QDateTime m_updateTime;

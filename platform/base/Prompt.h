@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zk {
 
@@ -20,6 +21,13 @@ public:
     // box was closed without a choice).
     virtual MsgButton ask(const QString& text, MsgType type, const QList<MsgButton>& buttons,
                           MsgButton defaultButton) = 0;
+    // Asks for a password with `message` above the masked entry; nullopt
+    // when cancelled. A prompt that cannot ask answers nullopt.
+    virtual std::optional<QString> askPassword(const QString& message)
+    {
+        (void)message;
+        return std::nullopt;
+    }
 };
 
 IPrompt& prompt();
@@ -38,7 +46,14 @@ class ScriptedPrompt : public IPrompt {
 public:
     QList<MsgButton> answers;
     QStringList asked;
+    QList<std::optional<QString>> passwords;  // answers to askPassword, in order
+    QStringList passwordMessages;
     MsgButton ask(const QString& text, MsgType type, const QList<MsgButton>& buttons, MsgButton defaultButton) override;
+    std::optional<QString> askPassword(const QString& message) override
+    {
+        passwordMessages.append(message);
+        return passwords.isEmpty() ? std::nullopt : passwords.takeFirst();
+    }
 };
 
 // Installs a prompt for the life of the object.

@@ -1,0 +1,258 @@
+// Opening a book, login and logout.
+#include "AppRegistry.h"
+#include "BookList.h"
+#include "ConnectionString.h"
+#include "DatMod.h"
+#include "DatabaseLogin.h"
+#include "Exceptions.h"
+#include "FbError.h"
+#include "Prompt.h"
+#include "UpdateDatMod.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+
+bool TDatMod::s_sqlLog = false;
+
+namespace {
+
+bool terminating()
+{
+    return QCoreApplication::closingDown();
+}
+
+}  // namespace
+
+QString TDatMod::GetConnectString(const QString& inDataName)
+{
+    TBookList books = AppBookList();
+    if (!books.Contains(inDataName)) return {};
+    return books.ConnectString(inDataName);
+}
+
+bool TDatMod::ConnectDataBase(const QString& inDataName)
+{
+    const QString cs = GetConnectString(inDataName);
+    if (cs.isEmpty()) {
+        zk::showError(QStringLiteral("指定された接続設定が見つかりません。： ") + inDataName);
+        return false;
+    }
+    return OpenConnection(cs, inDataName);
+}
+
+bool TDatMod::OpenConnection(const QString& connectionString, const QString& bookName)
+{
+    m_connectionStr = connectionString;
+    m_currentDataName = bookName;
+    try {
+        MainConnectionOpen();
+    } catch (const zk::db::DatabaseError& e) {
+        QString text = e.message();
+        if (!e.userHint().isEmpty()) text += QStringLiteral("\r\n") + e.userHint();
+        zk::showError(text);
+        zk::showError(QStringLiteral("データベースに接続できませんでした。"));
+        return false;
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+        zk::showError(QStringLiteral("データベースに接続できませんでした。"));
+        return false;
+    }
+    return m_dataBaseOpened;
+}
+
+void TDatMod::connectionParamsFromString()
+{
+    TServerType serverType = stLocal;
+    QString server, port, user, password, database;
+    bool interBase = false;
+    ParseConnectionString(m_connectionStr, serverType, server, port, user, password, database, interBase);
+    m_serverType = serverType;
+    zk::db::ConnectionParams p;
+    p.database = database;
+    // An InterBase-form book is a local file (the smartphone copy).
+    p.server = (interBase || serverType != stServer) ? QString() : server;
+    p.port = (interBase || serverType != stServer) ? QString() : port;
+    p.user = user;
+    p.password = password;
+    m_connection.setParams(p);
+    m_interBase = interBase;
+}
+
+void TDatMod::MainConnectionOpen()
+{
+    if (!m_connection.isConnected()) {
+        connectionParamsFromString();
+        m_connection.open();
+        m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
+        if (!TUpdateDatMod::CheckDbVersion(*this, m_interBase)) {
+            MainConnectionClose();
+            return;
+        }
+        openSettings();
+    }
+    m_dataBaseOpened = true;
+    startAlerter();
+    TDatModServices::call(m_services.CalcStatusTotals, "status totals");
+}
+
+void TDatMod::MainConnectionClose()
+{
+    const bool wasUp = m_connection.isConnected();
+    if (wasUp) {
+        try {
+            m_alerter->stop();
+            TDatModServices::call(m_services.ClearCategoryTreeViews, "category tree views");
+            closeDataSets();
+        } catch (...) {
+            // The disconnect below must happen whatever the close work met.
+        }
+    }
+    try {
+        if (m_transaction->isActive()) m_transaction->rollback();
+    } catch (...) {
+    }
+    m_connection.close();
+    m_dataBaseOpened = false;
+    if (wasUp) {
+        ClearEventFlags();
+        clearBookCaches();
+        if (!terminating()) TDatModServices::call(m_services.ShowOffline, "offline status");
+    }
+}
+
+bool TDatMod::CheckPassWord()
+{
+    const QString stored = bookPassword();
+    if (stored.isEmpty()) return true;
+    QString message = QStringLiteral("パスワードを入力してください。");
+    for (;;) {
+        const std::optional<QString> entry =
+            m_services.AskBookPassword ? m_services.AskBookPassword(message) : zk::prompt().askPassword(message);
+        if (!entry) return false;
+        if (*entry == bookPassword()) return true;
+        message = QStringLiteral("パスワードが違います。もう一度。");
+    }
+}
+
+bool TDatMod::LogIn(bool inNoCheckPassWord)
+{
+    try {
+        MainConnectionOpen();
+        if (m_connection.isConnected()) {
+            if (!inNoCheckPassWord && !CheckPassWord()) {
+                MainConnectionClose();
+                return false;
+            }
+            AfterLogIn();
+        }
+        return m_connection.isConnected();
+    } catch (const zk::Exception& e) {
+        if (m_connection.isConnected()) MainConnectionClose();
+        zk::showError(e.message());
+        return false;
+    }
+}
+
+void TDatMod::AfterLogIn()
+{
+    TDatModServices::call(m_services.SetCaption, "main window caption", m_currentDataName);
+    if (!m_interBase) WriteCurrentDataName(AppSettings(), m_currentDataName);
+    LoadSetting(false);
+    TDatModServices::call(m_services.BuildScreenTabs, "screen tabs");
+    int selectYear = QDate::currentDate().year();
+    const int year = QDate::currentDate().year();
+    if (CheckHolidyList(year, year, true, selectYear) == 6)
+        TDatModServices::call(m_services.ShowCalendarSettings, "calendar settings", year, year, selectYear);
+}
+
+bool TDatMod::OpenKakeibo(const QString& ConnectionStr)
+{
+    if (terminating()) return false;
+    try {
+        m_selectDataCanceled = false;
+        if (!ConnectionStr.isEmpty()) {
+            if (!OpenConnection(ConnectionStr, QStringLiteral("Mobile"))) return false;
+            if (!m_connection.isConnected()) return false;
+            if (!CheckPassWord()) {
+                MainConnectionClose();
+                return false;
+            }
+            AfterLogIn();
+            return true;
+        }
+        TBookList books = AppBookList();
+        const int count = books.Count();
+        if (count == 0) {
+            const TWizardResult r =
+                TDatModServices::ask(m_services.RunNewBookWizard, "new book wizard", TWizardResult::Cancel);
+            if (r == TWizardResult::Convert) {
+                if (TDatModServices::ask(m_services.ExecDataConverter, "data converter", false)) return false;
+            } else if (r != TWizardResult::OK) {
+                return false;
+            }
+            LoadCommonOption();
+            if (m_connection.isConnected()) LogIn(false);
+            return true;
+        }
+        if (count == 1) {
+            if (!ConnectDataBase(books.Names().first())) return false;
+            if (m_connection.isConnected()) LogIn(false);
+            return true;
+        }
+        m_selectDataCanceled = true;
+        if (TDatModServices::ask(m_services.RunBookChooser, "book chooser", false)) m_selectDataCanceled = false;
+        return true;
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+        return false;
+    }
+}
+
+void TDatMod::DisConnectDB(bool)
+{
+    if (m_connection.isConnected()) MainConnectionClose();
+}
+
+void TDatMod::LogOut(bool inAutoBackUp, bool inClosing)
+{
+    saveOpenNodes();
+    TDatModServices::call(m_services.CloseScreens, "close screens", inClosing);
+    TDatModServices::call(m_services.CloseOtherWindows, "close windows");
+    DisConnectDB(true);
+    TDatModServices::call(m_services.FocusMainWindow, "focus main window");
+    if (inAutoBackUp && !m_interBase) DoAutoBackUp(inClosing);
+    TDatModServices::call(m_services.SetCaption, "main window caption", QStringLiteral("オフライン"));
+}
+
+void TDatMod::DoAutoBackUp(bool inClosing)
+{
+    if (m_interBase) return;
+    TDatModServices::call(m_services.SetCaption, "main window caption", QStringLiteral("自動バックアップ中"));
+    TDatModServices::call(m_services.RunAutoBackUp, "automatic backup", m_currentDataName, m_connectionStr,
+                          !inClosing);
+}
+
+bool TDatMod::CheckDataBaseOpened()
+{
+    if (m_dataBaseOpened && !m_connection.isConnected()) {
+        try {
+            MainConnectionOpen();
+        } catch (...) {
+        }
+    }
+    return m_connection.isConnected();
+}
+
+void TDatMod::ReadIniLogin()
+{
+    // The login override lives beside the program; it never reaches a log.
+    const QString path = ProgramFolder() + QStringLiteral("Zumika.ini");
+    if (!QFile::exists(path)) return;
+    QSettings ini(path, QSettings::IniFormat);
+    if (!ini.childGroups().contains(QStringLiteral("System"))) return;
+    ini.beginGroup(QStringLiteral("System"));
+    SetDefaultUserId(ini.value(QStringLiteral("UserId"), DefaultUserId()).toString());
+    SetDefaultPassword(ini.value(QStringLiteral("PassWord"), DefaultPassword()).toString());
+    ini.endGroup();
+}

@@ -1,0 +1,241 @@
+#include "AppRegistry.h"
+#include "BookList.h"
+#include "CommonState.h"
+#include "ConnectionString.h"
+#include "CreateDatMod.h"
+#include "DatMod.h"
+#include "Prompt.h"
+#include "Query.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A new book registered under a name, with the settings folder of this test.
+class DatModBook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toLocal8Bit());
+        file = folder.file(QStringLiteral("家計簿.fdb"));
+        ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+        connectionString = MakeConnectionString(false, {}, {}, {}, {}, file, false);
+        AppBookList().Write(QStringLiteral("わが家"), connectionString);
+    }
+    void sql(const QString& text)
+    {
+        zk::db::Connection c(params());
+        c.open();
+        zk::db::Query q(c);
+        q.setSql(text);
+        q.execute();
+    }
+    zk::db::ConnectionParams params() const
+    {
+        zk::db::ConnectionParams p;
+        p.database = file;
+        return p;
+    }
+    static bool waitUntil(const std::function<bool()>& done, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    zk::test::TempFolder folder;
+    QString file;
+    QString connectionString;
+    zk::ScriptedPrompt prompt;
+};
+
+}  // namespace
+
+TEST_F(DatModBook, TheOnlyRegisteredBookOpensAndLoadsItsSettings)
+{
+    zk::PromptScope scope(prompt);
+    sql(QStringLiteral("DELETE FROM SETTING WHERE SECTION IN ('Sime', 'State')"));
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_TRUE(dm.DataBaseConnected());
+    EXPECT_TRUE(dm.DataBaseOpened());
+    EXPECT_FALSE(dm.SelectDataCanceled());
+    EXPECT_EQ(dm.CurrentDataName(), QStringLiteral("わが家"));
+    EXPECT_EQ(ReadCurrentDataName(AppSettings()), QStringLiteral("わが家"));
+    EXPECT_TRUE(dm.UniAlerter1().isActive());
+    // Every key was written with its default.
+    zk::db::Query q(dm.MainConnection());
+    q.setSql(QStringLiteral("SELECT SECTION || '/' || IDENT || '=' || SETVALUE FROM SETTING "
+                            "WHERE SECTION IN ('Sime', 'State') ORDER BY 1"));
+    q.open();
+    QStringList rows;
+    while (q.next()) rows << q.field(0).asString();
+    EXPECT_EQ(rows, (QStringList{"Sime/LockDate=0", "Sime/ShiftNendo=0", "Sime/SimeTuki=12",
+                                 "State/CurrencyDecimals=0", "State/IncludeReseved=False", "State/KouzaUse=True",
+                                 "State/TaxCalc=0", "State/TokubetuShow=False"}));
+    EXPECT_FALSE(CommonState().IncludeReseved());
+    EXPECT_TRUE(CommonState().KouzaUse());
+    dm.LogOut(false, true);
+    EXPECT_FALSE(dm.DataBaseConnected());
+}
+
+TEST_F(DatModBook, IniOnlyLoadStampsOnlyWhenAClosingValueChanged)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
+    dm.SetLastUpdateTime(before);
+    EXPECT_FALSE(dm.LoadSetting(true));
+    EXPECT_EQ(dm.LastUpdateTime(), before);
+    sql(QStringLiteral("UPDATE SETTING SET SETVALUE = '3' WHERE SECTION = 'Sime' AND IDENT = 'SimeTuki'"));
+    EXPECT_TRUE(dm.LoadSetting(true));
+    EXPECT_GT(dm.LastUpdateTime(), before);
+    EXPECT_EQ(CommonState().MainSimeTuki(), 3);
+    sql(QStringLiteral("UPDATE SETTING SET SETVALUE = '12' WHERE SECTION = 'Sime' AND IDENT = 'SimeTuki'"));
+    dm.LoadSetting(true);
+}
+
+TEST_F(DatModBook, UnknownBookAndFailedConnectionStayOffline)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    EXPECT_FALSE(dm.ConnectDataBase(QStringLiteral("ない家計簿")));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0], QStringLiteral("指定された接続設定が見つかりません。： ない家計簿"));
+
+    prompt.asked.clear();
+    AppBookList().Write(QStringLiteral("消えた"),
+                        MakeConnectionString(false, {}, {}, {}, {}, folder.file(QStringLiteral("gone.fdb")), false));
+    EXPECT_FALSE(dm.ConnectDataBase(QStringLiteral("消えた")));
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_EQ(prompt.asked[1], QStringLiteral("データベースに接続できませんでした。"));
+    EXPECT_FALSE(dm.DataBaseConnected());
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("gone.fdb"))));
+}
+
+TEST_F(DatModBook, WrongPasswordAsksAgainAndCancelLeavesTheBookClosed)
+{
+    sql(QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('User', 'Password', 'abc12345')"));
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    prompt.passwords = {QStringLiteral("wrong"), std::nullopt};
+    EXPECT_TRUE(dm.OpenKakeibo(QString()));  // the chooser-less start goes on, but nothing is open
+    EXPECT_FALSE(dm.DataBaseConnected());
+    EXPECT_EQ(prompt.passwordMessages,
+              (QStringList{"パスワードを入力してください。", "パスワードが違います。もう一度。"}));
+
+    prompt.passwords = {QStringLiteral("abc12345")};
+    EXPECT_TRUE(dm.LogIn(false));
+    EXPECT_TRUE(dm.DataBaseConnected());
+}
+
+TEST_F(DatModBook, ChangesOfAnotherProgramRaiseTheFlagsHere)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    ClearEventFlags();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-3600);
+    dm.SetLastUpdateTime(before);
+
+    QProcess other;
+    other.start(QStringLiteral(ZK_FB_EXEC),
+                {file, QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, DELETED, "
+                                      "IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (1, '2024-01-05', 101, 100, 300, "
+                                      "FALSE, 1, 'T', CURRENT_TIMESTAMP)")});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return ListChangedFlag; }, 10000));
+    EXPECT_GT(dm.LastUpdateTime(), before);
+
+    // Another attachment asks every program to reload.
+    {
+        zk::db::Connection c(params());
+        c.open();
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("EXECUTE PROCEDURE POST_EVENT_PROC('REFRESH_IMMEDIATE')"));
+        q.execute();
+    }
+    EXPECT_TRUE(waitUntil([&] { return RefreshImmediateFlag; }, 10000));
+    // Loading the settings answers the request.
+    dm.LoadSetting(false);
+    EXPECT_FALSE(RefreshImmediateFlag);
+}
+
+TEST_F(DatModBook, PostingAnEventLeavesTheCallersTransactionAlone)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    dm.StartTransaction();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(QStringLiteral("UPDATE PERSON SET NAME = 'かわった' WHERE CODE = 101"));
+    q.execute();
+    QElapsedTimer t;
+    t.start();
+    dm.PostEvent(peRefreshImmediate);
+    EXPECT_LT(t.elapsed(), 5000);  // its own copy came back
+    EXPECT_TRUE(dm.InTransaction());
+    dm.RollBack();
+    zk::db::Query check(dm.MainConnection());
+    check.setSql(QStringLiteral("SELECT NAME FROM PERSON WHERE CODE = 101"));
+    check.open();
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.field(0).asString(), QStringLiteral("共同"));
+}
+
+TEST_F(DatModBook, LockDateAndYearShiftFailLoudlyAndChangeNothing)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    sql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, DELETED, FIXED, IDENTKEY, "
+                       "UPDATEUSER, UPDATETIME) VALUES (1, '2024-01-05', 101, 100, 300, FALSE, FALSE, 1, 'T', "
+                       "CURRENT_TIMESTAMP)"));
+    dm.SetFixed(true, QDate(2024, 1, 5));
+    zk::db::Query q(dm.MainConnection());
+    q.setSql(QStringLiteral("SELECT FIXED FROM SIWAKE WHERE DATANO = 1"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.field(0).asBool());
+    q.close();
+
+    // Two diary days that one year later fall on the same day.
+    sql(QStringLiteral("INSERT INTO DIARY (RECDATE, DELETED, UPDATEUSER, UPDATETIME) VALUES ('2024-02-28', FALSE, 'T', "
+                       "CURRENT_TIMESTAMP)"));
+    sql(QStringLiteral("INSERT INTO DIARY (RECDATE, DELETED, UPDATEUSER, UPDATETIME) VALUES ('2024-02-29', FALSE, 'T', "
+                       "CURRENT_TIMESTAMP)"));
+    sql(QStringLiteral("INSERT INTO DIARY (RECDATE, DELETED, UPDATEUSER, UPDATETIME) VALUES ('2025-02-28', FALSE, 'T', "
+                       "CURRENT_TIMESTAMP)"));
+    prompt.asked.clear();
+    dm.AddYear();
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("DIARY"))) << prompt.asked[0].toStdString();
+    q.setSql(QStringLiteral("SELECT RECDATE FROM SIWAKE WHERE DATANO = 1"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(0).asDate(), QDate(2024, 1, 5));  // rolled back with the rest
+    q.close();
+
+    // Consecutive years without a leap-day clash move cleanly.
+    sql(QStringLiteral("DELETE FROM DIARY WHERE RECDATE = '2024-02-29'"));
+    prompt.asked.clear();
+    dm.AddYear();
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    q.setSql(QStringLiteral("SELECT LIST(RECDATE, ',') FROM (SELECT RECDATE FROM DIARY ORDER BY RECDATE)"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(0).asString(), QStringLiteral("2025-02-28,2026-02-28"));
+    q.close();
+
+    dm.MainConnectionClose();
+    EXPECT_THROW(dm.SetFixed(true, QDate(2024, 1, 1)), zk::Exception);
+}
