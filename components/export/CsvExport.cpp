@@ -1,21 +1,10 @@
 #include "CsvExport.h"
 
-#include "Cp932.h"
 #include "Prompt.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 #include <exception>
-
-namespace {
-
-namespace txt {
-const QString CannotWrite = QStringLiteral("ファイル「%1」に書き込めません。\n%2");
-const QString Replaced = QStringLiteral("Shift_JIS (CP932) で表せない %1 文字を「?」に置き換えて保存しました。");
-}  // namespace txt
-
-}  // namespace
 
 void TCustomCsvExport::ExportExecute()
 {
@@ -26,17 +15,9 @@ void TCustomCsvExport::ExportExecute()
 QString TCustomCsvExport::FormatLine(const QStringList& fields) const
 {
     QString line;
-    const bool quote = !FQuoteChar.isNull();
-    const QString doubled = QString(2, FQuoteChar);
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0) line += FFieldTermiNator;
-        if (quote) {
-            line += FQuoteChar;
-            line += QString(fields[i]).replace(FQuoteChar, doubled);
-            line += FQuoteChar;
-        } else {
-            line += fields[i];
-        }
+        line += zk::exportfile::QuotedText(fields[i], FQuoteChar);
     }
     return line;
 }
@@ -56,18 +37,14 @@ void TCustomCsvExport::WriteLines(const std::function<void(QStringList& lines)>&
 
 void TCustomCsvExport::SaveLines(const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += QStringLiteral("\r\n");
-    }
     int replaced = 0;
-    const QByteArray bytes = zk::Cp932::encode(text, &replaced);
-
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ECsvExportError(txt::CannotWrite.arg(FFileName, file.errorString()));
-    if (replaced > 0) zk::showMessage(txt::Replaced.arg(replaced), zk::MsgType::Warning);
+    const QByteArray bytes = zk::exportfile::EncodeCp932Lines(lines, &replaced);
+    try {
+        zk::exportfile::SaveBytes(FFileName, bytes);
+    } catch (const EExportFileError& e) {
+        throw ECsvExportError(e.message());
+    }
+    zk::exportfile::ReportReplaced(replaced);
 }
 
 TCsvExport::TCsvExport() : FSystemDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)) {}

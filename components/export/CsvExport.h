@@ -8,7 +8,7 @@
 // supplies the lines. TCsvExport is the plain one: captions and rows of
 // values handed in by the caller.
 #include "Currency.h"
-#include "Exceptions.h"
+#include "ExportFile.h"
 
 #include <QDate>
 #include <QList>
@@ -19,9 +19,9 @@
 #include <variant>
 
 // The export file could not be written; the previous file is left as it was.
-class ECsvExportError : public zk::Exception {
+class ECsvExportError : public EExportFileError {
 public:
-    using zk::Exception::Exception;
+    using EExportFileError::EExportFileError;
 };
 
 class TCustomCsvExport {
