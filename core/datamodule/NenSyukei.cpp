@@ -431,7 +431,7 @@ void TNenSyukeiData::sumJournal()
     };
 
     q.open();
-    while (q.hasRow()) {
+    while (q.next()) {
         const zk::db::Field& sum = q.field(3);
         if (!sum.isNull() && !q.field(0).isNull()) {
             const QDate d = q.field(0).asDate();
@@ -439,7 +439,6 @@ void TNenSyukeiData::sumJournal()
             if (!q.field(1).isNull()) book(q.field(1).asInt(), d, v, true);
             if (!q.field(2).isNull()) book(q.field(2).asInt(), d, v, false);
         }
-        q.next();
     }
 }
 
@@ -471,7 +470,7 @@ void TNenSyukeiData::sumBudget()
         yosanB[std::size_t(c)] = &FYosanKikanB[std::size_t(c)];
     }
     q.open();
-    while (q.hasRow()) {
+    while (q.next()) {
         const int i = q.field(1).isNull() ? -1 : rowOf(q.field(1).asInt());
         if (i >= 0 && !q.field(0).isNull() && !q.field(2).isNull()) {
             const QDate d = q.field(0).asDate();
@@ -480,7 +479,6 @@ void TNenSyukeiData::sumBudget()
             if (const int c = columnOf(yosan, d); c >= 0) w.Yosan[std::size_t(c)] += v;
             if (const int c = columnOf(yosanB, d); c >= 0) w.YosanB[std::size_t(c)] += v;
         }
-        q.next();
     }
 }
 
@@ -599,7 +597,10 @@ void TNenSyukeiData::makeTotals()
     if (const TNenSyukeiRec* iri = byCode(FIriData, 1)) eachTotalArray(FSyusiData[1], *iri, plus);
     if (const TNenSyukeiRec* deru = byCode(FDeruData, 2)) eachTotalArray(FSyusiData[2], *deru, plus);
     for (int code : {51, 52})
-        if (const TNenSyukeiRec* g = byCode(FKouzaData, code)) eachTotalArray(FSyusiData[3], *g, g->Kari ? plus : minus);
+        if (const TNenSyukeiRec* g = byCode(FKouzaData, code)) {
+            if (g->Kari) eachTotalArray(FSyusiData[3], *g, plus);
+            else eachTotalArray(FSyusiData[3], *g, minus);
+        }
 
     TNenSyukeiRec& syusi = FSyusiData[0];
     const int last = FMaxIndex;
