@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FbError.h"
+#include "HimokuListMaker.h"
 
 #include <QRegularExpression>
 
@@ -33,6 +34,7 @@ TDatMod::~TDatMod()
 {
     CommonState().SetHost(nullptr);
     if (m_alerter) m_alerter->stop();
+    FreeHimokuModel();
     m_uniDirectionSql.reset();
     m_transaction.reset();
 }

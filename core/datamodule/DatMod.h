@@ -15,6 +15,12 @@
 
 #include <memory>
 
+class TDBUtility;
+namespace zk::ds {
+class TClientDataSet;
+class TDataSetProvider;
+}  // namespace zk::ds
+
 // Flags the change events set and the idle handlers read (and clear).
 extern bool RefreshImmediateFlag;
 extern bool ListChangedFlag;
@@ -66,7 +72,9 @@ public:
     int ReadBookInteger(const QString& section, const QString& ident, int defaultValue);
     bool ReadBookBool(const QString& section, const QString& ident, bool defaultValue);
     void WriteBookString(const QString& section, const QString& ident, const QString& value);
-    // What rebuilds the category lists and the holiday list after a load.
+    // Rebuilds the category lists, dictionaries and trees of the open book.
+    void HimokuListSet();
+    // Called after a full load has rebuilt the lists (the edit resources rebind).
     void SetOnRebuildLists(std::function<void()> f) { m_onRebuildLists = std::move(f); }
 
     // ICommonStateHost
@@ -145,6 +153,34 @@ public:
     void SetServerTime();
     QDateTime UpdateTime() const { return m_updateTime; }
 
+    // ---- stamping rows and applying change logs (DatModStamp.cpp)
+    // The statement object for the writes the delta applier makes itself,
+    // on the book's transaction.
+    zk::db::Query& ApplySql();
+    TDBUtility& DBUtility();
+    // Stamps the current record with UpdateUserName and UpdateTime (the
+    // server's time, fetched first when inSetServerTime); a new record also
+    // gets a new IDENTKEY. Unless inFoceAll, a modified journal line whose
+    // only change is its GYONO (or RecPos, or the stamps) keeps its stamp.
+    // A record not being edited is edited and posted.
+    void SetUserUpdateTime(zk::ds::TClientDataSet& inDataSet, bool inSetServerTime, bool inFoceAll);
+    // The same for every modified or inserted record (every record with inFoceAll).
+    void SetUserUpdateTimeAll(zk::ds::TClientDataSet& inDataSet, bool inSetServerTime, bool inFoceAll);
+    // Gives the current journal line a number from the SIWAKE generator when
+    // its DATANO is 0 or a temporary negative one.
+    void SetSiwakeDataNo(zk::ds::TClientDataSet& inDataSet);
+    // Numbers and stamps every modified or inserted journal line.
+    void SetSiwakeDataNoUserUpdateTimeAll(zk::ds::TClientDataSet& inDataSet, bool inSetServerTime);
+    // Before an apply, on a second cursor (the caller's position stays):
+    // inserted rows get a key from the table's generator when theirs is 0
+    // or less, and modified and inserted rows are stamped when the dataset
+    // has UPDATEUSER. Nothing without pending changes.
+    void RemakeApplyData(zk::ds::TClientDataSet& inDataSet, TTableNo tableNo, const QString& keyFieldName);
+    // The delta applier with this module's user name and UpdateTime; the
+    // caller fetched the time, owns the transaction and merges after commit.
+    void DeltaApplyUpdates(TTableNo tableNo, zk::ds::TClientDataSet& inDataSet, zk::ds::TDataSetProvider& provider,
+                           bool updateOrInsert);
+
 private:
     int nextNumber(QStringView generator);
     void connectionParamsFromString();
@@ -173,4 +209,9 @@ private:
     std::unique_ptr<zk::db::Transaction> m_transaction;
     std::unique_ptr<zk::db::Query> m_uniDirectionSql;
     QDateTime m_updateTime;
+    struct DBUtilityDeleter {
+        void operator()(TDBUtility* p) const;
+    };
+    std::unique_ptr<zk::db::Query> m_applySql;
+    std::unique_ptr<TDBUtility, DBUtilityDeleter> m_dbUtility;
 };

@@ -6,6 +6,10 @@
 #include "Exceptions.h"
 #include "FbError.h"
 #include "FormatSettings.h"
+#include "DataUtilityHoliday.h"
+#include "HimokuListMaker.h"
+#include "HimokuRowsLoader.h"
+#include "HimokuTree.h"
 #include "MyRegistryIniFile.h"
 
 namespace {
@@ -74,7 +78,27 @@ void TDatMod::closeDataSets()
 
 void TDatMod::clearBookCaches() {}
 
-void TDatMod::saveOpenNodes() {}
+void TDatMod::saveOpenNodes()
+{
+    if (!MainHimokuTree || m_currentDataName.isEmpty()) return;
+    try {
+        AppSettings().WriteString(QStringLiteral("DataOpenNodes"), m_currentDataName,
+                                  MainHimokuTree->GetOpenNodeCodeList());
+    } catch (const zk::Exception&) {
+        // Which nodes were open is a convenience; logging out goes on.
+    }
+}
+
+void TDatMod::HimokuListSet()
+{
+    THimokuListOptions o;
+    o.TokubetuShow = CommonState().TokubetuShow();
+    o.KouzaUse = CommonState().KouzaUse();
+    if (m_listenToEvents && !m_currentDataName.isEmpty())
+        o.OpenNodes = AppSettings().ReadString(QStringLiteral("DataOpenNodes"), m_currentDataName, QString());
+    o.ExpandChanged = [this] { m_lastUpdateTime = QDateTime::currentDateTime(); };
+    THimokuListMaker().HimokuListSet([this] { return LoadHimokuBookRows(m_connection); }, o);
+}
 
 QString TDatMod::bookPassword()
 {
@@ -123,6 +147,8 @@ bool TDatMod::LoadSetting(bool iniOnly)
     });
     if (m_services.CheckShowActions) m_services.CheckShowActions(cs.IncludeReseved(), cs.TokubetuShow());
     if (!iniOnly) {
+        HimokuListSet();
+        LoadHoliDayList(m_connection);
         if (m_onRebuildLists) m_onRebuildLists();
         m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
         result = true;

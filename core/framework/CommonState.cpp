@@ -5,7 +5,6 @@
 
 QString UpdateUserName = MakeUpdateUserName(OsLogonName());
 bool MdiMode = false;
-bool UseHimokuGroup = false;
 QStringList SqlSelectList;
 QStringList SqlFromList;
 QStringList SqlWhereList;

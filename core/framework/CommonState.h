@@ -200,8 +200,8 @@ QString MakeUpdateUserName(const QString& logonName);
 extern QString UpdateUserName;
 // True shows screens as child windows, False on tab sheets.
 extern bool MdiMode;
-// True when the main category tree holds a visible user group.
-extern bool UseHimokuGroup;
+// UseHimokuGroup (a visible user group in the main category tree) lives
+// with the category trees in HimokuTree.h, which set it.
 // Parts of the account summary's query.
 extern QStringList SqlSelectList;
 extern QStringList SqlFromList;

@@ -4,6 +4,10 @@
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
 #include "DatMod.h"
+#include "DataUtilityHoliday.h"
+#include "HimokuListMaker.h"
+#include "HimokuTree.h"
+#include "Tree.h"
 #include "Prompt.h"
 #include "Query.h"
 #include "TestSupport.h"
@@ -238,4 +242,28 @@ TEST_F(DatModBook, LockDateAndYearShiftFailLoudlyAndChangeNothing)
 
     dm.MainConnectionClose();
     EXPECT_THROW(dm.SetFixed(true, QDate(2024, 1, 1)), zk::Exception);
+}
+
+TEST_F(DatModBook, LoginBuildsTheModelAndLogoutKeepsTheOpenNodes)
+{
+    zk::PromptScope scope(prompt);
+    {
+        TDatMod dm;
+        ASSERT_TRUE(dm.OpenKakeibo(QString()));
+        ASSERT_TRUE(MainHimokuTree);
+        ASSERT_TRUE(AllHimokuDic.contains(101));
+        EXPECT_EQ(AllHimokuDic.value(101)->DataName, QStringLiteral("食費"));
+        EXPECT_FALSE(HoliDayList.empty());
+        EXPECT_EQ(GetHoliDayName(QDate(2019, 5, 1)), QStringLiteral("即位の日"));
+        TNode* food = MainHimokuTree->GetNodeByCode(101);
+        ASSERT_TRUE(food);
+        TNode* parent = food->Parent();
+        ASSERT_TRUE(parent);
+        parent->SetExpanded(true);
+        const QString open = MainHimokuTree->GetOpenNodeCodeList();
+        ASSERT_FALSE(open.isEmpty());
+        dm.LogOut(false, true);
+        EXPECT_EQ(AppSettings().ReadString(QStringLiteral("DataOpenNodes"), QStringLiteral("わが家"), QString()), open);
+    }
+    EXPECT_FALSE(MainHimokuTree);
 }
