@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 namespace zk::ds::detail {
@@ -12,6 +13,22 @@ constexpr qint64 kSeqStep = qint64(1) << 20;
 }
 
 DataStore::DataStore(std::vector<StoreColumn> columns) : m_columns(std::move(columns)) {}
+
+DataStore::~DataStore()
+{
+    destroyCells();
+}
+
+void DataStore::destroyCells()
+{
+    const size_t w = size_t(width());
+    for (size_t slot = 0; slot < m_recs.size(); ++slot) {
+        QVariant* row = cells(int(slot));
+        for (size_t i = 0; i < w; ++i) row[i].~QVariant();
+    }
+    for (QVariant* b : m_blocks) ::operator delete(b);
+    m_blocks.clear();
+}
 
 int DataStore::columnIndex(const QString& name) const
 {
@@ -25,19 +42,30 @@ void DataStore::removeCursor(TClientDataSet* c)
     m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), c), m_cursors.end());
 }
 
+QVariant* DataStore::newSlot()
+{
+    const size_t slot = m_recs.size();
+    const size_t w = size_t(std::max(width(), 1));
+    if ((slot & kBlockMask) == 0) m_blocks.push_back(static_cast<QVariant*>(::operator new((kBlockMask + 1) * w * sizeof(QVariant))));
+    QVariant* row = m_blocks[slot >> kBlockShift] + (slot & kBlockMask) * w;
+    for (size_t i = 0; i < size_t(width()); ++i) new (row + i) QVariant();
+    m_recs.push_back({});
+    return row;
+}
+
 QVariant* DataStore::appendLoaded()
 {
     const int slot = slotCount();
     const qint64 seq = m_natural.empty() ? kSeqStep : m_recs[size_t(m_natural.back())].seq + kSeqStep;
-    m_cells.resize(m_cells.size() + size_t(width()));
-    m_recs.push_back({seq, rfAlive});
+    QVariant* row = newSlot();
+    m_recs[size_t(slot)] = {seq, rfAlive};
     m_natural.push_back(slot);
-    return cells(slot);
+    return row;
 }
 
 void DataStore::clear()
 {
-    m_cells.clear();
+    destroyCells();
     m_recs.clear();
     m_natural.clear();
     m_changes.clear();
@@ -73,8 +101,9 @@ int DataStore::insert(std::vector<QVariant>&& values, const std::vector<bool>& a
     const qint64 seq = seqBefore(beforeSlot);
     const int slot = slotCount();
     values.resize(size_t(width()));
-    m_cells.insert(m_cells.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-    m_recs.push_back({seq, std::uint8_t(rfAlive | rfInserted)});
+    QVariant* row = newSlot();
+    for (int i = 0; i < width(); ++i) row[i] = std::move(values[size_t(i)]);
+    m_recs[size_t(slot)] = {seq, std::uint8_t(rfAlive | rfInserted)};
     const auto at = std::lower_bound(m_natural.begin(), m_natural.end(), seq,
                                      [this](int s, qint64 v) { return m_recs[size_t(s)].seq < v; });
     m_natural.insert(at, slot);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -48,12 +49,18 @@ public:
     };
 
     explicit DataStore(std::vector<StoreColumn> columns);
+    ~DataStore();
+    DataStore(const DataStore&) = delete;
+    DataStore& operator=(const DataStore&) = delete;
 
     int width() const { return int(m_columns.size()); }
     const std::vector<StoreColumn>& columns() const { return m_columns; }
     int columnIndex(const QString& name) const;
     int slotCount() const { return int(m_recs.size()); }
-    const QVariant* row(int slot) const { return m_cells.data() + size_t(slot) * size_t(width()); }
+    const QVariant* row(int slot) const
+    {
+        return m_blocks[size_t(slot) >> kBlockShift] + (size_t(slot) & kBlockMask) * size_t(width());
+    }
     const Rec& rec(int slot) const { return m_recs[size_t(slot)]; }
     bool visible(int slot) const { return (m_recs[size_t(slot)].flags & (rfAlive | rfDeleted)) == rfAlive; }
     // Alive rows (deleted ones included) in the order they were added.
@@ -65,7 +72,6 @@ public:
     int cursorCount() const { return int(m_cursors.size()); }
 
     // Loading: rows read from the database, with no log.
-    void reserve(size_t rows) { m_cells.reserve(rows * size_t(width())); m_recs.reserve(rows); m_natural.reserve(rows); }
     QVariant* appendLoaded();  // the new row's cells, to be filled
     void clear();              // no rows, no log; cursors are not told
     void emptyAll() { clear(); resetCursors(); }
@@ -98,12 +104,20 @@ private:
     void undoEntry(LogEntry& e);
     void killRow(int slot, TClientDataSet* origin);  // removes a row for good (undone insert)
     void dropFromNatural(int slot);
-    QVariant* cells(int slot) { return m_cells.data() + size_t(slot) * size_t(width()); }
+    QVariant* cells(int slot) { return const_cast<QVariant*>(row(slot)); }
+    QVariant* newSlot();  // room for one more row, its cells NULL
     void bump() { ++m_version; }
     void statusCursors();
 
     std::vector<StoreColumn> m_columns;
-    std::vector<QVariant> m_cells;
+    void destroyCells();
+
+    // Rows in blocks of 256, each block one contiguous run of cells: a
+    // growing store never moves the rows it holds. A row's cells are made
+    // when the row is, so a block is written once as it fills.
+    static constexpr unsigned kBlockShift = 8;
+    static constexpr size_t kBlockMask = (size_t(1) << kBlockShift) - 1;
+    std::vector<QVariant*> m_blocks;  // raw room for 256 rows each
     std::vector<Rec> m_recs;
     std::vector<int> m_natural;
     std::unordered_map<int, Change> m_changes;

@@ -185,15 +185,18 @@ void TDataSetProvider::fetch(TClientDataSet& ds, std::shared_ptr<DataStore>& sto
     if (ds.Active()) store->resetCursors();
 }
 
-zk::db::Query& TDataSetProvider::statement(const QString& sql)
+// One prepared statement per shape of row (kind, fields written, fields
+// compared and which old values are NULL), so a long delta prepares a
+// statement once and then only binds values.
+zk::db::Query& TDataSetProvider::statement(const QByteArray& shape, const std::function<QString()>& sql)
 {
-    auto it = m_statements.find(sql);
+    auto it = m_statements.find(shape);
     if (it == m_statements.end()) {
         if (m_statements.size() >= 64) m_statements.clear();
         auto q = std::make_shared<zk::db::Query>(m_connection);
         q->setParamCheck(false);
-        q->setSql(sql);
-        it = m_statements.insert(sql, std::move(q));
+        q->setSql(sql());
+        it = m_statements.insert(shape, std::move(q));
     }
     return **it;
 }
@@ -202,12 +205,30 @@ void TDataSetProvider::writeRow(TDeltaDataSet& delta, TUpdateKind kind, zk::db::
 {
     const QString table = UpdateTableName();
     if (table.isEmpty()) throw EDataSetError(QStringLiteral("更新する表がわかりません"));
-    checkedTable(table);
-    QString sql;
-    QVariantList values;
-    auto where = [&]() {
-        QStringList parts;
-        for (int i = 0; i < delta.FieldCount(); ++i) {
+    if (table != m_statementTable) {
+        checkedTable(table);
+        m_statements.clear();
+        m_statementTable = table;
+    }
+    enum : char { inSet = 1, inWhere = 2, whereNull = 4 };
+    const int n = delta.FieldCount();
+    QByteArray shape(n + 1, '\0');
+    shape[0] = char('0' + int(kind));
+    std::vector<QVariant> values;
+    values.reserve(size_t(n) * 2);
+    // Values in statement order: the fields written, then the row condition.
+    if (kind != TUpdateKind::ukDelete) {
+        for (int i = 0; i < n; ++i) {
+            const TDeltaField& f = delta.Fields(i);
+            if (f.FieldKind() != TFieldKind::fkData || !f.ProviderFlags().has(pfInUpdate) || !f.HasNewValue()) continue;
+            shape[i + 1] = char(shape[i + 1] | inSet);
+            values.push_back(f.NewValue());
+        }
+    }
+    const size_t written = values.size();
+    bool anyWhere = false;
+    if (kind != TUpdateKind::ukInsert) {
+        for (int i = 0; i < n; ++i) {
             const TDeltaField& f = delta.Fields(i);
             if (f.FieldKind() != TFieldKind::fkData || !comparable(f.DataType())) continue;
             const TProviderFlags fl = f.ProviderFlags();
@@ -216,54 +237,46 @@ void TDataSetProvider::writeRow(TDeltaDataSet& delta, TUpdateKind kind, zk::db::
             else if (m_updateMode == TUpdateMode::upWhereChanged)
                 take = take || (fl.has(pfInWhere) && kind == TUpdateKind::ukModify && f.HasNewValue());
             if (!take) continue;
-            const QVariant old = f.OldValue();
+            anyWhere = true;
+            QVariant old = f.OldValue();
             if (IsNullValue(old)) {
-                parts << quoted(f.Origin()) + QStringLiteral(" IS NULL");
+                shape[i + 1] = char(shape[i + 1] | whereNull);
             } else {
-                parts << quoted(f.Origin()) + QStringLiteral(" = ?");
-                values << old;
+                shape[i + 1] = char(shape[i + 1] | inWhere);
+                values.push_back(std::move(old));
             }
         }
-        // Never a statement without a row condition: it would touch the whole table.
-        if (parts.isEmpty())
-            throw EUpdateError(QStringLiteral("%1: 更新する行を特定する項目（キー）がありません").arg(table));
-        return parts.join(QStringLiteral(" AND "));
-    };
-    switch (kind) {
-    case TUpdateKind::ukModify: {
-        QStringList sets;
-        for (int i = 0; i < delta.FieldCount(); ++i) {
-            const TDeltaField& f = delta.Fields(i);
-            if (f.FieldKind() != TFieldKind::fkData || !f.ProviderFlags().has(pfInUpdate) || !f.HasNewValue()) continue;
-            sets << quoted(f.Origin()) + QStringLiteral(" = ?");
-            values << f.NewValue();
+    }
+    if (kind == TUpdateKind::ukModify && written == 0) return;  // nothing of this row is written
+    // Never a statement without a row condition: it would touch the whole table.
+    if (kind != TUpdateKind::ukInsert && !anyWhere)
+        throw EUpdateError(QStringLiteral("%1: 更新する行を特定する項目（キー）がありません").arg(table));
+
+    zk::db::Query& q = statement(shape, [&] {
+        QStringList sets, cond;
+        for (int i = 0; i < n; ++i) {
+            const QString col = quoted(delta.Fields(i).Origin());
+            if (shape[i + 1] & inSet) sets << col;
+            if (shape[i + 1] & inWhere) cond << col + QStringLiteral(" = ?");
+            if (shape[i + 1] & whereNull) cond << col + QStringLiteral(" IS NULL");
         }
-        if (sets.isEmpty()) return;
-        const QString cond = where();
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), cond);
-        break;
-    }
-    case TUpdateKind::ukInsert: {
-        QStringList cols, marks;
-        for (int i = 0; i < delta.FieldCount(); ++i) {
-            const TDeltaField& f = delta.Fields(i);
-            if (f.FieldKind() != TFieldKind::fkData || !f.ProviderFlags().has(pfInUpdate) || !f.HasNewValue()) continue;
-            cols << quoted(f.Origin());
-            marks << QStringLiteral("?");
-            values << f.NewValue();
+        const QString where = cond.join(QStringLiteral(" AND "));
+        switch (kind) {
+        case TUpdateKind::ukModify:
+            for (QString& c : sets) c += QStringLiteral(" = ?");
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where);
+        case TUpdateKind::ukInsert:
+            if (sets.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, sets.join(QStringLiteral(", ")),
+                     QStringList(sets.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        case TUpdateKind::ukDelete:
+            break;
         }
-        sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        break;
-    }
-    case TUpdateKind::ukDelete:
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where());
-        break;
-    }
-    zk::db::Query& q = statement(sql);
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where);
+    });
     q.setTransaction(&tx);
-    for (qsizetype i = 0; i < values.size(); ++i) q.param(int(i)).setValue(values[i]);
+    for (size_t i = 0; i < values.size(); ++i) q.param(int(i)).setValue(values[i]);
     const uint64_t rows = q.execute();
     if (rows != 1) throw EUpdateError(RecordChangedMessage());
 }

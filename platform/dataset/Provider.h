@@ -80,14 +80,15 @@ private:
     friend class TClientDataSet;
     void fetch(TClientDataSet& ds, std::shared_ptr<detail::DataStore>& store);
     void writeRow(TDeltaDataSet& delta, TUpdateKind kind, zk::db::Transaction& tx);
-    zk::db::Query& statement(const QString& sql);
+    zk::db::Query& statement(const QByteArray& shape, const std::function<QString()>& sql);
 
     zk::db::Connection& m_connection;
     zk::db::Transaction* m_transaction;
     QString m_sql, m_updateTable, m_readTable;
     TUpdateMode m_updateMode = TUpdateMode::upWhereKeyOnly;
     QHash<QString, QStringList> m_primaryKeys;
-    QHash<QString, std::shared_ptr<zk::db::Query>> m_statements;
+    QHash<QByteArray, std::shared_ptr<zk::db::Query>> m_statements;
+    QString m_statementTable;
 };
 
 }  // namespace zk::ds
