@@ -1,0 +1,1224 @@
+#include "DataGrid.h"
+
+#include "DataFormat.h"
+#include "Prompt.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+using zk::ds::TClientDataSet;
+using zk::ds::TDataSetModel;
+using zk::ds::TDataSetState;
+using zk::ds::TField;
+using zk::ds::TFieldType;
+
+// ---------------------------------------------------------------- rules
+
+const QStringList& IndicatorImageNames()
+{
+    static const QStringList names{QStringLiteral("MYDBGARROW"), QStringLiteral("MYDBEDIT"),
+                                   QStringLiteral("MYDBINSERT"), QStringLiteral("MYDBMULTIDOT"),
+                                   QStringLiteral("MYDBMULTIARROW")};
+    return names;
+}
+
+namespace {
+
+constexpr int IndicatorImageWidth = 10;
+constexpr int IndicatorImageHeight = 12;
+constexpr int IndicatorColumnWidth = 16;
+
+QPixmap makeIndicator(int index)
+{
+    QImage img(IndicatorImageWidth, IndicatorImageHeight, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0, 0, 0);
+    const auto arrow = [&](qreal x) {
+        QPainterPath path;
+        path.moveTo(x, 2);
+        path.lineTo(x + 4.5, 6);
+        path.lineTo(x, 10);
+        path.closeSubpath();
+        p.fillPath(path, ink);
+    };
+    const auto dot = [&](qreal x) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(x, 4, 4, 4));
+    };
+    switch (index) {
+    case iiArrow: arrow(3); break;
+    case iiEdit:  // an I-beam
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRect(4, 2, 2, 8), ink);
+        p.fillRect(QRect(2, 1, 6, 1), ink);
+        p.fillRect(QRect(2, 10, 6, 1), ink);
+        break;
+    case iiInsert: {  // an asterisk
+        QPen pen(ink, 1.4);
+        p.setPen(pen);
+        p.drawLine(QPointF(5, 2), QPointF(5, 10));
+        p.drawLine(QPointF(1.6, 4), QPointF(8.4, 8));
+        p.drawLine(QPointF(1.6, 8), QPointF(8.4, 4));
+        break;
+    }
+    case iiMultiDot: dot(3); break;
+    case iiMultiArrow:
+        dot(0);
+        arrow(5);
+        break;
+    default: break;
+    }
+    p.end();
+    return QPixmap::fromImage(img);
+}
+
+void fillVertical(QPainter& p, const QRect& r, TColor from, TColor to)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, ToQColor(from));
+    g.setColorAt(1, ToQColor(to));
+    p.fillRect(r, g);
+}
+
+constexpr TColor DataLineColor = clSilver;
+constexpr TColor FixedLineColor = clGray;
+
+}  // namespace
+
+const std::vector<QPixmap>& IndicatorImages()
+{
+    static const std::vector<QPixmap> images = [] {
+        std::vector<QPixmap> v;
+        for (int i = 0; i < IndicatorImageNames().size(); ++i) v.push_back(makeIndicator(i));
+        return v;
+    }();
+    return images;
+}
+
+int IndicatorImageFor(TDataSetState state, bool currentRow, bool multiSelected)
+{
+    if (!currentRow && !multiSelected) return -1;
+    switch (state) {
+    case TDataSetState::dsEdit: return iiEdit;
+    case TDataSetState::dsInsert: return iiInsert;
+    case TDataSetState::dsBrowse:
+        if (multiSelected) return currentRow ? iiMultiArrow : iiMultiDot;
+        return iiArrow;
+    default: return iiArrow;
+    }
+}
+
+TCellColoring DataCellColoring(bool cellSelected, bool gridFocused, bool alwaysShowSelection, bool multiSelected)
+{
+    if (cellSelected && (gridFocused || alwaysShowSelection))
+        return gridFocused ? TCellColoring::ActiveSelected : TCellColoring::Selected;
+    if (multiSelected) return TCellColoring::BookMark;
+    return TCellColoring::Column;
+}
+
+QStringList BooleanPickList(const QString& displayValues)
+{
+    QStringList list;
+    if (displayValues.isEmpty() || displayValues == QLatin1String(";")) return list;
+    const qsizetype semi = displayValues.indexOf(u';');
+    const QString yes = semi < 0 ? displayValues : displayValues.left(semi);
+    const QString no = semi < 0 ? QString() : displayValues.mid(semi + 1);
+    for (const QString& s : {yes, no})
+        if (!s.isEmpty() && s != QLatin1String(";")) list << s;
+    return list;
+}
+
+bool ImeOpensFor(TImeMode mode, const TField* field)
+{
+    return mode == TImeMode::imDontCare && field && field->DataType() == TFieldType::ftString;
+}
+
+// ---------------------------------------------------------------- TRowSelection
+
+void TRowSelection::Select(int row, bool on)
+{
+    if (row < 0) return;
+    if (on) m_rows.insert(row);
+    else m_rows.erase(row);
+}
+
+void TRowSelection::SelectRange(int a, int b)
+{
+    if (a > b) std::swap(a, b);
+    for (int r = std::max(0, a); r <= b; ++r) m_rows.insert(m_rows.end(), r);
+}
+
+void TRowSelection::RowsInserted(int first, int count)
+{
+    if (count <= 0) return;
+    std::set<int> next;
+    for (int r : m_rows) next.insert(next.end(), r >= first ? r + count : r);
+    m_rows.swap(next);
+}
+
+void TRowSelection::RowsRemoved(int first, int last)
+{
+    const int count = last - first + 1;
+    if (count <= 0) return;
+    std::set<int> next;
+    for (int r : m_rows) {
+        if (r < first) next.insert(next.end(), r);
+        else if (r > last) next.insert(next.end(), r - count);
+    }
+    m_rows.swap(next);
+}
+
+void TRowSelection::RowMoved(int from, int to)
+{
+    if (from == to) return;
+    std::set<int> next;
+    for (int r : m_rows) {
+        if (r == from) next.insert(to);
+        else if (from < to && r > from && r <= to) next.insert(r - 1);
+        else if (to < from && r >= to && r < from) next.insert(r + 1);
+        else next.insert(r);
+    }
+    m_rows.swap(next);
+}
+
+// ---------------------------------------------------------------- TDBGridColumn
+
+TField* TDBGridColumn::Field() const
+{
+    TClientDataSet* ds = m_grid->DataSet();
+    return ds ? ds->FindField(m_fieldName) : nullptr;
+}
+
+void TDBGridColumn::changed(bool layout)
+{
+    if (layout) m_grid->applyColumns();
+    else m_grid->repaintAll();
+}
+
+void TDBGridColumn::SetVisible(bool visible)
+{
+    if (visible == m_visible) return;
+    m_visible = visible;
+    changed(true);
+}
+
+int TDBGridColumn::Width() const
+{
+    if (m_width >= 0) return m_width;
+    const QHeaderView* h = m_grid->horizontalHeader();
+    for (int i = 0; i < m_grid->ColumnCount(); ++i) {
+        if (&m_grid->Columns(i) != this) continue;
+        const int l = m_grid->logicalOf(i);
+        if (l >= 0 && !h->isSectionHidden(l)) return h->sectionSize(l);
+    }
+    return h->defaultSectionSize();
+}
+
+void TDBGridColumn::SetWidth(int width)
+{
+    width = std::max(0, width);
+    m_width = width;
+    for (int i = 0; i < m_grid->ColumnCount(); ++i) {
+        if (&m_grid->Columns(i) != this) continue;
+        const int l = m_grid->logicalOf(i);
+        if (l >= 0 && !m_grid->horizontalHeader()->isSectionHidden(l)) {
+            m_grid->horizontalHeader()->resizeSection(l, width);
+            return;
+        }
+    }
+    if (m_grid->OnColWidthsChanged) m_grid->OnColWidthsChanged(*m_grid);
+}
+
+QString TDBGridColumn::TitleCaption() const
+{
+    if (!m_titleCaption.isEmpty()) return m_titleCaption;
+    if (const TField* f = Field()) return f->DisplayLabel();
+    return m_fieldName;
+}
+
+void TDBGridColumn::SetTitleCaption(const QString& caption)
+{
+    m_titleCaption = caption;
+    changed(false);
+}
+
+void TDBGridColumn::SetTitleAlignment(Qt::Alignment alignment)
+{
+    m_titleAlignment = alignment;
+    changed(false);
+}
+
+QFont TDBGridColumn::TitleFont() const
+{
+    return m_titleFont ? *m_titleFont : m_grid->TitleFont();
+}
+
+void TDBGridColumn::SetTitleFont(const QFont& font)
+{
+    m_titleFont = font;
+    changed(false);
+}
+
+TColor TDBGridColumn::TitleColor() const
+{
+    return m_titleColor ? *m_titleColor : m_grid->FixedColor();
+}
+
+void TDBGridColumn::SetTitleColor(TColor color)
+{
+    m_titleColor = color;
+    changed(false);
+}
+
+void TDBGridColumn::SetTitleFontColor(TColor color)
+{
+    m_titleFontColor = color;
+    changed(false);
+}
+
+TColor TDBGridColumn::Color() const
+{
+    return m_color ? *m_color : m_grid->Color();
+}
+
+void TDBGridColumn::SetColor(TColor color)
+{
+    m_color = color;
+    changed(false);
+}
+
+QFont TDBGridColumn::Font() const
+{
+    return m_font ? *m_font : m_grid->font();
+}
+
+void TDBGridColumn::SetFont(const QFont& font)
+{
+    m_font = font;
+    changed(false);
+}
+
+void TDBGridColumn::SetFontColor(TColor color)
+{
+    m_fontColor = color;
+    changed(false);
+}
+
+Qt::Alignment TDBGridColumn::Alignment() const
+{
+    if (m_alignment) return *m_alignment;
+    const TField* f = Field();
+    return f && f->IsNumeric() ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void TDBGridColumn::SetAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    changed(false);
+}
+
+// ---------------------------------------------------------------- painting helpers
+
+class TDBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TDBGridDelegate(TMyDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        m_grid->paintDataCell(*painter, option.rect, index);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int c = m_grid->columnOfLogical(index.column());
+        if (c < 0) return nullptr;
+        TDBGridColumn& col = m_grid->Columns(c);
+        if (col.ReadOnly()) return nullptr;
+        QWidget* editor;
+        if (!col.PickList().isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            const TField* f = col.Field();
+            combo->setEditable(!f || f->DataType() != TFieldType::ftBoolean);
+            combo->addItems(col.PickList());
+            editor = combo;
+        } else {
+            auto* edit = new QLineEdit(parent);
+            edit->setFrame(false);
+            editor = edit;
+        }
+        editor->setFont(col.Font());
+        QPalette pal = editor->palette();
+        pal.setColor(QPalette::Base, ToQColor(m_grid->EditColor()));
+        editor->setPalette(pal);
+        editor->setAutoFillBackground(true);
+        editor->setInputMethodHints(m_grid->inputMethodHints());
+        m_grid->m_editor = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const int i = combo->findText(text);
+            if (i >= 0) combo->setCurrentIndex(i);
+            else if (combo->isEditable()) combo->setEditText(text);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setText(text);
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        QString text;
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor)) text = edit->text();
+        else return;
+        if (text == index.data(Qt::EditRole).toString()) return;  // nothing typed: no edit state
+        model->setData(index, text, Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    TMyDBGrid* m_grid;
+};
+
+class TDBGridIndicatorHeader : public QHeaderView {
+public:
+    explicit TDBGridIndicatorHeader(TMyDBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+    QSize sizeHint() const override { return {IndicatorColumnWidth, defaultSectionSize()}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        m_grid->paintIndicatorCell(*painter, rect, logicalIndex);
+    }
+
+private:
+    TMyDBGrid* m_grid;
+};
+
+class TDBGridTitleHeader : public QHeaderView {
+public:
+    explicit TDBGridTitleHeader(TMyDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    QSize sizeHint() const override { return {length(), QFontMetrics(m_grid->TitleFont()).height() + 6}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        m_grid->paintTitleCell(*painter, rect, logicalIndex);
+    }
+
+private:
+    TMyDBGrid* m_grid;
+};
+
+// ---------------------------------------------------------------- TMyDBGrid
+
+TMyDBGrid::TMyDBGrid(QWidget* parent) : QTableView(parent), m_model(std::make_unique<TDataSetModel>())
+{
+    m_model->SetAutoPost(false);
+    setHorizontalHeader(new TDBGridTitleHeader(this));
+    setVerticalHeader(new TDBGridIndicatorHeader(this));
+    setItemDelegate(new TDBGridDelegate(this));
+    setModel(m_model.get());
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* vh = verticalHeader();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setMinimumSectionSize(8);
+    vh->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* hh = horizontalHeader();
+    hh->setDefaultSectionSize(64);
+    hh->setMinimumSectionSize(0);
+    hh->setHighlightSections(false);
+    hh->setSectionsClickable(true);
+    hh->setSectionsMovable(false);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ToQColor(m_color));
+    setPalette(pal);
+
+    TDataSetModel* model = m_model.get();
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        rebuildColumns();
+        if (!m_selection.IsEmpty()) {
+            m_selection.Clear();
+            tellSelectionChanged(0);
+        }
+        syncFromDataSet();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        m_selection.RowsInserted(first, last - first + 1);
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        const int before = m_selection.Count();
+        m_selection.RowsRemoved(first, last);
+        if (m_selection.Count() != before) tellSelectionChanged(m_selection.Count());
+    });
+    connect(model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int destination) {
+                m_selection.RowMoved(start, destination > start ? destination - 1 : destination);
+            });
+    connect(model, &TDataSetModel::currentRowChanged, this, [this] { syncFromDataSet(); });
+    connect(model, &TDataSetModel::stateChanged, this, [this] { syncFromDataSet(); });
+    connect(model, &TDataSetModel::errorOccurred, this, [](const QString& message) { zk::showError(message); });
+    connect(hh, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (m_applying || horizontalHeader()->isSectionHidden(logical)) return;
+        const int c = columnOfLogical(logical);
+        if (c >= 0) m_columns[size_t(c)]->m_width = newSize;
+        if (OnColWidthsChanged) OnColWidthsChanged(*this);
+    });
+    connect(hh, &QHeaderView::sectionClicked, this, [this](int logical) {
+        const int c = columnOfLogical(logical);
+        if (c >= 0 && OnTitleClick) OnTitleClick(*this, *m_columns[size_t(c)]);
+    });
+    applyOptions();
+}
+
+TMyDBGrid::~TMyDBGrid()
+{
+    m_link.SetDataSource(nullptr);
+}
+
+void TMyDBGrid::SetDataSource(TDataSource* source)
+{
+    m_link.SetDataSource(source);
+}
+
+void TMyDBGrid::linkActiveChanged()
+{
+    m_model->SetDataSet(m_link.DataSet());
+    if (!linkActive()) m_editor = nullptr;
+    repaintAll();
+}
+
+bool TMyDBGrid::linkActive() const
+{
+    return m_link.Active() && m_model->DataSet() == m_link.DataSet();
+}
+
+int TMyDBGrid::currentRow() const
+{
+    const TClientDataSet* ds = DataSet();
+    return ds && ds->Active() ? ds->CurrentDisplayRow() : -1;
+}
+
+void TMyDBGrid::SetOptions(TDBGridOptions options)
+{
+    if (options == m_options) return;
+    m_options = options;
+    if (!(m_options & dgMultiSelect)) SelectionClear();
+    applyOptions();
+}
+
+void TMyDBGrid::applyOptions()
+{
+    horizontalHeader()->setVisible(m_options & dgTitles);
+    verticalHeader()->setVisible(m_options & dgIndicator);
+    horizontalHeader()->setSectionResizeMode((m_options & dgColumnResize) ? QHeaderView::Interactive
+                                                                           : QHeaderView::Fixed);
+    setSelectionBehavior((m_options & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    if ((m_options & dgEditing) && !(m_options & dgRowSelect))
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+    else
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(m_options & dgTabs);
+    repaintAll();
+}
+
+void TMyDBGrid::SetMultiSelectMode(bool on)
+{
+    SetOptions(on ? (m_options | dgMultiSelect) : (m_options & ~dgMultiSelect));
+}
+
+void TMyDBGrid::SetFixedLuminance(int step)
+{
+    m_fixedLuminance = step;
+    repaintAll();
+}
+
+void TMyDBGrid::SetColor(TColor color)
+{
+    m_color = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ToQColor(color));
+    setPalette(pal);
+    repaintAll();
+}
+
+void TMyDBGrid::SetFixedColor(TColor color)
+{
+    m_fixedColor = color;
+    repaintAll();
+}
+
+void TMyDBGrid::SetActiveFixedColor(TColor color)
+{
+    m_activeFixedColor = color;
+    repaintAll();
+}
+
+void TMyDBGrid::SetEditColor(TColor color)
+{
+    m_editColor = color;
+    if (m_editor) {
+        QPalette pal = m_editor->palette();
+        if (pal.color(QPalette::Base) != ToQColor(color)) {
+            pal.setColor(QPalette::Base, ToQColor(color));
+            m_editor->setPalette(pal);
+        }
+    }
+}
+
+void TMyDBGrid::SetActiveSelectedColor(TColor color)
+{
+    m_activeSelectedColor = color;
+    repaintAll();
+}
+
+void TMyDBGrid::SetSelectedColor(TColor color)
+{
+    m_selectedColor = color;
+    repaintAll();
+}
+
+void TMyDBGrid::SetBookMarkColor(TColor color)
+{
+    m_bookMarkColor = color;
+    repaintAll();
+}
+
+void TMyDBGrid::SetTitleFont(const QFont& font)
+{
+    m_titleFont = font;
+    horizontalHeader()->updateGeometry();
+    updateGeometries();
+    repaintAll();
+}
+
+void TMyDBGrid::SetDefaultDrawing(bool on)
+{
+    m_defaultDrawing = on;
+    repaintAll();
+}
+
+void TMyDBGrid::repaintAll()
+{
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+bool TMyDBGrid::gridFocused() const
+{
+    if (hasFocus()) return true;
+    const QWidget* fw = QApplication::focusWidget();
+    return fw && isAncestorOf(fw);
+}
+
+// ---------------------------------------------------------------- columns
+
+int TMyDBGrid::logicalOf(int column) const
+{
+    return column >= 0 && size_t(column) < m_logicalOf.size() ? m_logicalOf[size_t(column)] : -1;
+}
+
+int TMyDBGrid::columnOfLogical(int logical) const
+{
+    return logical >= 0 && size_t(logical) < m_columnOf.size() ? m_columnOf[size_t(logical)] : -1;
+}
+
+TDBGridColumn* TMyDBGrid::ColumnOfField(const QString& fieldName) const
+{
+    for (const auto& c : m_columns)
+        if (c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return c.get();
+    return nullptr;
+}
+
+TDBGridColumn& TMyDBGrid::AddColumn(const QString& fieldName)
+{
+    if (!m_customized) {
+        m_columns.clear();  // the default columns make way for the caller's
+        m_customized = true;
+    }
+    m_columns.push_back(std::unique_ptr<TDBGridColumn>(new TDBGridColumn(*this, fieldName)));
+    TDBGridColumn& col = *m_columns.back();
+    applyColumns();
+    return col;
+}
+
+void TMyDBGrid::ClearColumns()
+{
+    m_customized = false;
+    m_columns.clear();
+    rebuildColumns();
+}
+
+void TMyDBGrid::rebuildColumns()
+{
+    if (!m_customized) {
+        std::vector<std::unique_ptr<TDBGridColumn>> next;
+        for (int l = 0; l < m_model->columnCount(); ++l) {
+            const QString name = m_model->FieldAt(l)->FieldName();
+            auto it = std::find_if(m_columns.begin(), m_columns.end(), [&](const auto& c) {
+                return c && c->FieldName().compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (it != m_columns.end()) next.push_back(std::move(*it));
+            else next.push_back(std::unique_ptr<TDBGridColumn>(new TDBGridColumn(*this, name)));
+        }
+        m_columns = std::move(next);
+    }
+    applyColumns();
+}
+
+void TMyDBGrid::applyColumns()
+{
+    QHeaderView* h = horizontalHeader();
+    const int n = m_model->columnCount();
+    m_columnOf.assign(size_t(n), -1);
+    m_logicalOf.assign(m_columns.size(), -1);
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const int l = m_model->ColumnOfField(m_columns[c]->FieldName());
+        if (l >= 0 && m_columnOf[size_t(l)] < 0) {
+            m_logicalOf[c] = l;
+            m_columnOf[size_t(l)] = int(c);
+        }
+    }
+    m_applying = true;
+    int visual = 0;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const int l = m_logicalOf[c];
+        if (l < 0) continue;
+        const int v = h->visualIndex(l);
+        if (v != visual) h->moveSection(v, visual);
+        ++visual;
+        const TDBGridColumn& col = *m_columns[c];
+        h->setSectionHidden(l, !col.m_visible);
+        if (col.m_visible && col.m_width >= 0 && h->sectionSize(l) != col.m_width) h->resizeSection(l, col.m_width);
+    }
+    for (int l = 0; l < n; ++l)
+        if (m_columnOf[size_t(l)] < 0) h->setSectionHidden(l, true);
+    m_applying = false;
+
+    // The current cell must stay on a column that is shown.
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && h->isSectionHidden(cur.column())) {
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const int l = m_logicalOf[c];
+            if (l >= 0 && !h->isSectionHidden(l)) {
+                m_syncing = true;
+                selectionModel()->setCurrentIndex(m_model->index(cur.row(), l), QItemSelectionModel::NoUpdate);
+                m_syncing = false;
+                break;
+            }
+        }
+    }
+    const int selected = SelectedIndex();
+    if (selected != m_oldSelectedColumn) {
+        m_oldSelectedColumn = selected;
+        columnEntered();
+    }
+    repaintAll();
+}
+
+int TMyDBGrid::SelectedIndex() const
+{
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid()) return columnOfLogical(cur.column());
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (m_logicalOf[c] >= 0 && m_columns[c]->m_visible) return int(c);
+    return -1;
+}
+
+void TMyDBGrid::SetSelectedIndex(int column)
+{
+    const int l = logicalOf(column);
+    if (l < 0 || horizontalHeader()->isSectionHidden(l)) return;
+    const int row = std::max(0, currentRow());
+    if (row >= m_model->rowCount()) return;
+    setCurrentIndex(m_model->index(row, l));
+}
+
+TField* TMyDBGrid::SelectedField() const
+{
+    const int c = SelectedIndex();
+    return c >= 0 ? m_columns[size_t(c)]->Field() : nullptr;
+}
+
+void TMyDBGrid::MoveColumn(int from, int to)
+{
+    const int n = ColumnCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+    auto col = std::move(m_columns[size_t(from)]);
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, std::move(col));
+    applyColumns();
+}
+
+QRect TMyDBGrid::CellRect(int column, int row) const
+{
+    const int l = logicalOf(column);
+    if (l < 0 || row < 0 || row >= m_model->rowCount()) return {};
+    return visualRect(m_model->index(row, l));
+}
+
+// ---------------------------------------------------------------- geometry
+
+int TMyDBGrid::IndicatorWidth() const
+{
+    return verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width();
+}
+
+int TMyDBGrid::TitleHeight() const
+{
+    return horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+}
+
+int TMyDBGrid::LeftCol() const
+{
+    return columnOfLogical(columnAt(0));
+}
+
+void TMyDBGrid::SetLeftCol(int column)
+{
+    const int l = logicalOf(column);
+    if (l < 0 || horizontalHeader()->isSectionHidden(l)) return;
+    horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(l));
+}
+
+int TMyDBGrid::TopRow() const
+{
+    return m_model->rowCount() > 0 ? rowAt(0) : -1;
+}
+
+int TMyDBGrid::BottomRow() const
+{
+    const int top = TopRow();
+    if (top < 0) return -1;
+    const int r = rowAt(viewport()->height() - 1);
+    return r >= 0 ? r : m_model->rowCount() - 1;
+}
+
+int TMyDBGrid::Row() const
+{
+    const int offset = (m_options & dgTitles) ? 1 : 0;
+    const int cur = currentRow();
+    const int top = TopRow();
+    if (cur < 0 || top < 0) return offset;
+    return cur - top + offset;
+}
+
+int TMyDBGrid::VisibleRowCount() const
+{
+    const int top = TopRow();
+    if (top < 0) return 0;
+    const int rh = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::min(viewport()->height() / rh, m_model->rowCount() - top);
+}
+
+// ---------------------------------------------------------------- current cell
+
+void TMyDBGrid::syncFromDataSet()
+{
+    repaintAll();
+    if (!linkActive()) return;
+    const int row = currentRow();
+    if (row < 0 || row >= m_model->rowCount()) return;
+    int logical = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (logical < 0 || horizontalHeader()->isSectionHidden(logical)) logical = logicalOf(SelectedIndex());
+    if (logical < 0) return;
+    const QModelIndex idx = m_model->index(row, logical);
+    if (currentIndex() != idx) {
+        m_syncing = true;
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+        m_syncing = false;
+    }
+    scrollTo(idx);
+}
+
+void TMyDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_syncing && current.isValid() && linkActive() && current.row() != currentRow()) {
+        if (!m_model->SetCurrentRow(current.row()))
+            // The record being edited could not be posted: back to it once
+            // the view has finished its move.
+            QMetaObject::invokeMethod(this, [this] { syncFromDataSet(); }, Qt::QueuedConnection);
+    }
+    const int selected = current.isValid() ? columnOfLogical(current.column()) : -1;
+    if (selected != m_oldSelectedColumn) {
+        m_oldSelectedColumn = selected;
+        columnEntered();
+    }
+    repaintAll();
+}
+
+void TMyDBGrid::columnEntered()
+{
+    if (m_imeAuto) {
+        const int c = SelectedIndex();
+        const TDBGridColumn* col = c >= 0 ? m_columns[size_t(c)].get() : nullptr;
+        m_imeOpen = col && ImeOpensFor(col->ImeMode(), col->Field());
+        // Qt cannot switch a user's input method on or off; the hint asks
+        // the platform's input method to start in the matching mode.
+        setInputMethodHints(m_imeOpen ? Qt::ImhNone : Qt::ImhPreferLatin);
+        if (m_editor) m_editor->setInputMethodHints(inputMethodHints());
+    }
+    horizontalHeader()->viewport()->update();
+    if (OnColEnter) OnColEnter(*this);
+}
+
+void TMyDBGrid::tellSelectionChanged(int count)
+{
+    if (OnSelectionChanged) OnSelectionChanged(*this, count);
+    repaintAll();
+}
+
+// ---------------------------------------------------------------- selection
+
+void TMyDBGrid::SelectAllRows()
+{
+    m_selection.Clear();
+    const int top = TopRow(), bottom = BottomRow();
+    if (linkActive() && top >= 0) m_selection.SelectRange(top, bottom);
+    tellSelectionChanged(m_selection.Count());
+}
+
+void TMyDBGrid::SelectionClear()
+{
+    if (m_selection.IsEmpty()) return;
+    m_selection.Clear();
+    tellSelectionChanged(0);
+}
+
+std::vector<zk::ds::TBookmark> TMyDBGrid::SelectedBookmarks()
+{
+    std::vector<zk::ds::TBookmark> out;
+    TClientDataSet* ds = DataSet();
+    if (!linkActive() || m_selection.IsEmpty()) return out;
+    ds->CheckBrowseMode();
+    const zk::ds::TBookmark current = ds->GetBookmark();
+    ds->DisableControls();
+    try {
+        for (int row : m_selection.Rows()) {
+            ds->GotoDisplayRow(row);
+            out.push_back(ds->GetBookmark());
+        }
+        if (current.isValid() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+    return out;
+}
+
+void TMyDBGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (!linkActive() || event->button() != Qt::LeftButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    m_selectedCountAtPress = m_selection.Count();
+    if (!MultiSelectMode()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int oldRow = currentRow();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!ctrl) m_selection.Clear();  // a plain press starts a new selection
+    QTableView::mousePressEvent(event);
+    const int newRow = currentRow();
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (ctrl && hit.isValid() && hit.row() == newRow) m_selection.Toggle(newRow);
+    if (shift && oldRow >= 0 && newRow >= 0) {
+        m_selection.Clear();
+        m_selection.SelectRange(oldRow, newRow);
+        tellSelectionChanged(m_selection.Count());
+        m_selectedCountAtPress = m_selection.Count();
+    }
+    repaintAll();
+}
+
+void TMyDBGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    if (linkActive() && event->button() == Qt::LeftButton && m_selection.Count() != m_selectedCountAtPress) {
+        m_selectedCountAtPress = m_selection.Count();
+        tellSelectionChanged(m_selection.Count());
+    }
+}
+
+void TMyDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (!linkActive() || event->key() == Qt::Key_Shift) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    TClientDataSet* ds = DataSet();
+    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
+        (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) {
+        ds->Cancel();
+        return;
+    }
+    const bool upDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool multi = MultiSelectMode();
+    const TRowSelection before = (upDown && multi) ? m_selection : TRowSelection();
+    const int oldRow = currentRow();
+    if (multi && upDown && !shift) m_selection.Clear();
+    QTableView::keyPressEvent(event);
+    const int newRow = currentRow();
+    bool told = false;
+    if (multi && shift && oldRow >= 0 && newRow >= 0 && newRow != oldRow) {
+        m_selection.SelectRange(oldRow, newRow);
+        tellSelectionChanged(m_selection.Count());
+        told = true;
+    }
+    if (upDown && multi && !told && m_selection != before) tellSelectionChanged(m_selection.Count());
+    repaintAll();
+}
+
+void TMyDBGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    repaintAll();
+}
+
+void TMyDBGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    repaintAll();
+}
+
+void TMyDBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) repaintAll();
+}
+
+void TMyDBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (OnTopLeftChanged) OnTopLeftChanged(*this);
+}
+
+// ---------------------------------------------------------------- operations
+
+void TMyDBGrid::AutoVisibleColumns()
+{
+    for (auto& c : m_columns) c->m_visible = c->Field() != nullptr;
+    applyColumns();
+}
+
+void TMyDBGrid::ColWidthAutoSet()
+{
+    if (!linkActive()) return;
+    for (auto& c : m_columns) {
+        const QFontMetrics fm(c->Font());
+        const int eight = fm.horizontalAdvance(QLatin1Char('8'));
+        if (const TField* f = c->Field()) {
+            if (f->DataType() == TFieldType::ftString) c->SetWidth(f->Size() * eight + 4);
+            else if (f->DataType() == TFieldType::ftCurrency) c->SetWidth(eight * m_currencyWidth + 4);
+            else if (f->DataType() == TFieldType::ftDate && !f->DisplayFormat().isEmpty())
+                c->SetWidth(fm.horizontalAdvance(f->DisplayFormat()) + 4);
+        }
+        const int caption = fm.horizontalAdvance(c->TitleCaption());
+        if (c->Width() < caption) c->SetWidth(caption + 4);
+    }
+}
+
+void TMyDBGrid::ColumnAutoSet()
+{
+    TClientDataSet* ds = DataSet();
+    if (!linkActive()) return;
+    m_customized = true;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        const QString& name = ds->Fields(i).FieldName();
+        if (!ColumnOfField(name)) m_columns.push_back(std::unique_ptr<TDBGridColumn>(new TDBGridColumn(*this, name)));
+    }
+    for (auto& c : m_columns)
+        if (const TField* f = c->Field()) c->m_visible = f->Visible();
+    applyColumns();
+}
+
+void TMyDBGrid::ListAutoSet()
+{
+    if (!linkActive()) return;
+    for (auto& c : m_columns) {
+        const TField* f = c->Field();
+        if (f && f->DataType() == TFieldType::ftBoolean && c->PickList().isEmpty())
+            c->SetPickList(BooleanPickList(f->DisplayValues()));
+    }
+}
+
+int TMyDBGrid::DrawingRow() const
+{
+    return m_drawRow >= 0 ? m_drawRow : currentRow();
+}
+
+bool TMyDBGrid::DrawOK(const QString& FiledName)
+{
+    TClientDataSet* ds = DataSet();
+    if (!linkActive()) return true;
+    const int row = DrawingRow();
+    if (row <= TopRow() || Row() == 0) return true;
+    const TField& f = ds->FieldByName(FiledName);
+    return !zk::ds::SameValue(ds->DisplayValue(row, f), ds->DisplayValue(row - 1, f));
+}
+
+// ---------------------------------------------------------------- painting
+
+void TMyDBGrid::DefaultDrawColumnCell(QPainter& p, const QRect& rect, int column, TDBGridColumn& col,
+                                      TGridDrawState state, int fixedLuminance)
+{
+    Q_UNUSED(column);
+    const TColor brush = FromQColor(p.brush().color());
+    if (state & gdSelected) fillVertical(p, rect, AdjustLumaColor(brush, fixedLuminance), brush);
+    else p.fillRect(rect, p.brush().color());
+
+    QString text;
+    TClientDataSet* ds = DataSet();
+    TField* f = col.Field();
+    const int row = DrawingRow();
+    if (f && ds && ds->Active() && row >= 0) {
+        try {
+            text = ds->DisplayTextAt(row, *f);
+        } catch (const zk::Exception&) {
+            // A text handler that fails leaves the cell empty, not the grid broken.
+        }
+    }
+    if (text.isEmpty()) return;
+    Qt::Alignment align = col.Alignment() & Qt::AlignHorizontal_Mask;
+    if (isRightToLeft() && !(align & Qt::AlignHCenter))
+        align = (align & Qt::AlignRight) ? Qt::AlignLeft : Qt::AlignRight;
+    QRect tr;
+    if (align & Qt::AlignRight) tr = QRect(rect.x(), rect.y() + 2, rect.width() - 3, rect.height() - 2);
+    else if (align & Qt::AlignHCenter) tr = QRect(rect.x(), rect.y() + 2, rect.width(), rect.height() - 2);
+    else tr = QRect(rect.x() + 2, rect.y() + 2, rect.width() - 2, rect.height() - 2);
+    p.drawText(tr, int(align) | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TMyDBGrid::paintDataCell(QPainter& p, const QRect& rect, const QModelIndex& index)
+{
+    const int c = columnOfLogical(index.column());
+    if (c < 0) return;
+    QRect r = rect;
+    if (m_options & dgColLines) {
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(DataLineColor));
+        r.setRight(r.right() - 1);
+    }
+    if (m_options & dgRowLines) {
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ToQColor(DataLineColor));
+        r.setBottom(r.bottom() - 1);
+    }
+    if (!linkActive()) {
+        p.fillRect(r, ToQColor(m_color));
+        return;
+    }
+    TDBGridColumn& col = *m_columns[size_t(c)];
+    const int row = index.row();
+    const int cur = currentRow();
+    const QModelIndex curIndex = currentIndex();
+    const bool selected =
+        row == cur && ((m_options & dgRowSelect) || (curIndex.isValid() && curIndex.column() == index.column()));
+    const bool focused = gridFocused();
+    TGridDrawState state;
+    if (selected) state |= gdSelected;
+    if (selected && focused) state |= gdFocused;
+    const bool multi = MultiSelectMode() && m_selection.Contains(row);
+    TColor brush = col.Color();
+    switch (DataCellColoring(selected, focused, m_options & dgAlwaysShowSelection, multi)) {
+    case TCellColoring::ActiveSelected: brush = m_activeSelectedColor; break;
+    case TCellColoring::Selected: brush = m_selectedColor; break;
+    case TCellColoring::BookMark: brush = m_bookMarkColor; break;
+    case TCellColoring::Column: break;
+    }
+    p.save();
+    p.setBrush(ToQColor(brush));
+    p.setPen(ToQColor(isEnabled() ? col.FontColor() : clGrayText));
+    p.setFont(col.Font());
+    m_drawRow = row;
+    if (m_defaultDrawing) DefaultDrawColumnCell(p, r, c, col, state, m_fixedLuminance);
+    if (OnDrawColumnCell) OnDrawColumnCell(*this, p, r, c, col, state);
+    m_drawRow = -1;
+    p.restore();
+}
+
+void TMyDBGrid::paintIndicatorCell(QPainter& p, const QRect& rect, int row)
+{
+    const bool active = linkActive();
+    const bool current = active && row == currentRow();
+    const TColor base = current ? m_activeFixedColor : m_fixedColor;
+    QRect r = rect;
+    if (m_options & dgColLines) {
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(FixedLineColor));
+        r.setRight(r.right() - 1);
+    }
+    if (m_options & dgRowLines) {
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ToQColor(FixedLineColor));
+        r.setBottom(r.bottom() - 1);
+    }
+    fillVertical(p, r, AdjustLumaColor(base, m_fixedLuminance), base);
+    if (!active) return;
+    const bool multi = MultiSelectMode() && m_selection.Contains(row);
+    const int image = IndicatorImageFor(DataSet()->State(), current, multi);
+    if (image < 0) return;
+    const QPixmap& pm = IndicatorImages()[size_t(image)];
+    int x = rect.x() + rect.width() - pm.width() - ((m_options & dgColLines) ? 2 : 3);
+    if (isRightToLeft()) ++x;
+    int y = rect.y() + (rect.height() - pm.height()) / 2;
+    if (m_options & dgRowLines) ++y;
+    p.drawPixmap(x, y, pm);
+}
+
+void TMyDBGrid::paintTitleCell(QPainter& p, const QRect& rect, int logical)
+{
+    const int c = columnOfLogical(logical);
+    QRect r = rect;
+    if (m_options & dgColLines) {
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(FixedLineColor));
+        r.setRight(r.right() - 1);
+    }
+    if (m_options & dgRowLines) {
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ToQColor(FixedLineColor));
+        r.setBottom(r.bottom() - 1);
+    }
+    if (c < 0) {
+        fillVertical(p, r, AdjustLumaColor(m_fixedColor, m_fixedLuminance), m_fixedColor);
+        return;
+    }
+    TDBGridColumn& col = *m_columns[size_t(c)];
+    const bool selected = !(m_options & dgRowSelect) && linkActive() && c == SelectedIndex();
+    const TColor base = selected ? m_activeFixedColor : col.TitleColor();
+    fillVertical(p, r, AdjustLumaColor(base, m_fixedLuminance), base);
+    p.fillRect(QRect(r.left(), r.top() + 1, 1, std::max(0, r.height() - 2)), ToQColor(clSilver));
+    p.setFont(col.TitleFont());
+    p.setPen(ToQColor(col.TitleFontColor()));
+    Qt::Alignment align = col.TitleAlignment() & Qt::AlignHorizontal_Mask;
+    p.drawText(r.adjusted(2, 2, -2, -2), int(align) | Qt::AlignVCenter | Qt::TextSingleLine, col.TitleCaption());
+}

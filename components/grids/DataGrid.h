@@ -1,0 +1,412 @@
+#pragma once
+// The data grid: a table view over the dataset of a data source, with the
+// system's look and selection rules.
+//
+// - Fixed cells (the indicator column on the left, the title row on top)
+//   are painted with vertical gradients; the current record's indicator and
+//   the current column's title take ActiveFixedColor.
+// - The indicator shows the current row (arrow), editing, inserting, and the
+//   rows of the multi-selection.
+// - Data cells take ActiveSelectedColor (current cell of a focused grid),
+//   SelectedColor (current cell otherwise), BookMarkColor (rows of the
+//   multi-selection) or the column's colour.
+// - With MultiSelectMode a click selects nothing but clears the selection,
+//   Ctrl+click toggles a row, Shift+click and Shift+Up/Down select the range
+//   from the old current row to the new one.
+// - Column widths from the fields (ColWidthAutoSet), pick lists for Boolean
+//   columns (ListAutoSet), and DrawOK to leave repeated values undrawn.
+//
+// Columns: by default one per visible field, in field order, rebuilt when
+// the dataset's fields change (a column keeps its settings while its field
+// stays). Adding a column by hand makes the list the caller's own: then only
+// the columns added are shown, in their order.
+//
+// The current row of the grid is the dataset's current record: moving in the
+// grid moves the dataset (posting the record being edited first; a refused
+// post is shown and the grid stays), and a move of the dataset moves the
+// grid. Edits in cells leave the dataset in edit state until the row is left
+// or the record posted (the model's AutoPost is off). Colours are TColor
+// values (0x00BBGGRR). Main thread only.
+#include "ColorUtils.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
+#include "GridTypes.h"
+
+#include <QFont>
+#include <QPixmap>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class TMyDBGrid;
+
+enum TDBGridOption : unsigned {
+    dgEditing = 1u << 0,
+    dgTitles = 1u << 1,
+    dgIndicator = 1u << 2,
+    dgColumnResize = 1u << 3,
+    dgColLines = 1u << 4,
+    dgRowLines = 1u << 5,
+    dgTabs = 1u << 6,
+    dgRowSelect = 1u << 7,
+    dgAlwaysShowSelection = 1u << 8,
+    dgConfirmDelete = 1u << 9,
+    dgCancelOnExit = 1u << 10,
+    dgMultiSelect = 1u << 11,
+};
+using TDBGridOptions = unsigned;
+inline constexpr TDBGridOptions DefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize |
+                                                       dgColLines | dgRowLines | dgTabs | dgConfirmDelete |
+                                                       dgCancelOnExit;
+
+// The input method a column asks for.
+enum class TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata };
+
+// ---------------------------------------------------------------- rules
+
+// The indicator images, in list order.
+enum TIndicatorImage { iiArrow = 0, iiEdit = 1, iiInsert = 2, iiMultiDot = 3, iiMultiArrow = 4 };
+// "MYDBGARROW", "MYDBEDIT", "MYDBINSERT", "MYDBMULTIDOT", "MYDBMULTIARROW".
+const QStringList& IndicatorImageNames();
+// The five images, all of one size, made once per process.
+const std::vector<QPixmap>& IndicatorImages();
+// The image of a row's indicator cell; -1 for none. Only the current row and
+// the rows of the multi-selection have one: in browse state a selected row
+// shows the dot (the arrow with a dot when it is also the current one), the
+// current row the arrow; in edit state the edit mark, in insert state the
+// insert mark, in other states the arrow.
+int IndicatorImageFor(zk::ds::TDataSetState state, bool currentRow, bool multiSelected);
+
+// How a data cell is coloured.
+enum class TCellColoring { Column, ActiveSelected, Selected, BookMark };
+// A selected cell (the current cell, or the current row with row selection)
+// is highlighted when the grid has the focus or always shows its selection;
+// a highlighted cell takes ActiveSelected in a focused grid and Selected
+// otherwise; else a row of the multi-selection takes BookMark.
+TCellColoring DataCellColoring(bool cellSelected, bool gridFocused, bool alwaysShowSelection, bool multiSelected);
+
+// The pick list ListAutoSet gives a Boolean field with these display values
+// ("true text;false text"): the text before the first ";" and the text after
+// it, each when not empty and not ";". Empty and ";" give none.
+QStringList BooleanPickList(const QString& displayValues);
+
+// Whether entering a column opens the input method editor: only a column
+// that leaves it to the field (imDontCare) over a string field does.
+bool ImeOpensFor(TImeMode mode, const zk::ds::TField* field);
+
+// The rows of a multi-selection, as display rows of the grid's model. They
+// follow rows that are inserted, removed or moved, so they keep naming the
+// same records.
+class TRowSelection {
+public:
+    bool Contains(int row) const { return m_rows.count(row) != 0; }
+    int Count() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    std::vector<int> Rows() const { return {m_rows.begin(), m_rows.end()}; }
+    void Clear() { m_rows.clear(); }
+    void Select(int row, bool on);
+    void Toggle(int row) { Select(row, !Contains(row)); }
+    // Every row from a to b, either way round, inclusive.
+    void SelectRange(int a, int b);
+    // `count` rows appeared at `first`.
+    void RowsInserted(int first, int count);
+    // The rows first .. last went.
+    void RowsRemoved(int first, int last);
+    // The row at `from` is now at `to` (the rows between shift by one).
+    void RowMoved(int from, int to);
+    bool operator==(const TRowSelection&) const = default;
+
+private:
+    std::set<int> m_rows;
+};
+
+// ---------------------------------------------------------------- columns
+
+// One column of a data grid. Settings left unset follow the grid or field:
+// caption = field's display label; title font = grid's title font, title
+// colour = grid's FixedColor; colour = grid's Color; font = grid's font;
+// alignment = right for numbers, else left.
+class TDBGridColumn {
+public:
+    const QString& FieldName() const { return m_fieldName; }
+    // The dataset's field of that name, or nullptr.
+    zk::ds::TField* Field() const;
+    TMyDBGrid& Grid() const { return *m_grid; }
+
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+    // In pixels; the grid's default until set.
+    int Width() const;
+    void SetWidth(int width);
+
+    QString TitleCaption() const;  // what the title shows
+    void SetTitleCaption(const QString& caption);
+    Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
+    void SetTitleAlignment(Qt::Alignment alignment);
+    QFont TitleFont() const;
+    void SetTitleFont(const QFont& font);
+    TColor TitleColor() const;
+    void SetTitleColor(TColor color);
+    TColor TitleFontColor() const { return m_titleFontColor; }
+    void SetTitleFontColor(TColor color);
+
+    TColor Color() const;
+    void SetColor(TColor color);
+    QFont Font() const;
+    void SetFont(const QFont& font);
+    TColor FontColor() const { return m_fontColor; }
+    void SetFontColor(TColor color);
+    Qt::Alignment Alignment() const;
+    void SetAlignment(Qt::Alignment alignment);
+
+    const QStringList& PickList() const { return m_pickList; }
+    void SetPickList(const QStringList& list) { m_pickList = list; }
+    TImeMode ImeMode() const { return m_imeMode; }
+    void SetImeMode(TImeMode mode) { m_imeMode = mode; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on) { m_readOnly = on; }
+
+private:
+    friend class TMyDBGrid;
+    TDBGridColumn(TMyDBGrid& grid, QString fieldName) : m_grid(&grid), m_fieldName(std::move(fieldName)) {}
+    void changed(bool layout);
+
+    TMyDBGrid* m_grid;
+    QString m_fieldName;
+    bool m_visible = true;
+    int m_width = -1;
+    QString m_titleCaption;
+    Qt::Alignment m_titleAlignment = Qt::AlignLeft;
+    std::optional<QFont> m_titleFont;
+    std::optional<TColor> m_titleColor;
+    TColor m_titleFontColor = clBtnText;
+    std::optional<TColor> m_color;
+    std::optional<QFont> m_font;
+    TColor m_fontColor = clWindowText;
+    std::optional<Qt::Alignment> m_alignment;
+    QStringList m_pickList;
+    TImeMode m_imeMode = TImeMode::imDontCare;
+    bool m_readOnly = false;
+};
+
+// ---------------------------------------------------------------- the grid
+
+class TMyDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TMyDBGrid(QWidget* parent = nullptr);
+    ~TMyDBGrid() override;
+
+    TDataSource* DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TDataSource* source);
+    zk::ds::TClientDataSet* DataSet() const { return m_link.DataSet(); }
+    zk::ds::TDataSetModel& Model() const { return *m_model; }
+
+    TDBGridOptions Options() const { return m_options; }
+    void SetOptions(TDBGridOptions options);
+
+    // ---- columns
+    int ColumnCount() const { return int(m_columns.size()); }
+    TDBGridColumn& Columns(int index) const { return *m_columns.at(size_t(index)); }
+    TDBGridColumn* ColumnOfField(const QString& fieldName) const;
+    // Adds a column for a field (by name). The first one added replaces the
+    // default columns: the list becomes the caller's.
+    TDBGridColumn& AddColumn(const QString& fieldName);
+    // Back to one column per visible field.
+    void ClearColumns();
+    bool ColumnsCustomized() const { return m_customized; }
+    // The column of the current cell (-1 without columns).
+    int SelectedIndex() const;
+    void SetSelectedIndex(int column);
+    zk::ds::TField* SelectedField() const;
+    void MoveColumn(int from, int to);
+    // The rectangle of a cell in viewport coordinates (empty when hidden).
+    QRect CellRect(int column, int row) const;
+
+    // ---- the system's settings
+    int CurrencyWidth() const { return m_currencyWidth; }
+    void SetCurrencyWidth(int chars) { m_currencyWidth = chars; }
+    bool ImeAuto() const { return m_imeAuto; }
+    void SetImeAuto(bool on) { m_imeAuto = on; }
+    // Stored only: nothing is drawn with it.
+    TColor HighLightColor() const { return m_highLightColor; }
+    void SetHighLightColor(TColor color) { m_highLightColor = color; }
+    bool RangeSumMode() const { return m_rangeSumMode; }
+    void SetRangeSumMode(bool on) { m_rangeSumMode = on; }
+    bool MultiSelectMode() const { return (m_options & dgMultiSelect) != 0; }
+    void SetMultiSelectMode(bool on);
+    int FixedLuminance() const { return m_fixedLuminance; }
+    void SetFixedLuminance(int step);
+    TColor Color() const { return m_color; }
+    void SetColor(TColor color);
+    TColor FixedColor() const { return m_fixedColor; }
+    void SetFixedColor(TColor color);
+    TColor ActiveFixedColor() const { return m_activeFixedColor; }
+    void SetActiveFixedColor(TColor color);
+    TColor EditColor() const { return m_editColor; }
+    void SetEditColor(TColor color);
+    TColor ActiveSelectedColor() const { return m_activeSelectedColor; }
+    void SetActiveSelectedColor(TColor color);
+    TColor SelectedColor() const { return m_selectedColor; }
+    void SetSelectedColor(TColor color);
+    TColor BookMarkColor() const { return m_bookMarkColor; }
+    void SetBookMarkColor(TColor color);
+    QFont TitleFont() const { return m_titleFont ? *m_titleFont : font(); }
+    void SetTitleFont(const QFont& font);
+    // Data cells are drawn by DefaultDrawColumnCell before OnDrawColumnCell.
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void SetDefaultDrawing(bool on);
+
+    // ---- geometry
+    int IndicatorWidth() const;  // 0 without the indicator column
+    int TitleHeight() const;     // 0 without titles
+    // The column shown leftmost.
+    int LeftCol() const;
+    void SetLeftCol(int column);
+    // The current row counted from the top row on screen, the title row
+    // being row 0 when titles are shown.
+    int Row() const;
+    // Rows that fit on screen whole, at most the rows left below the top one.
+    int VisibleRowCount() const;
+    // The first and last rows on screen (partly shown included); -1 when none.
+    int TopRow() const;
+    int BottomRow() const;
+
+    // ---- selection
+    const TRowSelection& SelectedRows() const { return m_selection; }
+    // The bookmarks of the selected rows, in row order (visits each row;
+    // the current record is restored).
+    std::vector<zk::ds::TBookmark> SelectedBookmarks();
+    // Selects every row on screen in place of the selection.
+    void SelectAllRows();
+    // Clears the selection and tells OnSelectionChanged when it held rows.
+    void SelectionClear();
+
+    // ---- operations
+    // Every column is visible exactly when it has a field.
+    void AutoVisibleColumns();
+    // Widths from the fields, in each column's font: string fields size ×
+    // width of "8" + 4, money fields CurrencyWidth × width of "8" + 4, dates
+    // with a display format the format's width + 4; then no column narrower
+    // than its caption + 4. Only with an open dataset.
+    void ColWidthAutoSet();
+    // A column for every field that has none; each column's visibility
+    // follows its field. Only with an open dataset.
+    void ColumnAutoSet();
+    // Pick lists for Boolean columns that have none, from the field's
+    // display values. Only with an open dataset.
+    void ListAutoSet();
+    // While drawing: true when the row drawn is the top row on screen, the
+    // current row is row 0, or the field's value differs from the row
+    // above's; so a value that repeats the row above can be left undrawn.
+    bool DrawOK(const QString& FiledName);
+    // The display row being drawn (inside OnDrawColumnCell), else the
+    // current row.
+    int DrawingRow() const;
+
+    // Writes the column's text in rect with its alignment, 2 pixels from the
+    // left (3 from the right) and the top, in the painter's pen colour, on
+    // the painter's brush colour; a selected cell's background is a vertical
+    // gradient from AdjustLumaColor(brush, fixedLuminance) down to the brush.
+    void DefaultDrawColumnCell(QPainter& painter, const QRect& rect, int column, TDBGridColumn& col,
+                               TGridDrawState state, int fixedLuminance);
+
+    // The open cell editor, or nullptr.
+    QWidget* InplaceEditor() const { return m_editor; }
+    // Whether the last column entered asked for the input method.
+    bool ImeOpen() const { return m_imeOpen; }
+
+    // ---- events
+    std::function<void(TMyDBGrid& sender)> OnColWidthsChanged;
+    std::function<void(TMyDBGrid& sender)> OnTopLeftChanged;
+    std::function<void(TMyDBGrid& sender, int count)> OnSelectionChanged;
+    std::function<void(TMyDBGrid& sender)> OnColEnter;
+    std::function<void(TMyDBGrid& sender, TDBGridColumn& column)> OnTitleClick;
+    // After the default drawing of a data cell; the painter carries the
+    // cell's brush, pen and font.
+    std::function<void(TMyDBGrid& sender, QPainter& painter, const QRect& rect, int column, TDBGridColumn& col,
+                       TGridDrawState state)>
+        OnDrawColumnCell;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class TDBGridColumn;
+    friend class TDBGridDelegate;
+    friend class TDBGridIndicatorHeader;
+    friend class TDBGridTitleHeader;
+
+    class Link : public TDataLink {
+    public:
+        explicit Link(TMyDBGrid& g) : m_grid(g) {}
+
+    protected:
+        void ActiveChanged() override { m_grid.linkActiveChanged(); }
+
+    private:
+        TMyDBGrid& m_grid;
+    };
+
+    void linkActiveChanged();
+    bool linkActive() const;
+    void rebuildColumns();
+    void applyColumns();
+    void applyOptions();
+    void syncFromDataSet();
+    void columnEntered();
+    void tellSelectionChanged(int count);
+    void repaintAll();
+    bool gridFocused() const;
+    int logicalOf(int column) const;
+    int columnOfLogical(int logical) const;
+    int currentRow() const;
+
+    void paintDataCell(QPainter& p, const QRect& rect, const QModelIndex& index);
+    void paintIndicatorCell(QPainter& p, const QRect& rect, int row);
+    void paintTitleCell(QPainter& p, const QRect& rect, int logical);
+
+    Link m_link{*this};
+    std::unique_ptr<zk::ds::TDataSetModel> m_model;
+    std::vector<std::unique_ptr<TDBGridColumn>> m_columns;
+    std::vector<int> m_logicalOf;  // column -> model column, -1
+    std::vector<int> m_columnOf;   // model column -> column, -1
+    bool m_customized = false;
+    TDBGridOptions m_options = DefaultDBGridOptions;
+
+    int m_currencyWidth = 12;
+    bool m_imeAuto = true;
+    TColor m_highLightColor = 0xFFFFFF;
+    bool m_rangeSumMode = false;
+    int m_fixedLuminance = 50;
+    TColor m_color = clWindow;
+    TColor m_fixedColor = 0xE7B896;
+    TColor m_activeFixedColor = 0x76C0FE;
+    TColor m_editColor = 0xD3F8FF;
+    TColor m_activeSelectedColor = 0xFFF46A;
+    TColor m_selectedColor = 0xFFE9BB;
+    TColor m_bookMarkColor = 0xD9F3D6;
+    std::optional<QFont> m_titleFont;
+    bool m_defaultDrawing = true;
+
+    TRowSelection m_selection;
+    int m_selectedCountAtPress = 0;
+    int m_oldSelectedColumn = -1;
+    bool m_syncing = false;
+    bool m_applying = false;
+    bool m_imeOpen = false;
+    int m_drawRow = -1;
+    QPointer<QWidget> m_editor;
+};
