@@ -134,7 +134,21 @@ public:
     }
     // Attributes of the sheet's pane element ("topLeftCell", "state"); empty when none.
     QHash<QString, QString> pane(int sheet) const { return element(sheet, QStringLiteral("pane")); }
-    QHash<QString, QString> selection(int sheet) const { return element(sheet, QStringLiteral("selection")); }
+    // The selection of the active pane (of the sheet when it has no panes).
+    QHash<QString, QString> selection(int sheet) const
+    {
+        const QString active = pane(sheet).value(QStringLiteral("activePane"));
+        QXmlStreamReader x(sheetXml(sheet));
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement() || x.name() != u"selection") continue;
+            if (x.attributes().value(QLatin1String("pane")) != active) continue;
+            QHash<QString, QString> out;
+            for (const auto& a : x.attributes()) out.insert(a.name().toString(), a.value().toString());
+            return out;
+        }
+        return {};
+    }
     // The width of a column (1-based), 0 when it has none of its own.
     double columnWidth(int sheet, int col) const
     {
