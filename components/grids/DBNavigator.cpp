@@ -267,9 +267,6 @@ TMyDBNavigator::TMyDBNavigator(QWidget* parent) : QWidget(parent)
     m_buttons[nbPrior]->SetNavStyle(nsAllowTimer);
     m_buttons[nbNext]->SetNavStyle(nsAllowTimer);
     applyHints();
-    m_recheck.setSingleShot(true);
-    m_recheck.setInterval(0);
-    connect(&m_recheck, &QTimer::timeout, this, &TMyDBNavigator::UpdateButtons);
     resize(NavigatorMinSize(QSize(241, 25), NavigateBtnCount, m_aligned));
     layoutButtons();
     UpdateButtons();
@@ -384,12 +381,6 @@ void TMyDBNavigator::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), ToQColor(m_color));
-}
-
-void TMyDBNavigator::dataChanged()
-{
-    UpdateButtons();
-    m_recheck.start();
 }
 
 void TMyDBNavigator::UpdateButtons()

@@ -165,14 +165,13 @@ private:
 
     protected:
         void ActiveChanged() override { m_nav.UpdateButtons(); }
-        void DataSetChanged() override { m_nav.dataChanged(); }
+        void DataSetChanged() override { m_nav.UpdateButtons(); }
         void EditingChanged() override { m_nav.UpdateButtons(); }
 
     private:
         TMyDBNavigator& m_nav;
     };
 
-    void dataChanged();
     void layoutButtons();
     void applyHints();
     void clickFromUser(TNavigateBtn index);
@@ -191,8 +190,4 @@ private:
     bool m_aligned = false;
     bool m_inResize = false;
     TColor m_color = clBtnFace;
-    // The dataset settles its beginning and end marks after it tells its
-    // views, so a change not made by the navigator is checked once more when
-    // the events have been handled.
-    QTimer m_recheck;
 };

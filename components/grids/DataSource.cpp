@@ -15,9 +15,16 @@ bool isEditing(const TClientDataSet* ds)
 
 }  // namespace
 
-TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
+TDataSource::TDataSource(QObject* parent) : QObject(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(0);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (m_ds) tellLinksData();
+    });
+}
 
-TDataSource::TDataSource(TClientDataSet* dataSet, QObject* parent) : QObject(parent)
+TDataSource::TDataSource(TClientDataSet* dataSet, QObject* parent) : TDataSource(parent)
 {
     SetDataSet(dataSet);
 }
@@ -70,6 +77,12 @@ void TDataSource::tellActive()
 }
 
 void TDataSource::tellData()
+{
+    if (!m_settle.isActive() && m_ds) m_settle.start();
+    tellLinksData();
+}
+
+void TDataSource::tellLinksData()
 {
     const auto links = m_links;
     for (TDataLink* l : links)

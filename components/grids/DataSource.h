@@ -8,6 +8,11 @@
 // rows or its current row changed (DataSetChanged), and it went into or out
 // of edit or insert state (EditingChanged).
 //
+// A dataset settles some of its state after it has told its views (its
+// beginning and end marks after First and Last, the end mark when Next finds
+// no further record), so after any change of rows or position the source
+// tells DataSetChanged once more when the pending events have been handled.
+//
 // Neither side can dangle: a dataset that is destroyed tells the source,
 // which forgets it and tells every link that it is inactive; a source that is
 // destroyed detaches every link first (the link then has no source); a link
@@ -15,6 +20,7 @@
 #include "ClientDataSet.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <vector>
 
@@ -43,11 +49,13 @@ private:
     void removeLink(TDataLink* link);
     void tellActive();
     void tellData();
+    void tellLinksData();
     void tellEditing();
 
     zk::ds::TClientDataSet* m_ds = nullptr;
     std::vector<TDataLink*> m_links;
     bool m_editing = false;
+    QTimer m_settle;
 };
 
 class TDataLink {
