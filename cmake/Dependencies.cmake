@@ -13,7 +13,7 @@ endif()
 get_filename_component(FB_LIBDIR ${FIREBIRD_CLIENT_LIB} DIRECTORY)
 find_file(FB_INTL_LIB libfbintl.so PATHS ${FB_LIBDIR}/firebird/3.0/intl NO_DEFAULT_PATH REQUIRED)
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Charts Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Charts Test)
 find_package(ZLIB REQUIRED)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 
