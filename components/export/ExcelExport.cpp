@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -42,48 +41,6 @@ QString ColumnLetters(int col)
     for (int n = col; n > 0; n = (n - 1) / 26) s.prepend(QChar(u'A' + (n - 1) % 26));
     return s;
 }
-
-// The dataset notation of a Qt date format: months are "m", not "M".
-QString DataSetDateFormat(const QString& qtFormat)
-{
-    QString s = qtFormat;
-    return s.replace(u'M', u'm');
-}
-
-QChar DateSeparatorOf(const QString& format)
-{
-    for (QChar c : format)
-        if (!c.isLetter() && c != u'\'' && c != u'"') return c;
-    return u'/';
-}
-
-// Shows the dataset's dates in another short format while alive.
-class DateFormatScope {
-public:
-    DateFormatScope(bool active, const QString& format) : m_active(active && !format.isEmpty())
-    {
-        if (!m_active) return;
-        auto& fs = zk::ds::DataSetFormatSettings();
-        m_format = fs.ShortDateFormat;
-        m_separator = fs.DateSeparator;
-        fs.ShortDateFormat = format;
-        fs.DateSeparator = DateSeparatorOf(format);
-    }
-    ~DateFormatScope()
-    {
-        if (!m_active) return;
-        auto& fs = zk::ds::DataSetFormatSettings();
-        fs.ShortDateFormat = m_format;
-        fs.DateSeparator = m_separator;
-    }
-    DateFormatScope(const DateFormatScope&) = delete;
-    DateFormatScope& operator=(const DateFormatScope&) = delete;
-
-private:
-    bool m_active;
-    QString m_format;
-    QChar m_separator;
-};
 
 }  // namespace
 
@@ -386,7 +343,7 @@ void TCustomExcelExport::ClearEventHandler()
 // ---------------------------------------------------------------- grid
 
 TGridExcelExport::TGridExcelExport()
-    : FSystemShortDateFormat(DataSetDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)))
+    : FSystemShortDateFormat(TSystemDateFormatScope::SystemShortDateFormat())
 {
     FDecimal = zk::ds::DataSetFormatSettings().CurrencyDecimals == 2;
 }
@@ -420,7 +377,7 @@ bool TGridExcelExport::DoExportExecute()
 
     int row = 1;
     try {
-        DateFormatScope dates(FUseText, FSystemShortDateFormat);
+        TSystemDateFormatScope dates(FUseText, FSystemShortDateFormat);
         for (int r = 0; r < FTable->RowCount(); ++r, ++row) {
             for (int c = 0; c < n; ++c) {
                 const TExportColumnKind k = kinds[size_t(c)];

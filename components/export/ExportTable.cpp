@@ -1,8 +1,10 @@
 #include "ExportTable.h"
 
+#include "DataFormat.h"
 #include "DataSetModel.h"
 
 #include <QDate>
+#include <QLocale>
 
 using zk::ds::TClientDataSet;
 using zk::ds::TField;
@@ -28,7 +30,41 @@ TExportColumnKind KindOfValue(const QVariant& v)
     }
 }
 
+QChar DateSeparatorOf(const QString& format)
+{
+    for (QChar c : format)
+        if (!c.isLetter() && c != u'\'' && c != u'"') return c;
+    return u'/';
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- date format
+
+TSystemDateFormatScope::TSystemDateFormatScope(bool active, const QString& shortDateFormat)
+    : m_active(active && !shortDateFormat.isEmpty())
+{
+    if (!m_active) return;
+    auto& fs = zk::ds::DataSetFormatSettings();
+    m_format = fs.ShortDateFormat;
+    m_separator = fs.DateSeparator;
+    fs.ShortDateFormat = shortDateFormat;
+    fs.DateSeparator = DateSeparatorOf(shortDateFormat);
+}
+
+TSystemDateFormatScope::~TSystemDateFormatScope()
+{
+    if (!m_active) return;
+    auto& fs = zk::ds::DataSetFormatSettings();
+    fs.ShortDateFormat = m_format;
+    fs.DateSeparator = m_separator;
+}
+
+QString TSystemDateFormatScope::SystemShortDateFormat()
+{
+    // Qt writes months "M"; the dataset notation writes them "m".
+    return QLocale::system().dateFormat(QLocale::ShortFormat).replace(u'M', u'm');
+}
 
 // ---------------------------------------------------------------- dataset
 

@@ -16,6 +16,26 @@
 
 #include <vector>
 
+// While alive, the texts of dataset fields show dates in another short
+// format (the dataset notation, "yyyy/mm/dd"): exports "as text" use the
+// system's format, as the user's other programs do, instead of the
+// program's own. Nothing when inactive or given no format.
+class TSystemDateFormatScope {
+public:
+    TSystemDateFormatScope(bool active, const QString& shortDateFormat);
+    ~TSystemDateFormatScope();
+    TSystemDateFormatScope(const TSystemDateFormatScope&) = delete;
+    TSystemDateFormatScope& operator=(const TSystemDateFormatScope&) = delete;
+
+    // The system's short date format in the dataset notation.
+    static QString SystemShortDateFormat();
+
+private:
+    bool m_active;
+    QString m_format;
+    QChar m_separator;
+};
+
 // How an export treats a column: numbers and dates keep their values in a
 // spreadsheet, everything else is text.
 enum class TExportColumnKind { Text, Number, DateTime, Boolean };
