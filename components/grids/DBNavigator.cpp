@@ -188,6 +188,23 @@ QPixmap NavigatorGlyph(TNavigateBtn button)
     return *cache.insert(int(button), QPixmap::fromImage(both));
 }
 
+// ---------------------------------------------------------------- TNavDataLink
+
+void TNavDataLink::ActiveChanged()
+{
+    m_navigator.UpdateButtons();
+}
+
+void TNavDataLink::DataSetChanged()
+{
+    m_navigator.UpdateButtons();
+}
+
+void TNavDataLink::EditingChanged()
+{
+    m_navigator.UpdateButtons();
+}
+
 // ---------------------------------------------------------------- TNavButton
 
 TNavButton::TNavButton(TNavigateBtn index, TMyDBNavigator* navigator)

@@ -71,6 +71,21 @@ QString NavigatorGlyphName(TNavigateBtn button);
 // Two images side by side (normal, disabled), made once per process.
 QPixmap NavigatorGlyph(TNavigateBtn button);
 
+// The navigator's link to its data source: tells it of the source's
+// active, data and editing changes.
+class TNavDataLink : public TDataLink {
+public:
+    explicit TNavDataLink(TMyDBNavigator& navigator) : m_navigator(navigator) {}
+
+protected:
+    void ActiveChanged() override;
+    void DataSetChanged() override;
+    void EditingChanged() override;
+
+private:
+    TMyDBNavigator& m_navigator;
+};
+
 // One button of the navigator. With nsAllowTimer a press starts a repeat
 // timer (400 ms, then every 100 ms) that clicks while the button is held.
 class TNavButton : public TMySpeedButton {
@@ -159,26 +174,14 @@ protected:
 
 private:
     friend class TNavButton;
-    class Link : public TDataLink {
-    public:
-        explicit Link(TMyDBNavigator& nav) : m_nav(nav) {}
-
-    protected:
-        void ActiveChanged() override { m_nav.UpdateButtons(); }
-        void DataSetChanged() override { m_nav.UpdateButtons(); }
-        void EditingChanged() override { m_nav.UpdateButtons(); }
-
-    private:
-        TMyDBNavigator& m_nav;
-    };
-
+    friend class TNavDataLink;
     void layoutButtons();
     void applyHints();
     void clickFromUser(TNavigateBtn index);
     void buttonPressed(TNavButton* button);
     int visibleCount() const;
 
-    Link m_link{*this};
+    TNavDataLink m_link{*this};
     std::array<TNavButton*, NavigateBtnCount> m_buttons{};
     TButtonSet m_visibleButtons = AllNavButtons;
     TButtonSet m_enabled = 0;

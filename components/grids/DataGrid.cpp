@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -982,7 +983,12 @@ void TMyDBGrid::keyPressEvent(QKeyEvent* event)
     TClientDataSet* ds = DataSet();
     if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
         (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) {
-        ds->Cancel();
+        try {
+            ds->Cancel();
+        } catch (const zk::ds::EAbort&) {
+        } catch (const zk::Exception& e) {
+            zk::showError(e.message());
+        }
         return;
     }
     const bool upDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
@@ -1163,8 +1169,13 @@ void TMyDBGrid::paintDataCell(QPainter& p, const QRect& rect, const QModelIndex&
     p.setPen(ToQColor(isEnabled() ? col.FontColor() : clGrayText));
     p.setFont(col.Font());
     m_drawRow = row;
-    if (m_defaultDrawing) DefaultDrawColumnCell(p, r, c, col, state, m_fixedLuminance);
-    if (OnDrawColumnCell) OnDrawColumnCell(*this, p, r, c, col, state);
+    try {
+        if (m_defaultDrawing) DefaultDrawColumnCell(p, r, c, col, state, m_fixedLuminance);
+        if (OnDrawColumnCell) OnDrawColumnCell(*this, p, r, c, col, state);
+    } catch (const zk::Exception& e) {
+        // Nothing may leave a paint event; a failing handler costs its cell only.
+        qWarning().noquote() << "data grid: drawing a cell failed:" << e.message();
+    }
     m_drawRow = -1;
     p.restore();
 }
