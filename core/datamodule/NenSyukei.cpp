@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -346,12 +347,12 @@ void TNenSyukeiData::pointRows()
 
 int TNenSyukeiData::rowOf(int code) const { return FRowByCode.value(code, -1); }
 
-int TNenSyukeiData::columnOf(const TPKikanArray& kikan, const QDate& d) const
+int TNenSyukeiData::columnOf(const TKikanArray& kikan, const QDate& d) const
 {
     for (int c = 1; c < FMaxIndex; ++c)
-        if (kikan[std::size_t(c)] && holds(*kikan[std::size_t(c)], d)) return c;
-    const PStartEnd first = kikan[1];
-    if (first && first->StartDay.isValid() && d < first->StartDay) return 0;
+        if (holds(kikan[std::size_t(c)], d)) return c;
+    const TStartEnd& first = kikan[1];
+    if (first.StartDay.isValid() && d < first.StartDay) return 0;
     return -1;
 }
 
@@ -367,6 +368,21 @@ void TNenSyukeiData::sumJournal()
         if (last && last->EndDay.isValid() && (!endDay.isValid() || last->EndDay > endDay)) endDay = last->EndDay;
     }
     if (!endDay.isValid() || (FHasseiMode && !startDay.isValid())) return;
+
+    // The journal is summed in the database by date and both codes. When
+    // every period of the working rows starts on the first of a month (whole
+    // months, or month-end closing days), all days of a calendar month fall
+    // into the same column of every period array, so the sums are grouped by
+    // month instead: far fewer rows for the same columns.
+    bool monthly = true;
+    for (int k = 1; k <= 3 && monthly; ++k)
+        for (const TKikanArray* arr : {&FKikan[std::size_t(k)], &FKikanB[std::size_t(k)]})
+            for (int c = 1; c < FMaxIndex; ++c) {
+                const TStartEnd& p = (*arr)[std::size_t(c)];
+                if ((p.StartDay.isValid() && p.StartDay.day() != 1) ||
+                    (p.EndDay.isValid() && p.EndDay.addDays(1).day() != 1))
+                    monthly = false;
+            }
 
     TFilterSql filter;
     if (FJyoukenON) {
@@ -384,14 +400,16 @@ void TNenSyukeiData::sumJournal()
         }
     }
 
+    const QString range = monthly ? QStringLiteral("EXTRACT(YEAR FROM M.RECDATE) * 12 + EXTRACT(MONTH FROM M.RECDATE)")
+                                  : QStringLiteral("M.RECDATE");
     const QString value = FNaiouMode == nmSuryo ? QStringLiteral("M.QUANTITY") : QStringLiteral("M.KINGAKU");
-    QString sql = QStringLiteral("SELECT M.RECDATE, M.KARICODE, M.KASICODE, SUM(%1) FROM SIWAKE M").arg(value);
+    QString sql = QStringLiteral("SELECT %1, M.KARICODE, M.KASICODE, SUM(%2) FROM SIWAKE M").arg(range, value);
     sql += filter.joins;
     sql += FHasseiMode ? QStringLiteral(" WHERE M.RECDATE >= :StartDay AND M.RECDATE <= :EndDay")
                        : QStringLiteral(" WHERE M.RECDATE <= :EndDay");
     sql += filter.where;
     if (!FIncludeReserve) sql += QStringLiteral(" AND M.RESERVED = False ");
-    sql += QStringLiteral(" AND M.DELETED = False GROUP BY M.RECDATE, M.KARICODE, M.KASICODE");
+    sql += QStringLiteral(" AND M.DELETED = False GROUP BY 1, M.KARICODE, M.KASICODE");
 
     zk::db::Query q(FConnection, FTransaction);
     q.setSql(sql);
@@ -399,46 +417,51 @@ void TNenSyukeiData::sumJournal()
     q.param(QStringLiteral("EndDay")).setDate(endDay);
     for (const auto& [name, v] : filter.params) q.param(name).setInt(v);
 
-    // The rows come grouped by date: remember each period array's column of
-    // the last date, so most rows find their columns without a scan. Rows of
-    // one kind share their period array, known by its first column.
-    struct Memo {
-        PStartEnd key = nullptr;
-        QDate date;
-        int column = -1;
+    // The columns of a month or a day, by period kind, this year and last
+    // year; rows come sorted by it, so mostly the last one is asked again.
+    using TColumns = std::array<int, 8>;
+    QHash<qint64, TColumns> columnCache;
+    auto columnsOf = [&](const QDate& d) {
+        TColumns cols{};
+        for (std::size_t k = 1; k <= 3; ++k) {
+            cols[k] = columnOf(FKikan[k], d);
+            cols[4 + k] = columnOf(FKikanB[k], d);
+        }
+        return cols;
     };
-    std::vector<Memo> memo;
-    auto column = [&](const TPKikanArray& kikan, const QDate& d) {
-        for (Memo& m : memo)
-            if (m.key == kikan[1]) {
-                if (m.date != d) {
-                    m.date = d;
-                    m.column = columnOf(kikan, d);
-                }
-                return m.column;
-            }
-        memo.push_back({kikan[1], d, columnOf(kikan, d)});
-        return memo.back().column;
-    };
-    auto book = [&](int code, const QDate& d, zk::Currency v, bool debit) {
+    std::vector<std::size_t> kinds;
+    kinds.reserve(FAllData.size());
+    for (const THimokuData* h : FSource.AllHimokuList())
+        if (h) kinds.push_back(std::size_t(kindOf(h->Bunrui1)));
+
+    auto book = [&](int code, const TColumns& cols, zk::Currency v, bool debit) {
         const int i = rowOf(code);
         if (i < 0) return;
         THimokuDataRec& w = FAllData[std::size_t(i)];
-        const int c = column(w.Kikan, d);
-        if (c >= 0) (debit ? w.KariGaku : w.KasiGaku)[std::size_t(c)] += v;
-        const int cb = column(w.KikanB, d);
-        if (cb >= 0) (debit ? w.KariGakuB : w.KasiGakuB)[std::size_t(cb)] += v;
+        const std::size_t k = kinds[std::size_t(i)];
+        if (const int c = cols[k]; c >= 0) (debit ? w.KariGaku : w.KasiGaku)[std::size_t(c)] += v;
+        if (const int c = cols[4 + k]; c >= 0) (debit ? w.KariGakuB : w.KasiGakuB)[std::size_t(c)] += v;
     };
 
+    qint64 lastKey = std::numeric_limits<qint64>::min();
+    TColumns lastColumns{};
     q.open();
     while (q.next()) {
         const zk::db::Field& sum = q.field(3);
-        if (!sum.isNull() && !q.field(0).isNull()) {
-            const QDate d = q.field(0).asDate();
-            const zk::Currency v = sum.asCurrency();
-            if (!q.field(1).isNull()) book(q.field(1).asInt(), d, v, true);
-            if (!q.field(2).isNull()) book(q.field(2).asInt(), d, v, false);
+        if (sum.isNull() || q.field(0).isNull()) continue;
+        const zk::Currency v = sum.asCurrency();
+        const qint64 key = monthly ? q.field(0).asInt64() : q.field(0).asDate().toJulianDay();
+        if (key != lastKey) {
+            auto it = columnCache.find(key);
+            if (it == columnCache.end()) {
+                const QDate d = monthly ? QDate(int((key - 1) / 12), int((key - 1) % 12) + 1, 1) : QDate::fromJulianDay(key);
+                it = columnCache.insert(key, columnsOf(d));
+            }
+            lastKey = key;
+            lastColumns = *it;
         }
+        if (!q.field(1).isNull()) book(q.field(1).asInt(), lastColumns, v, true);
+        if (!q.field(2).isNull()) book(q.field(2).asInt(), lastColumns, v, false);
     }
 }
 
@@ -464,21 +487,15 @@ void TNenSyukeiData::sumBudget()
     q.param(QStringLiteral("EndDay")).setDate(endDay);
     if (byCode) q.param(QStringLiteral("HimokuCode")).setInt(FHimokuCode);
 
-    TPKikanArray yosan{}, yosanB{};
-    for (int c = 0; c <= FMaxIndex; ++c) {
-        yosan[std::size_t(c)] = &FYosanKikan[std::size_t(c)];
-        yosanB[std::size_t(c)] = &FYosanKikanB[std::size_t(c)];
-    }
     q.open();
     while (q.next()) {
         const int i = q.field(1).isNull() ? -1 : rowOf(q.field(1).asInt());
-        if (i >= 0 && !q.field(0).isNull() && !q.field(2).isNull()) {
-            const QDate d = q.field(0).asDate();
-            const zk::Currency v = q.field(2).asCurrency();
-            THimokuDataRec& w = FAllData[std::size_t(i)];
-            if (const int c = columnOf(yosan, d); c >= 0) w.Yosan[std::size_t(c)] += v;
-            if (const int c = columnOf(yosanB, d); c >= 0) w.YosanB[std::size_t(c)] += v;
-        }
+        if (i < 0 || q.field(0).isNull() || q.field(2).isNull()) continue;
+        const QDate d = q.field(0).asDate();
+        const zk::Currency v = q.field(2).asCurrency();
+        THimokuDataRec& w = FAllData[std::size_t(i)];
+        if (const int c = columnOf(FYosanKikan, d); c >= 0) w.Yosan[std::size_t(c)] += v;
+        if (const int c = columnOf(FYosanKikanB, d); c >= 0) w.YosanB[std::size_t(c)] += v;
     }
 }
 

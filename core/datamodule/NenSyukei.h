@@ -262,7 +262,7 @@ private:
     void makeTotals();
     void makeRatios(TNenSyukeiRec& r) const;
     int rowOf(int code) const;
-    int columnOf(const TPKikanArray& kikan, const QDate& d) const;
+    int columnOf(const TKikanArray& kikan, const QDate& d) const;
     const TNenSyukeiArray& rowsOf(TSyukeiType type) const;
 
     zk::db::Connection& FConnection;
