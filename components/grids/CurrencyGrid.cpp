@@ -184,10 +184,12 @@ QString TCurrencyGrid::GetEditMask(int col, int row)
 
 QString TCurrencyGrid::DoGetText(int col, int row)
 {
+    // A cell's own string wins over its amount: the amount only shows in a
+    // cell without one (SetData empties it).
     const Currency amount = m_cells.Data(col, row);
-    QString text = (m_dataDraw && !amount.isZero())
-                       ? FormatGridAmount(amount, ffCurrency, GridNumberFormat().CurrencyDecimals)
-                       : Cells(col, row);
+    QString text = Cells(col, row);
+    if (text.isEmpty() && m_dataDraw && !amount.isZero())
+        text = FormatGridAmount(amount, ffCurrency, GridNumberFormat().CurrencyDecimals);
     if (OnGetText) OnGetText(*this, col, row, text);
     return text;
 }

@@ -180,6 +180,11 @@ void TSoftStringGrid::SelectAnyCell(int col, int row)
     if (!can) return;
     SetSelection({});
     DeleteFixSelect();
+    MakeFixSelect(col, row);
+}
+
+void TSoftStringGrid::MakeFixSelect(int col, int row)
+{
     m_fixCol = col;
     m_fixRow = row;
     MoveHotCell(col, row);

@@ -124,6 +124,15 @@ protected:
     bool DoMouseWheelUp(Qt::KeyboardModifiers modifiers, QPoint pos) override;
     void UpdateEditorLook(TInplaceEdit& editor) override;
 
+    void ClearFixSelect() { m_fixCol = m_fixRow = -1; }
+    void SetFixSelect(int col, int row)
+    {
+        m_fixCol = col;
+        m_fixRow = row;
+    }
+    // The cell becomes the selected header cell: hot, and repainted with its mark.
+    void MakeFixSelect(int col, int row);
+
     // The header-band dragging is ours rather than the base grid's.
     bool OwnSizing() const { return bool(m_sizingOptions & (soFixedColSizing | soFixedRowSizing)); }
     void FinishSizing();

@@ -351,6 +351,8 @@ bool TStringGrid::IsActiveControl() const
     return f && (f == this || isAncestorOf(f));
 }
 
+bool TStringGrid::HasFocusNow() const { return hasFocus() || (m_editor && m_editor->hasFocus()); }
+
 void TStringGrid::ScrollToCell(int col, int row)
 {
     if (col >= FixedCols()) SetLeftCol(m_layout.Cols.FirstToShow(col));
@@ -468,7 +470,7 @@ void TStringGrid::PaintGrid(QPainter& p, const QRect& dirty)
 {
     const TGridAxis& cols = m_layout.Cols;
     const TGridAxis& rows = m_layout.Rows;
-    const bool active = IsActiveControl();
+    const bool active = HasFocusNow();
     const int lastCol = cols.LastVisible(), lastRow = rows.LastVisible();
     const int vLine = cols.LineWidth(), hLine = rows.LineWidth();
     const QColor fixedLine = ToQColor(clBlack), dataLine = ToQColor(clSilver), back = ToQColor(m_color);

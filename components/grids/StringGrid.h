@@ -113,6 +113,8 @@ public:
     TGridState GridState() const { return m_state; }
     // The grid, or its cell editor, is the focus widget of its window.
     bool IsActiveControl() const;
+    // The grid, or its cell editor, has the keyboard focus now.
+    bool HasFocusNow() const;
 
     // ---- editing
     bool EditorMode() const { return m_editorMode; }
