@@ -400,16 +400,19 @@ void TNenSyukeiData::sumJournal()
         }
     }
 
-    const QString range = monthly ? QStringLiteral("EXTRACT(YEAR FROM M.RECDATE) * 12 + EXTRACT(MONTH FROM M.RECDATE)")
-                                  : QStringLiteral("M.RECDATE");
+    const QString groups = monthly ? QStringLiteral("EXTRACT(YEAR FROM M.RECDATE), EXTRACT(MONTH FROM M.RECDATE)")
+                                   : QStringLiteral("M.RECDATE");
     const QString value = FNaiouMode == nmSuryo ? QStringLiteral("M.QUANTITY") : QStringLiteral("M.KINGAKU");
-    QString sql = QStringLiteral("SELECT %1, M.KARICODE, M.KASICODE, SUM(%2) FROM SIWAKE M").arg(range, value);
+    QString sql = QStringLiteral("SELECT %1, M.KARICODE, M.KASICODE, SUM(%2) FROM SIWAKE M").arg(groups, value);
     sql += filter.joins;
     sql += FHasseiMode ? QStringLiteral(" WHERE M.RECDATE >= :StartDay AND M.RECDATE <= :EndDay")
                        : QStringLiteral(" WHERE M.RECDATE <= :EndDay");
     sql += filter.where;
     if (!FIncludeReserve) sql += QStringLiteral(" AND M.RESERVED = False ");
-    sql += QStringLiteral(" AND M.DELETED = False GROUP BY 1, M.KARICODE, M.KASICODE");
+    sql += QStringLiteral(" AND M.DELETED = False GROUP BY %1, M.KARICODE, M.KASICODE")
+               .arg(monthly ? QStringLiteral("1, 2") : QStringLiteral("M.RECDATE"));
+    // Fields: the date or its year and month, the debit code, the credit code, the sum.
+    const int kariField = monthly ? 2 : 1;
 
     zk::db::Query q(FConnection, FTransaction);
     q.setSql(sql);
@@ -447,10 +450,11 @@ void TNenSyukeiData::sumJournal()
     TColumns lastColumns{};
     q.open();
     while (q.next()) {
-        const zk::db::Field& sum = q.field(3);
+        const zk::db::Field& sum = q.field(kariField + 2);
         if (sum.isNull() || q.field(0).isNull()) continue;
         const zk::Currency v = sum.asCurrency();
-        const qint64 key = monthly ? q.field(0).asInt64() : q.field(0).asDate().toJulianDay();
+        const qint64 key = monthly ? q.field(0).asInt64() * 12 + q.field(1).asInt64()
+                                   : q.field(0).asDate().toJulianDay();
         if (key != lastKey) {
             auto it = columnCache.find(key);
             if (it == columnCache.end()) {
@@ -460,8 +464,10 @@ void TNenSyukeiData::sumJournal()
             lastKey = key;
             lastColumns = *it;
         }
-        if (!q.field(1).isNull()) book(q.field(1).asInt(), lastColumns, v, true);
-        if (!q.field(2).isNull()) book(q.field(2).asInt(), lastColumns, v, false);
+        const zk::db::Field& kari = q.field(kariField);
+        const zk::db::Field& kasi = q.field(kariField + 1);
+        if (!kari.isNull()) book(kari.asInt(), lastColumns, v, true);
+        if (!kasi.isNull()) book(kasi.asInt(), lastColumns, v, false);
     }
 }
 
