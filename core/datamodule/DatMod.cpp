@@ -2,7 +2,10 @@
 
 #include "Exceptions.h"
 #include "FbError.h"
+#include "BookCalendar.h"
+#include "DateEngine.h"
 #include "HimokuListMaker.h"
+#include "NenSyukei.h"
 
 #include <QRegularExpression>
 
@@ -26,6 +29,7 @@ TDatMod::TDatMod(QObject* parent)
       m_uniDirectionSql(std::make_unique<zk::db::Query>(m_connection, m_transaction.get()))
 {
     m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
+    m_model = std::make_unique<TDatModModel>(*this);
     setUpAlerter();
     CommonState().SetHost(this);
 }
@@ -34,6 +38,7 @@ TDatMod::~TDatMod()
 {
     CommonState().SetHost(nullptr);
     if (m_alerter) m_alerter->stop();
+    m_model.reset();
     FreeHimokuModel();
     m_uniDirectionSql.reset();
     m_transaction.reset();

@@ -34,6 +34,33 @@ void ClearEventFlags();
 enum TPostEvent { peRefreshImmediate, peRefreshData };
 QString PostEventName(TPostEvent e);
 
+// ---- card repayments, day rows and name caches (DatModCredit.cpp, DataUtility.cpp)
+namespace zk::ds {
+enum class TUpdateKind;
+}
+// The cards and months whose automatic repayment a save recomputes.
+using TCreditAutoPayList = std::vector<TCreditAutoPayData>;
+// Empties the item, shop and person name caches of DataUtility; the data
+// module calls it whenever a book is connected or closed.
+void ClearNameCaches();
+// ---- end of card repayments, day rows and name caches
+
+
+class TDatMod;
+class TDateEngine;
+class TDateListCalendar;
+class TNenSyukeiData;
+class INenSyukeiSource;
+
+// The parts of the book's model that live as long as the data module.
+struct TDatModModel {
+    explicit TDatModModel(TDatMod& dm);
+    ~TDatModModel();
+    std::unique_ptr<TDateListCalendar> Calendar;
+    std::unique_ptr<INenSyukeiSource> Source;
+    std::unique_ptr<TDateEngine> DateEngine;
+    std::unique_ptr<TNenSyukeiData> NenSyukei;
+};
 
 class TDatMod : public QObject, public ICommonStateHost {
     Q_OBJECT
@@ -74,6 +101,11 @@ public:
     void WriteBookString(const QString& section, const QString& ident, const QString& value);
     // Rebuilds the category lists, dictionaries and trees of the open book.
     void HimokuListSet();
+    // Closing periods, accounting months and payment days over the book's
+    // categories and calendar (current after each settings load).
+    TDateEngine& DateEngine();
+    // The yearly totals of the open book.
+    TNenSyukeiData& NenSyukeiData();
     // Called after a full load has rebuilt the lists (the edit resources rebind).
     void SetOnRebuildLists(std::function<void()> f) { m_onRebuildLists = std::move(f); }
 
@@ -89,6 +121,33 @@ public:
     int CheckHolidyList(int inStartYear, int inEndYear, bool inThisYear, int& outSelectYear);
     void AddSampleData();
     void AddYear();
+
+    // ---- card repayments and day rows (DatModCredit.cpp)
+    // Adds to the list every automatically repaid card and month that the
+    // dataset's pending changes (every row with inAll) touch, new values and
+    // old ones, deleted rows included; month column PAYGETUDO with inSiyou,
+    // else CREDITGETUDO. A null month counts as inCurrentPayGetudo when that
+    // is valid. Instalment and bonus lines that stay so are left to their own
+    // screen. Rows still being edited are not seen: post them first.
+    void MakeCreditAutoPayInfo(TCreditAutoPayList& outTCreditAutoPayList, zk::ds::TClientDataSet& inDataSet,
+                               bool inSiyou, bool inAll, const QDate& inCurrentPayGetudo);
+    // Both month columns into the list, which is returned.
+    TCreditAutoPayList& MakeCreditAutoPayInfo(zk::ds::TClientDataSet& inDataSet, TCreditAutoPayList& inPayList,
+                                              bool inAll, const QDate& inCurrentPayGetudo);
+    TCreditAutoPayList MakeCreditAutoPayInfo(zk::ds::TClientDataSet& inDataSet, bool inAll,
+                                             const QDate& inCurrentPayGetudo);
+    // Recomputes the repayment line and month marker of each listed card that
+    // is still visible with automatic repayment. The caller owns the transaction.
+    void DoApplyCreditAutoPay(const TCreditAutoPayList& inList);
+    // Writes the day's DIARY / SCHEDULE row for an insert or a modify (a
+    // delete writes nothing): an existing row, soft-deleted or not, is
+    // updated, otherwise one is inserted; inFunc fills the statement's
+    // parameters (the columns by name; RECDATE is always inRecdate, so the
+    // row written is the row looked for). The caller owns the transaction.
+    using TDayRowParams = std::function<void(zk::db::Query& sql)>;
+    void DiaryApplyUpdate(zk::ds::TUpdateKind UpdateKind, const QDate& inRecdate, const TDayRowParams& inFunc);
+    void ScheduleApplyUpdate(zk::ds::TUpdateKind UpdateKind, const QDate& inRecdate, const TDayRowParams& inFunc);
+    // ---- end of card repayments and day rows
 
     // ---- pick-list statements and query services
     QString MakeHimokuSql(THimokuListType inHimokuListType, TSyuSiIdo inSyuSiIdo, TKariKasi inKari,
@@ -190,6 +249,8 @@ private:
     void closeDataSets();
     void clearBookCaches();
     void saveOpenNodes();
+    void reloadModel();
+    void reloadFieldTitles();
     QString bookPassword();
 
     TDatModServices m_services;
@@ -206,6 +267,7 @@ private:
     static bool s_sqlLog;
     bool m_listenToEvents = true;
     std::function<void()> m_onRebuildLists;
+    std::unique_ptr<TDatModModel> m_model;
     std::unique_ptr<zk::db::Transaction> m_transaction;
     std::unique_ptr<zk::db::Query> m_uniDirectionSql;
     QDateTime m_updateTime;

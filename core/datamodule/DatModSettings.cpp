@@ -76,7 +76,7 @@ void TDatMod::closeDataSets()
     m_uniDirectionSql->close();
 }
 
-void TDatMod::clearBookCaches() {}
+void TDatMod::clearBookCaches() { ClearNameCaches(); }
 
 void TDatMod::saveOpenNodes()
 {
@@ -145,10 +145,12 @@ bool TDatMod::LoadSetting(bool iniOnly)
     LoadUseFields(cs.UseFields(), [this](const QString& section, const QString& key, bool def) {
         return ReadBookBool(section, key, def);
     });
+    reloadFieldTitles();
     if (m_services.CheckShowActions) m_services.CheckShowActions(cs.IncludeReseved(), cs.TokubetuShow());
     if (!iniOnly) {
         HimokuListSet();
         LoadHoliDayList(m_connection);
+        reloadModel();
         if (m_onRebuildLists) m_onRebuildLists();
         m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
         result = true;

@@ -5,6 +5,8 @@
 #include "CreateDatMod.h"
 #include "DatMod.h"
 #include "DataUtilityHoliday.h"
+#include "DateEngine.h"
+#include "NenSyukei.h"
 #include "HimokuListMaker.h"
 #include "HimokuTree.h"
 #include "Tree.h"
@@ -77,7 +79,7 @@ TEST_F(DatModBook, TheOnlyRegisteredBookOpensAndLoadsItsSettings)
     // Every key was written with its default.
     zk::db::Query q(dm.MainConnection());
     q.setSql(QStringLiteral("SELECT SECTION || '/' || IDENT || '=' || SETVALUE FROM SETTING "
-                            "WHERE SECTION IN ('Sime', 'State') ORDER BY 1"));
+                            "WHERE SECTION IN ('Sime', 'State') AND IDENT NOT LIKE 'Title%' ORDER BY 1"));
     q.open();
     QStringList rows;
     while (q.next()) rows << q.field(0).asString();
@@ -266,4 +268,18 @@ TEST_F(DatModBook, LoginBuildsTheModelAndLogoutKeepsTheOpenNodes)
         EXPECT_EQ(AppSettings().ReadString(QStringLiteral("DataOpenNodes"), QStringLiteral("わが家"), QString()), open);
     }
     EXPECT_FALSE(MainHimokuTree);
+}
+
+TEST_F(DatModBook, TheDateEngineAndTheYearlyTotalsFollowTheOpenBook)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    // The card 126 pays on the 10th, before a Saturday, Sunday or holiday.
+    QDate unshifted;
+    const QDate pay = dm.DateEngine().GetFurikomiDate(126, unshifted, QDate(2024, 4, 20));
+    EXPECT_TRUE(pay.isValid());
+    EXPECT_LE(pay, unshifted);
+    EXPECT_NE(pay.dayOfWeek(), Qt::Sunday);
+    EXPECT_NO_THROW(dm.NenSyukeiData());
 }
