@@ -14,6 +14,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   # database engine (embedded) and its tools
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  # the network server: the server-book test starts a private one of its own
+  firebird3.0-server
   # Qt 6 (Charts needs the OpenGL dev package, a mere Recommends of qt6-base-dev)
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6svg6
   # Japanese fonts and a virtual display for screenshots
@@ -36,6 +38,24 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  # No package may start a service while it is installed: the Firebird
+  # server's postinst would start a system-wide server on port 3050 of every
+  # interface (and, with that server up, set a random SYSDBA password). A
+  # policy-rc.d answering 101 makes invoke-rc.d and deb-systemd-invoke refuse;
+  # one that is already there is left as it is.
+  policy=/usr/sbin/policy-rc.d
+  added_policy=
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# Written by scripts/setup.sh for the time of its install.\nexit 101\n' \
+      | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 0755 "$policy"
+    added_policy=1
+  fi
+  trap 'if [ -n "$added_policy" ]; then $SUDO rm -f "$policy"; fi' EXIT
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  # Nor should it start at the next boot.
+  if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
+    $SUDO update-rc.d firebird3.0 disable >/dev/null 2>&1 || true
+  fi
 fi
