@@ -82,6 +82,7 @@ void TDatMod::connectionParamsFromString()
 void TDatMod::MainConnectionOpen()
 {
     if (!m_connection.isConnected()) {
+        ClearNameCaches();  // codes cached for another book must never reach this one
         connectionParamsFromString();
         m_connection.open();
         m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
