@@ -246,6 +246,7 @@ void TCurrencyGrid::DrawCellEX(QPainter& p, int col, int row, const QRect& org, 
     QRect rect = org;
     bool defaultDrawing = DefaultDrawing();
     m_cellFont = {font(), Qt::black};
+    m_cellOrg = org;
     DoBeforeDrawCellEX(p, col, row, rect, defaultDrawing, state);
 
     if (m_cells.CellState(col, row) == csClear) {

@@ -155,8 +155,9 @@ protected:
     TColor RowColor(int row) const { return (row % 2) ? m_rowOddColor : m_rowEvenColor; }
     bool IsHotRowHeader(int col, int row) const;
     bool IsHotColHeader(int col, int row) const;
-    // The font and colour of the cell being drawn on the grid itself.
+    // The font and colour of the cell being drawn, and its whole rectangle.
     TCellFont m_cellFont;
+    QRect m_cellOrg;
 
 private:
     void drawFrameStyle(QPainter& p, int col, int row, const QRect& org, const QRect& rect, TGridDrawState state);

@@ -192,7 +192,7 @@ void TExpandCurrencyGrid::DoDrawCellEX(QPainter& p, int col, int row, const QRec
             const IGridRowNode* mode = ModeNode(node.get(), m_treeMode);
             // The button stays inside its own cell.
             p.save();
-            p.setClipRect(GridPaint::FromEdges(m_layout.Cols.Start(col), rect.top(), Right(rect), Bottom(rect)));
+            p.setClipRect(m_cellOrg, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
             DrawExpandBtn(p, rect, mode->Expanded());
             p.restore();
         }
