@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace ExpandGridRules;
 using GridPaint::Bottom;
 using GridPaint::Right;
@@ -286,15 +288,17 @@ void TExpandCurrencyGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifier
 void TExpandCurrencyGrid::KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (HasCurrent() && Col() >= NoSelectCols() && Col() <= ColCount() - 1) {
+        // Refused rows are skipped up to the first data row and down to the
+        // last row, so no selectable row is out of reach of the keys.
         if (key == Qt::Key_Up) {
-            for (int r = Row() - 1; r >= NoSelectRows() + 1; --r)
+            for (int r = Row() - 1; r >= std::min(NoSelectRows() + 1, FixedRows()); --r)
                 if (SelectCell(Col(), r)) {
                     MoveCurrent(Col(), r, true, true);
                     return;
                 }
             SetTopRow(NoSelectRows());
         } else if (key == Qt::Key_Down) {
-            for (int r = Row() + 1; r <= RowCount() - 2; ++r)
+            for (int r = Row() + 1; r <= RowCount() - 1; ++r)
                 if (SelectCell(Col(), r)) {
                     MoveCurrent(Col(), r, true, true);
                     return;

@@ -387,6 +387,52 @@ TEST(TreeGridWheel, OnlyAFocusedGridMovesAndRefusedRowsAreSkipped)
     EXPECT_EQ(g.Row(), 1);
 }
 
+TEST(TreeGridKeys, ArrowsSkipRefusedRowsAndItemsShowTheHand)
+{
+    CategoryTree tree;
+    tree.find(QStringLiteral("食費"))->expanded = true;
+    TreeGrid g(tree);
+    Show(g, {900, 300});
+    // Category rows (with children) cannot be chosen.
+    g.OnSelectCell = [&g](int, int row, bool& can) {
+        const auto node = g.RowNode(row);
+        can = !(node && node->HasChildren());
+    };
+    const int eatingOut = RowOf(g, QStringLiteral("外食"));
+    const int housing = RowOf(g, QStringLiteral("住居費"));
+    g.SetCurrent(4, housing);
+    QTest::keyClick(&g, Qt::Key_Up);
+    EXPECT_EQ(g.Row(), housing - 1);  // 食料品
+    QTest::keyClick(&g, Qt::Key_Up);
+    EXPECT_EQ(g.Row(), eatingOut);
+    QTest::keyClick(&g, Qt::Key_Up);  // 食費 and 支出 refused
+    EXPECT_EQ(g.Row(), eatingOut);
+    // Down skips 資産 and still reaches the last row.
+    g.SetCurrent(4, housing);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.Row(), RowOf(g, QStringLiteral("現金")));
+    EXPECT_EQ(g.Row(), g.RowCount() - 1);
+    // Up from the first data row stays there below a no-select heading,
+    // and selects the heading cell when it may be selected.
+    g.OnSelectCell = nullptr;
+    g.SetCurrent(4, 1);
+    QTest::keyClick(&g, Qt::Key_Up);
+    EXPECT_EQ(g.Row(), 1);
+    g.SetNoSelectRows(0);
+    QTest::keyClick(&g, Qt::Key_Up);
+    EXPECT_FALSE(g.HasCurrent());
+    EXPECT_EQ(g.FixCol(), 4);
+    EXPECT_EQ(g.FixRow(), 0);
+
+    auto cursorAt = [&g](int col, int row) {
+        QTest::mouseMove(g.viewport(), g.CellRect(col, row).center());
+        return g.viewport()->cursor().shape();
+    };
+    EXPECT_EQ(cursorAt(3, eatingOut), Qt::PointingHandCursor);              // a user item
+    EXPECT_EQ(cursorAt(3, RowOf(g, QStringLiteral("支出"))), Qt::ArrowCursor);  // a top row
+    EXPECT_EQ(cursorAt(0, eatingOut), Qt::ArrowCursor);
+}
+
 TEST(TreeGridPicture, CategoryTreeWithTwoLayersAndANegativeAmount)
 {
     CategoryTree tree;

@@ -172,6 +172,27 @@ TEST(SizableGridDrag, ScrolledRowsResizeTheRowUnderThePointer)
     EXPECT_EQ(g.RowHeights(2), 24);
 }
 
+TEST(SizableGridCursor, BoundariesSplitOtherwiseTheCellRulesDecide)
+{
+    SizableGrid g;
+    Show(g);
+    auto cursorAt = [&g](QPoint at) {
+        QTest::mouseMove(g.viewport(), at);
+        return g.viewport()->cursor().shape();
+    };
+    EXPECT_EQ(cursorAt({129, 5}), Qt::SplitHCursor);
+    EXPECT_EQ(cursorAt({20, 74}), Qt::SplitVCursor);
+    g.SetEdgeCols(1);
+    EXPECT_EQ(cursorAt({66, 5}), Qt::ArrowCursor);  // the edge column's end: no boundary, a no-select cell
+    EXPECT_EQ(cursorAt({160, 110}), Qt::PointingHandCursor);  // no editing option
+    g.SetOptions(g.Options() | goEditing);
+    EXPECT_EQ(cursorAt({160, 111}), Qt::IBeamCursor);
+    g.SetCursorNoEdit(true);
+    EXPECT_EQ(cursorAt({160, 110}), Qt::PointingHandCursor);
+    g.OnGetCursor = [](int, int, Qt::CursorShape& c) { c = Qt::WaitCursor; };
+    EXPECT_EQ(cursorAt({160, 111}), Qt::WaitCursor);
+}
+
 TEST(SizableGridSelection, HeaderCellsAndDataCells)
 {
     SizableGrid g;
