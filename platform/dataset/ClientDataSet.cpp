@@ -5,7 +5,6 @@
 #include "Provider.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace zk::ds {
 
@@ -1266,42 +1265,58 @@ TDeltaDataSet TClientDataSet::Delta() const
         df.m_flags = f->m_providerFlags;
         d.m_fields.push_back(std::move(df));
     }
-    std::unordered_set<int> seen;
     const DataStore& st = *m_store;
-    for (const auto& e : st.log()) {
-        if (!seen.insert(e.slot).second) continue;
-        const std::uint8_t flags = st.rec(e.slot).flags;
-        if (!(flags & detail::rfAlive)) continue;
+    const size_t w = stored.size();
+    std::vector<int> changedSlots;
+    {
+        std::vector<char> seen(size_t(st.slotCount()), 0);
+        for (const auto& e : st.log()) {
+            if (seen[size_t(e.slot)]) continue;
+            seen[size_t(e.slot)] = 1;
+            const std::uint8_t flags = st.rec(e.slot).flags;
+            if (!(flags & detail::rfAlive)) continue;
+            const bool ins = flags & detail::rfInserted, del = flags & detail::rfDeleted;
+            if (ins && del) continue;
+            if (!ins && !del && !(flags & detail::rfModified)) continue;
+            changedSlots.push_back(e.slot);
+        }
+    }
+    d.m_rows.resize(changedSlots.size());
+    d.m_oldValues.resize(changedSlots.size() * w);
+    d.m_newValues.resize(changedSlots.size() * w);
+    d.m_hasNew.assign(changedSlots.size() * w, 0);
+    for (size_t r = 0; r < changedSlots.size(); ++r) {
+        const int slot = changedSlots[r];
+        const std::uint8_t flags = st.rec(slot).flags;
         const bool ins = flags & detail::rfInserted, del = flags & detail::rfDeleted;
-        if (ins && del) continue;
-        if (!ins && !del && !(flags & detail::rfModified)) continue;
-        TDeltaDataSet::Row r;
-        r.slot = e.slot;
-        const QVariant* cur = st.row(e.slot);
-        const QVariant* orig = st.original(e.slot);
-        r.oldValues.resize(stored.size());
-        r.newValues.resize(stored.size());
-        r.hasNew.assign(stored.size(), false);
+        TDeltaDataSet::Row& row = d.m_rows[r];
+        row.slot = slot;
+        const QVariant* cur = st.row(slot);
+        const QVariant* orig = st.original(slot);
+        QVariant* oldValues = d.m_oldValues.data() + r * w;
+        QVariant* newValues = d.m_newValues.data() + r * w;
+        char* hasNew = d.m_hasNew.data() + r * w;
         if (ins) {
-            r.status = TUpdateStatus::usInserted;
-            const std::vector<bool>* assigned = st.assigned(e.slot);
-            for (size_t i = 0; i < stored.size(); ++i) {
+            row.status = TUpdateStatus::usInserted;
+            const std::vector<bool>* assigned = st.assigned(slot);
+            for (size_t i = 0; i < w; ++i) {
                 const int c = stored[i]->m_storeIndex;
-                r.newValues[i] = cur[c];
-                r.hasNew[i] = assigned && size_t(c) < assigned->size() && (*assigned)[size_t(c)];
+                newValues[i] = cur[c];
+                hasNew[i] = assigned && size_t(c) < assigned->size() && (*assigned)[size_t(c)];
             }
         } else {
-            r.status = del ? TUpdateStatus::usDeleted : TUpdateStatus::usModified;
-            for (size_t i = 0; i < stored.size(); ++i) {
+            row.status = del ? TUpdateStatus::usDeleted : TUpdateStatus::usModified;
+            const std::vector<bool>* touched = st.touched(slot);
+            for (size_t i = 0; i < w; ++i) {
                 const int c = stored[i]->m_storeIndex;
-                r.oldValues[i] = orig ? orig[c] : cur[c];
-                if (!del && !SameValue(r.oldValues[i], cur[c])) {
-                    r.newValues[i] = cur[c];
-                    r.hasNew[i] = true;
+                oldValues[i] = orig ? orig[c] : cur[c];
+                const bool mayDiffer = touched && size_t(c) < touched->size() && (*touched)[size_t(c)];
+                if (!del && mayDiffer && !SameValue(oldValues[i], cur[c])) {
+                    newValues[i] = cur[c];
+                    hasNew[i] = 1;
                 }
             }
         }
-        d.m_rows.push_back(std::move(r));
     }
     d.relink();
     return d;

@@ -1,6 +1,7 @@
 #include "DataStore.h"
 
 #include "ClientDataSet.h"
+#include "DataFormat.h"
 
 #include <algorithm>
 #include <new>
@@ -134,6 +135,9 @@ void DataStore::modify(int slot, const std::vector<QVariant>& values, const std:
             if (assigned[i]) ch.assigned[i] = true;
     } else {
         r.flags |= rfModified;
+        ch.touched.resize(size_t(width()), false);
+        for (int i = 0; i < width(); ++i)
+            if (!ch.touched[size_t(i)] && !SameValue(row[i], values[size_t(i)])) ch.touched[size_t(i)] = true;
     }
     for (int i = 0; i < width(); ++i) row[i] = values[size_t(i)];
     bump();
@@ -183,6 +187,13 @@ const QVariant* DataStore::original(int slot) const
     const auto it = m_changes.find(slot);
     if (it == m_changes.end() || it->second.original.empty()) return nullptr;
     return it->second.original.data();
+}
+
+const std::vector<bool>* DataStore::touched(int slot) const
+{
+    const auto it = m_changes.find(slot);
+    if (it == m_changes.end() || it->second.touched.empty()) return nullptr;
+    return &it->second.touched;
 }
 
 const std::vector<bool>* DataStore::assigned(int slot) const

@@ -39,6 +39,7 @@ public:
     struct Change {
         std::vector<QVariant> original;  // values at the last merge; empty for an inserted row
         std::vector<bool> assigned;      // inserted rows: the fields given a value
+        std::vector<bool> touched;       // other rows: the fields a post ever changed
     };
     struct LogEntry {
         int slot = -1;
@@ -91,6 +92,8 @@ public:
     TUpdateStatus status(int slot) const;
     const QVariant* original(int slot) const;  // nullptr when the row is unchanged or new
     const std::vector<bool>* assigned(int slot) const;
+    // The fields of a modified row that may differ from its original values.
+    const std::vector<bool>* touched(int slot) const;
     const std::vector<LogEntry>& log() const { return m_log; }
     int undoLast();                  // the slot, -1 when the log is empty
     void rollbackTo(size_t logSize);

@@ -11,26 +11,32 @@ const TDeltaDataSet::Row& TDeltaDataSet::row() const
     return m_rows[size_t(m_cur)];
 }
 
+size_t TDeltaDataSet::cell(int field) const
+{
+    row();  // checks there is a current row
+    return size_t(m_cur) * m_fields.size() + size_t(field);
+}
+
 QVariant TDeltaField::OldValue() const
 {
-    return m_delta->row().oldValues[size_t(m_index)];
+    return m_delta->m_oldValues[m_delta->cell(m_index)];
 }
 
 QVariant TDeltaField::NewValue() const
 {
-    const auto& r = m_delta->row();
-    return r.hasNew[size_t(m_index)] ? r.newValues[size_t(m_index)] : QVariant();
+    const size_t c = m_delta->cell(m_index);
+    return m_delta->m_hasNew[c] ? m_delta->m_newValues[c] : QVariant();
 }
 
 bool TDeltaField::HasNewValue() const
 {
-    return m_delta->row().hasNew[size_t(m_index)];
+    return m_delta->m_hasNew[m_delta->cell(m_index)] != 0;
 }
 
 QVariant TDeltaField::Value() const
 {
-    const auto& r = m_delta->row();
-    return r.hasNew[size_t(m_index)] ? r.newValues[size_t(m_index)] : r.oldValues[size_t(m_index)];
+    const size_t c = m_delta->cell(m_index);
+    return m_delta->m_hasNew[c] ? m_delta->m_newValues[c] : m_delta->m_oldValues[c];
 }
 
 bool TDeltaField::IsNull() const
@@ -60,7 +66,9 @@ QDateTime TDeltaField::AsDateTime() const
 }
 
 TDeltaDataSet::TDeltaDataSet(TDeltaDataSet&& other) noexcept
-    : m_fields(std::move(other.m_fields)), m_rows(std::move(other.m_rows)), m_cur(other.m_cur)
+    : m_fields(std::move(other.m_fields)), m_rows(std::move(other.m_rows)),
+      m_oldValues(std::move(other.m_oldValues)), m_newValues(std::move(other.m_newValues)),
+      m_hasNew(std::move(other.m_hasNew)), m_cur(other.m_cur)
 {
     relink();
 }
@@ -69,6 +77,9 @@ TDeltaDataSet& TDeltaDataSet::operator=(TDeltaDataSet&& other) noexcept
 {
     m_fields = std::move(other.m_fields);
     m_rows = std::move(other.m_rows);
+    m_oldValues = std::move(other.m_oldValues);
+    m_newValues = std::move(other.m_newValues);
+    m_hasNew = std::move(other.m_hasNew);
     m_cur = other.m_cur;
     relink();
     return *this;

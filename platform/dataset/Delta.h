@@ -97,16 +97,18 @@ private:
     struct Row {
         TUpdateStatus status = TUpdateStatus::usUnmodified;
         int slot = -1;
-        std::vector<QVariant> oldValues, newValues;
-        std::vector<bool> hasNew;
         bool applied = false;
         QString error;
     };
     const Row& row() const;
+    size_t cell(int field) const;  // index of the current row's field in the value arrays
     void relink();
 
     std::deque<TDeltaField> m_fields;  // stable addresses
     std::vector<Row> m_rows;
+    // Values of all rows, row by row, one per field.
+    std::vector<QVariant> m_oldValues, m_newValues;
+    std::vector<char> m_hasNew;
     int m_cur = 0;
 };
 

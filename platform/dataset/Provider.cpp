@@ -188,7 +188,8 @@ void TDataSetProvider::fetch(TClientDataSet& ds, std::shared_ptr<DataStore>& sto
 // One prepared statement per shape of row (kind, fields written, fields
 // compared and which old values are NULL), so a long delta prepares a
 // statement once and then only binds values.
-zk::db::Query& TDataSetProvider::statement(const QByteArray& shape, const std::function<QString()>& sql)
+template <typename MakeSql>
+zk::db::Query& TDataSetProvider::statement(const QByteArray& shape, MakeSql&& sql)
 {
     auto it = m_statements.find(shape);
     if (it == m_statements.end()) {
@@ -212,10 +213,11 @@ void TDataSetProvider::writeRow(TDeltaDataSet& delta, TUpdateKind kind, zk::db::
     }
     enum : char { inSet = 1, inWhere = 2, whereNull = 4 };
     const int n = delta.FieldCount();
-    QByteArray shape(n + 1, '\0');
+    QByteArray& shape = m_shape;
+    shape.fill('\0', n + 1);
     shape[0] = char('0' + int(kind));
-    std::vector<QVariant> values;
-    values.reserve(size_t(n) * 2);
+    std::vector<QVariant>& values = m_values;
+    values.clear();
     // Values in statement order: the fields written, then the row condition.
     if (kind != TUpdateKind::ukDelete) {
         for (int i = 0; i < n; ++i) {

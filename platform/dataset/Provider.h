@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zk::ds {
 
@@ -80,7 +81,8 @@ private:
     friend class TClientDataSet;
     void fetch(TClientDataSet& ds, std::shared_ptr<detail::DataStore>& store);
     void writeRow(TDeltaDataSet& delta, TUpdateKind kind, zk::db::Transaction& tx);
-    zk::db::Query& statement(const QByteArray& shape, const std::function<QString()>& sql);
+    template <typename MakeSql>
+    zk::db::Query& statement(const QByteArray& shape, MakeSql&& sql);
 
     zk::db::Connection& m_connection;
     zk::db::Transaction* m_transaction;
@@ -89,6 +91,8 @@ private:
     QHash<QString, QStringList> m_primaryKeys;
     QHash<QByteArray, std::shared_ptr<zk::db::Query>> m_statements;
     QString m_statementTable;
+    QByteArray m_shape;               // of the row being written
+    std::vector<QVariant> m_values;   // its parameter values
 };
 
 }  // namespace zk::ds
