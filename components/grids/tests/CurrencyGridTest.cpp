@@ -334,3 +334,32 @@ TEST(MoneyGridPicture, TwoLayersAndNegativeAmounts)
 }
 
 }  // namespace
+
+namespace {
+
+// The yearly table's framed look and the rounded one, with hot headings.
+TEST(MoneyGridPicture, FramedAndRoundedStyles)
+{
+    for (TFixCellStyle style : {fsFrame, fsRoundRect}) {
+        MonthGrid g;
+        g.SetRowCount(5);
+        g.Headings();
+        g.SetFixCellStyle(style);
+        g.SetFixedColor(0xE8DCD0);
+        g.SetRowHotTrack(true);
+        g.SetColHotTrack(true);
+        g.SetHotTrackColor(0x3399FF);
+        for (int r = 1; r < 5; ++r) {
+            g.SetCells(0, r, QStringLiteral("行%1").arg(r));
+            for (int m = 1; m <= 12; ++m) g.SetData(m, r, yen((r % 2 ? 1 : -1) * 1000 * m * r));
+        }
+        Show(g, {1000, 160});
+        g.SetCurrent(4, 2);
+        EXPECT_EQ(g.HotRow(), 2);
+        EXPECT_TRUE(g.IsHotHeader(0, 2));
+        EXPECT_TRUE(g.IsHotHeader(4, 0));
+        SavePng(g, style == fsFrame ? QStringLiteral("money-grid-framed.png") : QStringLiteral("money-grid-rounded.png"));
+    }
+}
+
+}  // namespace
