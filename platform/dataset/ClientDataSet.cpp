@@ -343,6 +343,8 @@ void TClientDataSet::CloneCursor(TClientDataSet& source, bool reset, bool keepSe
             f.m_displayLabel = sf->m_displayLabel;
             f.m_displayFormat = sf->m_displayFormat;
             f.m_displayValues = sf->m_displayValues;
+            f.m_validChars = sf->m_validChars;
+            f.m_validCharsSet = sf->m_validCharsSet;
             f.m_visible = sf->m_visible;
             f.m_currency = sf->m_currency;
             f.m_readOnly = sf->m_readOnly;

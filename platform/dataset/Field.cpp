@@ -34,6 +34,35 @@ void TField::SetFieldKind(TFieldKind kind)
     m_kind = kind;
 }
 
+QString TField::ValidChars() const
+{
+    if (m_validCharsSet) return m_validChars;
+    switch (m_type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftAutoInc:
+        return QStringLiteral("+-0123456789");
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+        return QStringLiteral("+-0123456789Ee") + DataSetFormatSettings().DecimalSeparator;
+    default:
+        return {};
+    }
+}
+
+void TField::SetValidChars(const QString& chars)
+{
+    m_validChars = chars;
+    m_validCharsSet = true;
+}
+
+bool TField::IsValidChar(QChar c) const
+{
+    const QString chars = ValidChars();
+    return chars.isEmpty() || chars.contains(c);
+}
+
 void TField::SetDisplayLabel(const QString& label)
 {
     m_displayLabel = label;

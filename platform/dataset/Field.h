@@ -63,6 +63,12 @@ public:
     void SetCurrency(bool on);
 
     // ---- rules
+    // The characters an editor lets the user type; empty: any. By default
+    // digits and signs for integers, and the decimal separator and the
+    // exponent letters too for other numbers; any for the rest.
+    QString ValidChars() const;
+    void SetValidChars(const QString& chars);  // empty: any character
+    bool IsValidChar(QChar c) const;
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on) { m_readOnly = on; }
     bool Required() const { return m_required; }
@@ -154,6 +160,8 @@ private:
     bool m_dynamic = false; // made when the dataset opened, removed when it closes
 
     QString m_displayLabel, m_displayFormat, m_displayValues;
+    QString m_validChars;
+    bool m_validCharsSet = false;
     bool m_visible = true;
     bool m_currency = false;
     bool m_readOnly = false;

@@ -171,10 +171,14 @@ void TDataSetProvider::fetch(TClientDataSet& ds, std::shared_ptr<DataStore>& sto
     std::vector<Bind> binds;
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField& f = ds.Fields(i);
-        if (f.FieldKind() != TFieldKind::fkData) continue;
+        if (!f.IsStored()) continue;
         const auto col = columnOf.constFind(f.FieldName().toUpper());
-        if (col == columnOf.constEnd())
+        // An internal-calculated field takes a column of its name when the
+        // query has one (a joined name), and starts empty otherwise.
+        if (col == columnOf.constEnd()) {
+            if (f.FieldKind() == TFieldKind::fkInternalCalc) continue;
             throw EDataSetError(QStringLiteral("%1: フィールド '%2' が見つかりません").arg(ds.Name(), f.FieldName()));
+        }
         binds.push_back({*col, store->columnIndex(f.FieldName()), f.DataType()});
     }
     while (q.next()) {

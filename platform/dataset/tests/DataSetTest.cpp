@@ -314,6 +314,15 @@ TEST_F(LinesTest, ARefusedPostKeepsTheRowInEditWithTheHandlersMessage)
     ds.Edit();
     EXPECT_THROW(f("GYONO").SetAsInteger(3), EDataSetError);
     ds.Cancel();
+    // Editors let only a number's characters into a number, unless told otherwise.
+    EXPECT_FALSE(f("KINGAKU").IsValidChar(u'*'));
+    EXPECT_TRUE(f("KINGAKU").IsValidChar(u'.'));
+    f("KINGAKU").SetValidChars(QStringLiteral("0123456789.,+-*/"));
+    EXPECT_TRUE(f("KINGAKU").IsValidChar(u'*'));
+    EXPECT_FALSE(f("KINGAKU").IsValidChar(u'e'));
+    f("DATANO").SetValidChars(QString());
+    EXPECT_TRUE(f("DATANO").IsValidChar(u'店'));
+    EXPECT_TRUE(f("BIKOU").IsValidChar(u'店'));
     // Text that is no number is refused as such.
     ds.Edit();
     EXPECT_THROW(f("KINGAKU").SetText(QStringLiteral("abc")), zk::EConvertError);

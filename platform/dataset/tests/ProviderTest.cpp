@@ -79,7 +79,8 @@ TEST_F(ProviderTest, OpeningMakesFieldsFromTheColumnsWithTheTablesKey)
     ds.AddField(QStringLiteral("KINGAKU"), TFieldType::ftCurrency);
     ds.AddField(QStringLiteral("OtherBikou"), TFieldType::ftString, 40).SetProviderFlags({});
     ds.AddField(QStringLiteral("RecPos"), TFieldType::ftInteger, 0, TFieldKind::fkInternalCalc);
-    ds.SetCommandText(QStringLiteral("SELECT M.DATANO, M.KINGAKU, O.BIKOU AS OtherBikou FROM SIWAKE M "
+    ds.AddField(QStringLiteral("JoinedName"), TFieldType::ftString, 40, TFieldKind::fkInternalCalc);
+    ds.SetCommandText(QStringLiteral("SELECT M.DATANO, M.KINGAKU, O.BIKOU AS OtherBikou, M.BIKOU AS JoinedName FROM SIWAKE M "
                                      "LEFT JOIN SIWAKE O ON O.DATANO = M.DATANO + 1 WHERE M.DATANO >= :FROMNO"));
     ds.SetParam(QStringLiteral("FROMNO"), 2);
     ds.Open();
@@ -89,8 +90,9 @@ TEST_F(ProviderTest, OpeningMakesFieldsFromTheColumnsWithTheTablesKey)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("OtherBikou")).AsString(), QStringLiteral("line3"));
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("DATANO")).ProviderFlags().has(pfInKey));
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("RecPos")).IsNull());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("JoinedName")).AsString(), QStringLiteral("line2"));  // kept in memory only
     ds.Close();
-    EXPECT_EQ(ds.FieldCount(), 4);
+    EXPECT_EQ(ds.FieldCount(), 5);
 }
 
 TEST_F(ProviderTest, ApplyWritesChangedFieldsInsertsAndDeletesByKey)
