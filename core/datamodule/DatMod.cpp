@@ -3,6 +3,9 @@
 #include "Exceptions.h"
 #include "FbError.h"
 #include "BookCalendar.h"
+#include "ClientDataSet.h"
+#include "DBIniFile.h"
+#include "Provider.h"
 #include "DateEngine.h"
 #include "HimokuListMaker.h"
 #include "NenSyukei.h"
@@ -30,6 +33,7 @@ TDatMod::TDatMod(QObject* parent)
 {
     m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
     m_model = std::make_unique<TDatModModel>(*this);
+    setUpSettingStore();
     setUpAlerter();
     CommonState().SetHost(this);
 }
@@ -39,6 +43,9 @@ TDatMod::~TDatMod()
     CommonState().SetHost(nullptr);
     if (m_alerter) m_alerter->stop();
     m_model.reset();
+    m_iniFile.reset();
+    m_settingTbl.reset();
+    m_settingPrv.reset();
     FreeHimokuModel();
     m_uniDirectionSql.reset();
     m_transaction.reset();

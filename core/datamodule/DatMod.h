@@ -47,6 +47,11 @@ void ClearNameCaches();
 
 
 class TDatMod;
+class TDBIniFile;
+namespace zk::ds {
+class TClientDataSet;
+class TDataSetProvider;
+}
 class TDateEngine;
 class TDateListCalendar;
 class TNenSyukeiData;
@@ -99,6 +104,9 @@ public:
     int ReadBookInteger(const QString& section, const QString& ident, int defaultValue);
     bool ReadBookBool(const QString& section, const QString& ident, bool defaultValue);
     void WriteBookString(const QString& section, const QString& ident, const QString& value);
+    // The book's settings store over table SETTING (open while a book is).
+    TDBIniFile& DBIniFile();
+    zk::ds::TClientDataSet& SettingTbl();
     // Rebuilds the category lists, dictionaries and trees of the open book.
     void HimokuListSet();
     // Closing periods, accounting months and payment days over the book's
@@ -250,6 +258,7 @@ private:
     void clearBookCaches();
     void saveOpenNodes();
     void reloadModel();
+    void setUpSettingStore();
     void reloadFieldTitles();
     QString bookPassword();
 
@@ -268,6 +277,9 @@ private:
     bool m_listenToEvents = true;
     std::function<void()> m_onRebuildLists;
     std::unique_ptr<TDatModModel> m_model;
+    std::unique_ptr<zk::ds::TDataSetProvider> m_settingPrv;
+    std::unique_ptr<zk::ds::TClientDataSet> m_settingTbl;
+    std::unique_ptr<TDBIniFile> m_iniFile;
     std::unique_ptr<zk::db::Transaction> m_transaction;
     std::unique_ptr<zk::db::Query> m_uniDirectionSql;
     QDateTime m_updateTime;

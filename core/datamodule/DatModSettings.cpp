@@ -6,7 +6,10 @@
 #include "Exceptions.h"
 #include "FbError.h"
 #include "FormatSettings.h"
+#include "ClientDataSet.h"
+#include "DBIniFile.h"
 #include "DataUtilityHoliday.h"
+#include "Provider.h"
 #include "HimokuListMaker.h"
 #include "HimokuRowsLoader.h"
 #include "HimokuTree.h"
@@ -18,50 +21,57 @@ const QDate kDayZero(1899, 12, 30);
 
 }  // namespace
 
-// ---- the book's SETTING table, read and written with bound values; a
-// missing value is written with its default the first time it is read.
+// ---- the book's SETTING table through its settings store; a missing value
+// is written with its default the first time it is read.
+void TDatMod::setUpSettingStore()
+{
+    m_settingPrv = std::make_unique<zk::ds::TDataSetProvider>(m_connection, m_transaction.get());
+    m_settingPrv->SetSQL(QStringLiteral("SELECT * FROM SETTING"));
+    m_settingPrv->SetUpdateTableName(QStringLiteral("SETTING"));
+    m_settingTbl = std::make_unique<zk::ds::TClientDataSet>();
+    m_settingTbl->SetName(QStringLiteral("SettingTbl"));
+    m_settingTbl->AddField(QStringLiteral("SECTION"), zk::ds::TFieldType::ftString, 20);
+    m_settingTbl->AddField(QStringLiteral("IDENT"), zk::ds::TFieldType::ftString, 20);
+    m_settingTbl->AddField(QStringLiteral("SETVALUE"), zk::ds::TFieldType::ftString, 250);
+    m_settingTbl->SetProvider(m_settingPrv.get());
+    m_iniFile = std::make_unique<TDBIniFile>(
+        m_settingTbl.get(), [this] { StartTransaction(); }, [this] { Commit(); }, [this] { RollBack(); });
+}
+
+TDBIniFile& TDatMod::DBIniFile()
+{
+    if (!m_settingTbl->Active()) throw zk::Exception(QStringLiteral("データベースに接続していません。"));
+    return *m_iniFile;
+}
+
+zk::ds::TClientDataSet& TDatMod::SettingTbl()
+{
+    return *m_settingTbl;
+}
+
 QString TDatMod::ReadBookString(const QString& section, const QString& ident, const QString& defaultValue)
 {
-    zk::db::Query q(m_connection, m_transaction->isActive() ? m_transaction.get() : nullptr);
-    q.setSql(QStringLiteral("SELECT SETVALUE FROM SETTING WHERE SECTION = :S AND IDENT = :I"));
-    q.param(QStringLiteral("S")).setString(section);
-    q.param(QStringLiteral("I")).setString(ident);
-    q.open();
-    if (q.next()) return q.field(0).asString();
-    q.close();
-    WriteBookString(section, ident, defaultValue);
-    return defaultValue;
+    return DBIniFile().GetData(section, ident, defaultValue);
 }
 
 void TDatMod::WriteBookString(const QString& section, const QString& ident, const QString& value)
 {
-    zk::db::Query q(m_connection, m_transaction->isActive() ? m_transaction.get() : nullptr);
-    q.setSql(QStringLiteral("UPDATE OR INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES (:S, :I, :V) "
-                            "MATCHING (SECTION, IDENT)"));
-    q.param(QStringLiteral("S")).setString(section);
-    q.param(QStringLiteral("I")).setString(ident);
-    q.param(QStringLiteral("V")).setString(value);
-    q.execute();
+    DBIniFile().SetData(section, ident, value);
 }
 
 int TDatMod::ReadBookInteger(const QString& section, const QString& ident, int defaultValue)
 {
-    bool ok = false;
-    const int v = ReadBookString(section, ident, QString::number(defaultValue)).trimmed().toInt(&ok);
-    return ok ? v : defaultValue;
+    return DBIniFile().GetData(section, ident, qint32(defaultValue));
 }
 
 bool TDatMod::ReadBookBool(const QString& section, const QString& ident, bool defaultValue)
 {
-    const QString v = ReadBookString(section, ident, defaultValue ? QStringLiteral("True") : QStringLiteral("False"));
-    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1")) return true;
-    if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || v == QLatin1String("0")) return false;
-    return defaultValue;
+    return DBIniFile().GetData(section, ident, defaultValue);
 }
 
 void TDatMod::WriteBookSetting(const QString& section, const QString& ident, bool value)
 {
-    WriteBookString(section, ident, value ? QStringLiteral("True") : QStringLiteral("False"));
+    DBIniFile().SetData(section, ident, value);
 }
 
 void TDatMod::StampLastUpdateTime()
@@ -69,11 +79,15 @@ void TDatMod::StampLastUpdateTime()
     m_lastUpdateTime = QDateTime::currentDateTime();
 }
 
-void TDatMod::openSettings() {}
+void TDatMod::openSettings()
+{
+    m_settingTbl->Open();
+}
 
 void TDatMod::closeDataSets()
 {
     m_uniDirectionSql->close();
+    m_settingTbl->Close();
 }
 
 void TDatMod::clearBookCaches() { ClearNameCaches(); }
@@ -102,10 +116,11 @@ void TDatMod::HimokuListSet()
 
 QString TDatMod::bookPassword()
 {
-    zk::db::Query q(m_connection);
-    q.setSql(QStringLiteral("SELECT SETVALUE FROM SETTING WHERE SECTION = 'User' AND IDENT = 'Password'"));
-    q.open();
-    return q.next() ? q.field(0).asString() : QString();
+    // Read again each time: another program may just have changed it.
+    m_settingTbl->Close();
+    m_settingTbl->Open();
+    if (!m_iniFile->ValueExists(QStringLiteral("User"), QStringLiteral("Password"))) return {};
+    return m_iniFile->GetData(QStringLiteral("User"), QStringLiteral("Password"), QString());
 }
 
 bool TDatMod::LoadSetting(bool iniOnly)
@@ -114,6 +129,9 @@ bool TDatMod::LoadSetting(bool iniOnly)
     bool result = false;
     RefreshImmediateFlag = false;
     TDatModServices::call(m_services.CloseAssistant, "input assistant");
+    // Rows written by other programs are seen.
+    m_settingTbl->Close();
+    m_settingTbl->Open();
 
     TCommonState& cs = CommonState();
     const int simeTuki = ReadBookInteger(QStringLiteral("Sime"), QStringLiteral("SimeTuki"), 12);

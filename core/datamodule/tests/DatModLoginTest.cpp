@@ -283,3 +283,27 @@ TEST_F(DatModBook, TheDateEngineAndTheYearlyTotalsFollowTheOpenBook)
     EXPECT_NE(pay.dayOfWeek(), Qt::Sunday);
     EXPECT_NO_THROW(dm.NenSyukeiData());
 }
+
+TEST_F(DatModBook, ASettingWrittenDuringASaveNeverCommitsHalfOfIt)
+{
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    dm.StartTransaction();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(QStringLiteral("UPDATE PERSON SET NAME = 'かわった' WHERE CODE = 101"));
+    q.execute();
+    const bool before = CommonState().IncludeReseved();
+    EXPECT_THROW(CommonState().SetIncludeReseved(!before), zk::Exception);
+    EXPECT_EQ(CommonState().IncludeReseved(), before);
+    ASSERT_TRUE(dm.InTransaction());
+    dm.RollBack();
+    zk::db::Query check(dm.MainConnection());
+    check.setSql(QStringLiteral("SELECT NAME FROM PERSON WHERE CODE = 101"));
+    check.open();
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.field(0).asString(), QStringLiteral("共同"));
+    // Outside a save the switch is stored.
+    CommonState().SetIncludeReseved(!before);
+    EXPECT_EQ(dm.ReadBookBool(QStringLiteral("State"), QStringLiteral("IncludeReseved"), before), !before);
+}
