@@ -1,5 +1,6 @@
 #include "CreateDatMod.h"
 
+#include "ClientDataSet.h"
 #include "Exceptions.h"
 #include "FbError.h"
 #include "ProjectUtil.h"
@@ -221,6 +222,30 @@ void TCreateDatMod::Close()
     m_transaction.reset();  // an open transaction rolls back
     if (m_connection) m_connection->close();
     m_connection.reset();
+}
+
+void TCreateDatMod::RemakeApplyData(zk::ds::TClientDataSet& ds)
+{
+    if (ds.ChangeCount() == 0) return;
+    zk::ds::TField* user = ds.FindField(QStringLiteral("UPDATEUSER"));
+    zk::ds::TField* time = ds.FindField(QStringLiteral("UPDATETIME"));
+    zk::ds::TField* ident = ds.FindField(QStringLiteral("IDENTKEY"));
+    ds.DisableControls();
+    struct Enable {
+        zk::ds::TClientDataSet& d;
+        ~Enable() { d.EnableControls(); }
+    } enable{ds};
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const zk::ds::TUpdateStatus st = ds.UpdateStatus();
+        if (st != zk::ds::TUpdateStatus::usInserted && st != zk::ds::TUpdateStatus::usModified) continue;
+        ds.Edit();
+        if (user) {
+            if (st == zk::ds::TUpdateStatus::usInserted && ident) ident->SetValue(MakeIdentKey());
+            user->SetValue(m_logonUserName);
+            if (time) time->SetValue(m_upDateTime);
+        }
+        ds.Post();
+    }
 }
 
 bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,

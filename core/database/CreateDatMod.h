@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace zk::ds {
+class TClientDataSet;
+}
+
 // The entry options of a new book.
 struct TNewDBOption {
     bool UseKouza = false;      // account management on
@@ -54,6 +58,10 @@ public:
 
     void Commit();
     void Close();
+
+    // Stamps every inserted or modified row of a dataset before it is applied:
+    // UPDATEUSER and UPDATETIME, and a new IDENTKEY for inserted rows.
+    void RemakeApplyData(zk::ds::TClientDataSet& dataSet);
 
     zk::db::Connection& CreateConnection() { return *m_connection; }
     zk::db::Transaction& CreateTransaction() { return *m_transaction; }

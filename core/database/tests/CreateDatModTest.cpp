@@ -1,3 +1,4 @@
+#include "ClientDataSet.h"
 #include "CreateDatMod.h"
 #include "Exceptions.h"
 #include "Prompt.h"
@@ -148,4 +149,32 @@ TEST(CreateBook, MoveAsideNameKeepsFolderAndExtension)
     const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5, 6));
     EXPECT_EQ(TCreateDatMod::MoveAsideName(QStringLiteral("/d/家計簿.fdb"), t),
               QStringLiteral("/d/家計簿20240102030405006.fdb"));
+}
+
+TEST(CreateBook, RemakeApplyDataStampsOnlyChangedRows)
+{
+    using namespace zk::ds;
+    TClientDataSet ds;
+    ds.AddField(QStringLiteral("CODE"), TFieldType::ftInteger);
+    ds.AddField(QStringLiteral("IDENTKEY"), TFieldType::ftInteger);
+    ds.AddField(QStringLiteral("UPDATEUSER"), TFieldType::ftString, 20);
+    ds.AddField(QStringLiteral("UPDATETIME"), TFieldType::ftDateTime);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODE")).SetValue(1);
+    ds.Post();
+    ds.MergeChangeLog();  // as if read from the book
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODE")).SetValue(2);
+    ds.Post();
+
+    TCreateDatMod dm;
+    dm.SetLogonUserName(QStringLiteral("変換"));
+    dm.RemakeApplyData(ds);
+    ds.First();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("UPDATEUSER")).Value().isNull());
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("UPDATEUSER")).Value().toString(), QStringLiteral("変換"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("UPDATETIME")).Value().toDateTime(), dm.UpDateTime());
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("IDENTKEY")).Value().isNull());
 }
