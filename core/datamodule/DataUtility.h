@@ -169,6 +169,7 @@ QDate GetFurikomiDate(int cardCode, QDate& unshifted, const QDate& useDate);
 // The card's payment day in the date's own month, moved off holidays.
 QDate GetFurikomiDateInMonth(int cardCode, const QDate& date);
 // The paying account (from the accounts list), payment date and repayment
-// month (first day) of a use on `useDate`; false (account -1, dates null,
-// or the account alone when it is known) when either is missing.
+// month (first day of the unshifted date's month) of a use on `useDate`.
+// False when the card has no paying account (account -1 or 0 or less) or no
+// payment date; the dates are null then.
 bool GetPayKouzaDate(int cardCode, int& account, QDate& payDate, QDate& payMonth, const QDate& useDate);
