@@ -94,6 +94,10 @@ public:
     void ReadIniLogin();
     static void SetSqlLog(bool on) { s_sqlLog = on; }
     static bool SqlLog() { return s_sqlLog; }
+    // The "D" switch (with "-" or "/", any case) turns the SQL log on: an
+    // empty log file named by the start time in the folder "ZumiLog" of the
+    // user's data folder. Returns the file, empty when the switch is off.
+    static QString InitSqlLog(const QStringList& arguments);
 
     // ---- book settings (loaded after login and on request)
     bool LoadSetting(bool iniOnly);

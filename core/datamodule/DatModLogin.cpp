@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 bool TDatMod::s_sqlLog = false;
 
@@ -243,6 +245,25 @@ bool TDatMod::CheckDataBaseOpened()
         }
     }
     return m_connection.isConnected();
+}
+
+QString TDatMod::InitSqlLog(const QStringList& arguments)
+{
+    s_sqlLog = false;
+    for (const QString& a : arguments.mid(1))
+        if (a.compare(QLatin1String("/D"), Qt::CaseInsensitive) == 0 || a.compare(QLatin1String("-D"), Qt::CaseInsensitive) == 0)
+            s_sqlLog = true;
+    if (!s_sqlLog) return {};
+    // Under the user's own folder, never a fixed drive path; the file never
+    // receives connection strings or passwords.
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Zumika/ZumiLog");
+    QDir().mkpath(dir);
+    const QString file =
+        dir + u'/' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz")) + QStringLiteral(".log");
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly)) f.close();
+    return file;
 }
 
 void TDatMod::ReadIniLogin()

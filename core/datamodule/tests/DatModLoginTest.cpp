@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -306,4 +307,17 @@ TEST_F(DatModBook, ASettingWrittenDuringASaveNeverCommitsHalfOfIt)
     // Outside a save the switch is stored.
     CommonState().SetIncludeReseved(!before);
     EXPECT_EQ(dm.ReadBookBool(QStringLiteral("State"), QStringLiteral("IncludeReseved"), before), !before);
+}
+
+TEST(DatModSqlLog, TheSwitchMakesAnEmptyLogUnderTheUsersFolder)
+{
+    zk::test::TempFolder folder;
+    qputenv("XDG_DATA_HOME", folder.path().toLocal8Bit());
+    EXPECT_TRUE(TDatMod::InitSqlLog({QStringLiteral("Zumikakun5")}).isEmpty());
+    EXPECT_FALSE(TDatMod::SqlLog());
+    const QString file = TDatMod::InitSqlLog({QStringLiteral("Zumikakun5"), QStringLiteral("/d")});
+    EXPECT_TRUE(TDatMod::SqlLog());
+    EXPECT_TRUE(file.startsWith(folder.path() + QStringLiteral("/Zumika/ZumiLog/")));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    TDatMod::SetSqlLog(false);
 }
