@@ -1,0 +1,468 @@
+#include "EditMod.h"
+
+#include "Exceptions.h"
+#include "ProjectUtil.h"
+#include "Rounding.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QStringView AllText = u"すべて";
+
+bool IsOperator(QChar Ch)
+{
+    return Ch == u'*' || Ch == u'+' || Ch == u'-' || Ch == u'/';
+}
+
+bool ReadsAsNumber(const QString& Text)
+{
+    return zk::Currency::tryParse(Text).has_value();
+}
+
+std::optional<zk::Currency> CurrencyOf(const QVariant& Value)
+{
+    if (Value.metaType() == QMetaType::fromType<zk::Currency>()) return Value.value<zk::Currency>();
+    if (!Value.isValid() || Value.isNull()) return std::nullopt;
+    try {
+        return CheckInputGaku(Value);
+    } catch (const zk::Exception&) {
+        return std::nullopt;
+    }
+}
+
+// The wait cursor of a list refill, put back also when the query fails.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TMyCalcEdit
+
+TMyCalcEdit::TMyCalcEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Amounts are typed in half-width digits; the input method stays closed.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+bool TMyCalcEdit::AcceptsChar(const QString& Text, int SelStart, int SelLength, QChar Ch, bool UseFormula)
+{
+    const bool digit = Ch >= u'0' && Ch <= u'9';
+    // The decimal point is needed by books with two decimals; it goes through
+    // the same number test as a digit.
+    if (!digit && !IsOperator(Ch) && Ch != u'.') return false;
+    SelStart = std::clamp(SelStart, 0, int(Text.size()));
+    SelLength = std::clamp(SelLength, 0, int(Text.size()) - SelStart);
+    QString next = Text;
+    next.replace(SelStart, SelLength, Ch);
+    if (Ch == u'-' && Text.isEmpty()) return true;
+    QString plain = next;
+    plain.remove(u',');
+    if (ReadsAsNumber(plain)) return true;
+    if (IsOperator(Ch)) return true;
+    QString stripped = plain;
+    stripped.removeIf([](QChar c) { return IsOperator(c) || c.isSpace(); });
+    if (ReadsAsNumber(stripped)) return true;
+    try {
+        QString formula = Text + Ch;
+        formula.remove(u',');
+        CalcFormula(formula, UseFormula, zk::Currency());
+        return true;
+    } catch (const zk::Exception&) {
+        return false;
+    }
+}
+
+std::optional<zk::Currency> TMyCalcEdit::TextToValue(const QString& Text, std::optional<zk::Currency> Current,
+                                                     bool UseFormula)
+{
+    QString text = Text.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    text.remove(u',');
+    const zk::Currency raw = CalcFormula(text, UseFormula, Current.value_or(zk::Currency()));
+    // The range is checked before rounding so that a huge result gets the
+    // cell's message rather than the rounding's overflow, and after it
+    // because rounding up can step over the bound.
+    CheckInputGaku(QVariant::fromValue(raw));
+    return CheckInputGaku(QVariant::fromValue(RoundGaku(raw)));
+}
+
+QString TMyCalcEdit::FormatGaku(zk::Currency Amount, int Decimals)
+{
+    return Amount.format(Decimals, true);
+}
+
+void TMyCalcEdit::SetValue(std::optional<zk::Currency> Value)
+{
+    FValue = Value;
+    setText(Value ? FormatGaku(*Value, FDecimals) : QString());
+}
+
+bool TMyCalcEdit::PostText(QString* Error)
+{
+    try {
+        SetValue(TextToValue(text(), FValue, FUseFormula));
+        return true;
+    } catch (const zk::Exception& e) {
+        if (Error) *Error = e.message();
+        return false;
+    }
+}
+
+void TMyCalcEdit::SetDecimals(int Decimals)
+{
+    FDecimals = Decimals;
+    if (FValue) setText(FormatGaku(*FValue, FDecimals));
+}
+
+void TMyCalcEdit::keyPressEvent(QKeyEvent* Event)
+{
+    const QString typed = Event->text();
+    if (typed.size() == 1 && typed[0].isPrint() && !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int length = hasSelectedText() ? int(selectedText().size()) : 0;
+        if (!AcceptsChar(text(), start, length, typed[0], FUseFormula)) {
+            Event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(Event);
+}
+
+// ---------------------------------------------------------------------------
+// TMyCalcEditDelegate
+
+TMyCalcEditDelegate::TMyCalcEditDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QWidget* TMyCalcEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* editor = new TMyCalcEdit(parent);
+    editor->setFrame(false);
+    editor->SetDecimals(FDecimals);
+    editor->SetUseFormula(FUseFormula);
+    return editor;
+}
+
+void TMyCalcEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* calc = qobject_cast<TMyCalcEdit*>(editor)) {
+        calc->SetValue(CurrencyOf(index.data(Qt::EditRole)));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TMyCalcEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* calc = qobject_cast<TMyCalcEdit*>(editor);
+    if (!calc) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    // A refused text was reported by the event filter; the model keeps its value.
+    if (!calc->PostText()) return;
+    model->setData(index, calc->Value() ? QVariant::fromValue(*calc->Value()) : QVariant(), Qt::EditRole);
+}
+
+QString TMyCalcEditDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    if (value.metaType() == QMetaType::fromType<zk::Currency>())
+        return TMyCalcEdit::FormatGaku(value.value<zk::Currency>(), FDecimals);
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+bool TMyCalcEditDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* calc = qobject_cast<TMyCalcEdit*>(object);
+    bool leaving = false;
+    if (calc && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    } else if (calc && event->type() == QEvent::FocusOut) {
+        leaving = true;
+    }
+    if (leaving) {
+        try {
+            TMyCalcEdit::TextToValue(calc->text(), calc->Value(), FUseFormula);
+        } catch (const zk::Exception& e) {
+            // The cell stays in edit so the user can mend the amount.
+            if (FErrorReport) FErrorReport(e.message());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---------------------------------------------------------------------------
+// TEditGakuReadOnly
+
+TEditGakuReadOnly::TEditGakuReadOnly(QWidget* parent) : QLineEdit(parent)
+{
+    setReadOnly(true);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    UpdateLook();
+}
+
+void TEditGakuReadOnly::SetValue(std::optional<zk::Currency> Value)
+{
+    FValue = Value;
+    setText(Value ? TMyCalcEdit::FormatGaku(*Value, FDecimals) : QString());
+    UpdateLook();
+}
+
+void TEditGakuReadOnly::SetDecimals(int Decimals)
+{
+    FDecimals = Decimals;
+    SetValue(FValue);
+}
+
+void TEditGakuReadOnly::SetRedColor(const QColor& Color)
+{
+    FRedColor = Color;
+    UpdateLook();
+}
+
+QColor TEditGakuReadOnly::TextColor() const
+{
+    return palette().color(QPalette::Text);
+}
+
+void TEditGakuReadOnly::UpdateLook()
+{
+    // While the program shuts down the look resources may be gone already.
+    if (QCoreApplication::closingDown()) return;
+    QPalette pal = palette();
+    const bool negative = FValue && *FValue < zk::Currency();
+    pal.setColor(QPalette::Text, negative ? FRedColor : QApplication::palette().color(QPalette::WindowText));
+    setPalette(pal);
+}
+
+// ---------------------------------------------------------------------------
+// TCmbNenGetu
+
+namespace {
+
+// Entries with a month draw as "yyyy年M月"; the list itself holds "yyyy/M".
+class TNenGetuItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant month = index.data(Qt::UserRole);
+        if (month.metaType() == QMetaType::fromType<QDate>() && month.toDate().isValid())
+            option->text = TCmbNenGetu::NenGetuText(month.toDate());
+    }
+};
+
+}  // namespace
+
+TCmbNenGetu::TCmbNenGetu(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(12);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/年月]+")), this));
+    setItemDelegate(new TNenGetuItemDelegate(this));
+    view()->setMinimumWidth(100);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+QString TCmbNenGetu::NenGetuText(const QDate& Month)
+{
+    return QStringLiteral("%1年%2月").arg(Month.year()).arg(Month.month());
+}
+
+void TCmbNenGetu::FillMonths()
+{
+    const QString text = currentText();
+    QDate start = FStartMonth;
+    if (!start.isValid()) {
+        const QDate today = QDate::currentDate();
+        start = QDate(today.year(), today.month(), 1).addMonths(-6);
+    }
+    start = QDate(start.year(), start.month(), 1);
+    clear();
+    addItem(QString(), 0);
+    for (int i = 0; i < 12; ++i) {
+        const QDate month = start.addMonths(i);
+        addItem(QStringLiteral("%1/%2").arg(month.year()).arg(month.month()), month);
+    }
+    // Opening the list must not wipe what the user typed.
+    setEditText(text);
+}
+
+bool TCmbNenGetu::Validate()
+{
+    const QString text = currentText().trimmed();
+    if (text.isEmpty()) return true;
+    try {
+        setEditText(NenGetuText(NenGetuStrToDate(text)));
+        return true;
+    } catch (const zk::Exception&) {
+        return false;
+    }
+}
+
+void TCmbNenGetu::showPopup()
+{
+    FillMonths();
+    QComboBox::showPopup();
+}
+
+void TCmbNenGetu::focusOutEvent(QFocusEvent* Event)
+{
+    Validate();
+    QComboBox::focusOutEvent(Event);
+}
+
+// ---------------------------------------------------------------------------
+// TCmbMonth
+
+TCmbMonth::TCmbMonth(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(12);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    for (int m = 1; m <= 12; ++m) addItem(QString::number(m), m);
+}
+
+bool TCmbMonth::Validate(QString* Error) const
+{
+    if (!currentText().trimmed().isEmpty()) return true;
+    if (Error) *Error = QStringLiteral("ブランクにしないでください。");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// TEditMod
+
+TEditMod::TEditMod(TEditModSources Sources) : FSources(std::move(Sources)) {}
+
+void TEditMod::SetFormat(int CurrencyDecimals)
+{
+    FGakuDecimals = CurrencyDecimals == 2 ? 2 : 0;
+}
+
+void TEditMod::FillComboFromSql(QComboBox* Combo, const QString& Sql, bool WithAll)
+{
+    if (!Combo) return;
+    TWaitCursor wait;
+    // The query runs first: when it fails the old list stays as it was.
+    const auto rows = FSources.RunCodeNameSql ? FSources.RunCodeNameSql(Sql)
+                                              : std::vector<std::pair<int, QString>>{};
+    const QString oldText = Combo->currentText();
+    const int oldIndex = Combo->currentIndex();
+    Combo->clear();
+    if (WithAll) Combo->addItem(AllText.toString(), 0);
+    for (const auto& [code, name] : rows)
+        if (!name.isEmpty()) Combo->addItem(name, code);
+    if (!Combo->isEditable()) {
+        Combo->setCurrentIndex(oldIndex > 0 && oldIndex < Combo->count() ? oldIndex : 0);
+    } else {
+        Combo->setEditText(oldText);
+    }
+}
+
+void TEditMod::SetHimokuCombo(QComboBox* Combo, THimokuListType ListType, TSyuSiIdo SyuSiIdo, bool WithAll,
+                              TKariKasi Kari, bool TokubetuShou)
+{
+    if (!FSources.MakeHimokuSql) return;
+    FillComboFromSql(Combo, FSources.MakeHimokuSql(ListType, SyuSiIdo, Kari, TokubetuShou), WithAll);
+}
+
+void TEditMod::SetCreditCombo(QComboBox* Combo, bool WithAll, bool TokubetuShou)
+{
+    SetHimokuCombo(Combo, hlCredit, ssKouza, WithAll, kkNon, TokubetuShou);
+}
+
+void TEditMod::SetHinmeiCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+{
+    if (!FSources.MakeHinmeiSql) return;
+    FillComboFromSql(Combo, FSources.MakeHinmeiSql(Bunrui, HimokuCode), WithAll);
+}
+
+void TEditMod::SetShopCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+{
+    if (!FSources.MakeShopSql) return;
+    FillComboFromSql(Combo, FSources.MakeShopSql(Bunrui, HimokuCode), WithAll);
+}
+
+void TEditMod::SetPersonCombo(QComboBox* Combo, bool WithAll)
+{
+    if (!FSources.MakePersonSql) return;
+    FillComboFromSql(Combo, FSources.MakePersonSql(), WithAll);
+}
+
+int TEditMod::GetComboCode(QObject* Control, int ListKind) const
+{
+    auto* combo = qobject_cast<QComboBox*>(Control);
+    if (!combo) return -1;
+    const int index = combo->currentIndex();
+    if (index >= 0 && combo->currentText() == combo->itemText(index)) {
+        bool ok = false;
+        const int code = combo->itemData(index).toInt(&ok);
+        return ok ? code : -1;
+    }
+    return FSources.CodeOfName ? FSources.CodeOfName(ListKind, combo->currentText()) : -1;
+}
+
+void TEditMod::SetComboItem(QComboBox* Combo, const std::vector<TPayKind>& Kinds)
+{
+    for (const TPayKind kind : Kinds)
+        if (kind <= PayKindLast) Combo->addItem(PayKindName[kind].toString(), int(kind));
+}
+
+TMyCalcEdit* TEditMod::CreateCalcGaku(QWidget* Parent) const
+{
+    auto* edit = new TMyCalcEdit(Parent);
+    edit->SetDecimals(FGakuDecimals);
+    return edit;
+}
+
+TEditGakuReadOnly* TEditMod::CreateEditGakuReadOnly(QWidget* Parent) const
+{
+    auto* edit = new TEditGakuReadOnly(Parent);
+    edit->SetDecimals(FGakuDecimals);
+    return edit;
+}
+
+QComboBox* TEditMod::CreateCmbPayKind(QWidget* Parent) const
+{
+    auto* combo = new QComboBox(Parent);
+    for (int kind = pkSeikyu; kind <= pkManual; ++kind) combo->addItem(PayKindName[kind].toString(), kind);
+    combo->setMaxVisibleItems(std::min(combo->count(), 20));
+    return combo;
+}
+
+QComboBox* TEditMod::CreateCmbZeiAtukai(QWidget* Parent) const
+{
+    auto* combo = new QComboBox(Parent);
+    for (int kind = zaNon; kind <= zaSoto; ++kind) combo->addItem(ZeiAtukaiName[kind].toString(), kind);
+    combo->setMaxVisibleItems(std::min(combo->count(), 20));
+    return combo;
+}
+
+QComboBox* TEditMod::CreateCmbCreditPayKind(QWidget* Parent) const
+{
+    auto* combo = new QComboBox(Parent);
+    SetComboItem(combo, {pkNon, pkNextMonth, pkBunkatu, pkManual});
+    return combo;
+}

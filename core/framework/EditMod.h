@@ -1,0 +1,205 @@
+#pragma once
+// The editors every screen and grid shares: the amount editor that takes
+// arithmetic, the read-only amount with red negatives, the year-month and
+// month combos, and the pick-list fillers of categories, cards, items, shops
+// and persons.
+//
+// The framework sits below the data module, so TEditMod never sees TDatMod:
+// the screens hand it a TEditModSources whose callbacks build the list SQL,
+// run it and look typed names up.
+#include "Currency.h"
+#include "DefineUnit.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+// ---------------------------------------------------------------------------
+// Amount editor with arithmetic
+
+class TMyCalcEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TMyCalcEdit(QWidget* parent = nullptr);
+
+    // Whether Ch may be typed into Text whose selection is [SelStart,
+    // SelStart+SelLength): digits and "*+-/" are candidates, "-" into an empty
+    // text always goes in, otherwise the resulting text must read as a number
+    // or an unfinished formula.
+    static bool AcceptsChar(const QString& Text, int SelStart, int SelLength, QChar Ch, bool UseFormula);
+    // The value of a shown text: nullopt for a blank text, else the formula
+    // (a leading operator works on Current) rounded by the book's rule and
+    // checked against the amount range. Raises zk::EConvertError /
+    // zk::EMathError with the message for the user.
+    static std::optional<zk::Currency> TextToValue(const QString& Text, std::optional<zk::Currency> Current,
+                                                   bool UseFormula);
+    // The amount with "," between thousands and Decimals places ("0" for 0).
+    static QString FormatGaku(zk::Currency Amount, int Decimals);
+
+    std::optional<zk::Currency> Value() const { return FValue; }
+    void SetValue(std::optional<zk::Currency> Value);
+    // Reads the text into the value; false (value kept, Error set) when it is
+    // no amount in range.
+    bool PostText(QString* Error = nullptr);
+
+    int Decimals() const { return FDecimals; }
+    void SetDecimals(int Decimals);
+    bool UseFormula() const { return FUseFormula; }
+    void SetUseFormula(bool Use) { FUseFormula = Use; }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    std::optional<zk::Currency> FValue;
+    int FDecimals = 0;
+    bool FUseFormula = true;
+};
+
+// Grid cells edited with TMyCalcEdit. The model holds a zk::Currency (or an
+// invalid QVariant for an empty cell). A text that is no amount in range is
+// reported through the callback and the cell stays in edit.
+class TMyCalcEditDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using TErrorReport = std::function<void(const QString&)>;
+    explicit TMyCalcEditDelegate(QObject* parent = nullptr);
+
+    void SetDecimals(int Decimals) { FDecimals = Decimals; }
+    void SetUseFormula(bool Use) { FUseFormula = Use; }
+    void SetErrorReport(TErrorReport Report) { FErrorReport = std::move(Report); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    int FDecimals = 0;
+    bool FUseFormula = true;
+    TErrorReport FErrorReport;
+};
+
+// Read-only amount text, right-aligned; a negative amount in the red colour.
+class TEditGakuReadOnly : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEditGakuReadOnly(QWidget* parent = nullptr);
+    void SetValue(std::optional<zk::Currency> Value);
+    std::optional<zk::Currency> Value() const { return FValue; }
+    void SetDecimals(int Decimals);
+    // The colour of the look resources' red-font style.
+    void SetRedColor(const QColor& Color);
+    // The colour the text is drawn in now.
+    QColor TextColor() const;
+
+private:
+    void UpdateLook();
+    std::optional<zk::Currency> FValue;
+    int FDecimals = 0;
+    QColor FRedColor = Qt::red;
+};
+
+// ---------------------------------------------------------------------------
+// Year-month and month combos
+
+class TCmbNenGetu : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TCmbNenGetu(QWidget* parent = nullptr);
+
+    // The first month the list offers; null: six months before today.
+    void SetStartMonth(const QDate& Month) { FStartMonth = Month; }
+    // Empty entry first, then 12 months "yyyy/M" from the start month, each
+    // with the first day's date as its data.
+    void FillMonths();
+    // A non-empty text is read as a year and month and shown as "yyyy年M月";
+    // false (text kept) when it names no month. The message stays empty.
+    bool Validate();
+    static QString NenGetuText(const QDate& Month);
+
+    void showPopup() override;
+    void focusOutEvent(QFocusEvent* Event) override;
+
+private:
+    QDate FStartMonth;
+};
+
+// The calendar-month combo: 1..12 with the month as data, a blank refused.
+class TCmbMonth : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TCmbMonth(QWidget* parent = nullptr);
+    // False with "ブランクにしないでください。" for a blank text.
+    bool Validate(QString* Error = nullptr) const;
+};
+
+// ---------------------------------------------------------------------------
+// Pick lists
+
+// What the data module lends the editors.
+struct TEditModSources {
+    // Runs a SELECT whose first two columns are CODE and NAME.
+    std::function<std::vector<std::pair<int, QString>>(const QString& Sql)> RunCodeNameSql;
+    std::function<QString(THimokuListType, TSyuSiIdo, TKariKasi, bool TokubetuShou)> MakeHimokuSql;
+    std::function<QString(THimokuBunrui, int HimokuCode)> MakeHinmeiSql;
+    std::function<QString(THimokuBunrui, int HimokuCode)> MakeShopSql;
+    std::function<QString()> MakePersonSql;
+    // The code of a typed name: for categories the visible category of that
+    // name, for items, shops and persons the master code without creating it;
+    // -1 when there is none.
+    std::function<int(int ListKind, const QString& Name)> CodeOfName;
+};
+
+class TEditMod {
+public:
+    // GetComboCode's list kinds.
+    enum TListKind { lkHimoku = 3, lkHinmei = 4, lkShop = 5, lkPerson = 6 };
+
+    explicit TEditMod(TEditModSources Sources = {});
+    void SetSources(TEditModSources Sources) { FSources = std::move(Sources); }
+
+    // Amount formats follow the book: two decimals or none.
+    void SetFormat(int CurrencyDecimals);
+    int GakuDecimals() const { return FGakuDecimals; }
+
+    void SetHimokuCombo(QComboBox* Combo, THimokuListType ListType, TSyuSiIdo SyuSiIdo, bool WithAll,
+                        TKariKasi Kari, bool TokubetuShou);
+    void SetCreditCombo(QComboBox* Combo, bool WithAll, bool TokubetuShou);
+    void SetHinmeiCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode);
+    void SetShopCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode);
+    void SetPersonCombo(QComboBox* Combo, bool WithAll);
+    // Refills Combo from Sql ("すべて" with data 0 first when WithAll, then the
+    // non-empty names with their codes) and restores the selection.
+    void FillComboFromSql(QComboBox* Combo, const QString& Sql, bool WithAll);
+
+    // The code the user chose in a pick list of ListKind; -1 when unknown.
+    int GetComboCode(QObject* Control, int ListKind) const;
+
+    // The names of the kinds in order, each with the kind as data.
+    static void SetComboItem(QComboBox* Combo, const std::vector<TPayKind>& Kinds);
+    // Editors made with this module's current format.
+    TMyCalcEdit* CreateCalcGaku(QWidget* Parent) const;
+    TEditGakuReadOnly* CreateEditGakuReadOnly(QWidget* Parent) const;
+    QComboBox* CreateCmbPayKind(QWidget* Parent) const;
+    QComboBox* CreateCmbZeiAtukai(QWidget* Parent) const;
+    QComboBox* CreateCmbCreditPayKind(QWidget* Parent) const;
+
+private:
+    TEditModSources FSources;
+    int FGakuDecimals = 0;
+};
