@@ -1,61 +1,85 @@
-// The account book's start. Until its window exists it opens the book named
-// on the command line (or the default book in the data folder, created when
-// missing) in the embedded engine and reports what it found.
-#include "Connection.h"
-#include "Engine.h"
-#include "FbError.h"
-#include "Query.h"
+// The account book's start: one copy per user, the fixed number and date
+// formats, then the main data module, the look resources and the main
+// window in that order; the book is opened when the window is first shown.
+#include "AppRegistry.h"
+#include "BarHelpRoutines.h"
+#include "ComMod.h"
+#include "DatMod.h"
+#include "Exceptions.h"
+#include "FormBase.h"
+#include "GuiPrompt.h"
+#include "InstanceChannel.h"
+#include "MainForm.h"
+#include "MainFormRules.h"
+#include "Resources.h"
+#include "SingleInstance.h"
+#include "StartFormats.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QTextStream>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// "/D" or "-D" (any letter case): the SQL log switch.
+bool hasSwitch(const QStringList& args, QChar letter)
+{
+    for (const QString& a : args)
+        if (a.size() == 2 && (a[0] == u'/' || a[0] == u'-') && a[1].toUpper() == letter.toUpper()) return true;
+    return false;
+}
+
+int run(QApplication& app)
+{
+    // Another copy runs: it comes to the front and this one ends. A copy
+    // that is still starting does not answer yet; this one ends quietly.
+    TSingleInstanceLock guard(AccountBookMutexName);
+    if (!guard.TryAcquire()) {
+        TInstanceChannel::ActivateRunning(AccountBookMutexName);
+        return 0;
+    }
+
+    FixFormatSettings();
+    QApplication::setApplicationName(AppTitle);
+    QApplication::setApplicationDisplayName(AppTitle);
+    zk::resources::init();
+
+    TGuiPrompt prompt;
+    zk::PromptScope promptScope(prompt);
+
+    if (hasSwitch(app.arguments().mid(1), u'D')) TDatMod::SetSqlLog(true);
+    LoadAppliFont(AppSettings());
+    QApplication::setFont(AppliFont());
+
+    TDatMod datMod;
+    datMod.ReadIniLogin();
+    TComMod comMod(AppSettings());
+    std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
+
+    TInstanceChannel channel(AccountBookMutexName);
+    QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
+                     [&] { BringWindowToFront(mainForm.get()); });
+    channel.Listen();
+
+    mainForm->show();
+    const int result = app.exec();
+    mainForm.reset();
+    return result;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ずみか君v5"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-
-    QString path;
-    const QStringList args = app.arguments().mid(1);
-    if (!args.isEmpty()) {
-        path = QFileInfo(args.first()).absoluteFilePath();
-    } else {
-        const QString folder =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/ZumikaDB");
-        QDir().mkpath(folder);
-        path = folder + QStringLiteral("/新規家計簿_1.fdb");
-    }
-
+    QApplication app(argc, argv);
     try {
-        zk::db::ConnectionParams p;
-        p.database = path;
-        zk::db::Connection c(p);
-        const bool existed = QFileInfo::exists(path);
-        if (existed)
-            c.open();
-        else
-            c.createDatabase();
-        zk::db::Query q(c);
-        q.setSql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-        q.open();
-        const int tables = q.next() ? q.field(0).asInt() : 0;
-        q.close();
-        out << (existed ? QStringLiteral("家計簿を開きました: ") : QStringLiteral("家計簿を作成しました: ")) << path
-            << Qt::endl;
-        out << QStringLiteral("データベースエンジン: Firebird ") << c.engineVersion() << Qt::endl;
-        out << QStringLiteral("テーブル数: ") << tables << Qt::endl;
-        return 0;
-    } catch (const zk::db::DatabaseError& e) {
-        err << e.message() << Qt::endl;
-        if (!e.userHint().isEmpty()) err << e.userHint() << Qt::endl;
-        err << QStringLiteral("データベースに接続できませんでした。") << Qt::endl;
-        return 1;
+        return run(app);
     } catch (const zk::Exception& e) {
-        err << e.message() << Qt::endl;
-        return 1;
+        QMessageBox::critical(nullptr, AppTitle, e.message());
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, AppTitle, QString::fromUtf8(e.what()));
     }
+    return 1;
 }

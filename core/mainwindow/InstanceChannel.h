@@ -1,0 +1,39 @@
+#pragma once
+// The line between a second start of the account book and the running copy:
+// the running copy listens on the local socket beside its guard
+// (SingleInstance.h); a second start that finds the guard held connects and
+// asks it to come to the front, then ends. A copy that is still starting
+// holds the guard but does not listen yet: the second start then ends
+// quietly.
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+class TInstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit TInstanceChannel(const QString& name, QObject* parent = nullptr);
+    ~TInstanceChannel() override;
+
+    // Starts listening; only the holder of the guard may call it. False
+    // when the socket could not be made (the program then runs without it).
+    bool Listen();
+    bool Listening() const;
+
+    // From a second start: asks the running copy to come to the front.
+    // False when no copy listens (it is still starting, or gone).
+    static bool ActivateRunning(const QString& name, int timeoutMs = 1000);
+
+signals:
+    // A second start asked this copy to come to the front.
+    void ActivateRequested();
+
+private:
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};
+
+// Brings a main window to the front, restoring it when minimised.
+class QWidget;
+void BringWindowToFront(QWidget* window);
