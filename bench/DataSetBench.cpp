@@ -1,6 +1,7 @@
 // Client datasets against the bare database layer, in one run:
 //  - opening 100,000 journal-like rows into a dataset, against fetching
-//    them with a query and reading every column;
+//    them with a query and reading every column into the values a dataset
+//    keeps;
 //  - applying 10,000 modified rows through the provider, against running
 //    the same UPDATE statements directly in one transaction.
 #include "BenchSupport.h"
@@ -13,6 +14,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace zk::ds;
@@ -83,6 +88,7 @@ void BM_OpenDataSet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The same columns read into the same values a dataset keeps, then dropped.
 void BM_FetchBare(benchmark::State& state)
 {
     zk::db::Connection c(g_book);
@@ -93,14 +99,15 @@ void BM_FetchBare(benchmark::State& state)
         q.setSql(QString::fromLatin1(kSelect));
         q.open();
         while (q.next()) {
-            check += q.field(0).asInt();
-            check += q.field(1).asDate().day();
-            check += q.field(2).asInt() + q.field(3).asInt() + q.field(4).asInt();
-            check += q.field(5).asCurrency().raw();
-            check += q.field(6).asString().size();
-            check += q.field(7).asString().size();
-            check += q.field(8).asDateTime().time().hour();
-            check += q.field(9).asBool();
+            QVariant v[10];
+            v[0] = q.field(0).isNull() ? QVariant() : QVariant(q.field(0).asInt());
+            v[1] = q.field(1).isNull() ? QVariant() : QVariant(q.field(1).asDate());
+            for (int k = 2; k <= 4; ++k) v[k] = q.field(k).isNull() ? QVariant() : QVariant(q.field(k).asInt());
+            v[5] = q.field(5).isNull() ? QVariant() : QVariant::fromValue(q.field(5).asCurrency());
+            for (int k = 6; k <= 7; ++k) v[k] = q.field(k).isNull() ? QVariant() : QVariant(q.field(k).asString());
+            v[8] = q.field(8).isNull() ? QVariant() : QVariant(q.field(8).asDateTime());
+            v[9] = q.field(9).isNull() ? QVariant() : QVariant(q.field(9).asBool());
+            for (const QVariant& x : v) check += x.isValid();
         }
         q.close();
     }
@@ -187,18 +194,55 @@ void BM_ApplyBare(benchmark::State& state)
 
 }  // namespace
 
+// The machine this runs on is shared: each pair is run in several rounds,
+// ours and the baseline side by side, and the ratio is taken from each
+// one's best round (and, for comparison, from the medians and from the
+// best processor times, which leave out the commit's wait for the disk).
+class BestOfReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            seconds[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const char* label, const std::string& ours, const std::string& baseline)
+    {
+        auto a = seconds.find(ours), b = seconds.find(baseline);
+        if (a == seconds.end() || b == seconds.end()) return;
+        const auto& ca = cpu[ours];
+        const auto& cb = cpu[baseline];
+        std::printf("RATIO %-36s best %.3f  median %.3f  cpu best %.3f  (%s / %s, %zu rounds)\n", label,
+                    best(a->second) / best(b->second), median(a->second) / median(b->second), best(ca) / best(cb),
+                    ours.c_str(), baseline.c_str(), a->second.size());
+    }
+
+private:
+    static double best(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> seconds, cpu;
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     makeBook(dir.filePath(QStringLiteral("bench.fdb")));
-    // Alternate ours and the baseline so drift of the machine hits both.
-    benchmark::RegisterBenchmark("FetchBare", BM_FetchBare)->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OpenDataSet", BM_OpenDataSet)->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ApplyBare", BM_ApplyBare)->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ApplyDataSet", BM_ApplyDataSet)->Iterations(5)->Unit(benchmark::kMillisecond);
+    for (int round = 0; round < 5; ++round) {
+        benchmark::RegisterBenchmark("FetchBare", BM_FetchBare)->Iterations(2)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("OpenDataSet", BM_OpenDataSet)->Iterations(2)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ApplyBare", BM_ApplyBare)->Iterations(2)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ApplyDataSet", BM_ApplyDataSet)->Iterations(2)->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BestOfReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("open 100000 rows into a dataset", "OpenDataSet", "FetchBare");
     reporter.printRatio("apply 10000 modified rows", "ApplyDataSet", "ApplyBare");

@@ -1264,6 +1264,7 @@ TDeltaDataSet TClientDataSet::Delta() const
         df.m_readOnly = f->m_readOnly;
         df.m_tag = f->m_tag;
         df.m_index = int(i);
+        df.m_storeIndex = f->m_storeIndex;
         df.m_flags = f->m_providerFlags;
         d.m_fields.push_back(std::move(df));
     }
@@ -1284,8 +1285,6 @@ TDeltaDataSet TClientDataSet::Delta() const
         }
     }
     d.m_rows.resize(changedSlots.size());
-    d.m_oldValues.resize(changedSlots.size() * w);
-    d.m_newValues.resize(changedSlots.size() * w);
     d.m_hasNew.assign(changedSlots.size() * w, 0);
     for (size_t r = 0; r < changedSlots.size(); ++r) {
         const int slot = changedSlots[r];
@@ -1293,33 +1292,29 @@ TDeltaDataSet TClientDataSet::Delta() const
         const bool ins = flags & detail::rfInserted, del = flags & detail::rfDeleted;
         TDeltaDataSet::Row& row = d.m_rows[r];
         row.slot = slot;
-        const QVariant* cur = st.row(slot);
-        const QVariant* orig = st.original(slot);
-        QVariant* oldValues = d.m_oldValues.data() + r * w;
-        QVariant* newValues = d.m_newValues.data() + r * w;
+        row.current = st.row(slot);
+        row.original = st.original(slot);
         char* hasNew = d.m_hasNew.data() + r * w;
         if (ins) {
             row.status = TUpdateStatus::usInserted;
             const std::vector<bool>* assigned = st.assigned(slot);
             for (size_t i = 0; i < w; ++i) {
                 const int c = stored[i]->m_storeIndex;
-                newValues[i] = cur[c];
                 hasNew[i] = assigned && size_t(c) < assigned->size() && (*assigned)[size_t(c)];
             }
         } else {
             row.status = del ? TUpdateStatus::usDeleted : TUpdateStatus::usModified;
+            if (del || !row.original) continue;
             const std::vector<bool>* touched = st.touched(slot);
             for (size_t i = 0; i < w; ++i) {
                 const int c = stored[i]->m_storeIndex;
-                oldValues[i] = orig ? orig[c] : cur[c];
                 const bool mayDiffer = touched && size_t(c) < touched->size() && (*touched)[size_t(c)];
-                if (!del && mayDiffer && !SameValue(oldValues[i], cur[c])) {
-                    newValues[i] = cur[c];
-                    hasNew[i] = 1;
-                }
+                if (mayDiffer && !SameValue(row.original[c], row.current[c])) hasNew[i] = 1;
             }
         }
     }
+    d.m_store = m_store;
+    d.m_version = st.version();
     d.relink();
     return d;
 }

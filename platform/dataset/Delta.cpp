@@ -1,6 +1,7 @@
 #include "Delta.h"
 
 #include "DataFormat.h"
+#include "DataStore.h"
 
 namespace zk::ds {
 
@@ -8,35 +9,38 @@ const TDeltaDataSet::Row& TDeltaDataSet::row() const
 {
     if (m_cur < 0 || m_cur >= RecordCount())
         throw EDataSetError(QStringLiteral("差分データに現在の行がありません。"));
+    if (m_store->version() != m_version)
+        throw EDataSetError(QStringLiteral("差分データを作った後でデータが変わりました。"));
     return m_rows[size_t(m_cur)];
 }
 
-size_t TDeltaDataSet::cell(int field) const
+bool TDeltaDataSet::hasNew(const TDeltaField& f) const
 {
-    row();  // checks there is a current row
-    return size_t(m_cur) * m_fields.size() + size_t(field);
+    return m_hasNew[size_t(m_cur) * m_fields.size() + size_t(f.m_index)] != 0;
 }
 
 QVariant TDeltaField::OldValue() const
 {
-    return m_delta->m_oldValues[m_delta->cell(m_index)];
+    const auto& r = m_delta->row();
+    if (r.status == TUpdateStatus::usInserted) return {};
+    return (r.original ? r.original : r.current)[m_storeIndex];
 }
 
 QVariant TDeltaField::NewValue() const
 {
-    const size_t c = m_delta->cell(m_index);
-    return m_delta->m_hasNew[c] ? m_delta->m_newValues[c] : QVariant();
+    const auto& r = m_delta->row();
+    return m_delta->hasNew(*this) ? r.current[m_storeIndex] : QVariant();
 }
 
 bool TDeltaField::HasNewValue() const
 {
-    return m_delta->m_hasNew[m_delta->cell(m_index)] != 0;
+    m_delta->row();
+    return m_delta->hasNew(*this);
 }
 
 QVariant TDeltaField::Value() const
 {
-    const size_t c = m_delta->cell(m_index);
-    return m_delta->m_hasNew[c] ? m_delta->m_newValues[c] : m_delta->m_oldValues[c];
+    return HasNewValue() ? NewValue() : OldValue();
 }
 
 bool TDeltaField::IsNull() const
@@ -66,9 +70,8 @@ QDateTime TDeltaField::AsDateTime() const
 }
 
 TDeltaDataSet::TDeltaDataSet(TDeltaDataSet&& other) noexcept
-    : m_fields(std::move(other.m_fields)), m_rows(std::move(other.m_rows)),
-      m_oldValues(std::move(other.m_oldValues)), m_newValues(std::move(other.m_newValues)),
-      m_hasNew(std::move(other.m_hasNew)), m_cur(other.m_cur)
+    : m_fields(std::move(other.m_fields)), m_rows(std::move(other.m_rows)), m_hasNew(std::move(other.m_hasNew)),
+      m_store(std::move(other.m_store)), m_version(other.m_version), m_cur(other.m_cur)
 {
     relink();
 }
@@ -77,9 +80,9 @@ TDeltaDataSet& TDeltaDataSet::operator=(TDeltaDataSet&& other) noexcept
 {
     m_fields = std::move(other.m_fields);
     m_rows = std::move(other.m_rows);
-    m_oldValues = std::move(other.m_oldValues);
-    m_newValues = std::move(other.m_newValues);
     m_hasNew = std::move(other.m_hasNew);
+    m_store = std::move(other.m_store);
+    m_version = other.m_version;
     m_cur = other.m_cur;
     relink();
     return *this;

@@ -5,6 +5,10 @@
 // values only in the fields that changed; an inserted row in the fields that
 // were assigned. The delta's fields carry their own provider flags, which
 // the provider's hooks may change while the delta is applied.
+//
+// A delta reads its values from the dataset's rows, so it is made to be
+// applied at once: once the rows change (an edit, a merge), reading it
+// raises EDataSetError rather than give values it was not made from.
 #include "DataSetTypes.h"
 
 #include <QDateTime>
@@ -12,10 +16,14 @@
 #include <QVariant>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace zk::ds {
 
+namespace detail {
+class DataStore;
+}
 class TDeltaDataSet;
 
 class TDeltaField {
@@ -54,6 +62,7 @@ private:
     bool m_readOnly = false;
     int m_tag = 0;
     int m_index = 0;
+    int m_storeIndex = 0;
     TProviderFlags m_flags;
 };
 
@@ -97,18 +106,20 @@ private:
     struct Row {
         TUpdateStatus status = TUpdateStatus::usUnmodified;
         int slot = -1;
+        const QVariant* current = nullptr;   // the row's values now
+        const QVariant* original = nullptr;  // its values when read; null: the current ones
         bool applied = false;
         QString error;
     };
     const Row& row() const;
-    size_t cell(int field) const;  // index of the current row's field in the value arrays
+    bool hasNew(const TDeltaField& f) const;
     void relink();
 
     std::deque<TDeltaField> m_fields;  // stable addresses
     std::vector<Row> m_rows;
-    // Values of all rows, row by row, one per field.
-    std::vector<QVariant> m_oldValues, m_newValues;
-    std::vector<char> m_hasNew;
+    std::vector<char> m_hasNew;  // row by row, one per field
+    std::shared_ptr<const detail::DataStore> m_store;
+    quint64 m_version = 0;
     int m_cur = 0;
 };
 

@@ -174,6 +174,9 @@ TEST_F(LinesTest, TheDeltaHoldsWhatChangedInTheOrderItFirstChanged)
     EXPECT_EQ(d.UpdateStatus(), TUpdateStatus::usDeleted);
     EXPECT_EQ(d.FieldByName(QStringLiteral("KINGAKU")).OldValue().value<zk::Currency>(), yen(100));
     EXPECT_EQ(d.FieldByName(QStringLiteral("DATANO")).ProviderFlags(), pfInUpdate | pfInWhere | pfInKey);
+    // A delta is read while the rows are as it found them, never after.
+    edit(ds, 4, "BIKOU", QStringLiteral("later"));
+    EXPECT_THROW(d.FieldByName(QStringLiteral("KINGAKU")).OldValue(), EDataSetError);
 }
 
 TEST_F(LinesTest, FiltersAndIndexOrdersKeepTheChangeLogRight)
