@@ -6,6 +6,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
@@ -352,6 +354,53 @@ bool TCmbMonth::Validate(QString* Error) const
 }
 
 // ---------------------------------------------------------------------------
+// TDateEditHoliday
+
+TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setDate(QDate::currentDate());
+    QCalendarWidget* calendar = calendarWidget();
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    // The widget's own weekend colours would paint every Saturday red; the
+    // days are coloured here instead.
+    QTextCharFormat plain;
+    plain.setForeground(calendar->palette().color(QPalette::Text));
+    calendar->setWeekdayTextFormat(Qt::Saturday, plain);
+    calendar->setWeekdayTextFormat(Qt::Sunday, plain);
+    connect(calendar, &QCalendarWidget::currentPageChanged, this, &TDateEditHoliday::ColourMonth);
+    ColourMonth(date().year(), date().month());
+}
+
+QColor TDateEditHoliday::DayColor(const QDate& Day, const QColor& Normal)
+{
+    const auto found = HoliDayDic.constFind(Day);
+    const bool publicHoliday =
+        found != HoliDayDic.constEnd() && found.value() && found.value()->HoliDayType.Contains(hdPublic);
+    if (publicHoliday || Day.dayOfWeek() == Qt::Sunday) return QColor(Qt::red);
+    if (Day.dayOfWeek() == Qt::Saturday) return QColor(Qt::blue);
+    return Normal;
+}
+
+void TDateEditHoliday::ColourMonth(int Year, int Month)
+{
+    QCalendarWidget* calendar = calendarWidget();
+    // Days of the neighbouring months are greyed by the calendar and left so.
+    calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    const QColor normal = calendar->palette().color(QPalette::Text);
+    const QDate first(Year, Month, 1);
+    for (QDate day = first; day.month() == Month; day = day.addDays(1)) {
+        const QColor color = DayColor(day, normal);
+        if (color == normal) continue;
+        QTextCharFormat format;
+        format.setForeground(color);
+        calendar->setDateTextFormat(day, format);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // TEditMod
 
 TEditMod::TEditMod(TEditModSources Sources) : FSources(std::move(Sources)) {}
@@ -442,6 +491,25 @@ TEditGakuReadOnly* TEditMod::CreateEditGakuReadOnly(QWidget* Parent) const
     auto* edit = new TEditGakuReadOnly(Parent);
     edit->SetDecimals(FGakuDecimals);
     return edit;
+}
+
+QComboBox* TEditMod::CreateCmbYear(QWidget* Parent, int MainNendo)
+{
+    auto* combo = new QComboBox(Parent);
+    combo->setMaxVisibleItems(12);
+    for (int year = MainNendo - 14; year <= MainNendo + 5; ++year) combo->addItem(QString::number(year), year);
+    return combo;
+}
+
+QComboBox* TEditMod::CreateCmbGetudo(QWidget* Parent, int SimeTuki)
+{
+    auto* combo = new QComboBox(Parent);
+    combo->setMaxVisibleItems(12);
+    for (int i = 1; i <= 12; ++i) {
+        const int month = (SimeTuki + i - 1) % 12 + 1;
+        combo->addItem(QString::number(month), month);
+    }
+    return combo;
 }
 
 QComboBox* TEditMod::CreateCmbPayKind(QWidget* Parent) const

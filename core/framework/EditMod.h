@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QVariant>
@@ -149,6 +150,22 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// Date editor
+
+// A date with the calendar drop-down; public holidays of the open book
+// (HoliDayDic) and Sundays in red, Saturdays in blue. Company, school and
+// personal days off keep the normal colour: they are not the nation's.
+class TDateEditHoliday : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit TDateEditHoliday(QWidget* parent = nullptr);
+    // The colour of a day of the shown month; Normal for an ordinary weekday.
+    static QColor DayColor(const QDate& Day, const QColor& Normal);
+    // Colours the days of Year/Month in the calendar drop-down.
+    void ColourMonth(int Year, int Month);
+};
+
+// ---------------------------------------------------------------------------
 // Pick lists
 
 // What the data module lends the editors.
@@ -195,6 +212,10 @@ public:
     // Editors made with this module's current format.
     TMyCalcEdit* CreateCalcGaku(QWidget* Parent) const;
     TEditGakuReadOnly* CreateEditGakuReadOnly(QWidget* Parent) const;
+    // Years from MainNendo - 14 to MainNendo + 5, each with the year as data.
+    static QComboBox* CreateCmbYear(QWidget* Parent, int MainNendo);
+    // The 12 accounting months after closing month SimeTuki, each with its month.
+    static QComboBox* CreateCmbGetudo(QWidget* Parent, int SimeTuki);
     QComboBox* CreateCmbPayKind(QWidget* Parent) const;
     QComboBox* CreateCmbZeiAtukai(QWidget* Parent) const;
     QComboBox* CreateCmbCreditPayKind(QWidget* Parent) const;

@@ -5,7 +5,9 @@
 #include "ProjectUtil.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -444,6 +446,69 @@ TEST(EditModFormat, BookDecimalsReachNewEditors)
         ro->SetValue(amount);
         EXPECT_EQ(calc->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(ro->text(), QString::fromUtf8(c.shown));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditModDateEdit, PublicHolidaysAndSundaysRedSaturdaysBlue)
+{
+    HoliDayList.clear();
+    HoliDayDic.clear();
+    auto addDay = [](const QDate& d, THoliDayType t) {
+        THoliDayRec rec;
+        rec.RecDate = d;
+        rec.HoliDayType = THoliDaySet{t};
+        HoliDayList.push_back(rec);
+        HoliDayDic.insert(d, &HoliDayList.back());
+    };
+    addDay(QDate(2024, 3, 20), hdPublic);    // Wednesday
+    addDay(QDate(2024, 3, 21), hdCompany);   // Thursday
+    addDay(QDate(2024, 3, 22), hdPersonal);  // Friday
+    const QColor normal(1, 2, 3);
+    struct Case {
+        QDate day;
+        QColor color;
+    };
+    const Case cases[] = {
+        {QDate(2024, 3, 20), Qt::red},  {QDate(2024, 3, 21), normal}, {QDate(2024, 3, 22), normal},
+        {QDate(2024, 3, 23), Qt::blue}, {QDate(2024, 3, 24), Qt::red}, {QDate(2024, 3, 25), normal},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDateEditHoliday::DayColor(c.day, normal), c.color) << c.day.toString().toStdString();
+
+    TDateEditHoliday edit;
+    edit.ColourMonth(2024, 3);
+    QCalendarWidget* calendar = edit.calendarWidget();
+    EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 3, 20)).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(calendar->dateTextFormat(QDate(2024, 3, 23)).foreground().color(), QColor(Qt::blue));
+    EXPECT_FALSE(calendar->dateTextFormat().contains(QDate(2024, 3, 21)));
+    EXPECT_FALSE(calendar->dateTextFormat().contains(QDate(2024, 4, 6)));  // a day of the next month
+    HoliDayList.clear();
+    HoliDayDic.clear();
+}
+
+TEST(EditModYears, YearAndAccountingMonthLists)
+{
+    std::unique_ptr<QComboBox> years(TEditMod::CreateCmbYear(nullptr, 2024));
+    ASSERT_EQ(years->count(), 20);
+    EXPECT_EQ(years->itemData(0).toInt(), 2010);
+    EXPECT_EQ(years->itemText(19), QStringLiteral("2029"));
+    struct Case {
+        int simeTuki;
+        QList<int> months;
+    };
+    const Case cases[] = {
+        {3, {4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2, 3}},
+        {12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QComboBox> getudo(TEditMod::CreateCmbGetudo(nullptr, c.simeTuki));
+        QList<int> months;
+        for (int i = 0; i < getudo->count(); ++i) months << getudo->itemData(i).toInt();
+        EXPECT_EQ(months, c.months);
     }
 }
 
