@@ -268,7 +268,12 @@ TEST(HimokuGridLayout, PictureOfALaidOutIncomeTable)
         CurrencyGridDrawColor(grid, col, row, grid.RowNode(row).get(), state, nullptr, font, pen, brush);
     };
     grid.SetColWidths(0, 140);
-    SetHimokuTreeToGrid(grid, rows, book.tree, ssIri, 0, false);
+    // The book has a user group, so the category column is indented by level.
+    const bool usedGroups = UseHimokuGroup;
+    UseHimokuGroup = true;
+    SetHimokuTreeToGrid(grid, rows, book.tree, ssIri, 1, false);
+    UseHimokuGroup = usedGroups;
+    EXPECT_TRUE(grid.UseTree());
     grid.SetCells(1, 0, QStringLiteral("1月"));
     grid.SetCells(2, 0, QStringLiteral("2月"));
     for (int r = 1; r < grid.RowCount(); ++r)
@@ -278,7 +283,7 @@ TEST(HimokuGridLayout, PictureOfALaidOutIncomeTable)
     const QString file = QDir(zk::test::outputFolder()).filePath(QStringLiteral("HimokuGridLayout.png"));
     ASSERT_TRUE(image.save(file));
     // The classification row and a category row are painted differently.
-    const QPoint p1 = grid.CellRect(2, 1).topLeft() + QPoint(4, 3), p2 = grid.CellRect(2, 2).topLeft() + QPoint(4, 3);
+    const QPoint p1 = grid.CellRect(2, 2).topLeft() + QPoint(4, 3), p2 = grid.CellRect(2, 3).topLeft() + QPoint(4, 3);
     EXPECT_NE(image.pixel(p1), image.pixel(p2));
 }
 
