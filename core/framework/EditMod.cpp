@@ -1,6 +1,8 @@
 #include "EditMod.h"
 
+#include "CommonState.h"
 #include "Exceptions.h"
+#include "HimokuTree.h"
 #include "ProjectUtil.h"
 #include "Rounding.h"
 
@@ -8,6 +10,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
@@ -401,6 +405,54 @@ void TDateEditHoliday::ColourMonth(int Year, int Month)
 }
 
 // ---------------------------------------------------------------------------
+// THimokuTreePicker
+
+THimokuTreePicker::THimokuTreePicker(QWidget* parent) : QWidget(parent), FTree(new QTreeWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FTree);
+    FTree->setHeaderHidden(true);
+    connect(FTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { SetSelected(item); });
+    // Group icons follow their open state.
+    auto refresh = [](QTreeWidgetItem* item) {
+        const QVariant node = item->data(0, NodeRole);
+        const PHimokuData h = node.isValid() ? HimokuOf(reinterpret_cast<const TNode*>(node.value<quintptr>()))
+                                             : nullptr;
+        item->setData(0, IconRole, IconIndex(h ? h->NodeType : -1, item->isExpanded(), false));
+    };
+    connect(FTree, &QTreeWidget::itemExpanded, this, refresh);
+    connect(FTree, &QTreeWidget::itemCollapsed, this, refresh);
+}
+
+void THimokuTreePicker::SetSelected(QTreeWidgetItem* Item)
+{
+    FSelected = Item;
+    FTree->setCurrentItem(Item);
+    emit SelectionChanged();
+}
+
+QString THimokuTreePicker::Text() const
+{
+    return FSelected ? FSelected->text(0) : QString();
+}
+
+int THimokuTreePicker::IconIndex(int NodeType, bool Expanded, bool Selected)
+{
+    switch (NodeType) {
+    case 20:
+    case 40:
+        return Expanded ? 6 : 5;
+    case 50:
+        return Expanded ? 1 : 0;
+    case 60:
+        return Selected ? 3 : 2;
+    default:
+        return 6;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // TEditMod
 
 TEditMod::TEditMod(TEditModSources Sources) : FSources(std::move(Sources)) {}
@@ -462,6 +514,11 @@ void TEditMod::SetPersonCombo(QComboBox* Combo, bool WithAll)
 
 int TEditMod::GetComboCode(QObject* Control, int ListKind) const
 {
+    if (auto* picker = qobject_cast<THimokuTreePicker*>(Control)) {
+        if (QTreeWidgetItem* item = picker->Selected()) return item->data(0, Qt::UserRole).toInt();
+        const QString text = picker->Text();
+        return text.isEmpty() || text == AllText ? 0 : -1;
+    }
     auto* combo = qobject_cast<QComboBox*>(Control);
     if (!combo) return -1;
     const int index = combo->currentIndex();
@@ -471,6 +528,80 @@ int TEditMod::GetComboCode(QObject* Control, int ListKind) const
         return ok ? code : -1;
     }
     return FSources.CodeOfName ? FSources.CodeOfName(ListKind, combo->currentText()) : -1;
+}
+
+void TEditMod::SetTreeViewComboAddNode(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, QTreeWidgetItem* Parent,
+                                       const TNode* Node, int SelectHimokuCode, QTreeWidgetItem*& SelectNode,
+                                       QTreeWidgetItem*& CanSelectNode, TBunrui1Set Bu1Set)
+{
+    if (!Picker || !Node) return;
+    const bool tokubetuShow = CommonState().TokubetuShow();
+    for (const TNode* child : Node->ChildList()) {
+        const PHimokuData h = HimokuOf(child);
+        if (!h) continue;
+        if (h->NodeType != 60 && child->ChildCount() == 0) continue;
+        if (!Bu1Set.IsEmpty() && !Bu1Set.Contains(h->Bunrui1)) continue;
+        if (!h->Visible) continue;
+        if (h->Tokubetu && !tokubetuShow) continue;
+        auto* item = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(Picker->Tree());
+        item->setText(0, h->DataName);
+        item->setData(0, Qt::UserRole, h->Code);
+        item->setData(0, THimokuTreePicker::NodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(child)));
+        if (Parent) Parent->setExpanded(true);
+        const bool selectable = SyuSiIdo == ssKouza ? h->NodeType == 60 : (h->NodeType == 50 || h->NodeType == 60);
+        if (selectable && h->Code == SelectHimokuCode) SelectNode = item;
+        if (selectable && !CanSelectNode) CanSelectNode = item;
+        SetTreeViewComboAddNode(Picker, SyuSiIdo, item, child, SelectHimokuCode, SelectNode, CanSelectNode, Bu1Set);
+        item->setData(0, THimokuTreePicker::IconRole,
+                      THimokuTreePicker::IconIndex(h->NodeType, item->isExpanded(), false));
+        // A group whose members were all left out would be an empty, unusable
+        // entry; it goes again.
+        if (!selectable && item->childCount() == 0) delete item;
+    }
+}
+
+void TEditMod::SetTreeCombo(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, TBunrui1Set Bu1Set, bool WithAll,
+                            const TTree* Tree) const
+{
+    if (!Picker) return;
+    if (!Tree) Tree = MainHimokuTree.get();
+    const int oldCode = GetComboCode(Picker, lkHimoku);
+    Picker->SetSelected(nullptr);
+    Picker->Tree()->clear();
+    QTreeWidgetItem* all = nullptr;
+    if (WithAll) {
+        all = new QTreeWidgetItem(Picker->Tree());
+        all->setText(0, AllText.toString());
+        all->setData(0, Qt::UserRole, 0);
+        all->setData(0, THimokuTreePicker::IconRole, THimokuTreePicker::IconIndex(-1, false, false));
+    }
+    QTreeWidgetItem* select = nullptr;
+    QTreeWidgetItem* canSelect = nullptr;
+    if (Tree && Tree->TopNode())
+        SetTreeViewComboAddNode(Picker, SyuSiIdo, all, Tree->TopNode(), oldCode, select, canSelect, Bu1Set);
+    if (select && oldCode > 0)
+        Picker->SetSelected(select);
+    else if (all)
+        Picker->SetSelected(all);
+}
+
+bool TEditMod::SelectTreeViewNode(THimokuTreePicker* Picker, const QString& Name)
+{
+    if (!Picker) return false;
+    std::vector<QTreeWidgetItem*> order;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        order.push_back(item);
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+    };
+    for (int i = 0; i < Picker->Tree()->topLevelItemCount(); ++i) walk(Picker->Tree()->topLevelItem(i));
+    QTreeWidgetItem* hit = nullptr;
+    for (auto* item : order)
+        if (item->text(0).trimmed() == Name) { hit = item; break; }
+    if (!hit)
+        for (auto* item : order)
+            if (item->text(0).contains(Name)) { hit = item; break; }
+    Picker->SetSelected(hit);
+    return hit != nullptr;
 }
 
 void TEditMod::SetComboItem(QComboBox* Combo, const std::vector<TPayKind>& Kinds)

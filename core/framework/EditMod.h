@@ -24,6 +24,10 @@
 #include <vector>
 
 class QWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TNode;
+class TTree;
 
 // ---------------------------------------------------------------------------
 // Amount editor with arithmetic
@@ -166,6 +170,33 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// Category tree picker
+
+// The picker's tree of categories and the entry chosen in it. Each entry
+// holds the category's code (Qt::UserRole) and its tree node (NodeRole).
+class THimokuTreePicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int NodeRole = Qt::UserRole + 1;
+    static constexpr int IconRole = Qt::UserRole + 2;  // index into the picker's image list
+
+    explicit THimokuTreePicker(QWidget* parent = nullptr);
+    QTreeWidget* Tree() const { return FTree; }
+    QTreeWidgetItem* Selected() const { return FSelected; }
+    void SetSelected(QTreeWidgetItem* Item);
+    QString Text() const;
+    // The icon of an entry of node kind NodeType; -1 kind: no data.
+    static int IconIndex(int NodeType, bool Expanded, bool Selected);
+
+signals:
+    void SelectionChanged();
+
+private:
+    QTreeWidget* FTree;
+    QTreeWidgetItem* FSelected = nullptr;
+};
+
+// ---------------------------------------------------------------------------
 // Pick lists
 
 // What the data module lends the editors.
@@ -206,6 +237,18 @@ public:
 
     // The code the user chose in a pick list of ListKind; -1 when unknown.
     int GetComboCode(QObject* Control, int ListKind) const;
+
+    // Rebuilds the picker from Tree (null: MainHimokuTree), keeping the
+    // category chosen before, else "すべて" when WithAll.
+    void SetTreeCombo(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, TBunrui1Set Bu1Set, bool WithAll,
+                      const TTree* Tree = nullptr) const;
+    // Adds the categories below Node under Parent (null: at the top).
+    static void SetTreeViewComboAddNode(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, QTreeWidgetItem* Parent,
+                                        const TNode* Node, int SelectHimokuCode, QTreeWidgetItem*& SelectNode,
+                                        QTreeWidgetItem*& CanSelectNode, TBunrui1Set Bu1Set);
+    // Chooses the first entry named Name (trimmed), else the first whose
+    // text contains it; false, with nothing chosen, when none matches.
+    static bool SelectTreeViewNode(THimokuTreePicker* Picker, const QString& Name);
 
     // The names of the kinds in order, each with the kind as data.
     static void SetComboItem(QComboBox* Combo, const std::vector<TPayKind>& Kinds);

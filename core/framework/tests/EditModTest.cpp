@@ -1,13 +1,16 @@
 #include "EditMod.h"
 
 #include "Exceptions.h"
+#include "CommonState.h"
 #include "FormatSettings.h"
+#include "Tree.h"
 #include "ProjectUtil.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QTextCharFormat>
+#include <QTreeWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -510,6 +513,96 @@ TEST(EditModYears, YearAndAccountingMonthLists)
         for (int i = 0; i < getudo->count(); ++i) months << getudo->itemData(i).toInt();
         EXPECT_EQ(months, c.months);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 支出 (group) > 食費 (50) > 外食 (60); 支出 > 空き (group, only a hidden
+// member); 収入 (group) > 給与 (60); 支出 > 秘密 (60, special).
+struct SmallBook {
+    std::deque<THimokuData> data;
+    TTree tree;
+
+    TNode* Add(TNode* parent, int code, const char* name, int type, TBunrui1 bu1, bool visible = true,
+               bool special = false)
+    {
+        THimokuData& h = data.emplace_back();
+        h.Code = code;
+        h.DataName = QString::fromUtf8(name);
+        h.NodeType = THimokuNodeType(type);
+        h.Bunrui1 = bu1;
+        h.Visible = visible;
+        h.Tokubetu = special;
+        return tree.AddChildObject(parent, &h);
+    }
+    SmallBook()
+    {
+        TNode* deru = Add(tree.TopNode(), 2, "支出", 40, bu1Deru);
+        TNode* food = Add(deru, 100, "食費", 50, bu1Deru);
+        Add(food, 101, "外食", 60, bu1Deru);
+        TNode* empty = Add(deru, 200, "空き", 40, bu1Deru);
+        Add(empty, 201, "隠し", 60, bu1Deru, false);
+        Add(deru, 300, "秘密", 60, bu1Deru, true, true);
+        TNode* iri = Add(tree.TopNode(), 1, "収入", 40, bu1Iri);
+        Add(iri, 400, "給与", 60, bu1Iri);
+    }
+};
+
+QStringList Outline(QTreeWidget* tree)
+{
+    QStringList lines;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+        lines << QString(depth, u' ') + item->text(0);
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return lines;
+}
+
+TEST(EditModTreePicker, BuildsSelectsAndAnswersCodes)
+{
+    SmallBook book;
+    const bool oldShow = CommonState().TokubetuShow();
+    TEditMod mod;
+    struct Case {
+        TBunrui1Set bu1;
+        bool withAll;
+        bool special;
+        QStringList outline;
+    };
+    const Case cases[] = {
+        {TBunrui1Set{bu1Deru}, true, false, {"すべて", " 支出", "  食費", "   外食"}},
+        {TBunrui1Set{bu1Deru}, false, true, {"支出", " 食費", "  外食", " 秘密"}},
+        {TBunrui1Set{}, false, false, {"支出", " 食費", "  外食", "収入", " 給与"}},
+    };
+    for (const auto& c : cases) {
+        CommonState().SetTokubetuShow(c.special);
+        THimokuTreePicker picker;
+        mod.SetTreeCombo(&picker, ssDeru, c.bu1, c.withAll, &book.tree);
+        EXPECT_EQ(Outline(picker.Tree()), c.outline);
+        EXPECT_EQ(mod.GetComboCode(&picker, TEditMod::lkHimoku), 0);  // "すべて" or nothing chosen
+    }
+    CommonState().SetTokubetuShow(false);
+
+    THimokuTreePicker picker;
+    mod.SetTreeCombo(&picker, ssDeru, TBunrui1Set{}, true, &book.tree);
+    struct Pick {
+        const char* name;
+        bool found;
+        int code;
+    };
+    const Pick picks[] = {{"外食", true, 101}, {"給", true, 400}, {"交際費", false, 0}, {"食費 ", false, 0}};
+    for (const auto& p : picks) {
+        EXPECT_EQ(TEditMod::SelectTreeViewNode(&picker, QString::fromUtf8(p.name)), p.found) << p.name;
+        EXPECT_EQ(mod.GetComboCode(&picker, TEditMod::lkHimoku), p.code) << p.name;
+    }
+    // A rebuild keeps the chosen category.
+    TEditMod::SelectTreeViewNode(&picker, QStringLiteral("給与"));
+    mod.SetTreeCombo(&picker, ssDeru, TBunrui1Set{}, true, &book.tree);
+    EXPECT_EQ(picker.Text(), QStringLiteral("給与"));
+    CommonState().SetTokubetuShow(oldShow);
 }
 
 }  // namespace
