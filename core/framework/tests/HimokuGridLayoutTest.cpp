@@ -38,18 +38,22 @@ struct TBook {
         nodes[d.Code] = n;
         return n;
     }
-    explicit TBook(bool fixb = false)
+    enum TShape { Income = 1, Accounts = 2, Fixed = 4, Full = Income | Accounts };
+    explicit TBook(int shape = Full)
     {
+        const bool fixb = shape & Fixed;
         THimokuData& root = rec(0, 10, bu1Non, "root");
         tree.TopNode()->SetData(&root);
         TNode* top = tree.TopNode();
-        if (!fixb) {
+        if (shape & Income) {
             TNode* iri = add(top, rec(1, 20, bu1Iri, "収入"));
             add(iri, rec(101, 60, bu1Iri, "給与"));
             TNode* group = add(iri, rec(102, 50, bu1Iri, "副収入"));
             add(group, rec(103, 60, bu1Iri, "雑収入"));
             group->SetExpanded(false);
         }
+        if (!(shape & (Accounts | Fixed))) return;
+        if (!(shape & Income) && !fixb) add(top, rec(3, 20, bu1Non, "口座"));
         TNode* sisan = add(top, rec(51, 20, bu1Sisan, "資産"), fixb);
         TNode* cash = add(sisan, rec(53, 40, bu1Sisan, "現金"), fixb);
         add(cash, rec(201, 60, bu1Sisan, "財布"), fixb);
@@ -116,6 +120,42 @@ TEST(HimokuGridLayout, IncomeAndExpenseTablesGetSeparatorsAndSubTotalCaptions)
                 const TCellState want = cleared ? csClear : fixed || col == 0 ? csFixed : csNormal;
                 EXPECT_EQ(grid.GetCellState(col, r), want) << c.name << " cell " << col << "," << r;
             }
+        }
+    }
+}
+
+TEST(HimokuGridLayout, AccountTableAndIncomeTableWithoutAccounts)
+{
+    const struct {
+        const char* name;
+        int shape;
+        TSyuSiIdo kind;
+        int rowCount;
+        std::map<int, int> codes;
+        std::map<int, QString> firstCells;
+        std::vector<int> clearedRows, fixedRows;
+    } cases[] = {
+        // 口座 gets no row; the caption of the first row names the assets.
+        {"accounts", TBook::Accounts, ssKouza, 1 + 7 + 3 - 1,
+         {{1, 51}, {2, 53}, {3, 201}, {4, -1}, {5, 52}, {6, 60}, {7, 301}},
+         {{1, "資産 合計"}, {2, "現金"}, {5, "負債 合計"}}, {0, 4}, {1, 5}},
+        {"income only", TBook::Income, ssIri, 1 + 3 + 1 - 1,
+         {{1, 1}, {2, 101}, {3, 102}},
+         {{1, "収入 合計"}, {2, "給与"}, {3, "副収入"}}, {0}, {1}},
+    };
+    for (const auto& c : cases) {
+        TBook book(c.shape);
+        THimokuGridRows rows;
+        TExpandCurrencyGrid grid;
+        prepare(grid);
+        SetHimokuTreeToGrid(grid, rows, book.tree, c.kind, 0, false);
+        EXPECT_EQ(grid.RowCount(), c.rowCount) << c.name;
+        for (const auto& [row, code] : c.codes) EXPECT_EQ(codeAt(grid, row), code) << c.name << " row " << row;
+        for (const auto& [row, text] : c.firstCells) EXPECT_EQ(grid.Cells(0, row), text) << c.name << " row " << row;
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            const bool cleared = std::ranges::count(c.clearedRows, r) > 0;
+            const bool fixed = std::ranges::count(c.fixedRows, r) > 0;
+            EXPECT_EQ(grid.GetCellState(1, r), cleared ? csClear : fixed ? csFixed : csNormal) << c.name << " row " << r;
         }
     }
 }
@@ -197,7 +237,7 @@ TEST(HimokuGridLayout, FirstClassificationTreeReadsTheFixedTreeExpansion)
         {"cash closed", false, 5, {{1, 51}, {2, 53}, {3, 54}, {4, 202}}},
     };
     for (const auto& c : cases) {
-        TBook book(true);
+        TBook book(TBook::Fixed);
         book.nodes[53]->SetExpanded(c.cashOpen);
         THimokuGridRows rows;
         TExpandCurrencyGrid grid;
