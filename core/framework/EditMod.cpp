@@ -512,6 +512,67 @@ void TEditMod::SetPersonCombo(QComboBox* Combo, bool WithAll)
     FillComboFromSql(Combo, FSources.MakePersonSql(), WithAll);
 }
 
+void TEditMod::FillLookupFromSql(QComboBox* Combo, const QString& Sql, bool WithAll)
+{
+    if (!Combo) return;
+    TWaitCursor wait;
+    const auto rows = FSources.RunCodeNameSql ? FSources.RunCodeNameSql(Sql)
+                                              : std::vector<std::pair<int, QString>>{};
+    Combo->clear();
+    Combo->addItem(WithAll ? AllText.toString() : QString(), 0);
+    for (const auto& [code, name] : rows) Combo->addItem(name, code);
+    Combo->setMaxVisibleItems(std::min(Combo->count(), 30));
+    SetFirstSelect(Combo);
+}
+
+void TEditMod::SetHinmeiLookupCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+{
+    if (FSources.MakeHinmeiSql) FillLookupFromSql(Combo, FSources.MakeHinmeiSql(Bunrui, HimokuCode), WithAll);
+}
+
+void TEditMod::SetShopLookupCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+{
+    if (FSources.MakeShopSql) FillLookupFromSql(Combo, FSources.MakeShopSql(Bunrui, HimokuCode), WithAll);
+}
+
+void TEditMod::SetPersonLookupCombo(QComboBox* Combo, bool WithAll)
+{
+    if (FSources.MakePersonSql) FillLookupFromSql(Combo, FSources.MakePersonSql(), WithAll);
+}
+
+void TEditMod::SetFirstSelect(QComboBox* Combo)
+{
+    if (Combo && Combo->count() > 0) Combo->setCurrentIndex(0);
+}
+
+QWidget* TEditMod::FocusNextControl(QWidget* Form, QWidget* Control, bool Forward, bool TabStopsOnly)
+{
+    if (!Form) return nullptr;
+    std::vector<QWidget*> order;
+    for (QWidget* w = Form->nextInFocusChain(); w && w != Form; w = w->nextInFocusChain())
+        if (Form->isAncestorOf(w)) order.push_back(w);
+    if (order.empty()) return nullptr;
+    const int n = int(order.size());
+    // An inner editor (a combo's line edit) stands at its owner's place.
+    int start = -1;
+    for (QWidget* w = Control; w && w != Form && start < 0; w = w->parentWidget()) {
+        const auto it = std::find(order.begin(), order.end(), w);
+        if (it != order.end()) start = int(it - order.begin());
+    }
+    if (start < 0) start = Forward ? n - 1 : 0;
+    const int step = Forward ? 1 : -1;
+    for (int k = 1; k <= n; ++k) {
+        QWidget* w = order[size_t(((start + step * k) % n + n) % n)];
+        const bool canFocus = w->isEnabled() && w->focusPolicy() != Qt::NoFocus && !w->focusProxy() &&
+                              (w->isVisible() || !Form->isVisible());
+        if (!canFocus) continue;
+        if (TabStopsOnly ? (w->focusPolicy() & Qt::TabFocus) == 0 : w->parentWidget() != Form) continue;
+        if (w->isVisible()) w->setFocus(Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return w;
+    }
+    return nullptr;
+}
+
 int TEditMod::GetComboCode(QObject* Control, int ListKind) const
 {
     if (auto* picker = qobject_cast<THimokuTreePicker*>(Control)) {

@@ -235,6 +235,21 @@ public:
     // non-empty names with their codes) and restores the selection.
     void FillComboFromSql(QComboBox* Combo, const QString& Sql, bool WithAll);
 
+    // Lookup-list forms: a first row of code 0 named "すべて" (WithAll) or
+    // nothing, then every row of the query; the first row is chosen.
+    void SetHinmeiLookupCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode);
+    void SetShopLookupCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode);
+    void SetPersonLookupCombo(QComboBox* Combo, bool WithAll);
+    void FillLookupFromSql(QComboBox* Combo, const QString& Sql, bool WithAll);
+    // The first row of a non-empty list becomes the choice.
+    static void SetFirstSelect(QComboBox* Combo);
+
+    // Moves the focus from Control to the next (Forward) or previous control
+    // of Form in tab order, wrapping around: one that can take the focus and,
+    // with TabStopsOnly, stops on Tab, without it, is a direct child of Form.
+    // Answers the control chosen (focused when it is showing), or null.
+    static QWidget* FocusNextControl(QWidget* Form, QWidget* Control, bool Forward, bool TabStopsOnly);
+
     // The code the user chose in a pick list of ListKind; -1 when unknown.
     int GetComboCode(QObject* Control, int ListKind) const;
 

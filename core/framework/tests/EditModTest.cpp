@@ -606,3 +606,64 @@ TEST(EditModTreePicker, BuildsSelectsAndAnswersCodes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditModFocus, NextControlInTabOrder)
+{
+    QWidget form;
+    auto* a = new QLineEdit(&form);
+    auto* b = new QLineEdit(&form);
+    auto* c = new QLineEdit(&form);
+    c->setEnabled(false);
+    auto* frame = new QWidget(&form);
+    auto* e = new QLineEdit(frame);
+    auto* d = new QLineEdit(&form);
+    auto* label = new QLineEdit(&form);
+    label->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+    QWidget stranger;
+    struct Case {
+        QWidget* from;
+        bool forward;
+        bool tabStopsOnly;
+        QWidget* to;
+    };
+    const Case cases[] = {
+        {b, true, true, e},          // the disabled one is passed over
+        {b, true, false, d},         // a grandchild is no direct control
+        {d, true, false, label},     // without tab stops a click-only control counts
+        {d, true, true, a},          // wraps around
+        {a, false, true, d},
+        {&stranger, true, true, a},  // not on the form: from the last
+        {&stranger, false, true, d}, // not on the form: from the first, backward
+    };
+    for (const auto& c : cases) EXPECT_EQ(TEditMod::FocusNextControl(&form, c.from, c.forward, c.tabStopsOnly), c.to);
+}
+
+TEST(EditModPickList, LookupFormsStartWithCodeZero)
+{
+    FakeBook book;
+    book.rows["PERSON"] = {{3, "太郎"}, {4, "花子"}};
+    book.rows["HINMEI 4 9"] = {{1, "米"}};
+    TEditMod mod(book.Sources());
+    struct Case {
+        std::function<void(QComboBox*)> fill;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {[&](QComboBox* c) { mod.SetPersonLookupCombo(c, true); }, {"すべて", "太郎", "花子"}},
+        {[&](QComboBox* c) { mod.SetHinmeiLookupCombo(c, 4, false, 9); }, {"", "米"}},
+    };
+    for (const auto& c : cases) {
+        QComboBox combo;
+        combo.addItem(QStringLiteral("old"), 99);
+        c.fill(&combo);
+        QStringList items;
+        for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(combo.currentIndex(), 0);
+        EXPECT_EQ(mod.GetComboCode(&combo, TEditMod::lkPerson), 0);
+    }
+}
+
+}  // namespace
