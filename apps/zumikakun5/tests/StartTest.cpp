@@ -1,0 +1,104 @@
+// Starts of the real program, each in a home of its own: one copy per user,
+// even when started at the same moment, and a crashed copy's lock taken over.
+#include "SingleInstance.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class ProgramStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(home.file(QStringLiteral("run")));
+        QFile::setPermissions(home.file(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    void TearDown() override
+    {
+        for (auto& p : copies)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    }
+    QProcess& launch()
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProgram(QStringLiteral(ZK_APP_EXE));
+        p->start();
+        copies.push_back(std::move(p));
+        return *copies.back();
+    }
+    // A process's end is noticed only when it is waited for.
+    int running() const
+    {
+        int n = 0;
+        for (const auto& p : copies) n += !p->waitForFinished(100) && p->state() != QProcess::NotRunning;
+        return n;
+    }
+    // Waits until the copy listens for a second start (its socket exists).
+    bool listening(int ms = 20000) const
+    {
+        const QString socket = home.file(QStringLiteral("run/Zumikakun5_EX_Mutex.sock"));
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(socket) && t.elapsed() < ms) QThread::msleep(50);
+        return QFile::exists(socket);
+    }
+
+    zk::test::TempFolder home;
+    QProcessEnvironment env;
+    std::vector<std::unique_ptr<QProcess>> copies;
+};
+
+TEST_F(ProgramStart, OnlyOneCopyRunsAndASecondStartEnds)
+{
+    // Four starts at the same moment.
+    for (int i = 0; i < 4; ++i) launch();
+    for (auto& p : copies) ASSERT_TRUE(p->waitForStarted());
+    ASSERT_TRUE(listening());
+    QThread::msleep(1500);
+    EXPECT_EQ(running(), 1);
+    for (auto& p : copies)
+        if (p->state() == QProcess::NotRunning) EXPECT_EQ(p->exitCode(), 0);
+
+    // A later start finds the running copy, asks it to the front and ends.
+    QProcess& later = launch();
+    ASSERT_TRUE(later.waitForFinished(15000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(running(), 1);
+}
+
+TEST_F(ProgramStart, TheLockOfACrashedCopyIsTakenOver)
+{
+    QProcess& first = launch();
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(listening());
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished());
+
+    QProcess& next = launch();
+    ASSERT_TRUE(next.waitForStarted());
+    // It stays: the guard of the dead copy did not stop it.
+    EXPECT_FALSE(next.waitForFinished(3000));
+    EXPECT_EQ(next.state(), QProcess::Running);
+}
+
+}  // namespace
