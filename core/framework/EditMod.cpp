@@ -540,6 +540,57 @@ void TEditMod::SetPersonLookupCombo(QComboBox* Combo, bool WithAll)
     if (FSources.MakePersonSql) FillLookupFromSql(Combo, FSources.MakePersonSql(), WithAll);
 }
 
+void TEditMod::SetDataSet(const std::vector<TEditModHimokuRow>& HimokuRows)
+{
+    FCredit.clear();
+    FHimokuAll.clear();
+    for (const auto& row : HimokuRows) {
+        FHimokuAll.emplace_back(row.Code, row.Name);
+        if (row.Bunrui == CreditBunrui && !row.System && row.Visible && !row.Deleted)
+            FCredit.emplace_back(row.Code, row.Name);
+    }
+    const auto byCode = [](const auto& l, const auto& r) { return l.first < r.first; };
+    std::stable_sort(FCredit.begin(), FCredit.end(), byCode);
+    std::stable_sort(FHimokuAll.begin(), FHimokuAll.end(), byCode);
+}
+
+QComboBox* TEditMod::CreateCmbCredit(QWidget* Parent) const
+{
+    auto* combo = new QComboBox(Parent);
+    for (const auto& [code, name] : FCredit) combo->addItem(name, code);
+    return combo;
+}
+
+QComboBox* TEditMod::CreateCmbHimokuAll(QWidget* Parent) const
+{
+    auto* combo = new QComboBox(Parent);
+    for (const auto& [code, name] : FHimokuAll) combo->addItem(name, code);
+    return combo;
+}
+
+QComboBox* TEditMod::CreateCmbMark(QWidget* Parent)
+{
+    auto* combo = new QComboBox(Parent);
+    const QStringView names[] = {u"覚書", u"情報", u"注意", u"重要"};
+    for (int i = 0; i < 4; ++i) combo->addItem(names[i].toString(), i);
+    return combo;
+}
+
+QComboBox* TEditMod::CreateCmbGetuoKoyomi(QWidget* Parent)
+{
+    auto* combo = new QComboBox(Parent);
+    combo->addItem(QStringLiteral("暦月"));
+    combo->addItem(QStringLiteral("月度"));
+    return combo;
+}
+
+QLineEdit* TEditMod::CreateEdBikou(QWidget* Parent)
+{
+    auto* edit = new QLineEdit(Parent);
+    edit->setMaxLength(40);
+    return edit;
+}
+
 void TEditMod::SetFirstSelect(QComboBox* Combo)
 {
     if (Combo && Combo->count() > 0) Combo->setCurrentIndex(0);

@@ -213,8 +213,21 @@ struct TEditModSources {
     std::function<int(int ListKind, const QString& Name)> CodeOfName;
 };
 
+// One row of the book's category table as the shared lookups need it.
+struct TEditModHimokuRow {
+    int Code = 0;
+    QString Name;
+    int Bunrui = 0;
+    bool System = false;
+    bool Visible = true;
+    bool Deleted = false;
+};
+
 class TEditMod {
 public:
+    // The credit-card class of BUNRUI.
+    static constexpr int CreditBunrui = 59;
+
     // GetComboCode's list kinds.
     enum TListKind { lkHimoku = 3, lkHinmei = 4, lkShop = 5, lkPerson = 6 };
 
@@ -265,6 +278,22 @@ public:
     // text contains it; false, with nothing chosen, when none matches.
     static bool SelectTreeViewNode(THimokuTreePicker* Picker, const QString& Name);
 
+    // After each settings load: the credit cards (class 59, not system,
+    // visible, not deleted) and every category, both ordered by code.
+    void SetDataSet(const std::vector<TEditModHimokuRow>& HimokuRows);
+    void CloseDataSet() { FCredit.clear(); }
+    const std::vector<std::pair<int, QString>>& CreditList() const { return FCredit; }
+    const std::vector<std::pair<int, QString>>& HimokuAllList() const { return FHimokuAll; }
+    // Lookups over those lists, code as data.
+    QComboBox* CreateCmbCredit(QWidget* Parent) const;
+    QComboBox* CreateCmbHimokuAll(QWidget* Parent) const;
+    // The memo marks "覚書" "情報" "注意" "重要" with values 0..3.
+    static QComboBox* CreateCmbMark(QWidget* Parent);
+    // "暦月" and "月度".
+    static QComboBox* CreateCmbGetuoKoyomi(QWidget* Parent);
+    // The remark: at most 40 characters.
+    static QLineEdit* CreateEdBikou(QWidget* Parent);
+
     // The names of the kinds in order, each with the kind as data.
     static void SetComboItem(QComboBox* Combo, const std::vector<TPayKind>& Kinds);
     // Editors made with this module's current format.
@@ -281,4 +310,6 @@ public:
 private:
     TEditModSources FSources;
     int FGakuDecimals = 0;
+    std::vector<std::pair<int, QString>> FCredit;
+    std::vector<std::pair<int, QString>> FHimokuAll;
 };

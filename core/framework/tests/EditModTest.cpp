@@ -667,3 +667,30 @@ TEST(EditModPickList, LookupFormsStartWithCodeZero)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditModDataSet, CreditCardsAreVisibleUserCardsByCode)
+{
+    TEditMod mod;
+    const std::vector<TEditModHimokuRow> rows = {
+        {30, "カードC", TEditMod::CreditBunrui, false, true, false},
+        {10, "カードA", TEditMod::CreditBunrui, false, true, false},
+        {20, "システム", TEditMod::CreditBunrui, true, true, false},
+        {40, "隠し", TEditMod::CreditBunrui, false, false, false},
+        {50, "削除済み", TEditMod::CreditBunrui, false, true, true},
+        {5, "食費", 2, false, true, false},
+    };
+    mod.SetDataSet(rows);
+    using List = std::vector<std::pair<int, QString>>;
+    EXPECT_EQ(mod.CreditList(), (List{{10, "カードA"}, {30, "カードC"}}));
+    ASSERT_EQ(mod.HimokuAllList().size(), rows.size());
+    EXPECT_EQ(mod.HimokuAllList().front(), std::make_pair(5, QStringLiteral("食費")));
+    std::unique_ptr<QComboBox> credit(mod.CreateCmbCredit(nullptr));
+    ASSERT_EQ(credit->count(), 2);
+    EXPECT_EQ(credit->itemData(1).toInt(), 30);
+    mod.CloseDataSet();
+    EXPECT_TRUE(mod.CreditList().empty());
+}
+
+}  // namespace
