@@ -358,6 +358,64 @@ bool TCmbMonth::Validate(QString* Error) const
 }
 
 // ---------------------------------------------------------------------------
+// TEditModComboDelegate
+
+TEditModComboDelegate::TEditModComboDelegate(TFactory Factory, QObject* parent)
+    : QStyledItemDelegate(parent), FFactory(std::move(Factory)), FPrototype(FFactory ? FFactory(nullptr) : nullptr)
+{
+}
+
+TEditModComboDelegate::~TEditModComboDelegate() = default;
+
+QWidget* TEditModComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return FFactory ? FFactory(parent) : new QComboBox(parent);
+}
+
+void TEditModComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo) return QStyledItemDelegate::setEditorData(editor, index);
+    const int found = combo->findData(index.data(Qt::EditRole));
+    combo->setCurrentIndex(found);
+}
+
+void TEditModComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo) return QStyledItemDelegate::setModelData(editor, model, index);
+    int found = combo->currentIndex();
+    // A typed text counts when it names an item.
+    if (combo->isEditable() && (found < 0 || combo->itemText(found) != combo->currentText()))
+        found = combo->findText(combo->currentText().trimmed());
+    if (found >= 0) model->setData(index, combo->itemData(found), Qt::EditRole);
+}
+
+void TEditModComboDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!FPrototype) return;
+    const int found = FPrototype->findData(index.data(Qt::EditRole));
+    if (found >= 0) option->text = FPrototype->itemText(found);
+}
+
+bool TEditModComboDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* month = qobject_cast<TCmbMonth*>(object);
+    bool leaving = false;
+    if (month && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+    QString error;
+    if (leaving && !month->Validate(&error)) {
+        if (FErrorReport) FErrorReport(error);
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---------------------------------------------------------------------------
 // TDateEditHoliday
 
 TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent)

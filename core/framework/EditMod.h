@@ -19,6 +19,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -151,6 +152,33 @@ public:
     explicit TCmbMonth(QWidget* parent = nullptr);
     // False with "ブランクにしないでください。" for a blank text.
     bool Validate(QString* Error = nullptr) const;
+};
+
+// Grid cells edited with a list made by Factory (a pay kind, a tax handling,
+// a month...). The model holds the chosen item's data; cells show its text.
+// A month combo left blank is reported and the cell stays in edit.
+class TEditModComboDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using TFactory = std::function<QComboBox*(QWidget*)>;
+    using TErrorReport = std::function<void(const QString&)>;
+    explicit TEditModComboDelegate(TFactory Factory, QObject* parent = nullptr);
+    ~TEditModComboDelegate() override;
+    void SetErrorReport(TErrorReport Report) { FErrorReport = std::move(Report); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    TFactory FFactory;
+    TErrorReport FErrorReport;
+    std::unique_ptr<QComboBox> FPrototype;  // the item texts for painting
 };
 
 // ---------------------------------------------------------------------------

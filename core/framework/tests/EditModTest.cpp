@@ -694,3 +694,71 @@ TEST(EditModDataSet, CreditCardsAreVisibleUserCardsByCode)
 }
 
 }  // namespace
+
+namespace {
+
+struct ShownComboDelegate : TEditModComboDelegate {
+    using TEditModComboDelegate::TEditModComboDelegate;
+    QString Shown(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        initStyleOption(&option, index);
+        return option.text;
+    }
+};
+
+TEST(EditModComboDelegate, CellsShowTextsStoreDataAndRefuseABlankMonth)
+{
+    TEditMod mod;
+    QStandardItemModel model(1, 2);
+    model.setData(model.index(0, 0), int(pkBunkatu));
+    model.setData(model.index(0, 1), 4);
+    QTableView view;
+    view.setModel(&model);
+    auto* payKinds = new ShownComboDelegate([&](QWidget* p) { return mod.CreateCmbPayKind(p); }, &view);
+    auto* months = new TEditModComboDelegate([](QWidget* p) { return new TCmbMonth(p); }, &view);
+    QStringList reports;
+    months->SetErrorReport([&](const QString& m) { reports << m; });
+    view.setItemDelegateForColumn(0, payKinds);
+    view.setItemDelegateForColumn(1, months);
+    view.show();
+
+    struct Case {
+        int column;
+        QString typedOrPicked;  // month: the text; pay kind: the item index as text
+        bool stillEditing;
+        int modelValue;
+        QStringList reports;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("4"), false, int(pkManual), {}},
+        {1, QString(), true, 4, {QStringLiteral("ブランクにしないでください。")}},
+        {1, QStringLiteral("11"), false, 11, {}},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        const QModelIndex index = model.index(0, c.column);
+        view.edit(index);
+        auto* combo = qobject_cast<QComboBox*>(view.indexWidget(index));
+        ASSERT_NE(combo, nullptr);
+        if (combo->isEditable())
+            combo->setEditText(c.typedOrPicked);
+        else
+            combo->setCurrentIndex(c.typedOrPicked.toInt());
+        PressKey(combo, Qt::Key_Return);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.indexWidget(index) != nullptr, c.stillEditing) << c.column;
+        EXPECT_EQ(model.data(index).toInt(), c.modelValue);
+        EXPECT_EQ(reports, c.reports);
+        if (c.stillEditing) {
+            combo->setEditText(QStringLiteral("4"));
+            PressKey(combo, Qt::Key_Return);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_EQ(payKinds->Shown(model.index(0, 0)), QStringLiteral("手入力"));
+}
+
+}  // namespace
