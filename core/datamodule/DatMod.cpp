@@ -7,6 +7,7 @@
 #include "DBIniFile.h"
 #include "Provider.h"
 #include "DateEngine.h"
+#include "HimokuGridLayout.h"
 #include "HimokuListMaker.h"
 #include "NenSyukei.h"
 
@@ -46,6 +47,7 @@ TDatMod::~TDatMod()
     m_iniFile.reset();
     m_settingTbl.reset();
     m_settingPrv.reset();
+    HimokuGridRows().Clear();
     FreeHimokuModel();
     m_uniDirectionSql.reset();
     m_transaction.reset();

@@ -10,6 +10,7 @@
 #include "DBIniFile.h"
 #include "DataUtilityHoliday.h"
 #include "Provider.h"
+#include "HimokuGridLayout.h"
 #include "HimokuListMaker.h"
 #include "HimokuRowsLoader.h"
 #include "HimokuTree.h"
@@ -112,6 +113,8 @@ void TDatMod::HimokuListSet()
         o.OpenNodes = AppSettings().ReadString(QStringLiteral("DataOpenNodes"), m_currentDataName, QString());
     o.ExpandChanged = [this] { m_lastUpdateTime = QDateTime::currentDateTime(); };
     THimokuListMaker().HimokuListSet([this] { return LoadHimokuBookRows(m_connection); }, o);
+    // Grid rows adapted over the old nodes must not outlive them.
+    HimokuGridRows().TreeRebuilt({});
 }
 
 QString TDatMod::bookPassword()
