@@ -106,6 +106,7 @@ void TMainForm::FormCreate()
     setCentralWidget(central);
 
     buildActions();
+    Action(QStringLiteral("ActPrint"))->setEnabled(false);  // until a screen can print
     buildExportMenus();
     buildRibbon();
     layout->addWidget(FRibbon);

@@ -532,8 +532,10 @@ void TMainForm::setFontLayout()
 
 void TMainForm::PlaceTopMenuPanel()
 {
-    // The page control keeps its corner widget at the right end of the tab row.
-    if (FPageControl) FPageControl->setCornerWidget(FPnlTopMenu, Qt::TopRightCorner);
+    // The page control keeps its corner widget at the right end of the tab
+    // row; setting it again would hide it.
+    if (FPageControl && FPageControl->cornerWidget(Qt::TopRightCorner) != FPnlTopMenu)
+        FPageControl->setCornerWidget(FPnlTopMenu, Qt::TopRightCorner);
 }
 
 void TMainForm::ShowTopMenuPanel()
@@ -586,6 +588,8 @@ void TMainForm::updateActionStates()
     }
     Action(QStringLiteral("ActShowReserve"))->setEnabled(connected);
     Action(QStringLiteral("ActTokubetu"))->setEnabled(connected);
+    // The switches show the state the book's settings were loaded with.
+    if (connected) CheckShowActions(CommonState().IncludeReseved(), CommonState().TokubetuShow());
     Action(QStringLiteral("ActHimoku"))->setEnabled(connected);
     QAction* memo = Action(QStringLiteral("ActMemo"));
     memo->setEnabled(connected && !interBase && (FCurrentFrame ? FCurrentFrame->property("Tag").toInt() : 0) != fkDataKanri);

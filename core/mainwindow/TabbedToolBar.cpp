@@ -51,6 +51,9 @@ void TTabbedToolBar::AddButton(QHBoxLayout* group, QAction* action)
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
     b->setMinimumHeight(30);
+    // A hidden command leaves no button behind.
+    b->setVisible(action->isVisible());
+    connect(action, &QAction::changed, b, [b, action] { b->setVisible(action->isVisible()); });
     group->addWidget(b);
 }
 

@@ -1,0 +1,81 @@
+#include "ComMod.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LookResources : public ::testing::Test {
+protected:
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+};
+
+TEST_F(LookResources, SkinNamesChooseTheLook)
+{
+    TComMod com(settings);  // nothing stored: "Default"
+    EXPECT_EQ(com.SkinName(), QStringLiteral("MySkin_SevenClassic"));
+    EXPECT_EQ(com.UseSkins(), usDefault);
+    ASSERT_NE(CurrentPainter, nullptr);
+    const TGridColorSet defaults = GridColorSet(1);
+    const TColor defaultContent = ContentColor;
+
+    // A stored name without a skin gives the default skin's colours.
+    com.SetSkin(QStringLiteral("NoSuchSkin2010"));
+    EXPECT_EQ(com.UseSkins(), usDefault);
+    ASSERT_NE(CurrentPainter, nullptr);
+    EXPECT_EQ(CurrentPainter->Name, QStringLiteral("MySkin_SevenClassic"));
+    EXPECT_EQ(GridColorSet(1), defaults);
+    EXPECT_EQ(ContentColor, defaultContent);
+
+    // The platform's look: no painter, the fixed pastel sets.
+    QString ribbon;
+    bool native = false;
+    com.SetRibbonStyle = [&](const QString& s, bool n) {
+        ribbon = s;
+        native = n;
+    };
+    com.SetSkin(QStringLiteral("Native"));
+    EXPECT_EQ(com.UseSkins(), usNative);
+    EXPECT_EQ(CurrentPainter, nullptr);
+    EXPECT_TRUE(LightSkin);
+    EXPECT_EQ(ribbon, QStringLiteral("White"));
+    EXPECT_TRUE(native);
+    EXPECT_EQ(ContentColor, 0xF2F9FBu);
+    EXPECT_EQ(GridColor(GridColorSet(1), GridColorRole::Fix), 0xFEE6DAu);
+    EXPECT_EQ(GridColor(GridColorSet(1), GridColorRole::Odd), 0xFFFBFAu);
+    EXPECT_EQ(GridColor(GridColorSet(3), GridColorRole::FixEnd), 0xE9EFD1u);
+    EXPECT_EQ(GridColor(GridColorSet(2), GridColorRole::SelectedColor), SelectedColor);
+
+    // A dark skin: light content text, colours from the painter.
+    com.SetSkin(QStringLiteral("Office2016Dark"));
+    EXPECT_EQ(com.UseSkins(), usSkin);
+    EXPECT_FALSE(LightSkin);
+    EXPECT_TRUE(DarkSkin);
+    EXPECT_TRUE(LightContentText);
+    EXPECT_FALSE(LightHeaderText);
+    EXPECT_EQ(ribbon, QStringLiteral("Office2016Dark"));
+    EXPECT_EQ(GridLineColor, CurrentPainter->GridLine);
+    EXPECT_EQ(GridColor(GridColorSet(4), GridColorRole::Even), CurrentPainter->ContentEven);
+    EXPECT_EQ(com.TitleTextColor(), clWhite);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToQColor(CurrentPainter->Window));
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+TEST_F(LookResources, UserCellColoursReplaceTheSelection)
+{
+    settings.WriteBool("MainForm", "UserCellColor", true);
+    settings.WriteInteger("MainForm", "SelectedColor", 0x00FF00);
+    settings.WriteString("MainForm", "SkinName", "MySkin_Caramel");
+    TComMod com(settings);
+    EXPECT_EQ(com.SkinName(), QStringLiteral("MySkin_Caramel"));
+    EXPECT_EQ(SelectedColor, 0x00FF00u);
+    EXPECT_EQ(SelectedEndColor, 0x00FF00u);
+    EXPECT_EQ(OffSelectedColor, 0xF8FCE7u);  // its default
+    EXPECT_EQ(com.Style(QStringLiteral("cxsSelection")).Color, 0x00FF00u);
+}
+
+}  // namespace
