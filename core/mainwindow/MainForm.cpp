@@ -725,9 +725,9 @@ void TMainForm::RescueMode(const std::exception* E)
         }
     } else {
         showRescuePage();
+        FMdiArea->hide();
     }
     FPageControl->hide();
-    FMdiArea->hide();
     statusBar()->hide();
     menuBar()->hide();
     updateActionStates();
