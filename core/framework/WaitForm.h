@@ -1,5 +1,5 @@
 #pragma once
-// The small busy window: it runs a piece of work on a worker thread while an
+// The small busy window: it runs a unit of work on a worker thread while an
 // activity indicator turns, and closes when the work has ended. The caller
 // sets Prc, shows the window modally and reads the result: WaitOk when the
 // work ended normally (or there was none), WaitAbort when it threw. The
