@@ -23,14 +23,6 @@
 
 namespace {
 
-// "/D" or "-D" (any letter case): the SQL log switch.
-bool hasSwitch(const QStringList& args, QChar letter)
-{
-    for (const QString& a : args)
-        if (a.size() == 2 && (a[0] == u'/' || a[0] == u'-') && a[1].toUpper() == letter.toUpper()) return true;
-    return false;
-}
-
 int run(QApplication& app)
 {
     // Another copy runs: it comes to the front and this one ends. A copy
@@ -49,7 +41,7 @@ int run(QApplication& app)
     TGuiPrompt prompt;
     zk::PromptScope promptScope(prompt);
 
-    if (hasSwitch(app.arguments().mid(1), u'D')) TDatMod::SetSqlLog(true);
+    TDatMod::InitSqlLog(app.arguments());
     LoadAppliFont(AppSettings());
     QApplication::setFont(AppliFont());
 
