@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FbError.h"
 #include "Prompt.h"
+#include "WaitCursor.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -88,15 +89,10 @@ void TDatMod::PostEvent(TPostEvent inPostEvent)
 
 void TDatMod::WaitEventFlag(bool& flag)
 {
-    struct Restore {
-        bool cursor;
-        ~Restore()
-        {
-            EventWaitingFlag = false;
-            if (cursor) QGuiApplication::restoreOverrideCursor();
-        }
-    } restore{qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr};
-    if (restore.cursor) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait;
+    struct Done {
+        ~Done() { EventWaitingFlag = false; }
+    } done;
     EventWaitingFlag = true;
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     while (!flag && QDateTime::currentSecsSinceEpoch() - start <= 5)

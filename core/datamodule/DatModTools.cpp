@@ -8,6 +8,7 @@
 #include "FbError.h"
 #include "Prompt.h"
 #include "Script.h"
+#include "WaitCursor.h"
 
 #include <QFile>
 #include <QCursor>
@@ -273,15 +274,7 @@ QString TDatMod::GetAimai(const QString& inText)
 void TDatMod::RemakeAimai()
 {
     if (!IsAimaiActive()) zk::showError(QStringLiteral("あいまい変換辞書が使用できません。"));
-    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        bool on;
-        ~Restore()
-        {
-            if (on) QGuiApplication::restoreOverrideCursor();
-        }
-    } restore{gui};
+    const TWaitCursor wait;
     StartTransaction();
     try {
         for (const char* table : {"HIMOKU", "HINMEI", "SHOP", "PERSON"}) {
