@@ -1,4 +1,5 @@
 #include "Query.h"
+#include "SqlText.h"
 
 #include "FbInternal.h"
 #include "IntMath.h"
@@ -461,29 +462,9 @@ void Query::parseSql()
     auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
     for (qsizetype i = 0; i < n;) {
         const QChar c = s[i];
-        if (c == u'\'' || c == u'"') {
-            const qsizetype start = i++;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out += QStringView(s).mid(start, i - start);
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            const qsizetype start = i;
-            while (i < n && s[i] != u'\n') ++i;
-            out += QStringView(s).mid(start, i - start);
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype start = i;
-            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            out += QStringView(s).mid(start, i - start);
+        if (const SqlSpan span = sqlSpanAt(s, i); span.kind != SqlSpanKind::None) {
+            out += QStringView(s).mid(i, span.end - i);
+            i = span.end;
         } else if (c == u':' && i + 1 < n && isNameStart(s[i + 1])) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(s[j])) ++j;

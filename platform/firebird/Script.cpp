@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "Query.h"
+#include "SqlText.h"
 
 #include <QRegularExpression>
 
@@ -52,39 +53,13 @@ QList<ScriptStatement> Script::split(const QString& text)
             atStatementStart = false;
         }
         if (c == u'\n') ++line;
-        if (c == u'\'' || c == u'"') {
-            const qsizetype start = i++;
-            while (i < n) {
-                if (text[i] == u'\n') ++line;
-                if (text[i] == c) {
-                    if (i + 1 < n && text[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            current += QStringView(text).mid(start, i - start);
-            continue;
-        }
-        if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
-            // A comment line before any statement text is not a statement.
-            const qsizetype end = text.indexOf(u'\n', i);
-            const qsizetype stop = end < 0 ? n : end;
-            if (!current.trimmed().isEmpty()) current += QStringView(text).mid(i, stop - i);
+        if (const SqlSpan span = sqlSpanAt(text, i); span.kind != SqlSpanKind::None) {
+            const QStringView piece = QStringView(text).mid(i, span.end - i);
+            line += int(piece.mid(1).count(u'\n'));
+            // A comment before any statement text is not a statement.
+            if (span.kind == SqlSpanKind::Quoted || !current.trimmed().isEmpty()) current += piece;
             else atStatementStart = true;
-            i = stop;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            line += int(QStringView(text).mid(i, stop - i).count(u'\n'));
-            if (!current.trimmed().isEmpty()) current += QStringView(text).mid(i, stop - i);
-            else atStatementStart = true;
-            i = stop;
+            i = span.end;
             continue;
         }
         if (QStringView(text).mid(i).startsWith(term)) {
