@@ -92,6 +92,19 @@ public:
     bool CheckDataBaseOpened();
     // The "Zumika.ini" override of the default database login.
     void ReadIniLogin();
+
+    // ---- the book password (kept in the book's SETTING table only)
+    // The line shown above the next password entry. CheckPassWord asks with
+    // it; a wrong entry changes it, and closing the connection resets it to
+    // "パスワードを入力してください。". The password procedure sets it first.
+    const QString& PasswordMessage() const { return m_passwordMessage; }
+    void SetPasswordMessage(const QString& s) { m_passwordMessage = s; }
+    // Asks for a password with the message line: the AskBookPassword
+    // service, or the prompt when none is installed. nullopt: cancelled.
+    std::optional<QString> AskPassWord(const QString& messageLine);
+    // Stores the book's password ("User"/"Password") and saves it at once;
+    // an empty text removes the protection. Throws when it cannot be stored.
+    void SaveDataPassword(const QString& text);
     static void SetSqlLog(bool on) { s_sqlLog = on; }
     static bool SqlLog() { return s_sqlLog; }
     // The "D" switch (with "-" or "/", any case) turns the SQL log on: an
@@ -275,6 +288,7 @@ private:
     bool m_selectDataCanceled = true;
     QString m_connectionStr;
     QString m_currentDataName;
+    QString m_passwordMessage = QStringLiteral("パスワードを入力してください。");
     QDateTime m_lastUpdateTime;
     QDateTime m_lastDiaryUpdateTime;
     static bool s_sqlLog;

@@ -24,6 +24,9 @@ bool terminating()
     return QCoreApplication::closingDown();
 }
 
+const QString kPasswordAsk = QStringLiteral("パスワードを入力してください。");
+const QString kPasswordWrong = QStringLiteral("パスワードが違います。もう一度。");
+
 }  // namespace
 
 QString TDatMod::GetConnectString(const QString& inDataName)
@@ -120,21 +123,27 @@ void TDatMod::MainConnectionClose()
     if (wasUp) {
         ClearEventFlags();
         clearBookCaches();
+        m_passwordMessage = kPasswordAsk;
         if (!terminating()) TDatModServices::call(m_services.ShowOffline, "offline status");
     }
+}
+
+std::optional<QString> TDatMod::AskPassWord(const QString& messageLine)
+{
+    return m_services.AskBookPassword ? m_services.AskBookPassword(messageLine)
+                                      : zk::prompt().askPassword(messageLine);
 }
 
 bool TDatMod::CheckPassWord()
 {
     const QString stored = bookPassword();
     if (stored.isEmpty()) return true;
-    QString message = QStringLiteral("パスワードを入力してください。");
     for (;;) {
-        const std::optional<QString> entry =
-            m_services.AskBookPassword ? m_services.AskBookPassword(message) : zk::prompt().askPassword(message);
+        const std::optional<QString> entry = AskPassWord(m_passwordMessage);
         if (!entry) return false;
+        // Compared with the stored text read again: another program may just have changed it.
         if (*entry == bookPassword()) return true;
-        message = QStringLiteral("パスワードが違います。もう一度。");
+        m_passwordMessage = kPasswordWrong;
     }
 }
 

@@ -126,6 +126,13 @@ QString TDatMod::bookPassword()
     return m_iniFile->GetData(QStringLiteral("User"), QStringLiteral("Password"), QString());
 }
 
+void TDatMod::SaveDataPassword(const QString& text)
+{
+    TDBIniFile& ini = DBIniFile();
+    ini.SetData(QStringLiteral("User"), QStringLiteral("Password"), text);
+    if (ini.Modified()) ini.SaveExecute();
+}
+
 bool TDatMod::LoadSetting(bool iniOnly)
 {
     TDatModServices::call(m_services.ClearCategoryTreeViews, "category tree views");
