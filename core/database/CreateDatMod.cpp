@@ -101,10 +101,26 @@ void TCreateDatMod::CreateTable(const QString& file, const QString& user, TOdsVe
     if (!m_transaction->isActive()) m_transaction->start();
     runScript(IsInterbaseOds(version) ? QStringLiteral("CreateTableIB") : QStringLiteral("CreateTable"));
     setIdentKey();
+    writeNewDataBaseID();
+    m_transaction->commitRetaining();
+}
+
+// The one place a book's identity is made.
+void TCreateDatMod::writeNewDataBaseID()
+{
+    exec(QStringLiteral("DELETE FROM SETTING WHERE SECTION = 'Data' AND IDENT = 'DataBaseID'"));
     zk::db::Query q(*m_connection, m_transaction.get());
     q.setSql(QStringLiteral("INSERT INTO SETTING (SECTION,IDENT,SETVALUE) VALUES ('Data','DataBaseID',:ID)"));
     q.param(QStringLiteral("ID")).setString(MakeDataBaseID());
     q.execute();
+}
+
+void TCreateDatMod::SetNewDataBaseID(const QString& file, const QString& user, TOdsVersion version,
+                                     const QString& password)
+{
+    OpenDatabase(file, user, version, password);
+    if (!m_transaction->isActive()) m_transaction->start();
+    writeNewDataBaseID();
     m_transaction->commitRetaining();
 }
 

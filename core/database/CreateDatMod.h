@@ -49,6 +49,10 @@ public:
     // Every generator to the largest key of its table.
     void SetSequence(bool interBase);
     void SetDBOption(const TNewDBOption& options);
+    // Gives the book a new identity (SETTING "Data"/"DataBaseID"), replacing
+    // the one it had. A copied book must not keep its source's identity: the
+    // smartphone merge would take it for its source.
+    void SetNewDataBaseID(const QString& file, const QString& user, TOdsVersion version, const QString& password);
 
     void EmptySiwakeTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     void EmptyYosanTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
@@ -74,6 +78,7 @@ private:
     void OpenDatabase(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     void runScript(const QString& resourceName);
     void setIdentKey();
+    void writeNewDataBaseID();
     void exec(const QString& sql);
     void emptyTables(const QStringList& tables, const QString& file, const QString& user, TOdsVersion version,
                      const QString& password);

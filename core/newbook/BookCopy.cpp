@@ -1,0 +1,150 @@
+#include "BookCopy.h"
+
+#include "AppRegistry.h"
+#include "BookList.h"
+#include "CreateDatMod.h"
+#include "DatMod.h"
+#include "DatabaseLogin.h"
+#include "Exceptions.h"
+#include "FbError.h"
+#include "Prompt.h"
+#include "Services.h"
+#include "WaitCursor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+namespace {
+
+struct TParsed {
+    TServerType ServerType = stLocal;
+    QString ServerName, Port, UserId, Password, Database;
+    bool InterBase = false;
+};
+
+TParsed parse(const QString& cs)
+{
+    TParsed p;
+    ParseConnectionString(cs, p.ServerType, p.ServerName, p.Port, p.UserId, p.Password, p.Database, p.InterBase);
+    return p;
+}
+
+zk::db::ServiceParams serviceParams(TServerType type, const QString& server, const QString& port,
+                                    const QString& user, const QString& password)
+{
+    zk::db::ServiceParams s;
+    if (type == stServer) {
+        s.server = server;
+        s.port = port;
+    }
+    if (!user.isEmpty()) s.user = user;
+    s.password = password;
+    return s;
+}
+
+// Removes the temporary dump however the copy ends.
+struct TTempFile {
+    QString Path;
+    ~TTempFile()
+    {
+        if (!Path.isEmpty()) QFile::remove(Path);
+    }
+};
+
+}  // namespace
+
+bool IsServerConnectionString(const QString& ConnectionString)
+{
+    return parse(ConnectionString).ServerType == stServer;
+}
+
+TOdsVersion OdsVersionOf(const QString& ConnectionString)
+{
+    return parse(ConnectionString).InterBase ? ovInterbase2020 : ovFireBied3;
+}
+
+void GbakBackUpToTemp(const QString& ConnectionString, QString& FileName)
+{
+    const TParsed p = parse(ConnectionString);
+    FileName = QDir(QDir::tempPath())
+                   .filePath(QStringLiteral("zk_") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                             QStringLiteral(".fbk"));
+    zk::db::Services svc(serviceParams(p.ServerType, p.ServerName, p.Port, p.UserId, p.Password));
+    // The service works in this process, so it does not wait for another program.
+    svc.backupToFile(p.Database, FileName);
+}
+
+bool GbakRestore(TServerType ServerType, const QString& ServerName, const QString& Port,
+                 const QString& BackUpFileName, const QString& DBFileName, const QString& UserId,
+                 const QString& PassWord)
+{
+    try {
+        zk::db::Services svc(serviceParams(ServerType, ServerName, Port, UserId, PassWord));
+        svc.restoreFromFile(BackUpFileName, DBFileName, false);
+        return true;
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+        return false;
+    }
+}
+
+bool CopyBookFile(TDatMod& DatMod, TCopyMethod Method, const QString& File, const QString& UserId,
+                  const QString& Password, TOdsVersion OdsVersion)
+{
+    // A copy must not get round the source's book password.
+    DatMod.DisConnectDB(true);
+    if (!DatMod.LogIn(false)) return false;
+    const QString source = DatMod.ConnectionStr();
+    DatMod.DisConnectDB(true);
+
+    TWaitCursor wait;
+    {
+        TTempFile dump;
+        GbakBackUpToTemp(source, dump.Path);
+        if (!GbakRestore(stLocal, QString(), QString(), dump.Path, File, UserId, Password)) return false;
+    }
+
+    TCreateDatMod dm;
+    if (Method != TCopyMethod::cmAll) {
+        dm.EmptySiwakeTable(File, UserId, OdsVersion, Password);
+        dm.EmptyYosanTable(File, UserId, OdsVersion, Password);
+        dm.EmptyDiaryTable(File, UserId, OdsVersion, Password);
+        dm.EmptyMemoTable(File, UserId, OdsVersion, Password);
+        if (Method == TCopyMethod::cmSettingsOnly) dm.EmptyReseveTable(File, UserId, OdsVersion, Password);
+    }
+    dm.SetNewDataBaseID(File, UserId, OdsVersion, Password);
+    dm.SetSequence(IsInterbaseOds(OdsVersion));
+    dm.Commit();
+    dm.Close();
+    return true;
+}
+
+int CopyNewData(TDatMod& DatMod, TMyRegistryIniFile& Settings, const QString& SourceName, TCopyMethod Method,
+                QString& NewName, QWidget* Parent)
+{
+    NewName.clear();
+    const QString cs = Settings.ReadString(RegKeys::DataBaseList, SourceName, QString());
+    if (IsServerConnectionString(cs)) {
+        zk::showMessage(QStringLiteral("サーバー共有モードのデータからはコピーできません。"), zk::MsgType::Warning);
+        return 0;
+    }
+    // Connecting a second book always lets go of the first.
+    if (DatMod.DataBaseConnected()) DatMod.DisConnectDB(true);
+    if (!DatMod.ConnectDataBase(SourceName)) return 0;
+
+    // The copy keeps its source's format, whatever the dialog's check box says.
+    const TOdsVersion ods = OdsVersionOf(DatMod.ConnectionStr());
+    auto copy = [&DatMod, Method](const QString& File, const QString& UserId, const QString& Password,
+                                  TOdsVersion OdsVersion, const TNewDBOption&) {
+        return CopyBookFile(DatMod, Method, File, UserId, Password, OdsVersion);
+    };
+    QString name, file;
+    const int result =
+        CreateNewDataExe(Settings, name, file, copy, ndCopy, ods, DefaultPassword(), DefaultUserId(), Parent);
+    if (result == mrOK) {
+        if (DatMod.DataBaseConnected()) DatMod.DisConnectDB(true);
+        if (DatMod.ConnectDataBase(name)) NewName = name;
+    }
+    return result;
+}
