@@ -8,6 +8,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QWidgetAction>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 #include <QTreeWidget>
@@ -152,7 +162,7 @@ void TMyCalcEdit::keyPressEvent(QKeyEvent* Event)
 // ---------------------------------------------------------------------------
 // TMyCalcEditDelegate
 
-TMyCalcEditDelegate::TMyCalcEditDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+TMyCalcEditDelegate::TMyCalcEditDelegate(QObject* parent) : TEditModCheckingDelegate(parent) {}
 
 QWidget* TMyCalcEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
@@ -191,26 +201,24 @@ QString TMyCalcEditDelegate::displayText(const QVariant& value, const QLocale& l
     return QStyledItemDelegate::displayText(value, locale);
 }
 
-bool TMyCalcEditDelegate::eventFilter(QObject* object, QEvent* event)
+void TMyCalcEditDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
-    auto* calc = qobject_cast<TMyCalcEdit*>(object);
-    bool leaving = false;
-    if (calc && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
-    } else if (calc && event->type() == QEvent::FocusOut) {
-        leaving = true;
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+bool TMyCalcEditDelegate::CheckEditor(QWidget* Editor, QString& Error) const
+{
+    auto* calc = qobject_cast<TMyCalcEdit*>(Editor);
+    if (!calc) return true;
+    try {
+        TMyCalcEdit::TextToValue(calc->text(), calc->Value(), FUseFormula);
+        return true;
+    } catch (const zk::Exception& e) {
+        // The cell stays in edit so the user can mend the amount.
+        Error = e.message();
+        return false;
     }
-    if (leaving) {
-        try {
-            TMyCalcEdit::TextToValue(calc->text(), calc->Value(), FUseFormula);
-        } catch (const zk::Exception& e) {
-            // The cell stays in edit so the user can mend the amount.
-            if (FErrorReport) FErrorReport(e.message());
-            return true;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 // ---------------------------------------------------------------------------
@@ -242,6 +250,12 @@ void TEditGakuReadOnly::SetRedColor(const QColor& Color)
     UpdateLook();
 }
 
+void TEditGakuReadOnly::SetNegativeRed(bool On)
+{
+    FNegativeRed = On;
+    UpdateLook();
+}
+
 QColor TEditGakuReadOnly::TextColor() const
 {
     return palette().color(QPalette::Text);
@@ -252,7 +266,7 @@ void TEditGakuReadOnly::UpdateLook()
     // While the program shuts down the look resources may be gone already.
     if (QCoreApplication::closingDown()) return;
     QPalette pal = palette();
-    const bool negative = FValue && *FValue < zk::Currency();
+    const bool negative = FNegativeRed && FValue && *FValue < zk::Currency();
     pal.setColor(QPalette::Text, negative ? FRedColor : QApplication::palette().color(QPalette::WindowText));
     setPalette(pal);
 }
@@ -326,6 +340,17 @@ bool TCmbNenGetu::Validate()
     }
 }
 
+QDate TCmbNenGetu::Month() const
+{
+    const QString text = currentText().trimmed();
+    if (text.isEmpty()) return {};
+    try {
+        return NenGetuStrToDate(text);
+    } catch (const zk::Exception&) {
+        return {};
+    }
+}
+
 void TCmbNenGetu::showPopup()
 {
     FillMonths();
@@ -361,7 +386,7 @@ bool TCmbMonth::Validate(QString* Error) const
 // TEditModComboDelegate
 
 TEditModComboDelegate::TEditModComboDelegate(TFactory Factory, QObject* parent)
-    : QStyledItemDelegate(parent), FFactory(std::move(Factory)), FPrototype(FFactory ? FFactory(nullptr) : nullptr)
+    : TEditModCheckingDelegate(parent), FFactory(std::move(Factory)), FPrototype(FFactory ? FFactory(nullptr) : nullptr)
 {
 }
 
@@ -374,6 +399,11 @@ QWidget* TEditModComboDelegate::createEditor(QWidget* parent, const QStyleOption
 
 void TEditModComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    if (auto* nenGetu = qobject_cast<TCmbNenGetu*>(editor)) {
+        const QDate month = index.data(Qt::EditRole).toDate();
+        nenGetu->setEditText(month.isValid() ? TCmbNenGetu::NenGetuText(month) : QString());
+        return;
+    }
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo) return QStyledItemDelegate::setEditorData(editor, index);
     const int found = combo->findData(index.data(Qt::EditRole));
@@ -382,6 +412,12 @@ void TEditModComboDelegate::setEditorData(QWidget* editor, const QModelIndex& in
 
 void TEditModComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (auto* nenGetu = qobject_cast<TCmbNenGetu*>(editor)) {
+        if (!nenGetu->Validate()) return;
+        const QDate month = nenGetu->Month();
+        model->setData(index, month.isValid() ? QVariant(month) : QVariant(), Qt::EditRole);
+        return;
+    }
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo) return QStyledItemDelegate::setModelData(editor, model, index);
     int found = combo->currentIndex();
@@ -395,30 +431,34 @@ void TEditModComboDelegate::initStyleOption(QStyleOptionViewItem* option, const 
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (!FPrototype) return;
-    const int found = FPrototype->findData(index.data(Qt::EditRole));
-    if (found >= 0) option->text = FPrototype->itemText(found);
+    const QVariant value = index.data(Qt::EditRole);
+    if (qobject_cast<TCmbNenGetu*>(FPrototype.get())) {
+        option->text = value.toDate().isValid() ? TCmbNenGetu::NenGetuText(value.toDate()) : QString();
+        return;
+    }
+    const int found = FPrototype->findData(value);
+    if (found < 0) return;
+    option->text = FPrototype->itemText(found);
+    const QIcon icon = FPrototype->itemIcon(found);
+    if (!icon.isNull()) {
+        option->icon = icon;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = FPrototype->iconSize();
+    }
 }
 
-bool TEditModComboDelegate::eventFilter(QObject* object, QEvent* event)
+bool TEditModComboDelegate::CheckEditor(QWidget* Editor, QString& Error) const
 {
-    auto* month = qobject_cast<TCmbMonth*>(object);
-    bool leaving = false;
-    if (month && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
-    }
-    QString error;
-    if (leaving && !month->Validate(&error)) {
-        if (FErrorReport) FErrorReport(error);
-        return true;
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
+    if (auto* month = qobject_cast<TCmbMonth*>(Editor)) return month->Validate(&Error);
+    // A text that names no month waits in the cell, without a message.
+    if (auto* nenGetu = qobject_cast<TCmbNenGetu*>(Editor)) return nenGetu->Validate();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // TDateEditHoliday
 
-TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent)
+TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent), FToday(nullptr)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -433,17 +473,35 @@ TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent)
     calendar->setWeekdayTextFormat(Qt::Saturday, plain);
     calendar->setWeekdayTextFormat(Qt::Sunday, plain);
     connect(calendar, &QCalendarWidget::currentPageChanged, this, &TDateEditHoliday::ColourMonth);
+    // The drop-down's one button: today, chosen as if clicked in the calendar
+    // (which closes the drop-down and takes the date).
+    FToday = new QPushButton(QStringLiteral("今日"), calendar);
+    FToday->setFocusPolicy(Qt::NoFocus);
+    if (auto* layout = qobject_cast<QBoxLayout*>(calendar->layout())) layout->addWidget(FToday, 0, Qt::AlignRight);
+    connect(FToday, &QPushButton::clicked, this, [this] {
+        const QDate today = QDate::currentDate();
+        calendarWidget()->setSelectedDate(today);
+        setDate(today);
+        emit calendarWidget()->activated(today);
+    });
     ColourMonth(date().year(), date().month());
 }
 
-QColor TDateEditHoliday::DayColor(const QDate& Day, const QColor& Normal)
+QColor TDateEditHoliday::DayColor(const QDate& Day, const QColor& Normal, const TEditModColors& Colors)
 {
     const auto found = HoliDayDic.constFind(Day);
     const bool publicHoliday =
         found != HoliDayDic.constEnd() && found.value() && found.value()->HoliDayType.Contains(hdPublic);
-    if (publicHoliday || Day.dayOfWeek() == Qt::Sunday) return QColor(Qt::red);
-    if (Day.dayOfWeek() == Qt::Saturday) return QColor(Qt::blue);
+    if (publicHoliday || Day.dayOfWeek() == Qt::Sunday) return Colors.Holiday;
+    if (Day.dayOfWeek() == Qt::Saturday) return Colors.Saturday;
     return Normal;
+}
+
+void TDateEditHoliday::SetColors(const TEditModColors& Colors)
+{
+    FColors = Colors;
+    const QCalendarWidget* calendar = calendarWidget();
+    ColourMonth(calendar->yearShown(), calendar->monthShown());
 }
 
 void TDateEditHoliday::ColourMonth(int Year, int Month)
@@ -454,7 +512,7 @@ void TDateEditHoliday::ColourMonth(int Year, int Month)
     const QColor normal = calendar->palette().color(QPalette::Text);
     const QDate first(Year, Month, 1);
     for (QDate day = first; day.month() == Month; day = day.addDays(1)) {
-        const QColor color = DayColor(day, normal);
+        const QColor color = DayColor(day, normal, FColors);
         if (color == normal) continue;
         QTextCharFormat format;
         format.setForeground(color);
@@ -465,34 +523,146 @@ void TDateEditHoliday::ColourMonth(int Year, int Month)
 // ---------------------------------------------------------------------------
 // THimokuTreePicker
 
-THimokuTreePicker::THimokuTreePicker(QWidget* parent) : QWidget(parent), FTree(new QTreeWidget(this))
+THimokuTreePicker::THimokuTreePicker(QWidget* parent)
+    : QWidget(parent), FPopup(new QFrame(this, Qt::Popup)), FTree(new QTreeWidget(FPopup))
 {
-    auto* layout = new QVBoxLayout(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    FPopup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(FPopup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FTree);
     FTree->setHeaderHidden(true);
-    connect(FTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { SetSelected(item); });
-    // Group icons follow their open state.
-    auto refresh = [](QTreeWidgetItem* item) {
-        const QVariant node = item->data(0, NodeRole);
-        const PHimokuData h = node.isValid() ? HimokuOf(reinterpret_cast<const TNode*>(node.value<quintptr>()))
-                                             : nullptr;
-        item->setData(0, IconRole, IconIndex(h ? h->NodeType : -1, item->isExpanded(), false));
-    };
+    FTree->setIconSize(QSize(16, 16));
+    FTree->setFrameShape(QFrame::NoFrame);
+    connect(FTree, &QTreeWidget::itemClicked, this, &THimokuTreePicker::Pick);
+    connect(FTree, &QTreeWidget::itemActivated, this, &THimokuTreePicker::Pick);
+    // Group pictures follow their open state.
+    auto refresh = [this](QTreeWidgetItem* item) { UpdateIcon(item, item == Selected()); };
     connect(FTree, &QTreeWidget::itemExpanded, this, refresh);
     connect(FTree, &QTreeWidget::itemCollapsed, this, refresh);
 }
 
+THimokuTreePicker::~THimokuTreePicker() = default;
+
+QTreeWidgetItem* THimokuTreePicker::Selected() const
+{
+    return FSelected.isValid() ? FTree->itemFromIndex(FSelected) : nullptr;
+}
+
 void THimokuTreePicker::SetSelected(QTreeWidgetItem* Item)
 {
-    FSelected = Item;
+    if (QTreeWidgetItem* old = Selected()) UpdateIcon(old, false);
+    FSelected = Item ? QPersistentModelIndex(FTree->indexFromItem(Item)) : QPersistentModelIndex();
+    if (Item) UpdateIcon(Item, true);
     FTree->setCurrentItem(Item);
+    update();
     emit SelectionChanged();
 }
 
 QString THimokuTreePicker::Text() const
 {
-    return FSelected ? FSelected->text(0) : QString();
+    const QTreeWidgetItem* item = Selected();
+    return item ? item->text(0) : QString();
+}
+
+void THimokuTreePicker::UpdateIcon(QTreeWidgetItem* Item, bool Selected)
+{
+    if (!Item) return;
+    const QVariant node = Item->data(0, NodeRole);
+    const PHimokuData h =
+        node.isValid() ? HimokuOf(reinterpret_cast<const TNode*>(node.value<quintptr>())) : nullptr;
+    const int index = IconIndex(h ? h->NodeType : -1, Item->isExpanded(), Selected);
+    Item->setData(0, IconRole, index);
+    Item->setIcon(0, EditModHimokuIcon(index));
+}
+
+void THimokuTreePicker::Pick(QTreeWidgetItem* Item)
+{
+    if (!Item) return;
+    SetSelected(Item);
+    HidePopup();
+}
+
+void THimokuTreePicker::ShowPopup()
+{
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = std::max(this->width(), 240);
+    const int height = std::min(360, std::max(120, available.height() / 2));
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    if (at.y() + height > available.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - height);
+    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - width)));
+    FPopup->setGeometry(QRect(at, QSize(width, height)));
+    FPopup->show();
+    if (QTreeWidgetItem* item = Selected()) FTree->scrollToItem(item);
+    FTree->setFocus(Qt::PopupFocusReason);
+}
+
+void THimokuTreePicker::HidePopup()
+{
+    FPopup->hide();
+}
+
+bool THimokuTreePicker::PopupVisible() const
+{
+    return FPopup->isVisible();
+}
+
+namespace {
+
+void initFace(const QWidget* Picker, const QTreeWidgetItem* Item, QStyleOptionComboBox& Option)
+{
+    Option.initFrom(Picker);
+    Option.editable = false;
+    Option.frame = true;
+    Option.subControls = QStyle::SC_All;
+    Option.currentText = Item ? Item->text(0) : QString();
+    Option.currentIcon = Item ? Item->icon(0) : QIcon();
+    Option.iconSize = QSize(16, 16);
+}
+
+}  // namespace
+
+QSize THimokuTreePicker::sizeHint() const
+{
+    QStyleOptionComboBox option;
+    initFace(this, Selected(), option);
+    const QFontMetrics fm = fontMetrics();
+    const QSize contents(fm.horizontalAdvance(QStringLiteral("水道、光熱費など")) + 16 + 6,
+                         std::max(fm.height(), 16));
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+}
+
+QSize THimokuTreePicker::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void THimokuTreePicker::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initFace(this, Selected(), option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void THimokuTreePicker::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton) return QWidget::mousePressEvent(Event);
+    if (PopupVisible())
+        HidePopup();
+    else
+        ShowPopup();
+}
+
+void THimokuTreePicker::keyPressEvent(QKeyEvent* Event)
+{
+    const bool open = Event->key() == Qt::Key_F4 || Event->key() == Qt::Key_Space ||
+                      ((Event->key() == Qt::Key_Down || Event->key() == Qt::Key_Up) &&
+                       (Event->modifiers() & Qt::AltModifier));
+    if (open) return ShowPopup();
+    QWidget::keyPressEvent(Event);
 }
 
 int THimokuTreePicker::IconIndex(int NodeType, bool Expanded, bool Selected)
@@ -513,15 +683,74 @@ int THimokuTreePicker::IconIndex(int NodeType, bool Expanded, bool Selected)
 // ---------------------------------------------------------------------------
 // TEditMod
 
-TEditMod::TEditMod(TEditModSources Sources) : FSources(std::move(Sources)) {}
+// ---- TEditModCodeNameModel
+
+void TEditModCodeNameModel::SetRows(TRows Rows)
+{
+    beginResetModel();
+    FRows = std::move(Rows);
+    endResetModel();
+}
+
+int TEditModCodeNameModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
+}
+
+QVariant TEditModCodeNameModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(FRows.size())) return {};
+    const auto& [code, name] = FRows[size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return name;
+    if (role == Qt::UserRole) return code;
+    return {};
+}
+
+// ---- TEditMod
+
+TEditMod* TEditMod::s_instance = nullptr;
+
+TEditMod::TEditMod(TEditModSources Sources, QObject* parent)
+    : QObject(parent),
+      FSources(std::move(Sources)),
+      FCredit(new TEditModCodeNameModel(this)),
+      FHimokuAll(new TEditModCodeNameModel(this))
+{
+    if (!s_instance) s_instance = this;
+}
+
+TEditMod::~TEditMod()
+{
+    if (s_instance == this) s_instance = nullptr;
+}
 
 void TEditMod::SetFormat(int CurrencyDecimals)
 {
-    FGakuDecimals = CurrencyDecimals == 2 ? 2 : 0;
+    const int decimals = CurrencyDecimals == 2 ? 2 : 0;
+    if (decimals == FGakuDecimals) return;
+    FGakuDecimals = decimals;
+    emit FormatChanged(decimals);
 }
 
-void TEditMod::FillComboFromSql(QComboBox* Combo, const QString& Sql, bool WithAll)
+void TEditMod::SetColors(const TEditModColors& Colors)
 {
+    FColors = Colors;
+    emit ColorsChanged(Colors);
+}
+
+QComboBox* TEditMod::ComboOf(QObject* Control)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(Control)) return combo;
+    // A tool-bar item (QToolBar::addWidget): the widget it shows.
+    if (auto* action = qobject_cast<QWidgetAction*>(Control)) {
+        if (auto* combo = qobject_cast<QComboBox*>(action->defaultWidget())) return combo;
+    }
+    return nullptr;
+}
+
+void TEditMod::FillComboFromSql(QObject* Control, const QString& Sql, bool WithAll)
+{
+    QComboBox* Combo = ComboOf(Control);
     if (!Combo) return;
     TWaitCursor wait;
     // The query runs first: when it fails the old list stays as it was.
@@ -529,6 +758,7 @@ void TEditMod::FillComboFromSql(QComboBox* Combo, const QString& Sql, bool WithA
                                               : std::vector<std::pair<int, QString>>{};
     const QString oldText = Combo->currentText();
     const int oldIndex = Combo->currentIndex();
+    const QSignalBlocker block(Combo);
     Combo->clear();
     if (WithAll) Combo->addItem(AllText.toString(), 0);
     for (const auto& [code, name] : rows)
@@ -540,97 +770,154 @@ void TEditMod::FillComboFromSql(QComboBox* Combo, const QString& Sql, bool WithA
     }
 }
 
-void TEditMod::SetHimokuCombo(QComboBox* Combo, THimokuListType ListType, TSyuSiIdo SyuSiIdo, bool WithAll,
+void TEditMod::SetHimokuCombo(QObject* Combo, THimokuListType ListType, TSyuSiIdo SyuSiIdo, bool WithAll,
                               TKariKasi Kari, bool TokubetuShou)
 {
     if (!FSources.MakeHimokuSql) return;
     FillComboFromSql(Combo, FSources.MakeHimokuSql(ListType, SyuSiIdo, Kari, TokubetuShou), WithAll);
 }
 
-void TEditMod::SetCreditCombo(QComboBox* Combo, bool WithAll, bool TokubetuShou)
+void TEditMod::SetCreditCombo(QObject* Combo, bool WithAll, bool TokubetuShou)
 {
     SetHimokuCombo(Combo, hlCredit, ssKouza, WithAll, kkNon, TokubetuShou);
 }
 
-void TEditMod::SetHinmeiCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+void TEditMod::SetHinmeiCombo(QObject* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
 {
     if (!FSources.MakeHinmeiSql) return;
     FillComboFromSql(Combo, FSources.MakeHinmeiSql(Bunrui, HimokuCode), WithAll);
 }
 
-void TEditMod::SetShopCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+void TEditMod::SetShopCombo(QObject* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
 {
     if (!FSources.MakeShopSql) return;
     FillComboFromSql(Combo, FSources.MakeShopSql(Bunrui, HimokuCode), WithAll);
 }
 
-void TEditMod::SetPersonCombo(QComboBox* Combo, bool WithAll)
+void TEditMod::SetPersonCombo(QObject* Combo, bool WithAll)
 {
     if (!FSources.MakePersonSql) return;
     FillComboFromSql(Combo, FSources.MakePersonSql(), WithAll);
 }
 
-void TEditMod::FillLookupFromSql(QComboBox* Combo, const QString& Sql, bool WithAll)
+void TEditMod::FillLookupFromSql(TEditModCodeNameModel* List, const QString& Sql, bool WithAll)
 {
-    if (!Combo) return;
+    if (!List) return;
     TWaitCursor wait;
     const auto rows = FSources.RunCodeNameSql ? FSources.RunCodeNameSql(Sql)
                                               : std::vector<std::pair<int, QString>>{};
-    Combo->clear();
-    Combo->addItem(WithAll ? AllText.toString() : QString(), 0);
-    for (const auto& [code, name] : rows) Combo->addItem(name, code);
-    Combo->setMaxVisibleItems(std::min(Combo->count(), 30));
+    TEditModCodeNameModel::TRows list;
+    list.reserve(rows.size() + 1);
+    list.emplace_back(0, WithAll ? AllText.toString() : QString());
+    list.insert(list.end(), rows.begin(), rows.end());
+    List->SetRows(std::move(list));
+}
+
+void TEditMod::FillLookupFromSql(QObject* Control, const QString& Sql, bool WithAll)
+{
+    QComboBox* Combo = ComboOf(Control);
+    if (!Combo) return;
+    // A combo over a shared list refills that list, for everyone who shows it.
+    if (auto* shared = qobject_cast<TEditModCodeNameModel*>(Combo->model())) {
+        FillLookupFromSql(shared, Sql, WithAll);
+    } else {
+        TWaitCursor wait;
+        const auto rows = FSources.RunCodeNameSql ? FSources.RunCodeNameSql(Sql)
+                                                  : std::vector<std::pair<int, QString>>{};
+        const QSignalBlocker block(Combo);
+        Combo->clear();
+        Combo->addItem(WithAll ? AllText.toString() : QString(), 0);
+        for (const auto& [code, name] : rows) Combo->addItem(name, code);
+    }
+    Combo->setMaxVisibleItems(std::clamp(Combo->count(), 1, 30));
     SetFirstSelect(Combo);
 }
 
-void TEditMod::SetHinmeiLookupCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+void TEditMod::SetHinmeiLookupCombo(QObject* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
 {
     if (FSources.MakeHinmeiSql) FillLookupFromSql(Combo, FSources.MakeHinmeiSql(Bunrui, HimokuCode), WithAll);
 }
 
-void TEditMod::SetShopLookupCombo(QComboBox* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+void TEditMod::SetShopLookupCombo(QObject* Combo, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
 {
     if (FSources.MakeShopSql) FillLookupFromSql(Combo, FSources.MakeShopSql(Bunrui, HimokuCode), WithAll);
 }
 
-void TEditMod::SetPersonLookupCombo(QComboBox* Combo, bool WithAll)
+void TEditMod::SetPersonLookupCombo(QObject* Combo, bool WithAll)
 {
     if (FSources.MakePersonSql) FillLookupFromSql(Combo, FSources.MakePersonSql(), WithAll);
 }
 
+void TEditMod::SetHinmeiLookupList(TEditModCodeNameModel* List, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+{
+    if (FSources.MakeHinmeiSql) FillLookupFromSql(List, FSources.MakeHinmeiSql(Bunrui, HimokuCode), WithAll);
+}
+
+void TEditMod::SetShopLookupList(TEditModCodeNameModel* List, THimokuBunrui Bunrui, bool WithAll, int HimokuCode)
+{
+    if (FSources.MakeShopSql) FillLookupFromSql(List, FSources.MakeShopSql(Bunrui, HimokuCode), WithAll);
+}
+
+void TEditMod::SetPersonLookupList(TEditModCodeNameModel* List, bool WithAll)
+{
+    if (FSources.MakePersonSql) FillLookupFromSql(List, FSources.MakePersonSql(), WithAll);
+}
+
+TEditModCodeNameModel* TEditMod::NewLookupList()
+{
+    return new TEditModCodeNameModel(this);
+}
+
+QComboBox* TEditMod::CreateLookupCombo(QWidget* Parent, TEditModCodeNameModel* List)
+{
+    auto* combo = new QComboBox(Parent);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    if (!List) return combo;
+    combo->setModel(List);
+    combo->setMaxVisibleItems(std::clamp(List->rowCount(), 1, 30));
+    // A refill resets the list; the code chosen before is chosen again.
+    auto chosen = std::make_shared<QVariant>();
+    QObject::connect(List, &QAbstractItemModel::modelAboutToBeReset, combo,
+                     [combo, chosen] { *chosen = combo->currentData(); });
+    QObject::connect(List, &QAbstractItemModel::modelReset, combo, [combo, chosen, List] {
+        const int found = chosen->isValid() ? combo->findData(*chosen) : -1;
+        combo->setCurrentIndex(found >= 0 ? found : (combo->count() > 0 ? 0 : -1));
+        combo->setMaxVisibleItems(std::clamp(List->rowCount(), 1, 30));
+    });
+    return combo;
+}
+
 void TEditMod::SetDataSet(const std::vector<TEditModHimokuRow>& HimokuRows)
 {
-    FCredit.clear();
-    FHimokuAll.clear();
+    std::vector<std::pair<int, QString>> credit;
+    std::vector<std::pair<int, QString>> all;
     for (const auto& row : HimokuRows) {
-        FHimokuAll.emplace_back(row.Code, row.Name);
+        all.emplace_back(row.Code, row.Name);
         if (row.Bunrui == CreditBunrui && !row.System && row.Visible && !row.Deleted)
-            FCredit.emplace_back(row.Code, row.Name);
+            credit.emplace_back(row.Code, row.Name);
     }
     const auto byCode = [](const auto& l, const auto& r) { return l.first < r.first; };
-    std::stable_sort(FCredit.begin(), FCredit.end(), byCode);
-    std::stable_sort(FHimokuAll.begin(), FHimokuAll.end(), byCode);
+    std::stable_sort(credit.begin(), credit.end(), byCode);
+    std::stable_sort(all.begin(), all.end(), byCode);
+    FCredit->SetRows(std::move(credit));
+    FHimokuAll->SetRows(std::move(all));
 }
 
 QComboBox* TEditMod::CreateCmbCredit(QWidget* Parent) const
 {
-    auto* combo = new QComboBox(Parent);
-    for (const auto& [code, name] : FCredit) combo->addItem(name, code);
-    return combo;
+    return CreateLookupCombo(Parent, FCredit);
 }
 
 QComboBox* TEditMod::CreateCmbHimokuAll(QWidget* Parent) const
 {
-    auto* combo = new QComboBox(Parent);
-    for (const auto& [code, name] : FHimokuAll) combo->addItem(name, code);
-    return combo;
+    return CreateLookupCombo(Parent, FHimokuAll);
 }
 
 QComboBox* TEditMod::CreateCmbMark(QWidget* Parent)
 {
     auto* combo = new QComboBox(Parent);
     const QStringView names[] = {u"覚書", u"情報", u"注意", u"重要"};
-    for (int i = 0; i < 4; ++i) combo->addItem(names[i].toString(), i);
+    for (int i = 0; i < 4; ++i) combo->addItem(EditModMarkIcon(i), names[i].toString(), i);
     return combo;
 }
 
@@ -646,11 +933,13 @@ QLineEdit* TEditMod::CreateEdBikou(QWidget* Parent)
 {
     auto* edit = new QLineEdit(Parent);
     edit->setMaxLength(40);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, true);
     return edit;
 }
 
-void TEditMod::SetFirstSelect(QComboBox* Combo)
+void TEditMod::SetFirstSelect(QObject* Control)
 {
+    QComboBox* Combo = ComboOf(Control);
     if (Combo && Combo->count() > 0) Combo->setCurrentIndex(0);
 }
 
@@ -684,12 +973,15 @@ QWidget* TEditMod::FocusNextControl(QWidget* Form, QWidget* Control, bool Forwar
 
 int TEditMod::GetComboCode(QObject* Control, int ListKind) const
 {
+    if (auto* action = qobject_cast<QWidgetAction*>(Control)) {
+        if (auto* picker = qobject_cast<THimokuTreePicker*>(action->defaultWidget())) Control = picker;
+    }
     if (auto* picker = qobject_cast<THimokuTreePicker*>(Control)) {
         if (QTreeWidgetItem* item = picker->Selected()) return item->data(0, Qt::UserRole).toInt();
         const QString text = picker->Text();
         return text.isEmpty() || text == AllText ? 0 : -1;
     }
-    auto* combo = qobject_cast<QComboBox*>(Control);
+    QComboBox* combo = ComboOf(Control);
     if (!combo) return -1;
     const int index = combo->currentIndex();
     if (index >= 0 && combo->currentText() == combo->itemText(index)) {
@@ -705,6 +997,7 @@ void TEditMod::SetTreeViewComboAddNode(THimokuTreePicker* Picker, TSyuSiIdo SyuS
                                        QTreeWidgetItem*& CanSelectNode, TBunrui1Set Bu1Set)
 {
     if (!Picker || !Node) return;
+    if (Parent) THimokuTreePicker::UpdateIcon(Parent, false);
     const bool tokubetuShow = CommonState().TokubetuShow();
     for (const TNode* child : Node->ChildList()) {
         const PHimokuData h = HimokuOf(child);
@@ -722,12 +1015,12 @@ void TEditMod::SetTreeViewComboAddNode(THimokuTreePicker* Picker, TSyuSiIdo SyuS
         if (selectable && h->Code == SelectHimokuCode) SelectNode = item;
         if (selectable && !CanSelectNode) CanSelectNode = item;
         SetTreeViewComboAddNode(Picker, SyuSiIdo, item, child, SelectHimokuCode, SelectNode, CanSelectNode, Bu1Set);
-        item->setData(0, THimokuTreePicker::IconRole,
-                      THimokuTreePicker::IconIndex(h->NodeType, item->isExpanded(), false));
+        THimokuTreePicker::UpdateIcon(item, false);
         // A group whose members were all left out would be an empty, unusable
         // entry; it goes again.
         if (!selectable && item->childCount() == 0) delete item;
     }
+    if (Parent) THimokuTreePicker::UpdateIcon(Parent, false);
 }
 
 void TEditMod::SetTreeCombo(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, TBunrui1Set Bu1Set, bool WithAll,
@@ -736,6 +1029,8 @@ void TEditMod::SetTreeCombo(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, TBunr
     if (!Picker) return;
     if (!Tree) Tree = MainHimokuTree.get();
     const int oldCode = GetComboCode(Picker, lkHimoku);
+    // One repaint for the whole rebuild.
+    Picker->Tree()->setUpdatesEnabled(false);
     Picker->SetSelected(nullptr);
     Picker->Tree()->clear();
     QTreeWidgetItem* all = nullptr;
@@ -743,7 +1038,7 @@ void TEditMod::SetTreeCombo(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, TBunr
         all = new QTreeWidgetItem(Picker->Tree());
         all->setText(0, AllText.toString());
         all->setData(0, Qt::UserRole, 0);
-        all->setData(0, THimokuTreePicker::IconRole, THimokuTreePicker::IconIndex(-1, false, false));
+        THimokuTreePicker::UpdateIcon(all, false);
     }
     QTreeWidgetItem* select = nullptr;
     QTreeWidgetItem* canSelect = nullptr;
@@ -753,6 +1048,7 @@ void TEditMod::SetTreeCombo(THimokuTreePicker* Picker, TSyuSiIdo SyuSiIdo, TBunr
         Picker->SetSelected(select);
     else if (all)
         Picker->SetSelected(all);
+    Picker->Tree()->setUpdatesEnabled(true);
 }
 
 bool TEditMod::SelectTreeViewNode(THimokuTreePicker* Picker, const QString& Name)
@@ -784,6 +1080,15 @@ TMyCalcEdit* TEditMod::CreateCalcGaku(QWidget* Parent) const
 {
     auto* edit = new TMyCalcEdit(Parent);
     edit->SetDecimals(FGakuDecimals);
+    edit->SetUseFormula(CommonState().InupuFormula());
+    connect(this, &TEditMod::FormatChanged, edit, &TMyCalcEdit::SetDecimals);
+    return edit;
+}
+
+TMyCalcEdit* TEditMod::CreateCalcGakuReadOnly(QWidget* Parent) const
+{
+    TMyCalcEdit* edit = CreateCalcGaku(Parent);
+    edit->setReadOnly(true);
     return edit;
 }
 
@@ -791,7 +1096,122 @@ TEditGakuReadOnly* TEditMod::CreateEditGakuReadOnly(QWidget* Parent) const
 {
     auto* edit = new TEditGakuReadOnly(Parent);
     edit->SetDecimals(FGakuDecimals);
+    edit->SetRedColor(FColors.RedFont);
+    connect(this, &TEditMod::FormatChanged, edit, &TEditGakuReadOnly::SetDecimals);
+    connect(this, &TEditMod::ColorsChanged, edit, [edit](const TEditModColors& c) { edit->SetRedColor(c.RedFont); });
     return edit;
+}
+
+TEditGakuReadOnly* TEditMod::CreateCurrencyEditReadOnly(QWidget* Parent) const
+{
+    TEditGakuReadOnly* edit = CreateEditGakuReadOnly(Parent);
+    edit->SetNegativeRed(false);
+    return edit;
+}
+
+TDateEditHoliday* TEditMod::CreateDateEdit(QWidget* Parent) const
+{
+    auto* edit = new TDateEditHoliday(Parent);
+    edit->SetColors(FColors);
+    connect(this, &TEditMod::ColorsChanged, edit, &TDateEditHoliday::SetColors);
+    return edit;
+}
+
+TNumberEdit* TEditMod::CreateCalcQuantity(QWidget* Parent)
+{
+    auto* edit = new TNumberEdit(Parent);
+    edit->SetPrecision(8);
+    return edit;
+}
+
+TNumberEdit* TEditMod::CreateCalcTax(QWidget* Parent)
+{
+    auto* edit = new TNumberEdit(Parent);
+    edit->SetPrecision(3);
+    edit->SetDecimals(0);
+    edit->SetMinValue(0);
+    return edit;
+}
+
+TNumberEdit* TEditMod::CreateCeTax(QWidget* Parent)
+{
+    auto* edit = new TNumberEdit(Parent);
+    edit->setMaxLength(3);
+    edit->SetMinValue(0);
+    edit->SetMaxValue(999);
+    return edit;
+}
+
+TNumberEdit* TEditMod::CreateCeQuantity(QWidget* Parent)
+{
+    return new TNumberEdit(Parent);
+}
+
+QPlainTextEdit* TEditMod::CreateMemo(QWidget* Parent)
+{
+    auto* memo = new QPlainTextEdit(Parent);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setAttribute(Qt::WA_InputMethodEnabled, true);
+    return memo;
+}
+
+QPlainTextEdit* TEditMod::CreateMemoNoSS(QWidget* Parent)
+{
+    auto* memo = new QPlainTextEdit(Parent);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setAttribute(Qt::WA_InputMethodEnabled, true);
+    return memo;
+}
+
+QPlainTextEdit* TEditMod::CreateMemoReadOnly(QWidget* Parent)
+{
+    auto* memo = new QPlainTextEdit(Parent);
+    memo->setReadOnly(true);
+    return memo;
+}
+
+TRichEditBox* TEditMod::CreateRitchEdit(QWidget* Parent)
+{
+    return new TRichEditBox(Parent);
+}
+
+TEditModImage* TEditMod::CreateThumnailImage(QWidget* Parent)
+{
+    auto* image = new TEditModImage(Parent);
+    image->SetCaption(QStringLiteral("画像を貼り付けます。"));
+    image->SetStretch(false);
+    return image;
+}
+
+TEditModImage* TEditMod::CreateImage(QWidget* Parent)
+{
+    auto* image = new TEditModImage(Parent);
+    image->SetStretch(true);
+    return image;
+}
+
+const TCheckValues& TEditMod::CharBooleanValues()
+{
+    static const TCheckValues values{QVariant(1), QVariant(0)};
+    return values;
+}
+
+const TCheckValues& TEditMod::InvertCheckValues()
+{
+    static const TCheckValues values{QVariant(false), QVariant(true)};
+    return values;
+}
+
+TCheckValueBox* TEditMod::CreateCBCharBoolean(QWidget* Parent)
+{
+    return new TCheckValueBox(CharBooleanValues(), Parent);
+}
+
+TCheckValueBox* TEditMod::CreateCBInvertCheck(QWidget* Parent)
+{
+    return new TCheckValueBox(InvertCheckValues(), Parent);
 }
 
 QComboBox* TEditMod::CreateCmbYear(QWidget* Parent, int MainNendo)
@@ -834,4 +1254,112 @@ QComboBox* TEditMod::CreateCmbCreditPayKind(QWidget* Parent) const
     auto* combo = new QComboBox(Parent);
     SetComboItem(combo, {pkNon, pkNextMonth, pkBunkatu, pkManual});
     return combo;
+}
+
+namespace {
+
+// The cell kinds of the number editors: an invalid QVariant for a blank cell.
+TEditModDelegate::TKind numberKind(std::function<TNumberEdit*(QWidget*)> Create)
+{
+    TEditModDelegate::TKind kind;
+    kind.Create = [Create](QWidget* parent) { return Create(parent); };
+    kind.Load = [](QWidget* editor, const QVariant& value) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        static_cast<TNumberEdit*>(editor)->SetValue(ok && !value.isNull() ? std::optional<double>(v) : std::nullopt);
+    };
+    kind.Save = [](QWidget* editor, QString& error) -> std::optional<QVariant> {
+        auto* edit = static_cast<TNumberEdit*>(editor);
+        try {
+            const auto value = edit->TextToValue(edit->text());
+            return value ? QVariant(*value) : QVariant();
+        } catch (const zk::Exception& e) {
+            error = e.message();
+            return std::nullopt;
+        }
+    };
+    // The cell shows what the editor would.
+    auto shown = std::shared_ptr<TNumberEdit>(Create(nullptr));
+    kind.Text = [shown](const QVariant& value) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        return ok && !value.isNull() ? shown->FormatNumber(v) : QString();
+    };
+    kind.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return kind;
+}
+
+}  // namespace
+
+QStyledItemDelegate* TEditMod::CreateDelegate(TEditorKind Kind, QObject* Parent) const
+{
+    const auto combo = [Parent](TEditModComboDelegate::TFactory factory) {
+        return new TEditModComboDelegate(std::move(factory), Parent);
+    };
+    switch (Kind) {
+    case ekCalcGaku: {
+        auto* delegate = new TMyCalcEditDelegate(Parent);
+        delegate->SetDecimals(FGakuDecimals);
+        delegate->SetUseFormula(CommonState().InupuFormula());
+        connect(this, &TEditMod::FormatChanged, delegate, &TMyCalcEditDelegate::SetDecimals);
+        return delegate;
+    }
+    case ekCalcQuantity: return new TEditModDelegate(numberKind(&TEditMod::CreateCalcQuantity), Parent);
+    case ekCalcTax: return new TEditModDelegate(numberKind(&TEditMod::CreateCalcTax), Parent);
+    case ekCeTax: return new TEditModDelegate(numberKind(&TEditMod::CreateCeTax), Parent);
+    case ekCeQuantity: return new TEditModDelegate(numberKind(&TEditMod::CreateCeQuantity), Parent);
+    case ekDateEdit: {
+        TEditModDelegate::TKind kind;
+        const TEditMod* self = this;
+        kind.Create = [self](QWidget* parent) { return self->CreateDateEdit(parent); };
+        kind.Load = [](QWidget* editor, const QVariant& value) {
+            const QDate date = value.toDate();
+            static_cast<TDateEditHoliday*>(editor)->setDate(date.isValid() ? date : QDate::currentDate());
+        };
+        kind.Save = [](QWidget* editor, QString&) -> std::optional<QVariant> {
+            return QVariant(static_cast<TDateEditHoliday*>(editor)->date());
+        };
+        kind.Text = [](const QVariant& value) {
+            const QDate date = value.toDate();
+            return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+        };
+        return new TEditModDelegate(std::move(kind), Parent);
+    }
+    case ekMemo: {
+        TEditModDelegate::TKind kind;
+        kind.Create = [](QWidget* parent) {
+            QPlainTextEdit* memo = CreateMemoNoSS(parent);
+            memo->setTabChangesFocus(true);
+            return memo;
+        };
+        kind.Load = [](QWidget* editor, const QVariant& value) {
+            static_cast<QPlainTextEdit*>(editor)->setPlainText(value.toString());
+        };
+        kind.Save = [](QWidget* editor, QString&) -> std::optional<QVariant> {
+            return QVariant(static_cast<QPlainTextEdit*>(editor)->toPlainText());
+        };
+        // One line of the cell for each line break.
+        kind.Text = [](const QVariant& value) { return value.toString().replace(u'\n', u' '); };
+        kind.EnterIsText = true;
+        return new TEditModDelegate(std::move(kind), Parent);
+    }
+    case ekEdBikou: {
+        TEditModDelegate::TKind kind;
+        kind.Create = [](QWidget* parent) { return CreateEdBikou(parent); };
+        return new TEditModDelegate(std::move(kind), Parent);
+    }
+    case ekCBCharBoolean: return new TCheckValueDelegate(CharBooleanValues(), Parent);
+    case ekCBInvertCheck: return new TCheckValueDelegate(InvertCheckValues(), Parent);
+    case ekThumnailImage: return new TEditModImageDelegate(Parent);
+    case ekCmbMark: return combo([](QWidget* p) { return CreateCmbMark(p); });
+    case ekCmbPayKind: return combo([this](QWidget* p) { return CreateCmbPayKind(p); });
+    case ekCmbZeiAtukai: return combo([this](QWidget* p) { return CreateCmbZeiAtukai(p); });
+    case ekCmbCreditPayKind: return combo([this](QWidget* p) { return CreateCmbCreditPayKind(p); });
+    case ekCmbMonth: return combo([](QWidget* p) { return new TCmbMonth(p); });
+    case ekCmbNenGetu: return combo([](QWidget* p) { return new TCmbNenGetu(p); });
+    case ekCmbGetuoKoyomi: return combo([](QWidget* p) { return CreateCmbGetuoKoyomi(p); });
+    case ekCmbCredit: return combo([this](QWidget* p) { return CreateCmbCredit(p); });
+    case ekCmbHimokuAll: return combo([this](QWidget* p) { return CreateCmbHimokuAll(p); });
+    }
+    return new QStyledItemDelegate(Parent);
 }
