@@ -5,6 +5,8 @@
 
 bool ChangeDataPassword(TDatMod& dm)
 {
+    // Without an open book a login would reach whichever book was open last.
+    if (!dm.DataBaseConnected()) return false;
     dm.LogOut(true, false);
     dm.SetPasswordMessage(BookPasswordText::Current);
     if (!dm.LogIn(false)) return false;

@@ -16,7 +16,8 @@ inline const QString Mismatch = QStringLiteral("新しいパスワードが間�
 inline const QString Done = QStringLiteral("以前の別のパスワードが必要です。");
 }  // namespace BookPasswordText
 
-// The set-or-change procedure, for a connected book: logs out (with the
+// The set-or-change procedure, for a connected book (otherwise it does
+// nothing and answers false): logs out (with the
 // automatic backup), logs in again asking the current password when there
 // is one, then asks the new one twice through the data module's password
 // asker. Equal entries are stored (an empty one removes the protection);

@@ -6,22 +6,30 @@
 #include "PasswordDlg.h"
 #include "Prompt.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
 
 // Keeps the one password dialog for the data module's lifetime.
+// The dialog has no owner window, so it is no child of anything; it goes
+// with the holder, unless the application (and with it every window) went
+// first.
 class TPasswordDlgHolder : public QObject {
 public:
     using QObject::QObject;
+    ~TPasswordDlgHolder() override
+    {
+        if (QCoreApplication::instance()) delete FDialog.data();
+    }
     TPasswordDlg& Dialog()
     {
-        if (!FDialog) FDialog = std::make_unique<TPasswordDlg>();
+        if (!FDialog) FDialog = new TPasswordDlg();
         return *FDialog;
     }
 
 private:
-    std::unique_ptr<TPasswordDlg> FDialog;
+    QPointer<TPasswordDlg> FDialog;
 };
 
 bool RunChooser(TDatMod& dm, QWidget* owner, bool syousai)

@@ -62,6 +62,10 @@ TFormConnectSettei::TFormConnectSettei(QWidget* parent, TBookList books) : QDial
     FEditDB->setMinimumWidth(320);
     FBtnBrowse = new QToolButton(this);
     FBtnBrowse->setText(QStringLiteral("..."));
+    // The layout keeps its place, so the window does not jump with the mode.
+    QSizePolicy keep = FBtnBrowse->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    FBtnBrowse->setSizePolicy(keep);
     FCbInterBase = new QCheckBox(QStringLiteral("スマホ版"), this);
     FCbInterBase->hide();
     FLbServerName = new QLabel(QStringLiteral("サーバー名"), this);
