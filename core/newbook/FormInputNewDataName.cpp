@@ -200,7 +200,7 @@ TFormInputNewDataName::TFormInputNewDataName(TNewDatatype NewDatatype, QWidget* 
     connect(FBtnCancel, &QPushButton::clicked, this, &TFormInputNewDataName::reject);
 
     applyFonts();
-    resize(560, 440);
+    resize(560, 380);
     showPage(static_cast<TPage>(neighbour(PageNewOrOld, 0)));
 }
 

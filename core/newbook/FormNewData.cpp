@@ -7,6 +7,7 @@
 #include "DatMod.h"
 #include "DatabaseLogin.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -70,7 +71,8 @@ public:
         const bool selected = o.state & QStyle::State_Selected;
         const int mark = o.fontMetrics.height();
         o.text.clear();
-        o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
         p->save();
         const QRect r = option.rect;
         if (selected) {
@@ -112,7 +114,18 @@ TFormNewData::TFormNewData(TDatMod& DatMod, TMyRegistryIniFile& Settings, QWidge
     FPages->addWidget(makeCopyPage());
     root->addWidget(FPages);
     loadDataList();
-    resize(sizeHint().expandedTo(QSize(420, 0)));
+    fitToPage();
+}
+
+// The dialog takes the size of the page shown, not of the largest one.
+void TFormNewData::fitToPage()
+{
+    for (int i = 0; i < FPages->count(); ++i)
+        FPages->widget(i)->setSizePolicy(i == FPages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                         i == FPages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    FPages->updateGeometry();
+    layout()->activate();
+    resize(CopyPanelShown() ? sizeHint().expandedTo(QSize(640, 380)) : sizeHint().expandedTo(QSize(440, 0)));
 }
 
 QWidget* TFormNewData::makeChoicePage()
@@ -194,7 +207,10 @@ QWidget* TFormNewData::makeCopyPage()
     sl->addWidget(FRbServer);
     sl->addStretch(1);
     // A view, not an editor: the radios show the kind of the chosen book.
-    server->setEnabled(false);
+    for (QRadioButton* b : {FRbLocal, FRbServer}) {
+        b->setAttribute(Qt::WA_TransparentForMouseEvents);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
     view->addWidget(server);
 
     auto* method = new QGroupBox(Txt::Method, page);
@@ -307,7 +323,7 @@ int TFormNewData::CreateNewData(TNewDatatype NewDatatype)
 void TFormNewData::ShowCopyPanel()
 {
     FPages->setCurrentIndex(1);
-    resize(sizeHint().expandedTo(QSize(640, 380)));
+    fitToPage();
 }
 
 bool TFormNewData::CopyPanelShown() const

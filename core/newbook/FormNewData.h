@@ -57,6 +57,7 @@ private:
     QWidget* makeCopyPage();
     void loadDataList();
     void showSource(int row);
+    void fitToPage();
 
     TDatMod& FDatMod;
     TMyRegistryIniFile& FSettings;

@@ -21,11 +21,24 @@ protected:
     void SetUp() override
     {
         NewBookSettings::SetUp();
+        // Dumps go to a temporary folder of this test alone, so the check
+        // that none is left sees no other test's.
+        savedTmp = qgetenv("TMPDIR");
+        QDir().mkpath(folder.file(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(folder.file(QStringLiteral("tmp"))));
         source = folder.file(QStringLiteral("元の家計簿.fdb"));
         ASSERT_TRUE(CreateNewKakeiboDB(source, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
         AppBookList().Write(QStringLiteral("元"), localBook(source));
         copy = dataPlace + QStringLiteral("/写し.fdb");
         QDir().mkpath(dataPlace);
+    }
+    void TearDown() override
+    {
+        if (savedTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+        NewBookSettings::TearDown();
     }
     void addRows()
     {
@@ -61,9 +74,14 @@ protected:
         while (q.next()) ids << q.field(0).asString();
         return ids;
     }
-    static QStringList dumps() { return QDir(QDir::tempPath()).entryList({QStringLiteral("zk_*.fbk")}); }
+    QStringList dumps() const
+    {
+        EXPECT_EQ(QDir::tempPath(), folder.file(QStringLiteral("tmp")));
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("*")}, QDir::Files);
+    }
 
     QString source, copy;
+    QByteArray savedTmp;
     TDatMod dm;
 };
 

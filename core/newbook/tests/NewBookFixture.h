@@ -12,6 +12,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,6 +97,15 @@ class NewBookSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's settings store is made once per process: give it a
+        // folder of this process before its first use, so test programs
+        // running side by side do not share one settings file.
+        static QTemporaryDir config(QDir::tempPath() + QStringLiteral("/zk-newbook-config-XXXXXX"));
+        static const bool pointed = [] {
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+            return true;
+        }();
+        (void)pointed;
         TBookList books = AppBookList();
         for (const QString& name : books.Names()) books.Remove(name);
         AppSettings().EraseSection(RegKeys::CurrentData);
