@@ -62,7 +62,7 @@ QString title()
 zk::MsgButton TGuiPrompt::ask(const QString& text, zk::MsgType type, const QList<zk::MsgButton>& buttons,
                               zk::MsgButton defaultButton)
 {
-    QMessageBox box(icon(type), title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(icon(type), title(), BoxText(text), QMessageBox::NoButton, QApplication::activeWindow());
     const QList<zk::MsgButton> shown = buttons.isEmpty() ? QList<zk::MsgButton>{zk::MsgButton::OK} : buttons;
     for (zk::MsgButton b : shown) {
         QAbstractButton* button = box.addButton(standardButton(b));
@@ -81,10 +81,18 @@ zk::MsgButton TGuiPrompt::ask(const QString& text, zk::MsgType type, const QList
     return zk::MsgButton::None;
 }
 
+QString TGuiPrompt::BoxText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
 std::optional<QString> TGuiPrompt::askPassword(const QString& message)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title(), message, QLineEdit::Password,
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), title(), BoxText(message), QLineEdit::Password,
                                                QString(), &ok);
     if (!ok) return std::nullopt;
     return text;

@@ -9,4 +9,8 @@ public:
     zk::MsgButton ask(const QString& text, zk::MsgType type, const QList<zk::MsgButton>& buttons,
                       zk::MsgButton defaultButton) override;
     std::optional<QString> askPassword(const QString& message) override;
+
+    // Messages break their lines with "\r", "\r\n" or "\n"; a message box
+    // breaks only at "\n".
+    static QString BoxText(const QString& text);
 };
