@@ -458,13 +458,38 @@ bool TEditModComboDelegate::CheckEditor(QWidget* Editor, QString& Error) const
 // ---------------------------------------------------------------------------
 // TDateEditHoliday
 
+namespace {
+
+// The calendar of the drop-down with a row for the today button below the
+// days: the drop-down is sized by the calendar's size hint, which knows
+// nothing of what was added to its layout.
+class TTodayCalendar : public QCalendarWidget {
+public:
+    using QCalendarWidget::QCalendarWidget;
+    void SetButton(QPushButton* Button) { FButton = Button; }
+    QSize sizeHint() const override { return withButton(QCalendarWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return withButton(QCalendarWidget::minimumSizeHint()); }
+
+private:
+    QSize withButton(QSize size) const
+    {
+        if (FButton) size.rheight() += FButton->sizeHint().height() + (layout() ? layout()->spacing() : 0) + 2;
+        return size;
+    }
+    QPushButton* FButton = nullptr;
+};
+
+}  // namespace
+
 TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent), FToday(nullptr)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    auto* calendar = new TTodayCalendar(this);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setCalendarWidget(calendar);
     setDate(QDate::currentDate());
-    QCalendarWidget* calendar = calendarWidget();
     calendar->setFirstDayOfWeek(Qt::Sunday);
     // The widget's own weekend colours would paint every Saturday red; the
     // days are coloured here instead.
@@ -478,6 +503,7 @@ TDateEditHoliday::TDateEditHoliday(QWidget* parent) : QDateEdit(parent), FToday(
     FToday = new QPushButton(QStringLiteral("今日"), calendar);
     FToday->setFocusPolicy(Qt::NoFocus);
     if (auto* layout = qobject_cast<QBoxLayout*>(calendar->layout())) layout->addWidget(FToday, 0, Qt::AlignRight);
+    calendar->SetButton(FToday);
     connect(FToday, &QPushButton::clicked, this, [this] {
         const QDate today = QDate::currentDate();
         calendarWidget()->setSelectedDate(today);
@@ -588,7 +614,17 @@ void THimokuTreePicker::ShowPopup()
 {
     const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     const int width = std::max(this->width(), 240);
-    const int height = std::min(360, std::max(120, available.height() / 2));
+    // As tall as the open entries need, within half the screen.
+    int rows = 0;
+    std::function<void(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
+        ++rows;
+        if (item->isExpanded())
+            for (int i = 0; i < item->childCount(); ++i) count(item->child(i));
+    };
+    for (int i = 0; i < FTree->topLevelItemCount(); ++i) count(FTree->topLevelItem(i));
+    const int rowHeight = std::max(FTree->sizeHintForRow(0), fontMetrics().height() + 2);
+    const int height = std::clamp(rows * rowHeight + 2 * FPopup->frameWidth() + 4, 60,
+                                  std::max(60, std::min(480, available.height() / 2)));
     QPoint at = mapToGlobal(QPoint(0, this->height()));
     if (at.y() + height > available.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - height);
     at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - width)));

@@ -176,6 +176,13 @@ QIcon EditModHimokuIcon(int Index)
 
 TEditModCheckingDelegate::TEditModCheckingDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
+QString TEditModCheckingDelegate::CellText(const QModelIndex& Index) const
+{
+    QStyleOptionViewItem option;
+    initStyleOption(&option, Index);
+    return option.text;
+}
+
 bool TEditModCheckingDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QWidget*>(object);

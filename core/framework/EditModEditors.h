@@ -42,6 +42,8 @@ public:
     explicit TEditModCheckingDelegate(QObject* parent = nullptr);
     // Where a refusal's message goes; without one it is shown to the user.
     void SetErrorReport(TErrorReport Report) { FErrorReport = std::move(Report); }
+    // The text the cell shows (what exports and searches see too).
+    QString CellText(const QModelIndex& Index) const;
 
 protected:
     // Whether the editor's text may go into the model; Error is the message
