@@ -2,6 +2,7 @@
 // formats, then the main data module, the look resources and the main
 // window in that order; the book is opened when the window is first shown.
 #include "AppRegistry.h"
+#include "BookSelectServices.h"
 #include "BarHelpRoutines.h"
 #include "ComMod.h"
 #include "DatMod.h"
@@ -11,6 +12,7 @@
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
+#include "NewBookServices.h"
 #include "Resources.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
@@ -49,6 +51,9 @@ int run(QApplication& app)
     datMod.ReadIniLogin();
     TComMod comMod(AppSettings());
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
+    // The book dialogs the data module runs while opening a book.
+    InstallNewBookServices(datMod, mainForm.get());
+    InstallBookSelectServices(datMod, mainForm.get());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
