@@ -218,7 +218,14 @@ bool TConnectSetteiModel::Save()
         // The new entry is written before the old one goes, so a failed
         // write never loses the registration.
         const TPasswordKeeping kept = FBooks.Write(name, connectionString);
-        if (renamed) FBooks.Remove(FOriginalName);
+        if (renamed) {
+            FBooks.Remove(FOriginalName);
+            // The current book keeps being the current one under its new name;
+            // the old name would make the next start choose another book.
+            TMyRegistryIniFile& settings = FBooks.Settings();
+            if (ReadCurrentDataName(settings).compare(FOriginalName, Qt::CaseInsensitive) == 0)
+                WriteCurrentDataName(settings, name);
+        }
         if (kept == TPasswordKeeping::NotKept)
             zk::showMessage(BookSelectText::PasswordNotKept, zk::MsgType::Warning);
     } catch (const zk::Exception& e) {

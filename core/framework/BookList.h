@@ -46,6 +46,9 @@ public:
     // Unregisters a book and forgets its password; an unknown name is no error.
     void Remove(const QString& Name);
 
+    // The settings store the list lives in.
+    TMyRegistryIniFile& Settings() { return FSettings; }
+
     // The secret store key of a book's password.
     static QString SecretKey(const QString& Name);
 

@@ -166,6 +166,7 @@ TEST_F(BookSelect, SavingChecksTheNameAndKeepsTheListWhole)
         AppSettings().EraseSection(RegKeys::DataBaseList);
         registerString(QStringLiteral("A"), Local);
         registerString(QStringLiteral("B"), Local);
+        WriteCurrentDataName(AppSettings(), QStringLiteral("A"));
         prompt.asked.clear();
         prompt.answers = c.answers;
 
@@ -184,6 +185,8 @@ TEST_F(BookSelect, SavingChecksTheNameAndKeepsTheListWhole)
         const QString written = c.newName.trimmed();
         if (c.saved) EXPECT_TRUE(connectString(written).contains(QStringLiteral("Database=") + c.database));
         else EXPECT_EQ(connectString(QStringLiteral("A")), Local);
+        // The current book follows its entry's new name.
+        EXPECT_EQ(ReadCurrentDataName(AppSettings()), books().Contains(QStringLiteral("A")) ? QStringLiteral("A") : written);
     }
 }
 
