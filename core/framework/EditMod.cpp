@@ -54,6 +54,15 @@ std::optional<zk::Currency> CurrencyOf(const QVariant& Value)
     }
 }
 
+// A lookup's drop-down as wide as its longest name (at least the combo's width).
+void FitDropDownWidth(QComboBox* Combo)
+{
+    QAbstractItemView* view = Combo->view();
+    const int rows = Combo->count();
+    const int scroll = rows > Combo->maxVisibleItems() ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    view->setMinimumWidth(view->sizeHintForColumn(0) + scroll + 2 * view->frameWidth() + 4);
+}
+
 // The wait cursor of a list refill, put back also when the query fails.
 class TWaitCursor {
 public:
@@ -122,6 +131,11 @@ QString TMyCalcEdit::FormatGaku(zk::Currency Amount, int Decimals)
     return Amount.format(Decimals, true);
 }
 
+bool TMyCalcEdit::UseFormula() const
+{
+    return FUseFormula.value_or(CommonState().InupuFormula());
+}
+
 void TMyCalcEdit::SetValue(std::optional<zk::Currency> Value)
 {
     FValue = Value;
@@ -131,7 +145,7 @@ void TMyCalcEdit::SetValue(std::optional<zk::Currency> Value)
 bool TMyCalcEdit::PostText(QString* Error)
 {
     try {
-        SetValue(TextToValue(text(), FValue, FUseFormula));
+        SetValue(TextToValue(text(), FValue, UseFormula()));
         return true;
     } catch (const zk::Exception& e) {
         if (Error) *Error = e.message();
@@ -151,7 +165,7 @@ void TMyCalcEdit::keyPressEvent(QKeyEvent* Event)
     if (typed.size() == 1 && typed[0].isPrint() && !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const int start = hasSelectedText() ? selectionStart() : cursorPosition();
         const int length = hasSelectedText() ? int(selectedText().size()) : 0;
-        if (!AcceptsChar(text(), start, length, typed[0], FUseFormula)) {
+        if (!AcceptsChar(text(), start, length, typed[0], UseFormula())) {
             Event->accept();
             return;
         }
@@ -164,12 +178,17 @@ void TMyCalcEdit::keyPressEvent(QKeyEvent* Event)
 
 TMyCalcEditDelegate::TMyCalcEditDelegate(QObject* parent) : TEditModCheckingDelegate(parent) {}
 
+bool TMyCalcEditDelegate::UseFormula() const
+{
+    return FUseFormula.value_or(CommonState().InupuFormula());
+}
+
 QWidget* TMyCalcEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new TMyCalcEdit(parent);
     editor->setFrame(false);
     editor->SetDecimals(FDecimals);
-    editor->SetUseFormula(FUseFormula);
+    editor->SetUseFormula(UseFormula());
     return editor;
 }
 
@@ -212,7 +231,7 @@ bool TMyCalcEditDelegate::CheckEditor(QWidget* Editor, QString& Error) const
     auto* calc = qobject_cast<TMyCalcEdit*>(Editor);
     if (!calc) return true;
     try {
-        TMyCalcEdit::TextToValue(calc->text(), calc->Value(), FUseFormula);
+        TMyCalcEdit::TextToValue(calc->text(), calc->Value(), calc->UseFormula());
         return true;
     } catch (const zk::Exception& e) {
         // The cell stays in edit so the user can mend the amount.
@@ -866,6 +885,7 @@ void TEditMod::FillLookupFromSql(QObject* Control, const QString& Sql, bool With
         for (const auto& [code, name] : rows) Combo->addItem(name, code);
     }
     Combo->setMaxVisibleItems(std::clamp(Combo->count(), 1, 30));
+    FitDropDownWidth(Combo);
     SetFirstSelect(Combo);
 }
 
@@ -919,7 +939,9 @@ QComboBox* TEditMod::CreateLookupCombo(QWidget* Parent, TEditModCodeNameModel* L
         const int found = chosen->isValid() ? combo->findData(*chosen) : -1;
         combo->setCurrentIndex(found >= 0 ? found : (combo->count() > 0 ? 0 : -1));
         combo->setMaxVisibleItems(std::clamp(List->rowCount(), 1, 30));
+        FitDropDownWidth(combo);
     });
+    FitDropDownWidth(combo);
     return combo;
 }
 
@@ -1116,7 +1138,6 @@ TMyCalcEdit* TEditMod::CreateCalcGaku(QWidget* Parent) const
 {
     auto* edit = new TMyCalcEdit(Parent);
     edit->SetDecimals(FGakuDecimals);
-    edit->SetUseFormula(CommonState().InupuFormula());
     connect(this, &TEditMod::FormatChanged, edit, &TMyCalcEdit::SetDecimals);
     return edit;
 }
@@ -1336,7 +1357,6 @@ QStyledItemDelegate* TEditMod::CreateDelegate(TEditorKind Kind, QObject* Parent)
     case ekCalcGaku: {
         auto* delegate = new TMyCalcEditDelegate(Parent);
         delegate->SetDecimals(FGakuDecimals);
-        delegate->SetUseFormula(CommonState().InupuFormula());
         connect(this, &TEditMod::FormatChanged, delegate, &TMyCalcEditDelegate::SetDecimals);
         return delegate;
     }

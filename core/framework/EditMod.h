@@ -75,7 +75,8 @@ public:
 
     int Decimals() const { return FDecimals; }
     void SetDecimals(int Decimals);
-    bool UseFormula() const { return FUseFormula; }
+    // Formulas as the user's option InupuFormula says now, unless set here.
+    bool UseFormula() const;
     void SetUseFormula(bool Use) { FUseFormula = Use; }
 
 protected:
@@ -84,7 +85,7 @@ protected:
 private:
     std::optional<zk::Currency> FValue;
     int FDecimals = 0;
-    bool FUseFormula = true;
+    std::optional<bool> FUseFormula;
 };
 
 // Grid cells edited with TMyCalcEdit. The model holds a zk::Currency (or an
@@ -96,6 +97,8 @@ public:
     explicit TMyCalcEditDelegate(QObject* parent = nullptr);
 
     void SetDecimals(int Decimals) { FDecimals = Decimals; }
+    // Formulas as the user's option InupuFormula says when the cell is
+    // edited, unless set here.
     void SetUseFormula(bool Use) { FUseFormula = Use; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -109,8 +112,9 @@ protected:
     bool CheckEditor(QWidget* Editor, QString& Error) const override;
 
 private:
+    bool UseFormula() const;
     int FDecimals = 0;
-    bool FUseFormula = true;
+    std::optional<bool> FUseFormula;
 };
 
 // Read-only amount text, right-aligned; a negative amount in the red colour

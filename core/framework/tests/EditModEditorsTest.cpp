@@ -75,6 +75,24 @@ QByteArray Png(const QImage& image)
 }
 
 // ---------------------------------------------------------------------------
+// Amounts
+
+TEST(EditModCalcEdit, FormulasFollowTheUsersOptionOfTheMoment)
+{
+    const bool old = CommonState().InupuFormula();
+    TEditMod mod;
+    std::unique_ptr<TMyCalcEdit> edit(mod.CreateCalcGaku(nullptr));
+    for (const bool on : {true, false}) {
+        CommonState().SetInupuFormula(on);
+        edit->SetValue(std::nullopt);
+        edit->setText(QStringLiteral("12*3"));
+        EXPECT_EQ(edit->PostText(), on) << on;
+        EXPECT_EQ(edit->Value(), on ? std::optional<Currency>(Currency::fromInt(36)) : std::nullopt) << on;
+    }
+    CommonState().SetInupuFormula(old);
+}
+
+// ---------------------------------------------------------------------------
 // Numbers that are not money
 
 TEST(EditModNumbers, TypingKeepsTheShapeOfANumber)
