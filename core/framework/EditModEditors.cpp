@@ -4,6 +4,7 @@
 #include "Prompt.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -194,9 +195,11 @@ bool TEditModCheckingDelegate::eventFilter(QObject* object, QEvent* event)
         leaving = key == Qt::Key_Tab || key == Qt::Key_Backtab ||
                   ((key == Qt::Key_Return || key == Qt::Key_Enter) && !EnterIsText(editor));
     } else if (event->type() == QEvent::FocusOut) {
-        // Focus moving inside the editor (a combo's own line) is no leaving.
-        const QWidget* focus = QApplication::focusWidget();
-        leaving = !(focus && (focus == editor || editor->isAncestorOf(focus)));
+        // Focus moving inside the editor (a combo's own line, its drop-down
+        // window) is no leaving.
+        leaving = true;
+        for (const QWidget* w = QApplication::focusWidget(); w && leaving; w = w->parentWidget())
+            leaving = w != editor;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // The message box itself, a pop-up or another window takes the
         // focus: the cell waits without a second message.
@@ -234,6 +237,7 @@ QWidget* TEditModDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     QWidget* editor = FKind.Create(parent);
     if (auto* frame = qobject_cast<QFrame*>(editor)) frame->setFrameShape(QFrame::NoFrame);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setFrame(false);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) spin->setFrame(false);
     return editor;
 }
 

@@ -27,6 +27,7 @@
 #include <QTextCharFormat>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -524,6 +525,45 @@ TEST(EditModDelegates, WithoutAReportTheRefusalIsShownToTheUser)
     editor->setText(QStringLiteral("6"));
     PressKey(editor, Qt::Key_Return);
     Settle();
+}
+
+TEST(EditModDelegates, LeavingABadCellForAnotherControlIsToldOnceAndTheCellWaits)
+{
+    TEditMod mod;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new QTableView;
+    auto* other = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(other);
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), QVariant::fromValue(Currency::fromInt(5)));
+    view->setModel(&model);
+    auto* delegate = static_cast<TEditModCheckingDelegate*>(mod.CreateDelegate(TEditMod::ekCalcGaku, view));
+    QStringList reports;
+    delegate->SetErrorReport([&](const QString& m) { reports << m; });
+    view->setItemDelegate(delegate);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    view->edit(model.index(0, 0));
+    auto* editor = view->findChild<TMyCalcEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText(QStringLiteral("99999999999999*2"));
+    other->setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_NE(view->indexWidget(model.index(0, 0)), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);  // back to mend the amount
+    EXPECT_EQ(model.data(model.index(0, 0)).value<Currency>(), Currency::fromInt(5));
+    // A mended amount leaves the same way and is written.
+    editor->setText(QStringLiteral("7"));
+    other->setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(view->indexWidget(model.index(0, 0)), nullptr);
+    EXPECT_EQ(model.data(model.index(0, 0)).value<Currency>(), Currency::fromInt(7));
 }
 
 // ---------------------------------------------------------------------------
