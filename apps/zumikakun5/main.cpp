@@ -1,11 +1,13 @@
 // The account book's start: one copy per user, the fixed number and date
-// formats, then the main data module, the look resources and the main
-// window in that order; the book is opened when the window is first shown.
+// formats, then the main data module, the look resources, the edit resources
+// and the main window in that order; the book is opened when the window is first shown.
 #include "AppRegistry.h"
-#include "BookSelectServices.h"
 #include "BarHelpRoutines.h"
+#include "BookSelectServices.h"
 #include "ComMod.h"
 #include "DatMod.h"
+#include "EditMod.h"
+#include "EditModBinding.h"
 #include "Exceptions.h"
 #include "FormBase.h"
 #include "GuiPrompt.h"
@@ -50,6 +52,8 @@ int run(QApplication& app)
     TDatMod datMod;
     datMod.ReadIniLogin();
     TComMod comMod(AppSettings());
+    TEditMod editMod;
+    BindEditMod(editMod, datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());

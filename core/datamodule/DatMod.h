@@ -131,8 +131,12 @@ public:
     TDateEngine& DateEngine();
     // The yearly totals of the open book.
     TNenSyukeiData& NenSyukeiData();
-    // Called after a full load has rebuilt the lists (the edit resources rebind).
+    // Called after every settings load, full or settings only (the edit
+    // resources rebind: the book's decimals may have changed either way).
     void SetOnRebuildLists(std::function<void()> f) { m_onRebuildLists = std::move(f); }
+    // Called when the connection to a book has been closed (the edit
+    // resources drop that book's lists).
+    void SetOnBookClosed(std::function<void()> f) { m_onBookClosed = std::move(f); }
 
     // ICommonStateHost
     void WriteBookSetting(const QString& section, const QString& ident, bool value) override;
@@ -294,6 +298,7 @@ private:
     static bool s_sqlLog;
     bool m_listenToEvents = true;
     std::function<void()> m_onRebuildLists;
+    std::function<void()> m_onBookClosed;
     std::unique_ptr<TDatModModel> m_model;
     std::unique_ptr<zk::ds::TDataSetProvider> m_settingPrv;
     std::unique_ptr<zk::ds::TClientDataSet> m_settingTbl;

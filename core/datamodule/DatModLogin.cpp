@@ -123,6 +123,7 @@ void TDatMod::MainConnectionClose()
     if (wasUp) {
         ClearEventFlags();
         clearBookCaches();
+        if (m_onBookClosed) m_onBookClosed();
         m_passwordMessage = kPasswordAsk;
         if (!terminating()) TDatModServices::call(m_services.ShowOffline, "offline status");
     }

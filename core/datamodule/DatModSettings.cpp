@@ -179,10 +179,10 @@ bool TDatMod::LoadSetting(bool iniOnly)
         HimokuListSet();
         LoadHoliDayList(m_connection);
         reloadModel();
-        if (m_onRebuildLists) m_onRebuildLists();
         m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
         result = true;
     }
+    if (m_onRebuildLists) m_onRebuildLists();
     if (result) m_lastUpdateTime = QDateTime::currentDateTime();
     return result;
 }

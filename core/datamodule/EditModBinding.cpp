@@ -78,5 +78,8 @@ void BindEditMod(TEditMod& editMod, TDatMod& dm, const TEditModColors& colors)
     dm.SetOnRebuildLists([bound, &dm] {
         if (bound) RebindEditMod(*bound, dm);
     });
+    dm.SetOnBookClosed([bound] {
+        if (bound) bound->CloseDataSet();
+    });
     if (dm.DataBaseConnected()) RebindEditMod(editMod, dm);
 }

@@ -18,6 +18,7 @@ std::vector<TEditModHimokuRow> LoadEditModHimokuRows(TDatMod& dm);
 void RebindEditMod(TEditMod& editMod, TDatMod& dm);
 // Once at start, after the data module and the look resources: the sources
 // and colours, and the rebind after every settings load of the data module
-// (at once too when a book is open already). The data module's one
-// rebuild hook is taken; the binding ends when the edit module is gone.
+// (at once too when a book is open already), and the card list dropped
+// when the book is closed. The data module's rebuild and close hooks are
+// taken; the binding ends when the edit module is gone.
 void BindEditMod(TEditMod& editMod, TDatMod& dm, const TEditModColors& colors = {});

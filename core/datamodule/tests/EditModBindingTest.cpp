@@ -128,6 +128,12 @@ TEST_F(EditModBook, EachSettingsLoadRebindsDecimalsAndCards)
     EXPECT_EQ(mod.GakuDecimals(), 2);
     EXPECT_EQ(gaku->text(), QStringLiteral("1,234.00"));
 
+    // A load of the settings alone takes the decimals as well.
+    dm.WriteBookString(QStringLiteral("State"), QStringLiteral("CurrencyDecimals"), QStringLiteral("0"));
+    dm.LoadSetting(true);
+    EXPECT_EQ(mod.GakuDecimals(), 0);
+    EXPECT_EQ(gaku->text(), QStringLiteral("1,234"));
+
     // Once the edit module is gone a settings load leaves it alone.
     cards.reset();
     gaku.reset();
@@ -137,6 +143,15 @@ TEST_F(EditModBook, EachSettingsLoadRebindsDecimalsAndCards)
         EXPECT_EQ(second.CreditList().size(), 1u);
     }
     EXPECT_TRUE(dm.LoadSetting(false));
+
+    // Closing the book drops its cards from every list that shows them.
+    TEditMod third;
+    BindEditMod(third, dm);
+    std::unique_ptr<QComboBox> thirdCards(third.CreateCmbCredit(nullptr));
+    EXPECT_EQ(thirdCards->count(), 1);
+    dm.MainConnectionClose();
+    EXPECT_TRUE(third.CreditList().empty());
+    EXPECT_EQ(thirdCards->count(), 0);
     FormatSettings().CurrencyDecimals = savedDecimals;
 }
 
