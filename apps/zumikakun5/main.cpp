@@ -4,6 +4,7 @@
 #include "AppRegistry.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
+#include "ColorUtils.h"
 #include "ComMod.h"
 #include "DatMod.h"
 #include "EditMod.h"
@@ -53,7 +54,11 @@ int run(QApplication& app)
     datMod.ReadIniLogin();
     TComMod comMod(AppSettings());
     TEditMod editMod;
-    BindEditMod(editMod, datMod);
+    TEditModColors colors;
+    colors.RedFont = ToQColor(comMod.Style(QStringLiteral("cxsRedFont")).TextColor);
+    colors.Holiday = colors.RedFont;
+    colors.Saturday = ToQColor(comMod.Style(QStringLiteral("cxsBlueFont")).TextColor);
+    BindEditMod(editMod, datMod, colors);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());

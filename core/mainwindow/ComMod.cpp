@@ -256,6 +256,10 @@ void TComMod::MakeColorSets()
     FStyles[QStringLiteral("cxsGrdBackGroud")].Color = p ? p->Content : clWhite;
     FTitleTextColor = LightContentText ? clWhite : 0x400000;
     const TColor windowText = ColorToRGB(clWindowText);
+    // The text colours of amounts and days: the same in every skin.
+    FStyles[QStringLiteral("cxsRedFont")].TextColor = clRed;
+    FStyles[QStringLiteral("cxsBlueFont")].TextColor = clBlue;
+    FStyles[QStringLiteral("cxsBlackFont")].TextColor = clWindowText;
 
     if (LightSkin) {
         FStyles[QStringLiteral("cxsSelection")] = {SelectedEndColor, SelectedFontColor};

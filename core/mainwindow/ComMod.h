@@ -96,7 +96,8 @@ public:
     const TSkinPainter* GetPainter() const { return CurrentPainter; }
 
     // Grid styles by name ("cxsSelection", "cxsInactive", "cxsGridBack",
-    // "cxsOriginalHeader", "cxsGrdBackGroud", "cxsOddRow").
+    // "cxsOriginalHeader", "cxsGrdBackGroud", "cxsOddRow") and the text
+    // colours "cxsRedFont", "cxsBlueFont", "cxsBlackFont".
     TLookStyle Style(const QString& name) const;
 
     // What the main window does with the ribbon style of a skin.

@@ -61,6 +61,7 @@ TEST_F(LookResources, SkinNamesChooseTheLook)
     EXPECT_EQ(GridLineColor, CurrentPainter->GridLine);
     EXPECT_EQ(GridColor(GridColorSet(4), GridColorRole::Even), CurrentPainter->ContentEven);
     EXPECT_EQ(com.TitleTextColor(), clWhite);
+    EXPECT_EQ(com.Style(QStringLiteral("cxsRedFont")).TextColor, clRed) << "negative amounts stay red in every skin";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToQColor(CurrentPainter->Window));
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
 }
