@@ -174,7 +174,7 @@ TEST(PasswordEntry, EnterAcceptsAndEachAskStartsEmpty)
 
 TEST(PasswordEntry, TheInstalledServiceAsksInTheOneDialog)
 {
-    UseOwnSettingsFolder();
+    zk::test::ResetAppSettings();
     TDatMod dm;
     InstallBookSelectServices(dm, nullptr);
     ASSERT_TRUE(dm.Services().AskBookPassword);

@@ -3,6 +3,7 @@
 // test process, a data module with scripted prompts and a scripted password
 // asker, and the automatic backups counted.
 #include "AppRegistry.h"
+#include "AppSettingsReset.h"
 #include "BookList.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -26,23 +27,11 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-// The settings store is made once per process on first use; it must live in
-// a folder of this process, not in the shared test home.
-inline void UseOwnSettingsFolder()
-{
-    static QTemporaryDir dir;
-    static const bool set = [] {
-        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-        return true;
-    }();
-    (void)set;
-}
-
 class BookSelectFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseOwnSettingsFolder();
+        zk::test::ResetAppSettings();
         AppSettings().EraseSection(RegKeys::DataBaseList);
         AppSettings().EraseSection(RegKeys::CurrentData);
         savedUser = UpdateUserName;

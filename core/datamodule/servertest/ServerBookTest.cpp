@@ -3,6 +3,7 @@
 // opened by the embedded engine of this process. Each case runs a private
 // Firebird server that listens on 127.0.0.1 only, on a port of its own, with
 // its own configuration, lock folder and users, and stops it again.
+#include "AppSettingsReset.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
@@ -293,7 +294,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toLocal8Bit());
+        zk::test::ResetAppSettings();
         ASSERT_FALSE(s_template.isEmpty()) << "the new book could not be made";
         file = folder.file(QStringLiteral("家計簿.fdb"));
         ASSERT_TRUE(QFile::copy(s_template, file));

@@ -1,4 +1,5 @@
 #include "AppRegistry.h"
+#include "AppSettingsReset.h"
 #include "BookList.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -29,7 +30,7 @@ class DatModBook : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toLocal8Bit());
+        zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("家計簿.fdb"));
         ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
         connectionString = MakeConnectionString(false, {}, {}, {}, {}, file, false);

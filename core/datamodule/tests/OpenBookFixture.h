@@ -3,6 +3,7 @@
 // module (category model and calendar loaded), with scripted prompts and the
 // update user "tester".
 #include "AppRegistry.h"
+#include "AppSettingsReset.h"
 #include "BookList.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -27,7 +28,7 @@ protected:
     {
         savedUser = UpdateUserName;
         UpdateUserName = QStringLiteral("tester");
-        qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toLocal8Bit());
+        zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("家計簿.fdb"));
         ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
         AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, file, false));

@@ -1,6 +1,7 @@
 #pragma once
 // A main window on a new book, with probe screens that count what the
 // window asks of them.
+#include "AppSettingsReset.h"
 #include "MainForm.h"
 
 #include "AppRegistry.h"
@@ -60,7 +61,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", folder.file(QStringLiteral("config")).toLocal8Bit());
+        zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("わが家.fdb"));
         connectionString = zk::test::NewBook(file);
         ASSERT_FALSE(connectionString.isEmpty());

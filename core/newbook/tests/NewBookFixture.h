@@ -3,6 +3,7 @@
 // with the folder for new books in this test's temporary folder; scripted
 // prompts; statements on a book file; and a driver for modal windows.
 #include "AppRegistry.h"
+#include "AppSettingsReset.h"
 #include "BookList.h"
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
@@ -97,19 +98,9 @@ class NewBookSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The program's settings store is made once per process: give it a
-        // folder of this process before its first use, so test programs
-        // running side by side do not share one settings file.
-        static QTemporaryDir config(QDir::tempPath() + QStringLiteral("/zk-newbook-config-XXXXXX"));
-        static const bool pointed = [] {
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-            return true;
-        }();
-        (void)pointed;
+        zk::test::ResetAppSettings();
         TBookList books = AppBookList();
         for (const QString& name : books.Names()) books.Remove(name);
-        AppSettings().EraseSection(RegKeys::CurrentData);
-        AppSettings().EraseSection(RegKeys::Common);
         dataPlace = folder.file(QStringLiteral("ZumikaDB"));
         AppSettings().WriteString(RegKeys::CurrentData, RegKeys::DataPlace, dataPlace);
     }
