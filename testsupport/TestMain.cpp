@@ -6,6 +6,8 @@
 // share one settings file). Then it starts a
 // QApplication on the offscreen platform, so tests of data code and of
 // widgets alike get an event loop.
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -15,32 +17,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace {
-
-void fixEnvironment(const QTemporaryDir& config)
-{
-    const QByteArray build = ZK_BUILD_DIR;
-    const QByteArray home = build + "/test-home";
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    qputenv("XDG_DATA_HOME", home + "/data");
-    qputenv("XDG_CACHE_HOME", home + "/cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/runtime");
-    qputenv("ZUMIKA_ENGINE_DIR", build + "/test-engine");
-    qputenv("ZK_TEST_OUTPUT", build + "/test-output");
-    qputenv("LC_ALL", "C.UTF-8");
-    QDir().mkpath(QString::fromLocal8Bit(home + "/runtime"));
-    QFile::setPermissions(QString::fromLocal8Bit(home + "/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     const QTemporaryDir config(QDir::tempPath() + QStringLiteral("/zk-test-config-XXXXXX"));
-    fixEnvironment(config);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    zk::test::FixEnvironment(QByteArray(ZK_BUILD_DIR) + "/test-home", QFile::encodeName(config.path()));
     std::setlocale(LC_ALL, "C.UTF-8");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

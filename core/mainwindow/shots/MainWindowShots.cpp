@@ -14,10 +14,11 @@
 #include "PageControl.h"
 #include "Prompt.h"
 #include "Resources.h"
+#include "ShotsMain.h"
 #include "StartFormats.h"
+#include "TestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -27,44 +28,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <clocale>
 
 namespace {
-
-QString buildDir()
-{
-    return QStringLiteral(ZK_BUILD_DIR);
-}
-
-QString outputDir()
-{
-    const QString dir = buildDir() + QStringLiteral("/test-output");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void fixEnvironment()
-{
-    const QByteArray home = QFile::encodeName(buildDir() + QStringLiteral("/test-home-shots"));
-    QDir(QString::fromLocal8Bit(home)).removeRecursively();
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/config");
-    qputenv("XDG_DATA_HOME", home + "/data");
-    qputenv("XDG_CACHE_HOME", home + "/cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/runtime");
-    qputenv("ZUMIKA_ENGINE_DIR", QFile::encodeName(buildDir() + QStringLiteral("/test-engine")));
-    qputenv("LC_ALL", "C.UTF-8");
-    QDir().mkpath(QString::fromLocal8Bit(home + "/runtime"));
-    QFile::setPermissions(QString::fromLocal8Bit(home + "/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class Shots : public ::testing::Test {
 protected:
@@ -101,12 +66,12 @@ protected:
         while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        spin(700);
+        zk::test::Spin(700);
     }
     QImage shoot(const QString& fileName)
     {
         const QPixmap pm = window->screen()->grabWindow(window->winId());
-        const QString path = outputDir() + u'/' + fileName;
+        const QString path = zk::test::outputFolder() + u'/' + fileName;
         EXPECT_TRUE(pm.save(path)) << path.toStdString();
         return pm.toImage();
     }
@@ -170,7 +135,7 @@ TEST_F(Shots, RescueModeWithoutABook)
     t.start();
     while (!window->InRescueMode() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(window->InRescueMode());
-    spin(500);
+    zk::test::Spin(500);
     shoot(QStringLiteral("mainwindow-rescue-mode.png"));
 }
 
@@ -178,19 +143,5 @@ TEST_F(Shots, RescueModeWithoutABook)
 
 int main(int argc, char** argv)
 {
-    fixEnvironment();
-    std::setlocale(LC_ALL, "C.UTF-8");
-    QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        fprintf(stderr, "These pictures need a real display (run under xvfb-run).\n");
-        return 1;
-    }
-    FixFormatSettings();
-    QApplication::setApplicationName(QStringLiteral("ずみか君v5"));
-    zk::resources::init();
-    LoadAppliFont(AppSettings());
-    QApplication::setFont(AppliFont());
-    TComMod comMod(AppSettings());
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunDisplayShots(argc, argv, "test-home-shots");
 }

@@ -16,7 +16,9 @@
 #include "NewBookServices.h"
 #include "Prompt.h"
 #include "Resources.h"
+#include "ShotsMain.h"
 #include "StartFormats.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,39 +29,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
-#include <clocale>
 
 namespace {
-
-QString buildDir()
-{
-    return QStringLiteral(ZK_BUILD_DIR);
-}
-
-// A home of its own, emptied first: the start finds no settings at all.
-void fixEnvironment()
-{
-    const QByteArray home = QFile::encodeName(buildDir() + QStringLiteral("/test-home-newbook-shots"));
-    QDir(QString::fromLocal8Bit(home)).removeRecursively();
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/config");
-    qputenv("XDG_DATA_HOME", home + "/data");
-    qputenv("XDG_CACHE_HOME", home + "/cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/runtime");
-    qputenv("ZUMIKA_ENGINE_DIR", QFile::encodeName(buildDir() + QStringLiteral("/test-engine")));
-    qputenv("ZK_TEST_OUTPUT", QFile::encodeName(buildDir() + QStringLiteral("/test-output")));
-    qputenv("LC_ALL", "C.UTF-8");
-    QDir().mkpath(QString::fromLocal8Bit(home + "/runtime"));
-    QFile::setPermissions(QString::fromLocal8Bit(home + "/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool shoot(QWidget& w, const QString& fileName)
 {
@@ -81,11 +52,11 @@ TEST(FirstStart, TheWizardMakesTheFirstBookAndTheMainWindowOpensIt)
     bool wizardShown = false;
     zk::test::WhenModal<TFormInputNewDataName>([&](TFormInputNewDataName* w) {
         wizardShown = w->NewDatatype() == ndStart;
-        spin(600);
+        zk::test::Spin(600);
         EXPECT_TRUE(shoot(*w, QStringLiteral("newbook-first-start-wizard.png")));
         w->findChild<QRadioButton*>(QStringLiteral("RbNew"))->click();
         zk::test::Button(w, "BtnNext")->click();
-        spin(300);
+        zk::test::Spin(300);
         EXPECT_TRUE(shoot(*w, QStringLiteral("newbook-first-start-wizard-name.png")));
         zk::test::RunStartWizard(w);
     });
@@ -108,7 +79,7 @@ TEST(FirstStart, TheWizardMakesTheFirstBookAndTheMainWindowOpensIt)
     EXPECT_TRUE(prompt.asked.contains(QStringLiteral("新規家計簿1　を作成しました。")));
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("新規家計簿1"))) << window->windowTitle().toStdString();
 
-    spin(700);
+    zk::test::Spin(700);
     EXPECT_TRUE(shoot(*window, QStringLiteral("newbook-first-start-mainwindow.png")));
     CommonState().SetFouceClose(true);
     window->close();
@@ -120,19 +91,5 @@ TEST(FirstStart, TheWizardMakesTheFirstBookAndTheMainWindowOpensIt)
 
 int main(int argc, char** argv)
 {
-    fixEnvironment();
-    std::setlocale(LC_ALL, "C.UTF-8");
-    QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        fprintf(stderr, "These pictures need a real display (run under xvfb-run).\n");
-        return 1;
-    }
-    FixFormatSettings();
-    QApplication::setApplicationName(QStringLiteral("ずみか君v5"));
-    zk::resources::init();
-    LoadAppliFont(AppSettings());
-    QApplication::setFont(AppliFont());
-    TComMod comMod(AppSettings());
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunDisplayShots(argc, argv, "test-home-newbook-shots");
 }
