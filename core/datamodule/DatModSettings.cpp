@@ -5,6 +5,7 @@
 #include "DatMod.h"
 #include "Exceptions.h"
 #include "FbError.h"
+#include "FormBase.h"
 #include "FormatSettings.h"
 #include "ClientDataSet.h"
 #include "DBIniFile.h"
@@ -179,6 +180,7 @@ bool TDatMod::LoadSetting(bool iniOnly)
         HimokuListSet();
         LoadHoliDayList(m_connection);
         reloadModel();
+        LoadAppliFont(AppSettings());
         m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
         result = true;
     }

@@ -113,6 +113,16 @@ void SaveFont(TMyRegistryIniFile& settings, const QString& section, const QFont&
     settings.WriteInteger(section, kFontStyle, styleBits(font));
 }
 
+namespace {
+std::function<void(const QFont&)>& appliFontReceiver()
+{
+    static std::function<void(const QFont&)> receiver;
+    return receiver;
+}
+}  // namespace
+
+void SetAppliFontReceiver(std::function<void(const QFont&)> receiver) { appliFontReceiver() = std::move(receiver); }
+
 void LoadAppliFont(TMyRegistryIniFile& settings)
 {
     CreateAppliFont();
@@ -129,6 +139,7 @@ void LoadAppliFont(TMyRegistryIniFile& settings)
         }
     }
     SetAppliDispCalcDate(when);
+    if (appliFontReceiver()) appliFontReceiver()(AppliFont());
 }
 
 void ReloadFontAllForms()

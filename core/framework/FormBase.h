@@ -48,8 +48,12 @@ void SetAppliDispCalcDate(const QDateTime& value);
 void LoadFont(TMyRegistryIniFile& settings, const QString& section, QFont& font);
 void SaveFont(TMyRegistryIniFile& settings, const QString& section, const QFont& font);
 // AppliFont from "MainForm", then AppliDispCalcDate from "MainForm"
-// "AppliDispCalcDate" (now, and written, when missing or unreadable).
+// "AppliDispCalcDate" (now, and written, when missing or unreadable), then
+// the look resources, when they exist, take the font.
 void LoadAppliFont(TMyRegistryIniFile& settings);
+// The look resources install what they do with a loaded application font;
+// an empty function when they go.
+void SetAppliFontReceiver(std::function<void(const QFont&)> receiver);
 
 // ---------------------------------------------------------------------------
 // What a window is told when the look changes.

@@ -165,12 +165,14 @@ TComMod::TComMod(TMyRegistryIniFile& settings, QObject* parent) : QObject(parent
         QStringLiteral("Default"));
     SetSkin(stored.isEmpty() ? QStringLiteral("Default") : stored);
     SetFont(AppliFont());
+    SetAppliFontReceiver([this](const QFont& font) { SetFont(font); });
     TCommonForm::SetSkinApplier([this](QWidget& form) { SetFormSkin(form); });
 }
 
 TComMod::~TComMod()
 {
     TCommonForm::SetSkinApplier({});
+    SetAppliFontReceiver({});
     if (s_instance == this) s_instance = nullptr;
 }
 

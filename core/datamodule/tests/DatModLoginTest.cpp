@@ -7,6 +7,7 @@
 #include "DatMod.h"
 #include "DataUtilityHoliday.h"
 #include "DateEngine.h"
+#include "FormBase.h"
 #include "NenSyukei.h"
 #include "HimokuListMaker.h"
 #include "HimokuTree.h"
@@ -70,8 +71,11 @@ TEST_F(DatModBook, TheOnlyRegisteredBookOpensAndLoadsItsSettings)
 {
     zk::PromptScope scope(prompt);
     sql(QStringLiteral("DELETE FROM SETTING WHERE SECTION IN ('Sime', 'State')"));
+    // A font chosen meanwhile (by another program of the suite) is taken at login.
+    AppSettings().WriteInteger(QStringLiteral("MainForm"), QStringLiteral("FontSize"), 12);
     TDatMod dm;
     ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(AppliFont().pointSize(), 12);
     EXPECT_TRUE(dm.DataBaseConnected());
     EXPECT_TRUE(dm.DataBaseOpened());
     EXPECT_FALSE(dm.SelectDataCanceled());
@@ -92,6 +96,7 @@ TEST_F(DatModBook, TheOnlyRegisteredBookOpensAndLoadsItsSettings)
     EXPECT_TRUE(CommonState().KouzaUse());
     dm.LogOut(false, true);
     EXPECT_FALSE(dm.DataBaseConnected());
+    CreateAppliFont();
 }
 
 TEST_F(DatModBook, IniOnlyLoadStampsOnlyWhenAClosingValueChanged)

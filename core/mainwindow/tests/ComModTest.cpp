@@ -1,5 +1,6 @@
 #include "ComMod.h"
 
+#include "FormBase.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -64,6 +65,18 @@ TEST_F(LookResources, SkinNamesChooseTheLook)
     EXPECT_EQ(com.Style(QStringLiteral("cxsRedFont")).TextColor, clRed) << "negative amounts stay red in every skin";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToQColor(CurrentPainter->Window));
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+TEST_F(LookResources, ALoadedApplicationFontReachesTheTitleStyle)
+{
+    settings.WriteInteger("MainForm", "FontSize", 12);
+    {
+        TComMod com(settings);
+        LoadAppliFont(settings);
+        EXPECT_EQ(com.TitleFont().pointSize(), 14);
+    }
+    LoadAppliFont(settings);  // the look resources are gone: nothing to tell
+    CreateAppliFont();
 }
 
 TEST_F(LookResources, UserCellColoursReplaceTheSelection)
