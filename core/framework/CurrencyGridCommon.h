@@ -3,7 +3,7 @@
 //
 // The colours come from the look resources of the main window, which sit
 // above this library; they reach the grids through TGridLook, which the
-// main window fills whenever its look changes (SetGridLook).
+// look resources fill whenever the skin changes (SetGridLook).
 #include "DefineUnit.h"
 #include "ExpandCurrencyGrid.h"
 #include "GridColorSet.h"

@@ -1,10 +1,12 @@
 #include "ComMod.h"
 
 #include "AppRegistry.h"
+#include "CurrencyGridCommon.h"
 #include "WaitForm.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
@@ -244,10 +246,42 @@ void TComMod::SetSkin(const QString& Name)
     }
 
     MakeColorSets();
+    PublishGridLook();
     ApplyApplicationLook();
     SetMainFormSkin();
     if (qApp)
         for (QWidget* w : QApplication::topLevelWidgets()) ApplySkinToForm(*w);
+}
+
+namespace {
+
+// The expand button of a category row: a framed plus (closed) or minus (open).
+QPixmap expandButton(bool open)
+{
+    QPixmap pixmap(11, 11);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setBrush(Qt::white);
+    p.drawRect(0, 0, 10, 10);
+    p.setPen(Qt::black);
+    p.drawLine(2, 5, 8, 5);
+    if (!open) p.drawLine(5, 2, 5, 8);
+    return pixmap;
+}
+
+}  // namespace
+
+void TComMod::PublishGridLook()
+{
+    TGridLook look;
+    look.ColorSets = GridColorSets;
+    look.ContentColor = ContentColor;
+    look.GridLineColor = GridLineColor;
+    look.SelectedColor = SelectedColor;
+    look.OffSelectedColor = OffSelectedColor;
+    look.NodeImages = {expandButton(false), expandButton(true)};
+    SetGridLook(std::move(look));
 }
 
 void TComMod::MakeColorSets()

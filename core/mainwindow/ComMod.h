@@ -109,6 +109,8 @@ public:
 private:
     void LoadSelectColors();
     void MakeColorSets();
+    // The money grids' colours and expand buttons of the look now in use.
+    void PublishGridLook();
     void ApplyApplicationLook();
     void ApplySkinToForm(QWidget& Form);
     void SetMainFormSkin();

@@ -1,5 +1,6 @@
 #include "ComMod.h"
 
+#include "CurrencyGridCommon.h"
 #include "FormBase.h"
 #include "TestSupport.h"
 
@@ -50,6 +51,10 @@ TEST_F(LookResources, SkinNamesChooseTheLook)
     EXPECT_EQ(GridColor(GridColorSet(1), GridColorRole::Odd), 0xFFFBFAu);
     EXPECT_EQ(GridColor(GridColorSet(3), GridColorRole::FixEnd), 0xE9EFD1u);
     EXPECT_EQ(GridColor(GridColorSet(2), GridColorRole::SelectedColor), SelectedColor);
+    // The money grids see the same colours, and expand buttons.
+    EXPECT_EQ(GridLook().ColorSets[0], GridColorSet(1));
+    EXPECT_EQ(GridLook().SelectedColor, SelectedColor);
+    EXPECT_EQ(GridLook().NodeImages.size(), 2);
 
     // A dark skin: light content text, colours from the painter.
     com.SetSkin(QStringLiteral("Office2016Dark"));
@@ -60,6 +65,8 @@ TEST_F(LookResources, SkinNamesChooseTheLook)
     EXPECT_FALSE(LightHeaderText);
     EXPECT_EQ(ribbon, QStringLiteral("Office2016Dark"));
     EXPECT_EQ(GridLineColor, CurrentPainter->GridLine);
+    EXPECT_EQ(GridLook().GridLineColor, CurrentPainter->GridLine);
+    EXPECT_EQ(GridLook().ColorSets[3], GridColorSet(4));
     EXPECT_EQ(GridColor(GridColorSet(4), GridColorRole::Even), CurrentPainter->ContentEven);
     EXPECT_EQ(com.TitleTextColor(), clWhite);
     EXPECT_EQ(com.Style(QStringLiteral("cxsRedFont")).TextColor, clRed) << "negative amounts stay red in every skin";
