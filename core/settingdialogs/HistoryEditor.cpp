@@ -1,5 +1,6 @@
 #include "HistoryEditor.h"
 
+#include "CommonState.h"
 #include "DatMod.h"
 #include "DateEngine.h"
 #include "Exceptions.h"
@@ -139,7 +140,20 @@ void THistoryEditor::afterOpen()
     FData.SetIndexFieldNames(kStartDate);
     if (FKind == THistoryKind::Zei) {
         if (TField* f = FData.FindField(ValueFieldName())) f->SetCurrency(false);
+        return;
     }
+    TField& start = FData.FieldByName(kStartDate);
+    start.OnGetText = [this](TField& f, QString& text, bool displayText) {
+        text = SimebiStartText(f.AsDate(), !displayText, GetMainSimeTuki(), FGetudoShift, GetMainNendoShift());
+    };
+    start.OnSetText = [this](TField& f, const QString& text) {
+        // A text that does not read as a month leaves the start as it was.
+        if (const auto d = SimebiStartFromText(text, GetMainSimeTuki(), FGetudoShift, GetMainNendoShift()))
+            f.SetAsDate(*d);
+    };
+    TField& simebi = FData.FieldByName(ValueFieldName());
+    simebi.OnGetText = [](TField& f, QString& text, bool) { text = SimebiCellText(f.Value()); };
+    simebi.OnSetText = [](TField& f, const QString& text) { f.SetAsInteger(SimebiCellValue(text)); };
 }
 
 void THistoryEditor::newRecord(TClientDataSet& ds)
@@ -232,6 +246,7 @@ THistoryEditor::TSaveResult THistoryEditor::Save(IHistoryDataModule* himokuDatMo
         return TSaveResult::Failed;
     }
     FData.MergeChangeLog();
+    FSavedAny = true;
     tellDataModule(himokuDatMod);
     return TSaveResult::Saved;
 }

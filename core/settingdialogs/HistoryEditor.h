@@ -59,7 +59,8 @@ public:
 
     int HimokuCODE() const { return FHimokuCODE; }
     int DataNo() const { return FDataNo; }
-    // The closing-day texts use the account's month shift.
+    // The closing-day texts use the account's month shift and the book's
+    // closing month and year shift of the moment they are shown or typed.
     int GetudoShift() const { return FGetudoShift; }
     void SetGetudoShift(int v) { FGetudoShift = v; }
 
@@ -95,6 +96,8 @@ public:
     // "変更内容を保存しますか？。": Yes saves (closes only when saved), No
     // drops them, Cancel stays.
     bool CloseQuery(IHistoryDataModule* himokuDatMod);
+    // A save succeeded since the editor was made.
+    bool SavedAny() const { return FSavedAny; }
 
 private:
     void newRecord(zk::ds::TClientDataSet& ds);
@@ -108,4 +111,5 @@ private:
     int FHimokuCODE = -1;
     int FDataNo = -1;
     int FGetudoShift = 0;
+    bool FSavedAny = false;
 };

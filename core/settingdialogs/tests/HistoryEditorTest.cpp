@@ -162,3 +162,31 @@ TEST_F(HistoryEditorTest, ANegativeCodeLoadsNothing)
     EXPECT_EQ(h.Save(nullptr), TSave::NothingToSave);
     EXPECT_TRUE(h.CloseQuery(nullptr));
 }
+
+TEST_F(HistoryEditorTest, ClosingDayCellsShowAndReadFiscalMonths)
+{
+    // December closing, no month shift: fiscal year 2024, month 4 is April 2024.
+    ASSERT_EQ(GetMainSimeTuki(), 12);
+    THistoryEditor h(dm, THistoryKind::Simebi);
+    h.Load(100);
+    h.DataSet().Append();
+    TField& start = h.DataSet().FieldByName(QStringLiteral("STARTDATE"));
+    TField& simebi = h.DataSet().FieldByName(QStringLiteral("SIMEBI"));
+    start.SetText(QStringLiteral("2024/4"));
+    EXPECT_EQ(start.AsDate(), QDate(2024, 4, 1));
+    EXPECT_EQ(start.DisplayText(), QStringLiteral("2024年 4月度"));
+    EXPECT_EQ(start.Text(), QStringLiteral("2024/4"));
+    start.SetText(QStringLiteral("いつか"));
+    EXPECT_EQ(start.AsDate(), QDate(2024, 4, 1)) << "an unreadable month changes nothing";
+    EXPECT_EQ(simebi.DisplayText(), QStringLiteral("月末"));
+    simebi.SetText(QStringLiteral("なし"));
+    EXPECT_EQ(simebi.AsInteger(), -1);
+    EXPECT_EQ(simebi.DisplayText(), QStringLiteral("なし"));
+    simebi.SetText(QStringLiteral("40"));
+    EXPECT_EQ(simebi.AsInteger(), 31);
+    h.DataSet().Post();
+    // The texts survive reopening the history (全取消).
+    ASSERT_EQ(h.Save(nullptr), TSave::Saved);
+    h.Reload();
+    EXPECT_EQ(h.DataSet().FieldByName(QStringLiteral("STARTDATE")).DisplayText(), QStringLiteral("2024年 4月度"));
+}
