@@ -1,0 +1,65 @@
+#pragma once
+// A settings store of its own and a monthly table for the preview tests.
+#include "Currency.h"
+#include "ExpandCurrencyGrid.h"
+#include "MyRegistryIniFile.h"
+#include "NkPrinters.h"
+#include "Prompt.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class PreviewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings = std::make_unique<TMyRegistryIniFile>(TIniFileName{dir.file("settings.ini")});
+        TNkPrinter::PrintDialogHook() = nullptr;
+        TNkPrinter::SetupDialogHook() = nullptr;
+    }
+    void TearDown() override
+    {
+        TNkPrinter::PrintDialogHook() = nullptr;
+        TNkPrinter::SetupDialogHook() = nullptr;
+    }
+    // The number of pages of a PDF file written by Qt.
+    static int pdfPages(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray data = f.readAll();
+        return int(QString::fromLatin1(data).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+    }
+    // A monthly table: category column, twelve months and a total; two
+    // rows of two layers and one spacer row.
+    static void fillTable(TExpandCurrencyGrid& g)
+    {
+        g.SetColCount(14);
+        g.SetRowCount(8);
+        g.SetFixedCols(1);
+        g.SetFixedRows(1);
+        g.SetColWidths(0, 120);
+        for (int c = 1; c < 14; ++c) g.SetColWidths(c, 70);
+        g.SetCells(0, 0, QStringLiteral("費目"));
+        for (int m = 1; m <= 12; ++m) g.SetCells(m, 0, QStringLiteral("%1月").arg(m));
+        g.SetCells(13, 0, QStringLiteral("合計"));
+        const char* names[] = {"食費", "住居費", "水道光熱費", "", "交際費とても長い名前の費目です", "教養娯楽費", "雑費"};
+        for (int r = 1; r < 8; ++r) {
+            g.SetCells(0, r, QString::fromUtf8(names[r - 1]));
+            for (int c = 1; c < 14; ++c) g.SetData(c, r, zk::Currency::fromInt(1000 * r * c + (c == 13 ? 9999000 : 0)));
+        }
+        g.SetCellState(0, 4, csClear);
+        g.SetRowStack(2, true);
+        g.SetRowStack(3, true);
+    }
+
+    zk::test::TempFolder dir;
+    std::unique_ptr<TMyRegistryIniFile> settings;
+    zk::ScriptedPrompt prompts;
+    zk::PromptScope scope{prompts};
+};
