@@ -43,19 +43,22 @@ protected:
         g.SetRowCount(8);
         g.SetFixedCols(1);
         g.SetFixedRows(1);
+        g.SetStack(true);
         g.SetColWidths(0, 120);
         for (int c = 1; c < 14; ++c) g.SetColWidths(c, 70);
         g.SetCells(0, 0, QStringLiteral("費目"));
         for (int m = 1; m <= 12; ++m) g.SetCells(m, 0, QStringLiteral("%1月").arg(m));
         g.SetCells(13, 0, QStringLiteral("合計"));
-        const char* names[] = {"食費", "住居費", "水道光熱費", "", "交際費とても長い名前の費目です", "教養娯楽費", "雑費"};
+        const char* names[] = {"食費", "住居費", "水道光熱費", "", "交際費（冠婚葬祭・お祝い・お見舞い・香典）", "教養娯楽費", "雑費"};
         for (int r = 1; r < 8; ++r) {
             g.SetCells(0, r, QString::fromUtf8(names[r - 1]));
+            if (r == 4) continue;
             for (int c = 1; c < 14; ++c) g.SetData(c, r, zk::Currency::fromInt(1000 * r * c + (c == 13 ? 9999000 : 0)));
         }
-        g.SetCellState(0, 4, csClear);
-        g.SetRowStack(2, true);
-        g.SetRowStack(3, true);
+        // Row 4 is a thin spacer; rows 2 and 3 show budget and result.
+        for (int c = 0; c < 14; ++c) g.SetCellState(c, 4, csClear);
+        for (int r = 0; r < 8; ++r) g.SetRowStack(r, r == 2 || r == 3);
+        for (int c = 1; c < 14; ++c) g.SetData2(c, 3, zk::Currency::fromInt(5000 * c));
     }
 
     zk::test::TempFolder dir;
