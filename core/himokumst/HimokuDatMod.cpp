@@ -674,6 +674,7 @@ bool THimokuDatMod::validateRows()
         zk::showError(kEmptyPage);
         return false;
     }
+    AllRows all(HimokuCommonClt);
     for (HimokuCltClone.First(); !HimokuCltClone.Eof(); HimokuCltClone.Next()) {
         auto field = [&](const char* n) -> TField& { return HimokuCltClone.FieldByName(QString::fromLatin1(n)); };
         const int code = intOf(field("CODE"));
@@ -690,7 +691,7 @@ bool THimokuDatMod::validateRows()
             return false;
         }
         const int bunrui = intOf(field("BUNRUI"));
-        const QVariant parentBunrui = AllRows(HimokuCommonClt).ds.Lookup(kCode, oya, QStringLiteral("BUNRUI"));
+        const QVariant parentBunrui = all.ds.Lookup(kCode, oya, QStringLiteral("BUNRUI"));
         if (!parentBunrui.isValid()) continue;
         const int pb = parentBunrui.toInt();
         if (BunruiToSyuSiIdo(pb) != ssKouza || GetBu1(pb) == GetBu1(bunrui)) continue;
@@ -708,19 +709,21 @@ bool THimokuDatMod::validateRows()
 
 void THimokuDatMod::assignNewCodes()
 {
+    // Every loaded row, not only the page's: a new row moved to another page
+    // by its classification is saved too and needs its code all the same.
     AllRows all(HimokuCommonClt);
     std::vector<std::pair<int, int>> temps;  // temporary code, load number
-    for (HimokuCltClone.First(); !HimokuCltClone.Eof(); HimokuCltClone.Next()) {
-        const int code = intOf(HimokuCltClone.FieldByName(kCode));
-        if (code < 1 && HimokuCltClone.UpdateStatus() == TUpdateStatus::usInserted)
-            temps.emplace_back(code, intOf(HimokuCltClone.FieldByName(kIndex)));
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
+        const int code = intOf(all.ds.FieldByName(kCode));
+        if (code < 1 && all.ds.UpdateStatus() == TUpdateStatus::usInserted)
+            temps.emplace_back(code, intOf(all.ds.FieldByName(kIndex)));
     }
     for (const auto& [temp, index] : temps) {
-        if (!HimokuCltClone.Locate(kIndex, index)) continue;
+        if (!all.ds.Locate(kIndex, index)) continue;
         const int code = m_dm.GetAutoIncNo(TTableNo(3));
-        HimokuCltClone.Edit();
-        HimokuCltClone.FieldByName(kCode).SetAsInteger(code);
-        HimokuCltClone.Post();
+        all.ds.Edit();
+        all.ds.FieldByName(kCode).SetAsInteger(code);
+        all.ds.Post();
         if (FFormHimokuSettei) FFormHimokuSettei->SetNodeCode(index, code);
         // Rows that name the new row by its temporary code follow it, so no
         // temporary code ever reaches the book, with or without the tree.

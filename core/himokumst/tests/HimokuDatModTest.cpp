@@ -317,6 +317,14 @@ TEST_F(HimokuDatModBook, NewParentAndChildAreSavedWithRealCodes)
     cf("OYACODE").SetAsInteger(-1);
     mod->HimokuCommonClt.Post();
     const int childIndex = cf("HimokuIndex").AsInteger();
+    // A new row moved to the accounts by its classification is saved all the same.
+    mod->HimokuCommonClt.Append();
+    cf("NAME").SetAsString(QStringLiteral("財布"));
+    cf("NODETYPE").SetAsInteger(60);
+    cf("BUNRUI").SetAsInteger(53);
+    cf("OYACODE").SetAsInteger(51);
+    mod->HimokuCommonClt.Post();
+    setCommon(101, "AITECODE", cf("CODE").AsInteger());
 
     ASSERT_TRUE(mod->TryApplyUpdates()) << lastAsked().toStdString();
     const int parent = value(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NAME = '娯楽'")).toInt();
@@ -330,6 +338,10 @@ TEST_F(HimokuDatModBook, NewParentAndChildAreSavedWithRealCodes)
     EXPECT_NE(dbValue(child, "IDENTKEY").toInt(), 0);
     EXPECT_EQ(window.nodeCodes.value(parentIndex), parent);
     EXPECT_EQ(window.nodeCodes.value(childIndex), child);
+    const int wallet = value(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NAME = '財布'")).toInt();
+    EXPECT_GE(wallet, 100);
+    EXPECT_EQ(dbValue(101, "AITECODE").toInt(), wallet);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE CODE < 0 OR OYACODE < 0 OR AITECODE < 0")).toInt(), 0);
     EXPECT_EQ(window.treeSaves, 1);
     EXPECT_EQ(window.busy, (QList<bool>{true, false}));
     EXPECT_EQ(mod->HimokuCommonClt.ChangeCount(), 0);
