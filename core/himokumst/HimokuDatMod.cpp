@@ -759,15 +759,19 @@ bool THimokuDatMod::applyPage()
     Finally busy{[this] {
         if (FFormHimokuSettei) FFormHimokuSettei->SetBusy(false);
     }};
+    bool started = false;
     try {
         m_dm.SetServerTime();
         m_dm.RemakeApplyData(HimokuCommonClt, TTableNo(3), kCode);
         m_dm.StartTransaction();
+        started = true;
         m_dm.DeltaApplyUpdates(TTableNo(3), HimokuCommonClt, *m_prv, false);
         checkDeletionsUnused();
         m_dm.Commit();
     } catch (const std::exception& e) {
-        if (m_dm.InTransaction()) m_dm.RollBack();
+        // Only this save's own transaction is rolled back: one that was open
+        // before (and made the start fail) belongs to someone else.
+        if (started && m_dm.InTransaction()) m_dm.RollBack();
         ShowExceptionDlg(e);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "HimokuDatMod.h"
 
 #include "DBUtility.h"
+#include "FieldDispInfo.h"
 #include "OpenBookFixture.h"
 #include "Rounding.h"
 
@@ -577,6 +578,19 @@ TEST_F(HimokuDatModBook, ARowChangedByAnotherCopyFailsTheWholeSave)
     EXPECT_EQ(window.busy, (QList<bool>{true, false}));
 }
 
+TEST_F(HimokuDatModBook, ASaveWhileAnotherTransactionIsOpenFailsAndLeavesItOpen)
+{
+    load(ssDeru);
+    setCommon(104, "MEMO", QStringLiteral("mine"));
+    dm.StartTransaction();
+    EXPECT_FALSE(mod->TryApplyUpdates());
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(dm.InTransaction());
+    dm.RollBack();
+    EXPECT_TRUE(mod->TryApplyUpdates()) << lastAsked().toStdString();
+    EXPECT_EQ(dbValue(104, "MEMO").toString(), QStringLiteral("mine"));
+}
+
 TEST_F(HimokuDatModBook, ADuplicateNameIsToldButKept)
 {
     load(ssDeru);
@@ -659,6 +673,10 @@ TEST_F(HimokuDatModBook, PlainRules)
     EXPECT_EQ(mod->DefaultAiteCode(), 100);
     EXPECT_EQ(HimokuCycleNames().size(), 14);
     EXPECT_EQ(mod->PageHimokuCode(), 2);
+    EXPECT_EQ(mod->HimokuClt.FieldByName(QStringLiteral("Karigata")).DisplayLabel(), QStringLiteral("属性"));
+    EXPECT_EQ(mod->HimokuClt.FieldByName(QStringLiteral("Bu2Name")).DisplayLabel(), QStringLiteral("小分類"));
+    const QString caption = GetFieldCaption(QStringLiteral("NAME"));
+    if (!caption.isEmpty()) EXPECT_EQ(mod->HimokuClt.FieldByName(QStringLiteral("NAME")).DisplayLabel(), caption);
     EXPECT_TRUE(mod->TryApplyUpdates());  // nothing loaded
 }
 
