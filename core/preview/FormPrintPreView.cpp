@@ -578,7 +578,20 @@ void TFormPrintPreView::SetBWMode(bool bw)
 {
     FBWMode = bw;
     (bw ? FActBW : FActColor)->setChecked(true);
-    PaintPageArea();
+    if (FPrinting || FNkPrinterError || RenderPageImage()) return;
+    // Too large a picture in colour: the fitted view, else black and white.
+    if (zk::prompt().ask(QStringLiteral("画像が大きすぎます。画面のサイズに調整しますか？"), zk::MsgType::Confirmation,
+                         {zk::MsgButton::Yes, zk::MsgButton::Cancel}, zk::MsgButton::Yes) == zk::MsgButton::Yes) {
+        FMagCount = 0;
+        FTouBai = false;
+        SetPreViewPaperSize();
+        PaperImegeSizeSet();
+        if (RenderPageImage()) return;
+        zk::showMessage(QStringLiteral("画像が大きすぎます。白黒表示します"), zk::MsgType::Information);
+    }
+    FBWMode = true;
+    FActBW->setChecked(true);
+    StandardCommand();
 }
 
 void TFormPrintPreView::PrevPageCommand()

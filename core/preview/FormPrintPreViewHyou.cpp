@@ -234,7 +234,7 @@ void TFormPrintPreViewHyou::drawGrid(QPainter& c, int index, const TAlignArray& 
         if (g.GetRowStack(r)) h *= 2;
         if (g.GetCellState(0, r) == csClear) h /= 3;
         const TRowKind kind = rowKind(g, r);
-        const bool category = kind.Kind != 0 && kind.Kind != GridNodeType::UserItem;
+        const bool category = HyouCategoryRow(kind.Kind);
         x = left;
         for (int col = 0; col < g.ColCount(); ++col) {
             const TCellAlignment a = align[size_t(col)][size_t(r)];
@@ -247,12 +247,14 @@ void TFormPrintPreViewHyou::drawGrid(QPainter& c, int index, const TAlignArray& 
             const QRect cell(QPoint(int(std::trunc(x)), int(std::trunc(FY))),
                              QPoint(int(std::trunc(x + w)) - 1, int(std::trunc(FY + h)) - 1));
             const bool fixed = col < g.FixedCols() || r < g.FixedRows();
-            if (fixed)
-                c.fillRect(cell, category ? FixBunruiColor : ((r % 2) ? FixColor : FixEvenColColor));
-            else if (category)
-                c.fillRect(cell, BunruiColor);
-            else if (r % 2 == 0)
-                c.fillRect(cell, EvenColColor);
+            switch (HyouCellFill(fixed, kind.Kind, r)) {
+            case THyouFill::Fix: c.fillRect(cell, FixColor); break;
+            case THyouFill::FixEven: c.fillRect(cell, FixEvenColColor); break;
+            case THyouFill::FixBunrui: c.fillRect(cell, FixBunruiColor); break;
+            case THyouFill::Bunrui: c.fillRect(cell, BunruiColor); break;
+            case THyouFill::Even: c.fillRect(cell, EvenColColor); break;
+            case THyouFill::None: break;
+            }
 
             QFont font = PrintFont();
             font.setBold(category);
@@ -265,8 +267,11 @@ void TFormPrintPreViewHyou::drawGrid(QPainter& c, int index, const TAlignArray& 
             if (col == g.DataInfoCol() && r >= g.FixedRows()) {
                 if (const auto node = g.RowNode(r)) text.setLeft(text.left() + g.GetNodeIndent(node.get(), indentBase));
                 if (kind.Kind == GridNodeType::AccountClass || kind.Kind == GridNodeType::UserGroup) {
-                    const int bx = text.left() - int(std::lround(indentBase));
-                    const QRect mark(bx, text.top(), int(std::lround(indentBase)), text.height());
+                    // A grid without expand buttons has no indent to hold the
+                    // mark: the text moves right instead of the mark leaving the cell.
+                    const int markWidth = int(std::lround(indentBase));
+                    if (text.left() - markWidth < cell.left() + FCellHozMrg) text.setLeft(cell.left() + FCellHozMrg + markWidth);
+                    const QRect mark(text.left() - markWidth, text.top(), markWidth, text.height());
                     c.drawText(mark, Qt::AlignLeft | (g.Stack() ? Qt::AlignTop : Qt::AlignBottom) | Qt::TextDontClip,
                                kind.Open ? QStringLiteral("-") : QStringLiteral("+"));
                 }

@@ -33,6 +33,16 @@ TRowMetrics CalcRowMetrics(int lines, int mainHeight, int pageHeight, double gri
     return m;
 }
 
+bool HyouCategoryRow(int rowKind) { return rowKind != 0 && rowKind != 60; }
+
+THyouFill HyouCellFill(bool fixed, int rowKind, int row)
+{
+    const bool category = HyouCategoryRow(rowKind);
+    if (fixed) return category ? THyouFill::FixBunrui : ((row % 2) ? THyouFill::Fix : THyouFill::FixEven);
+    if (category) return THyouFill::Bunrui;
+    return (row % 2 == 0) ? THyouFill::Even : THyouFill::None;
+}
+
 int FitFontHeight(int fontHeight, int cellWidth, int textWidth, int hozMrg)
 {
     if (fontHeight < 1 || textWidth + hozMrg <= 0 || textWidth <= cellWidth - 2 * hozMrg) return fontHeight;

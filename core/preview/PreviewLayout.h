@@ -32,6 +32,14 @@ struct TRowMetrics {
 // the font is at most 85% of a row and a row at most 1.2 fonts.
 TRowMetrics CalcRowMetrics(int lines, int mainHeight, int pageHeight, double gridMarginTop, int fontHeight);
 
+// The background of a printed table cell: fixed cells (fixed column or
+// row) and data cells, category rows (node kind neither 0 nor 60) and
+// rows by parity.
+enum class THyouFill { None, Fix, FixEven, FixBunrui, Bunrui, Even };
+THyouFill HyouCellFill(bool fixed, int rowKind, int row);
+// Category rows print bold.
+bool HyouCategoryRow(int rowKind);
+
 // The font height at which a text `textWidth` wide at `fontHeight` fits a
 // cell `cellWidth` wide with its inset; fontHeight when it fits.
 int FitFontHeight(int fontHeight, int cellWidth, int textWidth, int hozMrg);

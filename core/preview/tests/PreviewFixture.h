@@ -14,6 +14,24 @@
 
 #include <memory>
 
+// A category node of a plain test tree; its own main-tree node.
+class TTestNode : public IGridRowNode {
+public:
+    TTestNode(int type, int level, bool open, bool children) : FType(type), FLevel(level), FOpen(open), FChildren(children) {}
+    int Level() const override { return FLevel; }
+    bool HasChildren() const override { return FChildren; }
+    bool Expanded() const override { return FOpen; }
+    void SetExpanded(bool e) override { FOpen = e; }
+    IGridRowNode* Parent() const override { return nullptr; }
+    const void* Data() const override { return this; }
+    int NodeType() const override { return FType; }
+    IGridRowNode* TreeNode(TGridTreeMode) const override { return const_cast<TTestNode*>(this); }
+
+private:
+    int FType, FLevel;
+    bool FOpen, FChildren;
+};
+
 class PreviewFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,6 +79,19 @@ protected:
         for (int c = 1; c < 14; ++c) g.SetData2(c, 3, zk::Currency::fromInt(5000 * c));
     }
 
+    // Rows 1 (an open group), 2 and 3 (its items) and 5 (a closed group) bound to category nodes.
+    void bindNodes(TExpandCurrencyGrid& g)
+    {
+        nodes = {std::make_shared<TTestNode>(50, 2, true, true), std::make_shared<TTestNode>(60, 3, false, false),
+                 std::make_shared<TTestNode>(60, 3, false, false), std::make_shared<TTestNode>(50, 2, false, true)};
+        g.SetUseTree(true);
+        g.SetRowNode(1, nodes[0]);
+        g.SetRowNode(2, nodes[1]);
+        g.SetRowNode(3, nodes[2]);
+        g.SetRowNode(5, nodes[3]);
+    }
+
+    std::vector<std::shared_ptr<IGridRowNode>> nodes;
     zk::test::TempFolder dir;
     std::unique_ptr<TMyRegistryIniFile> settings;
     zk::ScriptedPrompt prompts;

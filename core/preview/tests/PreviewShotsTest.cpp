@@ -33,6 +33,7 @@ TEST_F(PreviewShots, TablePreviewAndItsPageSetup)
 {
     TExpandCurrencyGrid grid;
     fillTable(grid);
+    bindNodes(grid);
     TFormPrintPreViewHyou f(nullptr, settings.get());
     f.resize(1000, 720);
     f.SetTitle(QStringLiteral("月別収支表"));

@@ -231,3 +231,21 @@ TEST(PreviewLayout, PageTexts)
     EXPECT_EQ(ChartFooterText(d), QStringLiteral("Print　24.03.05"));
     EXPECT_EQ(PreviewCaption(QStringLiteral("年間表"), 1, 3), QStringLiteral("年間表  1/3"));
 }
+
+TEST(PreviewLayout, CellBackgroundsByRowKind)
+{
+    struct Case {
+        bool fixed;
+        int kind, row;
+        THyouFill fill;
+    } cases[] = {
+        {true, 0, 1, THyouFill::Fix},        {true, 0, 2, THyouFill::FixEven},
+        {true, 40, 1, THyouFill::FixBunrui}, {true, 60, 2, THyouFill::FixEven},
+        {false, 50, 3, THyouFill::Bunrui},   {false, 60, 2, THyouFill::Even},
+        {false, 0, 3, THyouFill::None},      {false, 20, 2, THyouFill::Bunrui},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HyouCellFill(c.fixed, c.kind, c.row), c.fill) << c.kind << "/" << c.row;
+    EXPECT_FALSE(HyouCategoryRow(0));
+    EXPECT_FALSE(HyouCategoryRow(60));
+    EXPECT_TRUE(HyouCategoryRow(40));
+}
