@@ -190,3 +190,21 @@ TEST_F(HistoryEditorTest, ClosingDayCellsShowAndReadFiscalMonths)
     h.Reload();
     EXPECT_EQ(h.DataSet().FieldByName(QStringLiteral("STARTDATE")).DisplayText(), QStringLiteral("2024年 4月度"));
 }
+
+TEST_F(HistoryEditorTest, AFailedWriteRollsBackShowsTheErrorAndKeepsTheRows)
+{
+    THistoryEditor h(dm, THistoryKind::Zei);
+    h.Load(101);
+    h.AppendRow(QDate(2030, 1, 1), 10.0);
+    h.AppendRow(QDate(2031, 1, 1), 12.0);
+    // A user name longer than the column makes the insert fail in the book.
+    UpdateUserName = QString(30, u'x');
+    EXPECT_EQ(h.Save(&fake), TSave::Failed);
+    UpdateUserName = QStringLiteral("tester");
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_FALSE(dm.InTransaction());
+    EXPECT_EQ(h.DataSet().ChangeCount(), 2);
+    EXPECT_TRUE(rates(101).isEmpty());
+    EXPECT_TRUE(fake.calls.isEmpty());
+    EXPECT_FALSE(h.SavedAny());
+}
