@@ -102,6 +102,9 @@ public:
     virtual void SaveSettei(int paperSize, const TMarginsMM& m, bool headOn, bool footOn, bool tate);
     virtual void LoadSettei();
 
+    // The print font was chosen: it is taken and the page repainted.
+    virtual void FontChosen(const QFont& font);
+
     // ---- the commands of the menu
     void PrintCommand();              // "印刷実行"
     virtual void PageSetupCommand();  // "印刷調整"
@@ -111,8 +114,6 @@ public:
     void PrevPageCommand();
     void NextPageCommand();
     void FontSelectCommand();  // "印刷フォントの選択"
-    // The print font was chosen: it is taken and the page repainted.
-    virtual void FontChosen(const QFont& font);
     void SetBWMode(bool bw);
     void ZoomIn(QPoint panelPoint);
     void ZoomOut(QPoint panelPoint);

@@ -54,6 +54,8 @@ public:
     void DrawPage(QPainter& canvas) override;
     void DrawHeader(QPainter& canvas) override;
     void DrawFooter(QPainter&) override {}
+    // Stores the font in the section before taking it.
+    void FontChosen(const QFont& font) override;
 
     // Print colours (0xRRGGBB).
     QColor EvenColColor{0xF0, 0xF0, 0xF0}, FixEvenColColor{0xD5, 0xD5, 0xD5}, FixColor{0xE8, 0xE8, 0xE8},
@@ -62,7 +64,6 @@ public:
 
 protected:
     void FormShow() override;
-    void FontChosen(const QFont& font) override;
     void ConfigurePageSetDlg(TPageSetDlg& dialog) override;
 
 private:

@@ -8,7 +8,9 @@
 #include "PreviewFixture.h"
 #include "NumericEdits.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 #include <QChart>
@@ -194,6 +196,11 @@ TEST_F(PrintPreview, PrintsAPageRangeToPdf)
             to = c.to;
             return true;
         };
+        // Every printed page is laid out at the printer's own scale: 9 points at its resolution.
+        QList<int> printedFonts;
+        f->SetOnCellHeightCalc([&](QObject*, int&, int& fontHeight) {
+            if (f->Printing()) printedFonts.append(fontHeight);
+        });
         const QString file = dir.file(QStringLiteral("range-%1-%2.pdf").arg(c.from).arg(c.to));
         f->NkPrinter().SetOutputFile(file);
         f->PrintCommand();
@@ -201,6 +208,9 @@ TEST_F(PrintPreview, PrintsAPageRangeToPdf)
         EXPECT_EQ(f->StartPage(), c.from);
         EXPECT_EQ(f->EndPage(), c.to);
         EXPECT_EQ(pdfPages(file), c.pages) << c.from << ".." << c.to;
+        ASSERT_EQ(printedFonts.size(), c.pages);
+        const int ninePoints = int(std::lround(9.0 * f->Extents().DpiY / 72.0));
+        for (int h : printedFonts) EXPECT_EQ(h, ninePoints);
         EXPECT_EQ(f->result(), QDialog::Accepted);
         EXPECT_FALSE(f->Printing());
     }
@@ -288,4 +298,34 @@ TEST_F(PrintPreview, ChartPreviewWithAndWithoutAChart)
     f->NkPrinter().SetOutputFile(dir.file("chart.pdf"));
     f->PrintCommand();
     EXPECT_EQ(pdfPages(dir.file("chart.pdf")), 1);
+}
+
+TEST_F(PrintPreview, ChosenPrintFontIsKeptPerSectionAndTheWindowFollowsItsSize)
+{
+    auto f = make<TFormPrintPreViewHyou>();
+    f->SetSaveSection(QStringLiteral("PreViewHyouFormYear"));
+    showUp(*f);
+    QFont font = f->PrintFont();
+    font.setPointSize(12);
+    f->FontChosen(font);
+    EXPECT_EQ(f->PrintFont().pointSize(), 12);
+    EXPECT_EQ(settings->ReadInteger("PreViewHyouFormYear", "FontSize", 0), 12);
+    auto again = make<TFormPrintPreViewHyou>();
+    again->SetSaveSection(QStringLiteral("PreViewHyouFormYear"));
+    showUp(*again);
+    EXPECT_EQ(again->PrintFont().pointSize(), 12);
+
+    // The fitted view follows the window; Escape closes it.
+    const int before = again->PaperBox()->width();
+    again->resize(600, 500);
+    zk::test::Spin(20);
+    EXPECT_LT(again->PaperBox()->width(), before);
+    EXPECT_EQ(again->PageImage().size(), again->PageBox()->size());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(again.get(), &esc);
+    EXPECT_FALSE(again->isVisible());
+    f->PostClose();
+    EXPECT_TRUE(f->isVisible());
+    zk::test::Spin(20);
+    EXPECT_FALSE(f->isVisible());
 }
