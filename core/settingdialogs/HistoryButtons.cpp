@@ -43,7 +43,6 @@ THistoryButtons::THistoryButtons(TDataSource& source, std::function<void()> save
         connect(a, &QAction::triggered, this, [f = std::move(f)] { guarded(f); });
         return a;
     };
-    zk::ds::TClientDataSet* ds = source.DataSet();
     add(plain(QStringLiteral("挿入"),
               [&source] {
                   if (auto* d = source.DataSet(); d && d->Active()) d->Insert();
@@ -69,5 +68,4 @@ THistoryButtons::THistoryButtons(TDataSource& source, std::function<void()> save
     append->setText(QStringLiteral("追加"));
     append->SetDataSource(&source);
     add(append, "BtnAppend");
-    (void)ds;
 }
