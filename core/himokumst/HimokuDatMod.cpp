@@ -787,6 +787,10 @@ bool THimokuDatMod::TryApplyUpdates()
     PageSimebiClt.CheckBrowseMode();
     FPosChanging = true;
     Finally done{[this] { FPosChanging = false; }};
+    // The tree holds the parents the user gave by moving nodes; the rows
+    // learn them only from this write, so the checks of the parents see them
+    // first. The write after the new codes gives the tree's records theirs.
+    if (FFormHimokuSettei) FFormHimokuSettei->SaveTreeToDataSet();
     if (!validateRows()) return false;
     assignNewCodes();
     if (FFormHimokuSettei) FFormHimokuSettei->SaveTreeToDataSet();

@@ -34,6 +34,7 @@ public:
     std::optional<THimokuNodeInfo> focused;
     QMap<int, int> nodeCodes;  // load number -> real code
     int treeSaves = 0;
+    std::function<void()> onSaveTree;  // what the tree writes into the rows
     QList<bool> busy;
 
     void SetHimokuList(THimokuSetteiList list, THimokuListType, TSyuSiIdo) override { lists << list; }
@@ -53,7 +54,11 @@ public:
     void PostRemoveNode(int himokuIndex) override { removedNodes << himokuIndex; }
     std::optional<THimokuNodeInfo> FocusedNode() const override { return focused; }
     void SetNodeCode(int himokuIndex, int code) override { nodeCodes.insert(himokuIndex, code); }
-    void SaveTreeToDataSet() override { ++treeSaves; }
+    void SaveTreeToDataSet() override
+    {
+        ++treeSaves;
+        if (onSaveTree) onSaveTree();
+    }
     void SetBusy(bool on) override { busy << on; }
 };
 
@@ -343,7 +348,7 @@ TEST_F(HimokuDatModBook, NewParentAndChildAreSavedWithRealCodes)
     EXPECT_GE(wallet, 100);
     EXPECT_EQ(dbValue(101, "AITECODE").toInt(), wallet);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE CODE < 0 OR OYACODE < 0 OR AITECODE < 0")).toInt(), 0);
-    EXPECT_EQ(window.treeSaves, 1);
+    EXPECT_EQ(window.treeSaves, 2);
     EXPECT_EQ(window.busy, (QList<bool>{true, false}));
     EXPECT_EQ(mod->HimokuCommonClt.ChangeCount(), 0);
     EXPECT_FALSE(dm.InTransaction());
@@ -393,8 +398,15 @@ TEST_F(HimokuDatModBook, APageThatCannotBeSavedSaysWhyAndWritesNothing)
         EXPECT_EQ(count(QStringLiteral("UPDATEUSER = 'tester'")), 0);
         EXPECT_FALSE(mod->PosChanging());
     }
-    // A hidden account kept under its own group saves; a hidden one under the
-    // wrong group still waits until moved.
+    // An account moved in the tree only: the check sees the tree's parent.
+    load(ssKouza);
+    prompt.asked.clear();
+    window.onSaveTree = [this] { setCommon(124, "OYACODE", 52); };
+    EXPECT_FALSE(mod->TryApplyUpdates());
+    EXPECT_EQ(prompt.asked, QStringList{cases[4].message});
+    EXPECT_EQ(count(QStringLiteral("UPDATEUSER = 'tester'")), 0);
+    window.onSaveTree = nullptr;
+    // Reclassified and moved under the matching group, the account saves.
     load(ssKouza);
     setCommon(126, "OYACODE", 52);
     setCommon(124, "BUNRUI", 59);  // reclassified as a liability, moved under the liabilities
