@@ -540,13 +540,15 @@ bool TFormPrintPreView::PrintExecute()
     return ok;
 }
 
-void TFormPrintPreView::PageSetupCommand()
+std::unique_ptr<TPageSetDlg> TFormPrintPreView::MakePageSetDlg()
 {
-    TPageSetDlg dialog(this);
-    dialog.SetTarget(this);
-    ConfigurePageSetDlg(dialog);
-    dialog.exec();
+    auto dialog = std::make_unique<TPageSetDlg>(this);
+    dialog->SetTarget(this);
+    ConfigurePageSetDlg(*dialog);
+    return dialog;
 }
+
+void TFormPrintPreView::PageSetupCommand() { MakePageSetDlg()->exec(); }
 
 void TFormPrintPreView::PrinterSetupCommand()
 {

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -108,6 +110,8 @@ public:
     // ---- the commands of the menu
     void PrintCommand();              // "印刷実行"
     virtual void PageSetupCommand();  // "印刷調整"
+    // The page setup dialog of this preview, its unused groups hidden.
+    std::unique_ptr<TPageSetDlg> MakePageSetDlg();
     void PrinterSetupCommand();       // "プリンタ設定"
     void ToubaiCommand();             // "等倍"
     void StandardCommand();           // "標準"

@@ -137,6 +137,9 @@ void TPageSetDlg::SetTarget(TFormPrintPreView* target)
 void TPageSetDlg::SetTitleGroupVisible(bool visible) { FGbTitle->setVisible(visible); }
 void TPageSetDlg::SetFooterGroupVisible(bool visible) { FGbFoot->setVisible(visible); }
 
+bool TPageSetDlg::TitleGroupVisible() const { return !FGbTitle->isHidden(); }
+bool TPageSetDlg::FooterGroupVisible() const { return !FGbFoot->isHidden(); }
+
 void TPageSetDlg::showEvent(QShowEvent* event)
 {
     TSimpleCommonForm::showEvent(event);

@@ -27,6 +27,8 @@ public:
     TFormPrintPreView* Target() const { return FTarget; }
     void SetTitleGroupVisible(bool visible);
     void SetFooterGroupVisible(bool visible);
+    bool TitleGroupVisible() const;
+    bool FooterGroupVisible() const;
 
     // What showing runs: the fields from the target, then the limits.
     void LoadFields();

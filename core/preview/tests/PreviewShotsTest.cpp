@@ -53,9 +53,8 @@ TEST_F(PreviewShots, TablePreviewAndItsPageSetup)
     zk::test::Spin(10);
     save(f, "preview-table-zoomed.png");
 
-    TPageSetDlg dlg(&f);
-    dlg.SetTarget(&f);
-    dlg.SetFooterGroupVisible(false);
+    auto made = f.MakePageSetDlg();
+    TPageSetDlg& dlg = *made;
     dlg.show();
     zk::test::Spin(20);
     save(dlg, "preview-page-setup-table.png");

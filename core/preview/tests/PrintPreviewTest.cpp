@@ -260,6 +260,14 @@ TEST_F(PrintPreview, PageSetupLimitsApplyAndCancel)
     EXPECT_EQ(other.Fields(), (TMarginsMM{15, TopStripMM(e), RightStripMM(e), BottomStripMM(e), 13, 3}));
     EXPECT_TRUE(other.CbFoot()->isChecked());
 
+    // Each preview kind hides the groups it does not use.
+    EXPECT_FALSE(f->MakePageSetDlg()->FooterGroupVisible());
+    EXPECT_TRUE(f->MakePageSetDlg()->TitleGroupVisible());
+    TFormPrintPreViewChart chart(nullptr, settings.get());
+    EXPECT_FALSE(chart.MakePageSetDlg()->TitleGroupVisible());
+    TFormPrintPreView base(nullptr, settings.get());
+    EXPECT_TRUE(base.MakePageSetDlg()->FooterGroupVisible());
+
     // Without a target the dialog closes at once.
     TPageSetDlg lonely;
     lonely.show();
