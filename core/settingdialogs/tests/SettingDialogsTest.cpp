@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 
@@ -236,4 +239,28 @@ TEST_F(SettingDialogs, ClosingDayHistoryStartsFromMonthEndAndRefusesDuplicateMon
                    100),
               (QVariantList{31, 25}));
     EXPECT_EQ(fake.calls, (QStringList{QStringLiteral("SimeHistory=1"), QStringLiteral("DataChanged")}));
+}
+
+TEST_F(SettingDialogs, StartMonthTypedInTheGridIsStoredAsItsCalendarMonth)
+{
+    QPointer<TFormSimebiList> w = new TFormSimebiList(dm);
+    w->SetHimokuCODE(100);
+    w->show();
+    QCoreApplication::processEvents();
+    w->History().DataSet().Append();
+    TMyDBGrid& grid = w->Grid();
+    grid.setFocus();
+    grid.SetSelectedIndex(0);
+    const QModelIndex cell = grid.currentIndex();
+    ASSERT_TRUE(cell.isValid());
+    grid.edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(grid.InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("2024/4"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->History().DataSet().FieldByName(QStringLiteral("STARTDATE")).AsDate(), QDate(2024, 4, 1));
+    w->History().DataSet().Cancel();
+    w->close();
 }
