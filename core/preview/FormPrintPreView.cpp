@@ -316,6 +316,9 @@ void TFormPrintPreView::paintBox(TPreviewBox& box, QPainter& p)
 bool TFormPrintPreView::RenderPageImage()
 {
     CalcImageSize(FTouBai ? FExtents.PaperHeight : FPaper->height());
+    // A page picture beyond this counts as running out of graphics memory.
+    constexpr qint64 MaxImageBytes = qint64(256) << 20;
+    if (qint64(std::max(1, FImage.PageWidth)) * std::max(1, FImage.PageHeight) * 4 > MaxImageBytes) return false;
     QImage image(std::max(1, FImage.PageWidth), std::max(1, FImage.PageHeight), QImage::Format_RGB32);
     if (image.isNull()) return false;
     image.fill(Qt::white);
@@ -635,11 +638,9 @@ void TFormPrintPreView::ZoomIn(QPoint panelPoint)
     FTouBai = false;
     FMagCount = ZoomInStep(FMagCount);
     if (FMagCount == 0) return StandardCommand();
-    const QPoint before = FPanel->pos();
     SetPreViewPaperSize();
     PaperImegeSizeSet();
-    PaintPageArea();
-    if (FPageImage.isNull()) {
+    if (!RenderPageImage()) {
         FMagCount = ZoomOutStep(FMagCount);
         SetPreViewPaperSize();
         PaperImegeSizeSet();
@@ -647,9 +648,9 @@ void TFormPrintPreView::ZoomIn(QPoint panelPoint)
         zk::showMessage(QStringLiteral("これ以上大きくできません"), zk::MsgType::Information);
         return;
     }
+    UpdatePageActions();
     // The clicked point stays under the view's centre.
     const QPoint target = FPanel->pos() + panelPoint * 2 - QPoint(FScroll->viewport()->width(), FScroll->viewport()->height()) / 2;
-    (void)before;
     FScroll->horizontalScrollBar()->setValue(target.x());
     FScroll->verticalScrollBar()->setValue(target.y());
 }

@@ -92,6 +92,24 @@ TEST_F(PrintPreview, ZoomStepsAndUnsupportedPaper)
     f->StandardCommand();
     EXPECT_EQ(f->PaperBox()->width(), fitted);
 
+    // Pictures too large for the memory return to the fitted view.
+    f->ToubaiCommand();
+    EXPECT_FALSE(f->TouBai());
+    EXPECT_EQ(f->MagCount(), 0);
+    EXPECT_EQ(f->PaperBox()->width(), fitted);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    f->resize(3000, 2200);
+    zk::test::Spin(20);
+    f->ZoomIn(QPoint(10, 10));
+    EXPECT_EQ(f->MagCount(), 1);
+    f->ZoomIn(QPoint(10, 10));
+    EXPECT_EQ(f->MagCount(), 1);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0], QStringLiteral("これ以上大きくできません"));
+    EXPECT_FALSE(f->PageImage().isNull());
+    prompts.asked.clear();
+    f->StandardCommand();
+
     f->SetPaperSize(4711);
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0], QStringLiteral("この紙はサポートしていません。"));
