@@ -122,7 +122,12 @@ public:
 TEST_F(HimokuDatModBook, EachPageShowsItsRowsNumberedWithTheirHistories)
 {
     sql(QStringLiteral("INSERT INTO ZEILIST (DATANO, HIMOKUCODE, STARTDATE, ZEIRITU, DELETED, UPDATEUSER, UPDATETIME) "
-                       "VALUES (0, 101, DATE '2019-10-01', 10, FALSE, 'T', CURRENT_TIMESTAMP)"));
+                       "VALUES (990001, 101, DATE '2019-10-01', 10, FALSE, 'T', CURRENT_TIMESTAMP)"));
+    // A deleted history is none.
+    sql(QStringLiteral("INSERT INTO ZEILIST (DATANO, HIMOKUCODE, STARTDATE, ZEIRITU, DELETED, UPDATEUSER, UPDATETIME) "
+                       "VALUES (990002, 102, DATE '2019-10-01', 10, TRUE, 'T', CURRENT_TIMESTAMP)"));
+    sql(QStringLiteral("INSERT INTO SIMEBILIST (DATANO, HIMOKUCODE, STARTDATE, SIMEBI, DELETED, UPDATEUSER, UPDATETIME) "
+                       "VALUES (990001, 2, DATE '2020-01-01', 20, FALSE, 'T', CURRENT_TIMESTAMP)"));
     struct Case {
         TSyuSiIdo kind;
         int page;
@@ -164,6 +169,17 @@ TEST_F(HimokuDatModBook, EachPageShowsItsRowsNumberedWithTheirHistories)
     EXPECT_EQ(window.zeiHistory, std::optional<bool>(true));
     go(102);
     EXPECT_FALSE(f("ZeiHistory").AsBoolean());
+    EXPECT_FALSE(f("SimeHistory").AsBoolean());
+    // The page's own closing day, shown as the combos show it.
+    EXPECT_TRUE(mod->PageSimebiClt.FieldByName(QStringLiteral("SimeHistory")).AsBoolean());
+    EXPECT_EQ(mod->PageSimebiClt.FieldByName(QStringLiteral("SIMEBI")).DisplayText(), QStringLiteral("月末"));
+    EXPECT_EQ(mod->PageSimebiClt.FieldByName(QStringLiteral("SIMESHIFT")).DisplayText(), QStringLiteral("そのまま"));
+    mod->PageSimebiClt.Edit();
+    mod->PageSimebiClt.FieldByName(QStringLiteral("SIMEBI")).SetText(QStringLiteral("25"));
+    mod->PageSimebiClt.FieldByName(QStringLiteral("SIMEADDDAY")).SetText(QStringLiteral("さらにその前日"));
+    ASSERT_TRUE(mod->TryApplyUpdates()) << lastAsked().toStdString();
+    EXPECT_EQ(dbValue(2, "SIMEBI").toInt(), 25);
+    EXPECT_EQ(dbValue(2, "SIMEADDDAY").toInt(), -1);
     EXPECT_EQ(window.selectedNodes.last(), f("HimokuIndex").AsInteger());
 
     // The common-settings page loads no rows and fills the other lists.
