@@ -278,6 +278,19 @@ TEST_F(PrintPreview, PageSetupLimitsApplyAndCancel)
     EXPECT_EQ(other.Fields(), (TMarginsMM{15, TopStripMM(e), RightStripMM(e), BottomStripMM(e), 13, 3}));
     EXPECT_TRUE(other.CbFoot()->isChecked());
 
+    // OK hands the values over, stores them and closes.
+    auto ok = f->MakePageSetDlg();
+    ok->show();
+    zk::test::Spin(10);
+    ok->EdTop()->SetValue(25);
+    ok->CbHead()->setChecked(false);
+    ok->OkCommand();
+    EXPECT_EQ(ok->result(), QDialog::Accepted);
+    EXPECT_FALSE(ok->isVisible());
+    EXPECT_DOUBLE_EQ(f->GetMMSize().Top, 25);
+    EXPECT_FALSE(f->HeaderOn());
+    EXPECT_FALSE(settings->ReadBool(f->SaveSection(), "HeaderOn", true));
+
     // Each preview kind hides the groups it does not use.
     EXPECT_FALSE(f->MakePageSetDlg()->FooterGroupVisible());
     EXPECT_TRUE(f->MakePageSetDlg()->TitleGroupVisible());
