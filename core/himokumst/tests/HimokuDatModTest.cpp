@@ -4,6 +4,7 @@
 
 #include "DBUtility.h"
 #include "FieldDispInfo.h"
+#include "HimokuListMaker.h"
 #include "OpenBookFixture.h"
 #include "Rounding.h"
 
@@ -706,6 +707,25 @@ TEST_F(HimokuDatModBook, PlainRules)
     const QString caption = GetFieldCaption(QStringLiteral("NAME"));
     if (!caption.isEmpty()) EXPECT_EQ(mod->HimokuClt.FieldByName(QStringLiteral("NAME")).DisplayLabel(), caption);
     EXPECT_TRUE(mod->TryApplyUpdates());  // nothing loaded
+
+    // Closing the data closes every cursor.
+    load(ssKouza);
+    mod->CloseData();
+    for (TClientDataSet* ds : {&mod->HimokuCommonClt, &mod->HimokuClt, &mod->HimokuCltClone, &mod->HimokuCltList,
+                               &mod->PageSimebiClt})
+        EXPECT_FALSE(ds->Active()) << ds->Name().toStdString();
+
+    // With cash hidden, a new row pays from the first visible account.
+    sql(QStringLiteral("UPDATE HIMOKU SET VISIBLE = FALSE WHERE CODE = 100"));
+    dm.HimokuListSet();
+    int first = 100;
+    for (PHimokuData d : KouzaHimokuList)
+        if (d->Visible && d->NodeType == 60) {
+            first = d->Code;
+            break;
+        }
+    EXPECT_NE(first, 100);
+    EXPECT_EQ(mod->DefaultAiteCode(), first);
 }
 
 }  // namespace
