@@ -1,6 +1,8 @@
 #pragma once
 // Window routines many screens share: the hourglass cursor, making a window
 // only once, and the error boxes.
+#include "WaitCursor.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -11,15 +13,6 @@
 namespace zk {
 class Exception;
 }
-
-// The hourglass cursor for the life of the object (nested uses stack).
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // Processes pending events first (a window closed a moment ago is gone
 // then), then whether the window still exists.
