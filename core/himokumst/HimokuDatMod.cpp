@@ -162,8 +162,9 @@ THimokuDatMod::THimokuDatMod(TDatMod& dm, IHimokuSetteiWindow* window) : m_dm(dm
         HimokuCltClone.Close();
         HimokuCltList.Close();
     };
-    HimokuCommonClt.OnCalcFields = [this](TClientDataSet& ds) { calcFields(ds); };
-    HimokuClt.OnCalcFields = [this](TClientDataSet& ds) { calcFields(ds); };
+    // The list grid shows the classification columns too.
+    for (TClientDataSet* ds : {&HimokuCommonClt, &HimokuClt, &HimokuCltClone, &HimokuCltList})
+        ds->OnCalcFields = [this](TClientDataSet& d) { calcFields(d); };
     HimokuCommonClt.FieldByName(QStringLiteral("NAME")).OnChange = [](TField& f) { f.SetTag(1); };
     TField& name = HimokuClt.FieldByName(QStringLiteral("NAME"));
     name.OnChange = [this](TField& f) {

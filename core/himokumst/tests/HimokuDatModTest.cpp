@@ -200,6 +200,9 @@ TEST_F(HimokuDatModBook, CodedColumnsShowTheirTextsAndTakeThemBack)
     EXPECT_EQ(f("Karigata").AsString(), QStringLiteral("貸方"));
     EXPECT_EQ(f("Bu1Name").AsString(), QStringLiteral("負債"));
     EXPECT_EQ(f("Bu2Name").AsString(), QStringLiteral("クレジット"));
+    ASSERT_TRUE(mod->HimokuCltList.Locate(QStringLiteral("CODE"), 126));
+    EXPECT_EQ(mod->HimokuCltList.FieldByName(QStringLiteral("Bu2Name")).AsString(), QStringLiteral("クレジット"));
+    EXPECT_EQ(mod->HimokuCltList.FieldByName(QStringLiteral("Karigata")).AsString(), QStringLiteral("貸方"));
     mod->HimokuClt.Edit();
     struct Case {
         const char* field;
