@@ -123,7 +123,7 @@ TFormPrintPreView::TFormPrintPreView(QWidget* parent, TMyRegistryIniFile* settin
     FPrinter.Apply();
     readExtents();
     if (FExtents.PaperWidth <= 0 || FExtents.PaperHeight <= 0 || FExtents.PageWidth <= 0) {
-        FNkPrinterError = true;
+        FPrinterKitError = true;
         zk::showError(QStringLiteral("プリンタの設定ができません。"));
         return;
     }
@@ -257,7 +257,7 @@ void TFormPrintPreView::CalcImageSize(double imageHeight) { FImage = ::CalcImage
 
 void TFormPrintPreView::SetPreViewPaperSize()
 {
-    if (FNkPrinterError) return;
+    if (FPrinterKitError) return;
     const QSize client = FScroll->viewport()->size();
     const TPaperImageLayout l = LayoutPaperImage(FExtents, client, FMagCount, FTouBai);
     FKageWidth = l.KageWidth;
@@ -281,7 +281,7 @@ void TFormPrintPreView::fitScrollArea()
 
 void TFormPrintPreView::PaperImegeSizeSet()
 {
-    if (FNkPrinterError) return;
+    if (FPrinterKitError) return;
     FPaper->setGeometry(0, 0, std::max(1, FPanel->width() - FKageWidth), std::max(1, FPanel->height() - FKageWidth));
     CalcImageSize(FTouBai ? FExtents.PaperHeight : FPaper->height());
     FPage->setGeometry(FImage.PageLeft, FImage.PageTop, std::max(1, FImage.PageWidth), std::max(1, FImage.PageHeight));
@@ -335,7 +335,7 @@ bool TFormPrintPreView::RenderPageImage()
 
 void TFormPrintPreView::PaintPageArea()
 {
-    if (FPrinting || FNkPrinterError) return;
+    if (FPrinting || FPrinterKitError) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = RenderPageImage();
     QApplication::restoreOverrideCursor();
@@ -457,7 +457,7 @@ void TFormPrintPreView::showEvent(QShowEvent* event)
 
 void TFormPrintPreView::FormShow()
 {
-    if (FNkPrinterError) return;
+    if (FPrinterKitError) return;
     LoadSettei();
     FCurrentPage = 1;
     FDrawingPageNo = 1;
@@ -474,7 +474,7 @@ void TFormPrintPreView::FormShow()
 void TFormPrintPreView::resizeEvent(QResizeEvent* event)
 {
     TSimpleCommonForm::resizeEvent(event);
-    if (!FShown || FNkPrinterError) return;
+    if (!FShown || FPrinterKitError) return;
     if (FMagCount == 0 && !FTouBai) {
         SetPreViewPaperSize();
         PaperImegeSizeSet();
@@ -583,7 +583,7 @@ void TFormPrintPreView::SetBWMode(bool bw)
 {
     FBWMode = bw;
     (bw ? FActBW : FActColor)->setChecked(true);
-    if (FPrinting || FNkPrinterError || RenderPageImage()) return;
+    if (FPrinting || FPrinterKitError || RenderPageImage()) return;
     // Too large a picture in colour: the fitted view, else black and white.
     if (zk::prompt().ask(QStringLiteral("画像が大きすぎます。画面のサイズに調整しますか？"), zk::MsgType::Confirmation,
                          {zk::MsgButton::Yes, zk::MsgButton::Cancel}, zk::MsgButton::Yes) == zk::MsgButton::Yes) {

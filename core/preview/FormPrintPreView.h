@@ -10,7 +10,7 @@
 // All lengths are printer dots; the Image* values of Sizes() are the same
 // on the paper image being drawn (the printer canvas itself while printing).
 #include "FormBase.h"
-#include "NkPrinters.h"
+#include "PrinterKit.h"
 #include "PrintGeometry.h"
 
 #include <QFont>
@@ -66,7 +66,7 @@ public:
     void SetPaperSize(int paperNo);
     bool NeedPageCount() const { return FNeedPageCount; }
     void SetNeedPageCount(bool v) { FNeedPageCount = v; }
-    bool NkPrinterError() const { return FNkPrinterError; }
+    bool PrinterKitError() const { return FPrinterKitError; }
     bool PageCounting() const { return FPageCounting; }
     bool Printing() const { return FPrinting; }
     int MagCount() const { return FMagCount; }
@@ -75,7 +75,7 @@ public:
     int KageWidth() const { return FKageWidth; }
     const TImageSizes& Sizes() const { return FImage; }
     double PaperScale() const { return FImage.PaperScale; }
-    TNkPrinter& NkPrinter() { return FPrinter; }
+    TPrinterKit& PrinterKit() { return FPrinter; }
     TMyRegistryIniFile& Settings() { return *FSettings; }
     // The page image last drawn.
     const QImage& PageImage() const { return FPageImage; }
@@ -163,7 +163,7 @@ private:
     void fitScrollArea();
 
     TMyRegistryIniFile* FSettings;
-    TNkPrinter FPrinter;
+    TPrinterKit FPrinter;
     TPrinterExtents FExtents;
     TViewArea FView;
     TImageSizes FImage;
@@ -173,7 +173,7 @@ private:
     int FPaperSize = PaperSizes::A4;
     bool FLandscape = true;
     int FPageCount = 0, FCurrentPage = 0, FStartPage = 0, FEndPage = 0, FDrawingPageNo = 0;
-    bool FPageCounting = false, FPrinting = false, FNeedPageCount = true, FNkPrinterError = false;
+    bool FPageCounting = false, FPrinting = false, FNeedPageCount = true, FPrinterKitError = false;
     int FMagCount = 0;
     bool FTouBai = false, FBWMode = false;
     int FKageWidth = 0;

@@ -41,7 +41,7 @@ TFormPrintPreViewChart::~TFormPrintPreViewChart() { TargetChart = nullptr; }
 
 void TFormPrintPreViewChart::FormShow()
 {
-    if (NkPrinterError()) return;
+    if (PrinterKitError()) return;
     if (Settings().SectionKeyCount(SaveSection()) == 0)
         SaveSettei(PaperSizes::A4, TMarginsMM{10, 30, 10, 10, 0, 8}, false, true, false);
     TFormPrintPreView::FormShow();
@@ -55,7 +55,7 @@ void TFormPrintPreViewChart::ConfigurePageSetDlg(TPageSetDlg& dialog)
 
 void TFormPrintPreViewChart::PaintPageArea()
 {
-    if (!TargetChart || Printing() || NkPrinterError()) return;
+    if (!TargetChart || Printing() || PrinterKitError()) return;
     SetDrawingPageNo(CurrentPage());
     if (PageCount() == 0) {
         SetPageCount(1);

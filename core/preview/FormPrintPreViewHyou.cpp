@@ -120,7 +120,7 @@ int TFormPrintPreViewHyou::BudgetLines() const
 
 void TFormPrintPreViewHyou::FormShow()
 {
-    if (NkPrinterError()) return;
+    if (PrinterKitError()) return;
     if (Settings().SectionKeyCount(SaveSection()) == 0)
         SaveSettei(PaperSizes::A4, TMarginsMM{10, 20, 10, 10, 8, 0}, true, false, false);
     QFont f = PrintFont();
@@ -175,7 +175,7 @@ void TFormPrintPreViewHyou::DrawPage(QPainter& c)
     }
     for (int page = StartPage(); page <= EndPage(); ++page) {
         SetDrawingPageNo(page);
-        if (page > StartPage()) NkPrinter().NewPage();
+        if (page > StartPage()) PrinterKit().NewPage();
         drawTables(c, page);
     }
 }

@@ -213,7 +213,7 @@ void TPageSetDlg::showSizes()
 void TPageSetDlg::OrientationChanged(bool landscape)
 {
     if (!FTarget) return;
-    TNkPrinter& printer = FTarget->NkPrinter();
+    TPrinterKit& printer = FTarget->PrinterKit();
     if (printer.Landscape() == landscape) return;
     printer.SetLandscape(landscape);
     printer.Apply();
@@ -281,7 +281,7 @@ void TPageSetDlg::CancelCommand()
 {
     if (FTarget) {
         // The printer may have turned with the buttons; the preview's own turn is undone too.
-        FTarget->NkPrinter().SetLandscape(FTarget->Landscape());
+        FTarget->PrinterKit().SetLandscape(FTarget->Landscape());
         FTarget->SetLandscape(FOpenLandscape);
     }
     reject();

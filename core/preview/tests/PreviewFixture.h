@@ -3,7 +3,7 @@
 #include "Currency.h"
 #include "ExpandCurrencyGrid.h"
 #include "MyRegistryIniFile.h"
-#include "NkPrinters.h"
+#include "PrinterKit.h"
 #include "Prompt.h"
 #include "TestSupport.h"
 
@@ -37,13 +37,13 @@ protected:
     void SetUp() override
     {
         settings = std::make_unique<TMyRegistryIniFile>(TIniFileName{dir.file("settings.ini")});
-        TNkPrinter::PrintDialogHook() = nullptr;
-        TNkPrinter::SetupDialogHook() = nullptr;
+        TPrinterKit::PrintDialogHook() = nullptr;
+        TPrinterKit::SetupDialogHook() = nullptr;
     }
     void TearDown() override
     {
-        TNkPrinter::PrintDialogHook() = nullptr;
-        TNkPrinter::SetupDialogHook() = nullptr;
+        TPrinterKit::PrintDialogHook() = nullptr;
+        TPrinterKit::SetupDialogHook() = nullptr;
     }
     // The number of pages of a PDF file written by Qt.
     static int pdfPages(const QString& file)

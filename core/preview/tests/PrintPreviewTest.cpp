@@ -40,7 +40,7 @@ protected:
 TEST_F(PrintPreview, FirstShowUsesTheDefaultMarginsOnA4Landscape)
 {
     auto f = make<TFormPrintPreView>();
-    ASSERT_FALSE(f->NkPrinterError());
+    ASSERT_FALSE(f->PrinterKitError());
     f->SetTitle(QStringLiteral("収支表"));
     showUp(*f);
     const TPrinterExtents& e = f->Extents();
@@ -66,7 +66,7 @@ TEST_F(PrintPreview, TurningThePrinterTurnsTheStoredMargins)
     auto f = make<TFormPrintPreView>();
     showUp(*f);
     ASSERT_FALSE(f->Landscape());
-    TNkPrinter::SetupDialogHook() = [](TNkPrinter& p) {
+    TPrinterKit::SetupDialogHook() = [](TPrinterKit& p) {
         p.SetLandscape(true);
         return true;
     };
@@ -121,8 +121,8 @@ TEST_F(PrintPreview, PrintingNothingOnlyWarns)
     auto f = make<TFormPrintPreViewHyou>();
     showUp(*f);
     bool asked = false;
-    TNkPrinter::PrintDialogHook() = [&](int, int, int&, int&) { return asked = true; };
-    f->NkPrinter().SetOutputFile(dir.file("none.pdf"));
+    TPrinterKit::PrintDialogHook() = [&](int, int, int&, int&) { return asked = true; };
+    f->PrinterKit().SetOutputFile(dir.file("none.pdf"));
     f->PrintCommand();
     EXPECT_FALSE(asked);
     ASSERT_EQ(prompts.asked.size(), 1);
@@ -208,7 +208,7 @@ TEST_F(PrintPreview, PrintsAPageRangeToPdf)
         f->SetDrawGrid1(&grid, 0, 13);
         showUp(*f);
         int offeredMax = 0;
-        TNkPrinter::PrintDialogHook() = [&](int, int maxPage, int& from, int& to) {
+        TPrinterKit::PrintDialogHook() = [&](int, int maxPage, int& from, int& to) {
             offeredMax = maxPage;
             from = c.from;
             to = c.to;
@@ -220,7 +220,7 @@ TEST_F(PrintPreview, PrintsAPageRangeToPdf)
             if (f->Printing()) printedFonts.append(fontHeight);
         });
         const QString file = dir.file(QStringLiteral("range-%1-%2.pdf").arg(c.from).arg(c.to));
-        f->NkPrinter().SetOutputFile(file);
+        f->PrinterKit().SetOutputFile(file);
         f->PrintCommand();
         EXPECT_EQ(offeredMax, 2);
         EXPECT_EQ(f->StartPage(), c.from);
@@ -263,11 +263,11 @@ TEST_F(PrintPreview, PageSetupLimitsApplyAndCancel)
 
     // Turning to portrait turns the fields; cancel turns the printer back.
     dlg.RbTate()->setChecked(true);
-    EXPECT_FALSE(f->NkPrinter().Landscape());
+    EXPECT_FALSE(f->PrinterKit().Landscape());
     EXPECT_DOUBLE_EQ(dlg.Fields().Top, applied.Right);
     EXPECT_DOUBLE_EQ(dlg.Fields().Left, applied.Top);
     dlg.CancelCommand();
-    EXPECT_TRUE(f->NkPrinter().Landscape());
+    EXPECT_TRUE(f->PrinterKit().Landscape());
     EXPECT_TRUE(f->Landscape());
 
     TPageSetDlg other(f.get());
@@ -333,8 +333,8 @@ TEST_F(PrintPreview, ChartPreviewWithAndWithoutAChart)
     for (int y = 0; y < main.height(); y += 3)
         for (int x = 0; x < main.width(); x += 3) ink += main.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(ink, 100);
-    TNkPrinter::PrintDialogHook() = [](int, int, int&, int&) { return true; };
-    f->NkPrinter().SetOutputFile(dir.file("chart.pdf"));
+    TPrinterKit::PrintDialogHook() = [](int, int, int&, int&) { return true; };
+    f->PrinterKit().SetOutputFile(dir.file("chart.pdf"));
     f->PrintCommand();
     EXPECT_EQ(pdfPages(dir.file("chart.pdf")), 1);
 }

@@ -15,12 +15,12 @@ class QPainter;
 class QPrinter;
 class QWidget;
 
-class TNkPrinter {
+class TPrinterKit {
 public:
-    TNkPrinter();
-    ~TNkPrinter();
-    TNkPrinter(const TNkPrinter&) = delete;
-    TNkPrinter& operator=(const TNkPrinter&) = delete;
+    TPrinterKit();
+    ~TPrinterKit();
+    TPrinterKit(const TPrinterKit&) = delete;
+    TPrinterKit& operator=(const TPrinterKit&) = delete;
 
     QPrinter& Printer() { return *m_printer; }
 
@@ -57,7 +57,7 @@ public:
     bool PrintDialog(QWidget* parent, int minPage, int maxPage, int& from, int& to);
 
     // Test hooks: when set they answer in place of the dialogs.
-    static std::function<bool(TNkPrinter&)>& SetupDialogHook();
+    static std::function<bool(TPrinterKit&)>& SetupDialogHook();
     static std::function<bool(int minPage, int maxPage, int& from, int& to)>& PrintDialogHook();
 
 private:

@@ -1,4 +1,4 @@
-#include "NkPrinters.h"
+#include "PrinterKit.h"
 
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -24,22 +24,22 @@ const TPaperNumber Papers[] = {
 
 }  // namespace
 
-TNkPrinter::TNkPrinter() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+TPrinterKit::TPrinterKit() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     m_printer->setFullPage(false);
 }
 
-TNkPrinter::~TNkPrinter()
+TPrinterKit::~TPrinterKit()
 {
     if (m_painter) m_painter->end();
 }
 
-bool TNkPrinter::HasPaper(int paperNo) const
+bool TPrinterKit::HasPaper(int paperNo) const
 {
     return std::any_of(std::begin(Papers), std::end(Papers), [&](const TPaperNumber& p) { return p.No == paperNo; });
 }
 
-int TNkPrinter::PaperSize() const
+int TPrinterKit::PaperSize() const
 {
     const auto id = m_printer->pageLayout().pageSize().id();
     for (const auto& p : Papers)
@@ -47,26 +47,26 @@ int TNkPrinter::PaperSize() const
     return 0;
 }
 
-bool TNkPrinter::SetPaperSize(int paperNo)
+bool TPrinterKit::SetPaperSize(int paperNo)
 {
     for (const auto& p : Papers)
         if (p.No == paperNo) return m_printer->setPageSize(QPageSize(p.Id));
     return false;
 }
 
-bool TNkPrinter::Landscape() const { return m_printer->pageLayout().orientation() == QPageLayout::Landscape; }
+bool TPrinterKit::Landscape() const { return m_printer->pageLayout().orientation() == QPageLayout::Landscape; }
 
-void TNkPrinter::SetLandscape(bool landscape)
+void TPrinterKit::SetLandscape(bool landscape)
 {
     m_printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 // Qt reports no colour capability of its own; every output takes colour or grey.
-bool TNkPrinter::CanColor() const { return true; }
+bool TPrinterKit::CanColor() const { return true; }
 
-void TNkPrinter::SetColor(bool color) { m_printer->setColorMode(color ? QPrinter::Color : QPrinter::GrayScale); }
+void TPrinterKit::SetColor(bool color) { m_printer->setColorMode(color ? QPrinter::Color : QPrinter::GrayScale); }
 
-TPrinterExtents TNkPrinter::Extents() const
+TPrinterExtents TPrinterKit::Extents() const
 {
     TPrinterExtents e;
     e.DpiX = m_printer->logicalDpiX();
@@ -86,15 +86,15 @@ TPrinterExtents TNkPrinter::Extents() const
     return e;
 }
 
-void TNkPrinter::SetOutputFile(const QString& pdfFile)
+void TPrinterKit::SetOutputFile(const QString& pdfFile)
 {
     if (!pdfFile.isEmpty()) m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setOutputFileName(pdfFile);
 }
 
-QString TNkPrinter::OutputFile() const { return m_printer->outputFileName(); }
+QString TPrinterKit::OutputFile() const { return m_printer->outputFileName(); }
 
-QPainter* TNkPrinter::BeginDoc(const QString& title)
+QPainter* TPrinterKit::BeginDoc(const QString& title)
 {
     if (m_painter) return m_painter.get();
     m_printer->setDocName(title);
@@ -104,25 +104,25 @@ QPainter* TNkPrinter::BeginDoc(const QString& title)
     return m_painter.get();
 }
 
-void TNkPrinter::NewPage()
+void TPrinterKit::NewPage()
 {
     if (m_painter) m_printer->newPage();
 }
 
-void TNkPrinter::EndDoc()
+void TPrinterKit::EndDoc()
 {
     if (m_painter) m_painter->end();
     m_painter.reset();
 }
 
-bool TNkPrinter::SetupDialog(QWidget* parent)
+bool TPrinterKit::SetupDialog(QWidget* parent)
 {
     if (auto& hook = SetupDialogHook()) return hook(*this);
     QPageSetupDialog dialog(m_printer.get(), parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool TNkPrinter::PrintDialog(QWidget* parent, int minPage, int maxPage, int& from, int& to)
+bool TPrinterKit::PrintDialog(QWidget* parent, int minPage, int maxPage, int& from, int& to)
 {
     from = minPage;
     to = maxPage;
@@ -141,13 +141,13 @@ bool TNkPrinter::PrintDialog(QWidget* parent, int minPage, int maxPage, int& fro
     return true;
 }
 
-std::function<bool(TNkPrinter&)>& TNkPrinter::SetupDialogHook()
+std::function<bool(TPrinterKit&)>& TPrinterKit::SetupDialogHook()
 {
-    static std::function<bool(TNkPrinter&)> hook;
+    static std::function<bool(TPrinterKit&)> hook;
     return hook;
 }
 
-std::function<bool(int, int, int&, int&)>& TNkPrinter::PrintDialogHook()
+std::function<bool(int, int, int&, int&)>& TPrinterKit::PrintDialogHook()
 {
     static std::function<bool(int, int, int&, int&)> hook;
     return hook;
