@@ -56,7 +56,7 @@ int LrpPageCount(int records, int rowsPerPage)
 
 int LrpFirstRecordOfPage(int rowsPerPage, int page) { return rowsPerPage * std::max(0, page - 1); }
 
-bool LrpRowTopLineSingle(int rowOfPage) { return rowOfPage % 5 == 1; }
+bool LrpRowTopLineSingle(int rowsPrinted) { return rowsPrinted % 5 == 1; }
 
 QString LrpPageText(int page, int pageCount)
 {

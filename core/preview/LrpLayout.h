@@ -46,8 +46,9 @@ std::vector<TLrpColumn> LayoutLrpColumns(const std::vector<int>& widths, int pan
 int LrpPageCount(int records, int rowsPerPage);
 // The first record (from 0) of a page (from 1).
 int LrpFirstRecordOfPage(int rowsPerPage, int page);
-// A row's top line is single on every fifth row (1, 6, 11 ... of a page).
-bool LrpRowTopLineSingle(int rowOfPage);
+// A row's top line is single when the rows printed before it on the page
+// number 1, 6, 11 ...; half otherwise.
+bool LrpRowTopLineSingle(int rowsPrinted);
 // "- 3 -" with fewer than two pages, else "- 3/7 -".
 QString LrpPageText(int page, int pageCount);
 // "Print 24/03/05"
