@@ -3,10 +3,13 @@
 // rows, and the order, parents and visibility written back into the rows.
 #include "HimokuTreeRules.h"
 
+#include "FrameHimokuTree.h"
 #include "HimokuDatMod.h"
 #include "OpenBookFixture.h"
 
-#include <QDebug>
+#include "TestSupport.h"
+
+#include <QCoreApplication>
 
 using namespace zk::ds;
 
@@ -82,7 +85,7 @@ public:
     }
     THimokuTreeNode* node(int code)
     {
-        for (THimokuTreeNode* n : tree.Nodes())
+        for (THimokuTreeNode* n : rules->Nodes())
             if (n->Data.Code == code) return n;
         ADD_FAILURE() << "no node " << code;
         return nullptr;
@@ -106,7 +109,7 @@ public:
     void expectRowsFollowTree()
     {
         int expected = 0;
-        for (THimokuTreeNode* n : tree.Nodes()) {
+        for (THimokuTreeNode* n : rules->Nodes()) {
             const int kind = n->Data.NodeType;
             if (kind != 40 && kind != 50 && kind != 60) continue;
             SCOPED_TRACE(n->Data.DataName.toStdString());
@@ -119,6 +122,7 @@ public:
     NullSetteiWindow window;
     std::unique_ptr<THimokuDatMod> mod;
     THimokuTreeRules tree;
+    THimokuTreeRules* rules = &tree;  // the tree the helpers look at
 };
 
 
@@ -432,4 +436,66 @@ TEST_F(HimokuTreeBook, NewAndDeletedRowsKeepTheTreeAndRowsTogether)
     EXPECT_EQ(tree.Focused()->Data.Index, cat);  // the focus stays where it was
     tree.TreeSetHimokuSettei(nullptr, ssDeru, false);
     EXPECT_EQ(tree.AddHimoku(999, QStringLiteral("x"), 60), nullptr);
+}
+
+// ------------------------------------------------------------------ the frame
+
+TEST_F(HimokuTreeBook, FrameShowsThePageAndForwardsFocusAndMoves)
+{
+    nestExpenses();
+    sql(QStringLiteral("UPDATE HIMOKU SET VISIBLE = FALSE WHERE CODE IN (110, 103)"));
+    TFrameHimokuTree frame;
+    rules = &frame.Rules();
+    QList<int> focused;
+    frame.OnFocusChanged = [&](const THimokuData* d) { focused << (d ? d->Code : 0); };
+    bool allow = true;
+    frame.OnFocusChanging = [&](const THimokuData*, const THimokuData*) { return allow; };
+    mod->SetSyuSiIdo(ssDeru);
+    mod->ViewDataSet();
+    frame.TreeSetHimokuSettei(&mod->HimokuCltClone, ssDeru, true);
+    QTreeWidget& view = *frame.VSTree();
+    ASSERT_EQ(view.topLevelItemCount(), 1);
+    QTreeWidgetItem* top = view.topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("支出"));
+    EXPECT_TRUE(top->isExpanded());
+    auto item = [&](int code) { return frame.ItemOf(node(code)->Data.Index); };
+    EXPECT_EQ(item(105)->parent(), item(104));
+    EXPECT_TRUE(item(110)->isHidden());
+    EXPECT_TRUE(item(103)->isHidden());
+    EXPECT_EQ(view.currentItem(), item(105));
+    EXPECT_EQ(focused, QList<int>{105});
+
+    // A click moves the focus; a refused one puts the highlight back.
+    view.setCurrentItem(item(107));
+    EXPECT_EQ(frame.Rules().Focused()->Data.Code, 107);
+    EXPECT_EQ(focused.last(), 107);
+    allow = false;
+    view.setCurrentItem(item(108));
+    EXPECT_EQ(frame.Rules().Focused()->Data.Code, 107);
+    EXPECT_EQ(view.currentItem(), item(107));
+    allow = true;
+
+    // The window's buttons go through the rules and the items follow.
+    frame.SelectNode(node(106)->Data.Index);
+    EXPECT_EQ(view.currentItem(), item(106));
+    EXPECT_TRUE(frame.NodeLevelUpDown(false));
+    EXPECT_EQ(item(106)->parent(), item(104));
+    EXPECT_EQ(view.currentItem(), item(106));
+    EXPECT_EQ(row(106, "OYACODE").toInt(), 104);
+    EXPECT_FALSE(frame.NodeLevelUpDown(false));
+    frame.HimokuNameChange(node(106)->Data.Index, QStringLiteral("交通・移動"));
+    EXPECT_EQ(item(106)->text(0), QStringLiteral("交通・移動"));
+
+    frame.resize(260, 420);
+    frame.show();
+    QCoreApplication::processEvents();
+    const QString file = zk::test::outputFolder() + QStringLiteral("/HimokuTreeFrame.png");
+    ASSERT_TRUE(frame.grab().save(file));
+
+    // Collapsing reaches the rules and changes the picture.
+    const QIcon open = item(104)->icon(0);
+    item(104)->setExpanded(false);
+    EXPECT_FALSE(node(104)->Expanded);
+    EXPECT_NE(item(104)->icon(0).cacheKey(), open.cacheKey());
+    EXPECT_TRUE(prompt.asked.isEmpty());
 }

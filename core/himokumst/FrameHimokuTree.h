@@ -1,0 +1,81 @@
+#pragma once
+// The category tree editor of the settings window: shows the tree of one page
+// that THimokuTreeRules keeps and forwards the user's clicks, expands, drags
+// and the window's move buttons to it. Every rule lives in the rules class.
+#include "HimokuTreeRules.h"
+
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+#include <unordered_map>
+
+class QTreeWidgetItem;
+
+// The tree control: turns drags and drops into the rules' moves.
+class THimokuTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    THimokuTreeView(THimokuTreeRules& rules, QWidget* parent = nullptr);
+    THimokuTreeNode* NodeOf(const QTreeWidgetItem* item) const;
+    // Above or below in the top or bottom quarter of a row, else on it.
+    THimokuDropMode DropModeAt(const QPoint& viewportPos) const;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int, THimokuData*)> OnNodeMouseDown;
+    std::function<void()> OnDropped;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void startDrag(Qt::DropActions supported) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    THimokuTreeRules& m_rules;
+    THimokuTreeNode* m_dragged = nullptr;
+};
+
+class TFrameHimokuTree : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameHimokuTree(QWidget* parent = nullptr);
+
+    THimokuTreeRules& Rules() { return m_rules; }
+    THimokuTreeView* VSTree() const { return m_tree; }
+    QTreeWidgetItem* ItemOf(int himokuIndex) const;
+
+    // ---- events
+    std::function<void(const THimokuData*)> OnFocusChanged;
+    std::function<bool(const THimokuData*, const THimokuData*)> OnFocusChanging;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int, THimokuData*)> OnNodeMouseDown;
+    std::function<void()> OnTreeChanged;
+
+    // ---- operations (see THimokuTreeRules)
+    void TreeSetHimokuSettei(zk::ds::TClientDataSet* dataSet, TSyuSiIdo syuSiIdo, bool visibleOnly);
+    void SaveTreeToDataSet() { m_rules.SaveTreeToDataSet(); }
+    THimokuData* AddHimoku(int himokuIndex, const QString& name, THimokuNodeType nodeType);
+    void DeleteHimoku(int himokuIndex);
+    void SelectNode(int himokuIndex);
+    void HimokuNameChange(int himokuIndex, const QString& name);
+    void SetNodeCode(int himokuIndex, int code) { m_rules.SetNodeCode(himokuIndex, code); }
+    THimokuData* GetNodeDataByIndex(int himokuIndex) const { return m_rules.GetNodeDataByIndex(himokuIndex); }
+    bool CheckHimokuExistName(const QString& name) const { return m_rules.CheckHimokuExistName(name); }
+    bool CanAddBunrui() const { return m_rules.CanAddBunrui(); }
+    int SelectedNodeType() const { return m_rules.SelectedNodeType(); }
+    bool NodeUpDown(bool up);
+    bool NodeLevelUpDown(bool up);
+    // The tree takes the frame's font; a tall font makes the rows taller.
+    void DoSetFont();
+
+private:
+    void refresh();
+    void addItems(QTreeWidgetItem* parentItem, THimokuTreeNode& node);
+    void syncCurrent();
+    void updateIcon(QTreeWidgetItem* item);
+
+    THimokuTreeRules m_rules;
+    THimokuTreeView* m_tree;
+    std::unordered_map<const THimokuTreeNode*, QTreeWidgetItem*> m_items;
+    bool m_syncing = false;
+    int m_nodeHeight = 0;
+};
