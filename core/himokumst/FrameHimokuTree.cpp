@@ -149,15 +149,21 @@ void THimokuTreeView::dragMoveEvent(QDragMoveEvent* e)
     }
 }
 
+bool THimokuTreeView::DropNodeAt(THimokuTreeNode* dragged, const QPoint& viewportPos)
+{
+    if (!dragged || !m_rules.Drop(NodeOf(itemAt(viewportPos)), dragged, DropModeAt(viewportPos))) return false;
+    if (OnDropped) OnDropped();
+    return true;
+}
+
 void THimokuTreeView::dropEvent(QDropEvent* e)
 {
-    const QPoint pos = e->position().toPoint();
-    THimokuTreeNode* target = NodeOf(itemAt(pos));
-    const bool moved = m_dragged && m_rules.Drop(target, m_dragged, DropModeAt(pos));
+    THimokuTreeNode* dragged = m_dragged;
+    m_dragged = nullptr;
     e->setDropAction(Qt::MoveAction);
     e->accept();
     setState(NoState);
-    if (moved && OnDropped) OnDropped();
+    DropNodeAt(dragged, e->position().toPoint());
 }
 
 // ------------------------------------------------------------------ frame
@@ -201,6 +207,13 @@ QTreeWidgetItem* TFrameHimokuTree::ItemOf(int himokuIndex) const
 {
     const auto it = m_items.find(m_rules.NodeByIndex(himokuIndex));
     return it == m_items.end() ? nullptr : it->second;
+}
+
+std::optional<THimokuNodeInfo> TFrameHimokuTree::FocusedNode() const
+{
+    const THimokuTreeNode* n = m_rules.Focused();
+    if (!n) return std::nullopt;
+    return THimokuNodeInfo{n->Data.Index, !n->Children.empty()};
 }
 
 void TFrameHimokuTree::updateIcon(QTreeWidgetItem* item)

@@ -2,12 +2,14 @@
 // The category tree editor of the settings window: shows the tree of one page
 // that THimokuTreeRules keeps and forwards the user's clicks, expands, drags
 // and the window's move buttons to it. Every rule lives in the rules class.
+#include "HimokuSetteiWindow.h"
 #include "HimokuTreeRules.h"
 
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 class QTreeWidgetItem;
@@ -20,6 +22,8 @@ public:
     THimokuTreeNode* NodeOf(const QTreeWidgetItem* item) const;
     // Above or below in the top or bottom quarter of a row, else on it.
     THimokuDropMode DropModeAt(const QPoint& viewportPos) const;
+    // Drops a dragged node at a point of the viewport; false when refused.
+    bool DropNodeAt(THimokuTreeNode* dragged, const QPoint& viewportPos);
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int, THimokuData*)> OnNodeMouseDown;
     std::function<void()> OnDropped;
 
@@ -43,6 +47,8 @@ public:
     THimokuTreeRules& Rules() { return m_rules; }
     THimokuTreeView* VSTree() const { return m_tree; }
     QTreeWidgetItem* ItemOf(int himokuIndex) const;
+    // The focused node as the master data module asks for it.
+    std::optional<THimokuNodeInfo> FocusedNode() const;
 
     // ---- events
     std::function<void(const THimokuData*)> OnFocusChanged;

@@ -499,3 +499,44 @@ TEST_F(HimokuTreeBook, FrameShowsThePageAndForwardsFocusAndMoves)
     EXPECT_NE(item(104)->icon(0).cacheKey(), open.cacheKey());
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
+
+TEST_F(HimokuTreeBook, FrameDropsWhereTheMouseIsAndTakesTallFonts)
+{
+    nestExpenses();
+    TFrameHimokuTree frame;
+    rules = &frame.Rules();
+    int changes = 0;
+    frame.OnTreeChanged = [&] { ++changes; };
+    mod->SetSyuSiIdo(ssDeru);
+    mod->ViewDataSet();
+    frame.TreeSetHimokuSettei(&mod->HimokuCltClone, ssDeru, false);
+    frame.resize(260, 600);
+    frame.show();
+    QCoreApplication::processEvents();
+    THimokuTreeView& view = *frame.VSTree();
+    auto item = [&](int code) { return frame.ItemOf(node(code)->Data.Index); };
+    auto rect = [&](int code) { return view.visualItemRect(item(code)); };
+    EXPECT_EQ(view.DropModeAt(rect(103).center()), THimokuDropMode::OnNode);
+    EXPECT_EQ(view.DropModeAt(rect(103).topLeft() + QPoint(20, 1)), THimokuDropMode::Above);
+    EXPECT_EQ(view.DropModeAt(rect(103).bottomLeft() + QPoint(20, 0)), THimokuDropMode::Below);
+    EXPECT_EQ(view.DropModeAt(QPoint(20, view.viewport()->height() - 2)), THimokuDropMode::Nowhere);
+
+    // Onto a category: refused, nothing moves; onto the empty group: moved.
+    EXPECT_FALSE(view.DropNodeAt(node(107), rect(105).center()));
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(view.DropNodeAt(node(107), rect(103).center()));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(item(107)->parent(), item(103));
+    EXPECT_TRUE(item(103)->isExpanded());
+    EXPECT_EQ(row(107, "OYACODE").toInt(), 103);
+    frame.SelectNode(node(103)->Data.Index);
+    ASSERT_TRUE(frame.FocusedNode());
+    EXPECT_EQ(frame.FocusedNode()->HimokuIndex, node(103)->Data.Index);
+    EXPECT_TRUE(frame.FocusedNode()->HasChildren);
+
+    QFont big = frame.font();
+    big.setPixelSize(28);
+    frame.setFont(big);
+    frame.DoSetFont();
+    EXPECT_GT(view.visualItemRect(item(107)).height(), 18);
+}
