@@ -140,6 +140,8 @@ void TFrameAutoLightRep::CalcItemSzie()
     for (const TColumn& c : FColumns) widths.push_back(c.Width);
     const std::vector<TLrpColumn> placed = LayoutLrpColumns(widths, FRep.Body().width(), FAutoSize);
     for (size_t i = 0; i < FColumns.size(); ++i) FColumns[i].Placed = placed[i];
+    // Once a target is set, the pages follow the rows that fit.
+    if (FPageCount >= 0) FPageCount = LrpPageCount(FRecordCount, FBody.GridRows);
 }
 
 bool TFrameAutoLightRep::atEnd() const

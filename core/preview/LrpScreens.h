@@ -1,0 +1,75 @@
+#pragma once
+// What the report preview reads of the screens it prints from. A screen
+// implements the interface of its kind; the preview checks its owner
+// against it and reads the lists, grids and datasets named here.
+#include "LrpLayout.h"
+#include "LrpTypes.h"
+
+#include <QDate>
+
+class TExpandCurrencyGrid;
+class TField;
+
+// The expense screen and its kin (income, account movement): the embedded journal list.
+class ILrpDeruScreen {
+public:
+    virtual ~ILrpDeruScreen() = default;
+    virtual zk::ds::TClientDataSet* MeisaiClt() = 0;
+    virtual IGridTableView* GRVMeisai() = 0;
+};
+
+// The passbook (account summary) screen: its lines and its balance sheet.
+class ILrpKouzaSyukeiScreen {
+public:
+    virtual ~ILrpKouzaSyukeiScreen() = default;
+    virtual zk::ds::TClientDataSet* MeisaiClt() = 0;
+    virtual TField* MeisaiCltZanGaku() = 0;  // the balance, carried forward
+    virtual TField* MeisaiCltHinmei() = 0;   // the item name, the carried-forward comment
+    virtual IGridTableView* GRVMeisai() = 0;
+    // Assets and liabilities: row 0 the heading, row 1 the totals, then one
+    // category per row with its node bound to column 0.
+    virtual TExpandCurrencyGrid* HyouSisan() = 0;
+    virtual TExpandCurrencyGrid* HyouFusai() = 0;
+    virtual QDate DTPGaiyoSimeBi() = 0;
+    virtual QString LbKijyunDate() = 0;
+    virtual bool AllDataMode() = 0;
+    virtual THyouMode HyouMode() = 0;
+};
+
+// The extraction screen: its hits by kind.
+class ILrpTyuSyutuScreen {
+public:
+    virtual ~ILrpTyuSyutuScreen() = default;
+    virtual IGridTableView* GRVMeisaiIri() = 0;
+    virtual IGridTableView* GRVMeisaiDeru() = 0;
+    virtual IGridTableView* GRVMeisaiKouza() = 0;
+};
+
+// The scheduled-entry screen: its embedded list.
+class ILrpReserveScreen {
+public:
+    virtual ~ILrpReserveScreen() = default;
+    virtual IGridTableView* FrMeisaiGRVMeisai() = 0;
+};
+
+// The data-operation window: its four data grids.
+class ILrpDataOperationScreen {
+public:
+    virtual ~ILrpDataOperationScreen() = default;
+    virtual TMyDBGrid* DBGridMain() = 0;
+    virtual TMyDBGrid* DBGridMast() = 0;
+    virtual TMyDBGrid* DBGridList() = 0;
+    virtual TMyDBGrid* DBGridSql() = 0;
+};
+
+// The card-adjustment screen: use, repayment and transfer details and summaries.
+class ILrpCreditScreen {
+public:
+    virtual ~ILrpCreditScreen() = default;
+    virtual IGridTableView* GrvSiyouMeisai() = 0;
+    virtual IGridTableView* GrvHensaiMeisai() = 0;
+    virtual IGridTableView* GrvFurikomiMeisai() = 0;
+    virtual IGridTableView* GrvSiyouGaiyou() = 0;
+    virtual IGridTableView* GrvHensaiGaiyou() = 0;
+    virtual IGridTableView* GrvFurikomiGaiyou() = 0;
+};
