@@ -5,6 +5,9 @@
 #include "FrameAutoLightRep.h"
 #include "LrpFixture.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,4 +185,33 @@ TEST_F(FrameAutoLightRepTest, DataGridColumnsAndAGridWithoutSource)
     none.SetTargetDBGrid(&bare);
     EXPECT_TRUE(none.LRItemList().empty());
     EXPECT_EQ(none.GetPageCount(), -1);
+}
+
+TEST(LightRep, PrintModeShiftsThePictureByMillimetres)
+{
+    TLightRep rep;
+    EXPECT_EQ(rep.Width(), 794);
+    EXPECT_EQ(rep.Height(), 1123);
+    rep.Landscape = true;
+    EXPECT_EQ(rep.Width(), 1123);
+    rep.Landscape = false;
+    rep.ShiftX = 25.4;  // one inch: 96 units
+    rep.ShiftY = -25.4;
+    rep.OnPrintPage = [](QPainter& p, int) { p.fillRect(QRect(0, 200, 10, 10), Qt::black); };
+    struct Case {
+        bool print;
+        QPoint black, white;
+    } cases[] = {{false, {5, 205}, {101, 109}}, {true, {101, 109}, {5, 205}}};
+    for (const Case& c : cases) {
+        // Half scale: the paper drawn 397 pixels wide.
+        QImage image(397, 562, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            rep.DrawPage(p, 1, 397, c.print);
+        }
+        const QPoint black = c.black / 2, white = c.white / 2;
+        EXPECT_EQ(image.pixelColor(black), QColor(Qt::black)) << c.print;
+        EXPECT_EQ(image.pixelColor(white), QColor(Qt::white)) << c.print;
+    }
 }

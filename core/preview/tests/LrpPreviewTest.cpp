@@ -319,3 +319,95 @@ TEST_F(LrpPreview, BalanceSheetIsOnePage)
     EXPECT_EQ(f->SisanFrame()->TitleText(), QStringLiteral("入力済みデータ総計　　収支概要（3月）"));
     EXPECT_EQ(f->SisanFrame()->PanelContent(true).size(), 4u);
 }
+
+namespace {
+class TTestDeru : public QObject, public ILrpDeruScreen {
+public:
+    zk::ds::TClientDataSet ds;
+    TDataSetGridView view{ds};
+    zk::ds::TClientDataSet* MeisaiClt() override { return &ds; }
+    IGridTableView* GRVMeisai() override { return &view; }
+};
+class TTestReserve : public QObject, public ILrpReserveScreen {
+public:
+    zk::ds::TClientDataSet ds;
+    TDataSetGridView view{ds};
+    IGridTableView* FrMeisaiGRVMeisai() override { return &view; }
+};
+class TTestDataOperation : public QObject, public ILrpDataOperationScreen {
+public:
+    zk::ds::TClientDataSet ds;
+    TDataSource source{&ds};
+    TMyDBGrid main, other;
+    TTestDataOperation()
+    {
+        main.SetDataSource(&source);
+        QFont font = main.font();
+        font.setPixelSize(12);  // the report takes the grid's font: 63 rows a page
+        main.setFont(font);
+    }
+    TMyDBGrid* DBGridMain() override { return &main; }
+    TMyDBGrid* DBGridMast() override { return &other; }
+    TMyDBGrid* DBGridList() override { return &other; }
+    TMyDBGrid* DBGridSql() override { return &other; }
+};
+}  // namespace
+
+TEST_F(LrpPreview, JournalScheduleAndDataOperationReports)
+{
+    TTestDeru deru;
+    TTestReserve reserve;
+    TTestDataOperation ope;
+    fillPassbook(deru.ds, 70);
+    fillPassbook(reserve.ds, 10);
+    fillPassbook(ope.ds, 130);
+    struct Case {
+        QObject* owner;
+        TLrpRepKind kind;
+        const char* title;
+        int pages;
+    } cases[] = {{&deru, lpDeruMeisei, "家計簿の明細", 2},
+                 {&reserve, lpReserve, "予約", 1},
+                 {&ope, lpOpeMain, "データ操作", 3}};
+    for (const Case& c : cases) {
+        auto f = make(c.owner, c.kind);
+        ASSERT_NE(f->LrpFrame(), nullptr) << c.kind;
+        EXPECT_EQ(f->Title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(f->PageCount(), c.pages) << c.kind;
+        EXPECT_EQ(f->SaveSection(), LrpRepKindName(c.kind));
+    }
+    // A grid without a dataset of its own builds nothing.
+    auto none = make(&ope, lpOpeSQL);
+    EXPECT_EQ(none->LrpFrame(), nullptr);
+    // The dataset closed while the preview is open: the page stays blank.
+    auto f = make(&deru, lpDeruMeisei);
+    showUp(*f);
+    deru.ds.Close();
+    f->NextPageCommand();
+    zk::test::Spin(10);
+    EXPECT_EQ(f->CurrentPage(), 2);
+}
+
+TEST_F(LrpPreview, PicturesOfTheShiftDialogAndALandscapeReport)
+{
+    TTestPassbook screen;
+    fillPassbook(screen.ds, 40);
+    auto f = make(&screen, lpTutyo);
+    f->AutoFrame()->ItTitle = QStringLiteral("通帳（普通預金）");
+    f->AutoFrame()->ItSubTitle = QStringLiteral("普通預金");
+    showUp(*f);
+    TFormLrpPreView::ShiftDialogHook() = [&](TFormPrintShift& d) {
+        d.show();
+        zk::test::Spin(20);
+        save(d, "report-print-shift.png");
+        EXPECT_GE(d.width(), d.minimumSizeHint().width());
+        d.RbYoko()->click();
+        return int(QDialog::Accepted);
+    };
+    f->PageSetupCommand();
+    zk::test::Spin(20);
+    EXPECT_TRUE(f->Landscape());
+    EXPECT_FALSE(settings->ReadBool("lpTutyo", "Portrait", true));
+    save(*f, "report-passbook-landscape.png");
+    ASSERT_TRUE(f->PageImage().save(QDir(zk::test::outputFolder()).filePath("report-passbook-landscape-image.png")));
+}
