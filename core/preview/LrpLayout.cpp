@@ -4,7 +4,7 @@
 #include "ProjectUtil.h"
 
 #include <cmath>
-#include <stdexcept>
+#include "Exceptions.h"
 
 int LrpRowHeight(int fontHeight) { return std::abs(fontHeight) * 13 / 10; }
 
@@ -172,7 +172,7 @@ TSisanRow SisanRow(bool liability, int row, const TSisanTable& t, THyouMode mode
         } else {
             int level = 0, type = 0;
             if (!t.RowNode || !t.RowNode(row + 1, level, type))
-                throw std::logic_error("アサートの失敗");
+                throw zk::EAssertionFailed(QStringLiteral("アサートの失敗"));
             const QString indent(std::max(0, 2 * level - 2), QLatin1Char(' '));
             r.Name = indent + t.CellText(0, row + 1);
             r.Amount = indent + t.CellText(1, row + 1);

@@ -118,7 +118,7 @@ struct TSisanRow {
 };
 // Row `row` (from 0) of the asset panel (liability false) or the liability
 // panel. assets and liabilities are the two totals (capital section only).
-// A body row without a category node throws std::logic_error.
+// A body row without a category node throws zk::EAssertionFailed "アサートの失敗".
 TSisanRow SisanRow(bool liability, int row, const TSisanTable& table, THyouMode mode, zk::Currency assets,
                    zk::Currency liabilities);
 // Round(rowHeight × 0.5), halves to even.

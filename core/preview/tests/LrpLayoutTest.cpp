@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "Exceptions.h"
 
 TEST(LrpLayout, RowsPerPageFromTheFontAndBands)
 {
@@ -160,7 +160,7 @@ TEST(SisanLayout, TableRowsOfBothPanels)
     EXPECT_TRUE(SisanRow(false, 4, t, hmKouzaGaiyo, a, l).End);
     EXPECT_TRUE(SisanRow(true, 4, t, hmSyusiGaiyo, a, l).End);
     // A body row without its category stops the printing.
-    EXPECT_THROW(SisanRow(false, 1, sampleTable(false), hmKouzaGaiyo, a, l), std::logic_error);
+    EXPECT_THROW(SisanRow(false, 1, sampleTable(false), hmKouzaGaiyo, a, l), zk::EAssertionFailed);
 }
 
 TEST(SisanLayout, CapitalSectionUnderTheLiabilities)
