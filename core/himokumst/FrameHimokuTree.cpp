@@ -203,6 +203,13 @@ TFrameHimokuTree::TFrameHimokuTree(QWidget* parent) : QWidget(parent), m_tree(ne
     connect(m_tree, &QTreeWidget::itemCollapsed, this, [expand](QTreeWidgetItem* i) { expand(i, false); });
 }
 
+TFrameHimokuTree::~TFrameHimokuTree()
+{
+    // The view refers to the rules, which go before the base deletes its children.
+    m_tree->disconnect(this);
+    delete m_tree;
+}
+
 QTreeWidgetItem* TFrameHimokuTree::ItemOf(int himokuIndex) const
 {
     const auto it = m_items.find(m_rules.NodeByIndex(himokuIndex));

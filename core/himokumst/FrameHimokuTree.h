@@ -43,6 +43,7 @@ class TFrameHimokuTree : public QWidget {
     Q_OBJECT
 public:
     explicit TFrameHimokuTree(QWidget* parent = nullptr);
+    ~TFrameHimokuTree() override;
 
     THimokuTreeRules& Rules() { return m_rules; }
     THimokuTreeView* VSTree() const { return m_tree; }

@@ -479,7 +479,7 @@ void THimokuTreeRules::SetExpanded(THimokuTreeNode* node, bool expanded)
 
 // ------------------------------------------------------------------ rows
 
-void THimokuTreeRules::writeNode(const THimokuTreeNode* node)
+void THimokuTreeRules::writeNode(THimokuTreeNode* node)
 {
     if (!FHimokuDataSet || !FHimokuDataSet->Active()) return;
     TClientDataSet& ds = *FHimokuDataSet;
@@ -490,10 +490,12 @@ void THimokuTreeRules::writeNode(const THimokuTreeNode* node)
     const int code = ds.FieldByName(kCode).AsInteger();
     const bool system = code >= 0 && code < 100;
     const int parentCode = node->Parent && node->Parent->HasRecord ? node->Parent->Data.Code : 0;
+    // The tree never changes a row's visibility, the window's "表示する" does:
+    // the record follows the row, so a move after that edit cannot undo it.
+    if (!system && !vis.IsNull()) node->Data.Visible = vis.AsBoolean();
     // Rows that already agree stay out of the change log.
     const bool same = !pos.IsNull() && pos.AsInteger() == node->Data.Pos &&
-                      (system || (!oya.IsNull() && oya.AsInteger() == parentCode && !vis.IsNull() &&
-                                  vis.AsBoolean() == node->Data.Visible));
+                      (system || (!oya.IsNull() && oya.AsInteger() == parentCode && !vis.IsNull()));
     if (same) return;
     ds.Edit();
     pos.SetAsInteger(node->Data.Pos);

@@ -118,7 +118,7 @@ private:
     void moveTo(THimokuTreeNode* node, THimokuTreeNode* parent, int pos);
     THimokuTreeNode* nodeByCode(int code) const;
     void fillFromRow(THimokuData& d) const;
-    void writeNode(const THimokuTreeNode* node);
+    void writeNode(THimokuTreeNode* node);
     void setFocusedQuietly(THimokuTreeNode* node);
 
     std::unique_ptr<THimokuTreeNode> FRoot;

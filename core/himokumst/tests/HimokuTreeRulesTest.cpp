@@ -380,6 +380,16 @@ TEST_F(HimokuTreeBook, HiddenRowsStayNumberedAndKeepTheirParents)
     EXPECT_FALSE(row(104, "VISIBLE").toBool());
     EXPECT_FALSE(row(108, "VISIBLE").toBool());
     EXPECT_EQ(row(105, "OYACODE").toInt(), 104);
+
+    // A row hidden in the window after the build stays hidden through a move.
+    ASSERT_TRUE(mod->HimokuCommonClt.Locate(QStringLiteral("CODE"), 109));
+    mod->HimokuCommonClt.Edit();
+    mod->HimokuCommonClt.FieldByName(QStringLiteral("VISIBLE")).SetAsBoolean(false);
+    mod->HimokuCommonClt.Post();
+    ASSERT_TRUE(focus(107));
+    EXPECT_TRUE(tree.NodeUpDown(true));
+    EXPECT_FALSE(row(109, "VISIBLE").toBool());
+    EXPECT_FALSE(node(109)->Data.Visible);
 }
 
 TEST_F(HimokuTreeBook, NewAndDeletedRowsKeepTheTreeAndRowsTogether)
