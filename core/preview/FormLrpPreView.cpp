@@ -7,6 +7,7 @@
 #include "FrameLrpSisanGaiyo.h"
 #include "MyRegistryIniFile.h"
 #include "NumericEdits.h"
+#include "Prompt.h"
 #include "WaitCursor.h"
 
 #include <QGridLayout>
@@ -219,22 +220,28 @@ void TFormLrpPreView::drawReportPage(QPainter& canvas, int page, bool printMode)
 void TFormLrpPreView::DrawPage(QPainter& canvas)
 {
     if (!FTargetLrp) return;
-    if (!Printing()) {
-        canvas.fillRect(CanvasRect(), Qt::white);
-        const int page = std::max(1, CurrentPage());
-        if (!positionForPage(page)) return;
-        drawReportPage(canvas, page, false);
-        if (ActShowArea()->isChecked()) {
-            canvas.setPen(QPen(Qt::black, 1, Qt::DotLine));
-            canvas.drawRect(CanvasRect().adjusted(0, 0, -1, -1));
+    // A report that cannot read its screen stops this drawing with its
+    // message; painting and printing go on without it.
+    try {
+        if (!Printing()) {
+            canvas.fillRect(CanvasRect(), Qt::white);
+            const int page = std::max(1, CurrentPage());
+            if (!positionForPage(page)) return;
+            drawReportPage(canvas, page, false);
+            if (ActShowArea()->isChecked()) {
+                canvas.setPen(QPen(Qt::black, 1, Qt::DotLine));
+                canvas.drawRect(CanvasRect().adjusted(0, 0, -1, -1));
+            }
+            return;
         }
-        return;
-    }
-    const int start = std::max(1, StartPage()), end = std::max(start, EndPage());
-    if (!positionForPage(start)) return;
-    for (int page = start; page <= end; ++page) {
-        drawReportPage(canvas, page, true);
-        if (page < end) PrinterKit().NewPage();
+        const int start = std::max(1, StartPage()), end = std::max(start, EndPage());
+        if (!positionForPage(start)) return;
+        for (int page = start; page <= end; ++page) {
+            drawReportPage(canvas, page, true);
+            if (page < end) PrinterKit().NewPage();
+        }
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
     }
 }
 

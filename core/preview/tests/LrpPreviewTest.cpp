@@ -411,3 +411,15 @@ TEST_F(LrpPreview, PicturesOfTheShiftDialogAndALandscapeReport)
     save(*f, "report-passbook-landscape.png");
     ASSERT_TRUE(f->PageImage().save(QDir(zk::test::outputFolder()).filePath("report-passbook-landscape-image.png")));
 }
+
+TEST_F(LrpPreview, BalanceSheetRowWithoutItsCategoryIsReportedNotFatal)
+{
+    TTestPassbook screen;
+    screen.balanceSheet();
+    screen.sisan.SetRowNode(3, TGridRowNodeRef{});
+    auto f = make(&screen, lpSisanGaiyo);
+    prompts.answers = {zk::MsgButton::OK};
+    showUp(*f);
+    ASSERT_FALSE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.asked.front(), QStringLiteral("アサートの失敗"));
+}
