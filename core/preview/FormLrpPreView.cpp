@@ -241,7 +241,12 @@ void TFormLrpPreView::DrawPage(QPainter& canvas)
             if (page < end) PrinterKit().NewPage();
         }
     } catch (const zk::Exception& e) {
-        zk::showError(e.message());
+        // The page is painted again once the message closes; the same fault
+        // would otherwise bring the message back for ever.
+        if (e.message() != FPaintError) {
+            FPaintError = e.message();
+            zk::showError(e.message());
+        }
     }
 }
 

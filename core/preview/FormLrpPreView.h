@@ -73,6 +73,8 @@ private:
     TFrameAutoLightRep* FAutoFrame = nullptr;
     TFrameLrpSisanGaiyo* FSisanFrame = nullptr;
     QPointer<TFormPrintShift> FPrintShift;
+    // The last fault painting met: told once, not again at every repaint.
+    QString FPaintError;
 };
 
 class TFormPrintShift : public QDialog {

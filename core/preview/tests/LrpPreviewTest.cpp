@@ -422,4 +422,10 @@ TEST_F(LrpPreview, BalanceSheetRowWithoutItsCategoryIsReportedNotFatal)
     showUp(*f);
     ASSERT_FALSE(prompts.asked.isEmpty());
     EXPECT_EQ(prompts.asked.front(), QStringLiteral("アサートの失敗"));
+    // Drawing the page again meets the same fault without asking again.
+    f->DrawNewPaper();
+    zk::test::Spin(20);
+    f->DrawNewPaper();
+    zk::test::Spin(20);
+    EXPECT_EQ(prompts.asked.size(), 1);
 }
