@@ -2,9 +2,8 @@
 
 #include "DatMod.h"
 #include "FormRoutines.h"
-#include "ShapeButtons.h"
+#include "OkCancelButtons.h"
 
-#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -119,24 +118,11 @@ TFormDispInputSettei::TFormDispInputSettei(TDatMod& dm, TMyRegistryIniFile& sett
     FAllBtnShow = check(QStringLiteral("保存など追加のボタンを表示"), "CbAllBtnShow", this);
     root->addWidget(FAllBtnShow);
 
-    auto* actOk = new QAction(QStringLiteral("OK"), this);
-    auto* actCancel = new QAction(QStringLiteral("キャンセル"), this);
-    connect(actOk, &QAction::triggered, this, &TFormDispInputSettei::Ok);
-    connect(actCancel, &QAction::triggered, this, &TFormDispInputSettei::Cancel);
-    FBtnOk = new TFrameBtn(this);
-    FBtnOk->setObjectName(QStringLiteral("BtnOk"));
-    FBtnOk->SetAction(actOk);
-    FBtnCancel = new TFrameBtn(this);
-    FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    FBtnCancel->SetAction(actCancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (TFrameBtn* b : {FBtnOk, FBtnCancel}) {
-        b->setMinimumSize(88, 28);
-        buttons->addWidget(b);
-    }
+    const TOkCancelButtons buttons = MakeOkCancelButtons(this, [this] { Ok(); }, [this] { Cancel(); });
+    FBtnOk = buttons.Ok;
+    FBtnCancel = buttons.Cancel;
     root->addSpacing(6);
-    root->addLayout(buttons);
+    root->addLayout(buttons.Row);
 
     connect(FYokoMove, &QCheckBox::clicked, this, &TFormDispInputSettei::yokoMoveClicked);
     SetOptions(LoadDispInputOptions(FSettings));

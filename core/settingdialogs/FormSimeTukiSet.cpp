@@ -2,9 +2,8 @@
 
 #include "BarHelpRoutines.h"
 #include "FormRoutines.h"
-#include "ShapeButtons.h"
+#include "OkCancelButtons.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,24 +54,11 @@ TFormSimeTukiSet::TFormSimeTukiSet(TDatMod& dm, QWidget* parent) : TSimpleCommon
     gl->addWidget(FEndYear);
     root->addWidget(FNendoGroup);
 
-    auto* actOk = new QAction(QStringLiteral("OK"), this);
-    auto* actCancel = new QAction(QStringLiteral("キャンセル"), this);
-    connect(actOk, &QAction::triggered, this, &TFormSimeTukiSet::Ok);
-    connect(actCancel, &QAction::triggered, this, &QDialog::reject);
-    FBtnOk = new TFrameBtn(this);
-    FBtnOk->setObjectName(QStringLiteral("BtnOk"));
-    FBtnOk->SetAction(actOk);
-    FBtnCancel = new TFrameBtn(this);
-    FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    FBtnCancel->SetAction(actCancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (TFrameBtn* b : {FBtnOk, FBtnCancel}) {
-        b->setMinimumSize(88, 28);
-        buttons->addWidget(b);
-    }
+    const TOkCancelButtons buttons = MakeOkCancelButtons(this, [this] { Ok(); }, [this] { reject(); });
+    FBtnOk = buttons.Ok;
+    FBtnCancel = buttons.Cancel;
     root->addSpacing(6);
-    root->addLayout(buttons);
+    root->addLayout(buttons.Row);
 
     const TSimeTukiSetting s = ReadSimeTukiSetting(FDatMod);
     FSimeTuki->setCurrentIndex(s.SimeTuki - 1);

@@ -1,9 +1,8 @@
 #include "InputStringDlg.h"
 
 #include "FormBase.h"
-#include "ShapeButtons.h"
+#include "OkCancelButtons.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,25 +30,12 @@ TInputStringDlg::TInputStringDlg(QWidget* parent) : QDialog(parent)
     root->addWidget(FLabel);
     root->addWidget(FEdit);
 
-    auto* actOk = new QAction(QStringLiteral("OK"), this);
-    auto* actCancel = new QAction(QStringLiteral("キャンセル"), this);
-    connect(actOk, &QAction::triggered, this, &QDialog::accept);
-    connect(actCancel, &QAction::triggered, this, &QDialog::reject);
     connect(FEdit, &QLineEdit::returnPressed, this, &QDialog::accept);
-    FBtnOk = new TFrameBtn(this);
-    FBtnOk->setObjectName(QStringLiteral("BtnOk"));
-    FBtnOk->SetAction(actOk);
-    FBtnCancel = new TFrameBtn(this);
-    FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    FBtnCancel->SetAction(actCancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (TFrameBtn* b : {FBtnOk, FBtnCancel}) {
-        b->setMinimumSize(88, 28);
-        buttons->addWidget(b);
-    }
+    const TOkCancelButtons buttons = MakeOkCancelButtons(this, [this] { accept(); }, [this] { reject(); });
+    FBtnOk = buttons.Ok;
+    FBtnCancel = buttons.Cancel;
     root->addSpacing(6);
-    root->addLayout(buttons);
+    root->addLayout(buttons.Row);
     adjustSize();
 }
 
