@@ -8,8 +8,8 @@
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
 #include "MyRegistryIniFile.h"
+#include "ProgramHome.h"
 #include "Query.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,16 +51,7 @@ protected:
         book = home.file(kBookName + QStringLiteral(".fdb"));
         ASSERT_TRUE(QFile::copy(fixtureBook(), book));
         QFile::setPermissions(book, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        for (const char* dir : {"run", "config", "data", "cache"}) QDir().mkpath(home.file(QString::fromLatin1(dir)));
-        QFile::setPermissions(home.file(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env = zk::test::ProgramEnvironment(home);
         // The program's settings file, as it finds it under its own config folder.
         const QString ours = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         settingsFile = home.file(QStringLiteral("config")) +
