@@ -6,12 +6,12 @@
 #include "AppRegistry.h"
 #include "Connection.h"
 #include "ConnectionString.h"
-#include "CreateDatMod.h"
+#include "CrashHarness.h"
 #include "MyRegistryIniFile.h"
 #include "ProgramHome.h"
 #include "Query.h"
+#include "TestBook.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -25,18 +25,6 @@ namespace {
 
 const QString kBookName = QStringLiteral("わが家");
 
-// One new book per test program, copied for each case.
-const QString& fixtureBook()
-{
-    static zk::test::TempFolder folder;
-    static const QString file = [] {
-        const QString f = folder.file(QStringLiteral("fixture.fdb"));
-        if (!CreateNewKakeiboDB(f, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return QString();
-        return f;
-    }();
-    return file;
-}
-
 struct SignalCase {
     const char* name;
     int number;
@@ -47,10 +35,8 @@ class SignalledClose : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(fixtureBook().isEmpty());
         book = home.file(kBookName + QStringLiteral(".fdb"));
-        ASSERT_TRUE(QFile::copy(fixtureBook(), book));
-        QFile::setPermissions(book, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(zk::test::CopyNewBook(book));
         env = zk::test::ProgramEnvironment(home);
         // The program's settings file, as it finds it under its own config folder.
         const QString ours = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -109,9 +95,9 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
         output += program.readAllStandardOutput();
     }
-    // Nothing holds the book any more, and it holds `lines` journal lines
-    // numbered from 9001 to 9050.
-    void expectBookLeft(int lines)
+    // Nothing holds the book any more, none of the lines 9001 to 9050 is in
+    // it, and it validates.
+    void expectBookLeftSound()
     {
         zk::db::ConnectionParams p;
         p.database = book;
@@ -122,10 +108,10 @@ protected:
         q.setSql(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE DATANO BETWEEN 9001 AND 9050"));
         q.open();
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.field(0).asInt(), lines);
+        EXPECT_EQ(q.field(0).asInt(), 0);
         q.close();
         c.close();
-        // VALIDATION: ValidateBook(book) from testsupport goes here once it has landed.
+        EXPECT_TRUE(zk::test::ValidateBook(book));
     }
 
     zk::test::TempFolder home;
@@ -148,7 +134,7 @@ TEST_P(SignalledProgram, EndsWithStatusZeroAndLeavesTheBookSound)
     EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
     EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Width));
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("run/Zumikakun5_EX_Mutex.lock"))));
-    expectBookLeft(0);
+    expectBookLeftSound();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalledProgram,
@@ -164,7 +150,7 @@ TEST_F(SignalledClose, ASaveInTheMiddleOfItsTransactionIsRolledBack)
     expectCleanEnd();
     EXPECT_FALSE(output.contains("committed"));
     EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
-    expectBookLeft(0);
+    expectBookLeftSound();
 }
 
 }  // namespace
