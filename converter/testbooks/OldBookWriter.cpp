@@ -69,7 +69,7 @@ bool Named(const TOldRow& row, const QString& field)
 }
 
 // Rows into a table of `fields`: every name must be a field of the table or
-// of the last layout (whose fields an earlier layout may lack).
+// of another layout of it (whose fields this layout may lack).
 void Fill(TParadoxTable& table, const TParadoxFields& fields, const TParadoxFields& known, const TOldRows& rows,
           const QString& fileName)
 {
@@ -131,7 +131,7 @@ TParadoxFields OldTableFields(const QString& fileName, int dataLevel)
     return fields;
 }
 
-TOldRows StandardRows(const QString& fileName)
+TOldRows StandardRows(const QString& fileName, int dataLevel)
 {
     const QString file = DefOf(fileName).FileName;
     const QDate start(2015, 1, 1);
@@ -185,7 +185,7 @@ TOldRows StandardRows(const QString& fileName)
     if (file == QLatin1String("Memo.db"))
         return {{{"DATANO", 1}, {"RECDATE", QDate(2015, 3, 1)}, {"MEMO", QStringLiteral("短い日記")}},
                 {{"DATANO", 2}, {"RECDATE", QDate(2015, 3, 2)},
-                 {"MEMO", Repeat(QStringLiteral("長い日記①髙～ｶﾀｶﾅ。"), 20)}}};
+                 {"MEMO", Repeat(QStringLiteral("長い日記①髙～ｶﾀｶﾅ。"), dataLevel < 2 ? 12 : 20)}}};
     if (file == QLatin1String("Number.db")) return {{{"CODE", 1}}};
     if (file == QLatin1String("DateMast.DB"))
         return {{{"DATANO", 1}, {"NAME", QStringLiteral("元日")}, {"AYEAR", 0}, {"AMONTH", 1}, {"ADAY", 1}, {"AWEEK", 0},
@@ -246,8 +246,12 @@ void WriteOldTable(const QString& folder, const QString& fileName, int dataLevel
 {
     const TBDETableDef& def = DefOf(fileName);
     const TParadoxFields fields = OldTableFields(def.FileName, dataLevel);
+    TParadoxFields known;  // the fields of every layout
+    for (int level = 0; level <= LastDataLevel; ++level)
+        for (const TParadoxField& f : OldTableFields(def.FileName, level))
+            if (IndexOf(known, f.Name) < 0) known.append(f);
     TParadoxTable table(fields, def.PrimaryKeyCount());
-    Fill(table, fields, def.Fields, rows, def.FileName);
+    Fill(table, fields, known, rows, def.FileName);
     // Rows that repeat a key make a table whose primary index was lost.
     if (table.KeyFieldCount() > 0 && !table.RepeatedValues(fields.first().Name).isEmpty()) table.SetKeyFieldCount(0);
     const QString path = QDir(folder).filePath(def.FileName);
@@ -345,7 +349,7 @@ void WriteOldBook(const QString& folder, const TOldBookSpec& spec)
     QMap<QString, TOldRows> tables;
     for (const TBDETableDef& def : BDETableDefs()) {
         const TOldRows* given = RowsOf(spec.Rows, def.FileName);
-        tables.insert(def.FileName, given ? *given : StandardRows(def.FileName));
+        tables.insert(def.FileName, given ? *given : StandardRows(def.FileName, spec.DataLevel));
     }
     if (!RowsOf(spec.Rows, QStringLiteral("AutoInc.db"))) tables.insert(QStringLiteral("AutoInc.db"), NumberingRows(tables));
     WriteBook(folder, spec, tables);

@@ -45,8 +45,9 @@ struct TOldBookSpec {
 // later fields and keep fields the upgrade replaced (ZEIKOMI, SHOPCODE, a
 // text MEMO, an auto-increment DATANO in "DateList.db").
 zk::px::TParadoxFields OldTableFields(const QString& fileName, int dataLevel);
-// The standard rows of a table (at the last level; fields a layout lacks are dropped).
-TOldRows StandardRows(const QString& fileName);
+// The standard rows of a table at a data level (fields a layout lacks are
+// dropped; a diary text that layout keeps as text fits its 240 bytes).
+TOldRows StandardRows(const QString& fileName, int dataLevel = 6);
 // The standard settings of a book at `dataLevel`.
 QList<TIniValue> StandardSettings(int dataLevel);
 

@@ -860,6 +860,50 @@ void TParadoxTable::WriteProtected(const QString& path, const QString& password)
     WriteTable(path, bytes);
 }
 
+bool TParadoxTable::RowsInKeyOrder() const
+{
+    if (m_keyFields == 0) return false;
+    const size_t keyBytes = size_t(m_offsets[size_t(m_keyFields - 1)] + FieldRecordSize(m_fields[m_keyFields - 1]));
+    for (size_t i = 1; i < m_rows.size(); ++i)
+        if (std::memcmp(m_rows[i - 1].Record.constData(), m_rows[i].Record.constData(), keyBytes) >= 0) return false;
+    return true;
+}
+
+void TParadoxTable::WritePrimaryIndex(const QString& path) const
+{
+    const QString where = Native(path);
+    auto failWrite = [&](const QString& why) {
+        throw EParadoxError(QStringLiteral("テーブル「%1」の主索引を書き込めません（%2）。").arg(where, why));
+    };
+    const QByteArray bytes = ReadWholeFile(path);
+    const THeaderInfo h = CheckHeader(bytes, path, true);
+    if (h.KeyFields != m_keyFields || h.RowCount != RowCount() || !RowsInKeyOrder())
+        failWrite(QStringLiteral("行がキーの順ではありません"));
+    QByteArray pxBytes;
+    {
+        TMemoryFile mem(bytes);
+        TMemoryFile pxFile;
+        TPxDoc doc, index;
+        if (!doc.get() || !index.get() || !mem.Stream() || !pxFile.Stream() || PX_open_fp(doc.get(), mem.Stream()) < 0)
+            failWrite(doc.LastError());
+        pxfield_t* keys = detail::NewPxFields(m_keyFields);
+        for (int i = 0; i < m_keyFields; ++i) {
+            keys[i].px_fname = strdup(FieldNameBytes(m_fields[i].Name).constData());
+            keys[i].px_ftype = char(PxTypeCode(m_fields[i].Type));
+            keys[i].px_flen = FieldRecordSize(m_fields[i]);
+            keys[i].px_fdc = 0;
+        }
+        if (PX_create_fp(index.get(), keys, m_keyFields, pxFile.Stream(), pxfFileTypPrimIndex) < 0 ||
+            PX_write_primary_index(doc.get(), index.get()) < 0)
+            failWrite(index.LastError() + doc.LastError());
+        PX_close(index.get());
+        pxBytes = pxFile.Data();
+    }
+    QSaveFile save(ResolveFamily(path).Index);
+    if (!save.open(QIODevice::WriteOnly) || save.write(pxBytes) != pxBytes.size() || !save.commit())
+        failWrite(save.errorString());
+}
+
 void TParadoxTable::WriteTable(const QString& path, const QByteArray& password)
 {
     CheckFields(m_fields, m_keyFields);

@@ -55,6 +55,11 @@ public:
     // As Write, encrypted under `password`. Only test folders are written
     // this way: the programs never protect a table of their own.
     void WriteProtected(const QString& path, const QString& password);
+    // Writes only the ".PX" of the keyed table read from `path`, whose rows
+    // are in key order there (RowsInKeyOrder); raises otherwise.
+    void WritePrimaryIndex(const QString& path) const;
+    // Whether the rows are in strictly ascending order of the key.
+    bool RowsInKeyOrder() const;
 
     const TParadoxFields& Fields() const { return m_fields; }
     int FieldCount() const { return int(m_fields.size()); }

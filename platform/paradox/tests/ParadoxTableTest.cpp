@@ -494,6 +494,11 @@ struct Damage {
     std::function<void(const QString& folder)> apply;
 };
 
+void PrintTo(const Damage& d, std::ostream* os)
+{
+    *os << d.name;
+}
+
 void Patch(const QString& path, qint64 at, QByteArray bytes)
 {
     QByteArray all = ReadBytes(path);
