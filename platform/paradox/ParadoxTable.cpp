@@ -999,6 +999,14 @@ void TParadoxTable::WriteTable(const QString& path, const QByteArray& password)
             PX_close(index.get());
             pxBytes = pxFile.Data();
         }
+        // pxlib frees the memo file's stream and header only for files it
+        // opened itself; this stream is ours.
+        if (pxblob_t* blob = doc.get()->px_blob; blob && blob->mb_stream && !blob->mb_stream->close) {
+            doc.get()->free(doc.get(), blob->mb_head);
+            blob->mb_head = nullptr;
+            doc.get()->free(doc.get(), blob->mb_stream);
+            blob->mb_stream = nullptr;
+        }
         PX_close(doc.get());
         if (!doc.LastError().isEmpty()) failWrite(doc.LastError());
         dbBytes = dbFile.Data();

@@ -411,6 +411,13 @@ TEST_F(oldbook_work_folder, IsTheUsersOwnAndGoesWithTheModule)
     ExpectBookUntouched();
 }
 
+TEST_F(oldbook_work_folder, NewOldBooksGoToTheStoredPlaceOrTheDocumentsFolder)
+{
+    EXPECT_EQ(m_dm->GetDataPlace(), QDir(GetSpecialFolderPath(TSpecialFolder::Documents)).filePath(QStringLiteral("ZumiVantorDir")));
+    m_dm->Registry().SetData(QStringLiteral("CurrentFolders"), QStringLiteral("DataPlace"), Root());
+    EXPECT_EQ(m_dm->GetDataPlace(), Root());
+}
+
 TEST_F(oldbook_work_folder, ABlockedTemporaryFolderFallsBackToTheStoredOneAndThenToTheBrowser)
 {
     WriteBook();
