@@ -60,6 +60,7 @@ int TBDETable::Locate(const QString& field, const QVariant& value) const
 
 int TBDETable::Append()
 {
+    const bool wasModified = FModified;
     const int row = Rows().AppendRow();
     if (FOwner->FAutoIncStop) return row;
     try {
@@ -68,7 +69,8 @@ int TBDETable::Append()
         else if (FDef->NewRecord == TBDENewRecord::Code)
             Rows().SetValue(row, QStringLiteral("CODE"), FOwner->GetAutoIncNo(FDef->FileName));
     } catch (...) {
-        Rows().RemoveRow(row);
+        if (wasModified) Rows().RemoveRow(row);
+        else Cancel();
         throw;
     }
     return row;

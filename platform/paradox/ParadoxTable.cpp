@@ -546,9 +546,12 @@ QVariant TParadoxTable::Decode(const TRow& row, int field) const
     case TParadoxFieldType::AutoInc:
         if (AllZero(p, 4)) return {};
         return int(DecodeLong(p));
-    case TParadoxFieldType::Date:
+    case TParadoxFieldType::Date: {
         if (AllZero(p, 4)) return {};
-        return QDate::fromJulianDay(DecodeLong(p) + DateOffset);
+        const QDate date = QDate::fromJulianDay(DecodeLong(p) + DateOffset);
+        if (!date.isValid() || date.year() < 1) Fail(QStringLiteral("フィールド「%1」の日付が不正です。").arg(f.Name));
+        return date;
+    }
     case TParadoxFieldType::Logical:
         if (p[0] == 0) return {};
         return (static_cast<unsigned char>(p[0]) & 0x7F) != 0;
@@ -558,7 +561,7 @@ QVariant TParadoxTable::Decode(const TRow& row, int field) const
     case TParadoxFieldType::Money: {
         if (AllZero(p, 8)) return {};
         const double d = DecodeDouble(p);
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e14) return QVariant::fromValue(zk::Currency());
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e14) Fail(QStringLiteral("フィールド「%1」の金額が範囲外です。").arg(f.Name));
         return QVariant::fromValue(zk::Currency::fromDouble(d));
     }
     }
