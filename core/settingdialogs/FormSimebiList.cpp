@@ -1,5 +1,6 @@
 #include "FormSimebiList.h"
 
+#include "DatMod.h"
 #include "CommonState.h"
 #include "DataGrid.h"
 #include "DataSource.h"
@@ -85,7 +86,7 @@ void TFormSimebiList::StartRirekiKanri(int inHimokuCode, int inOldSimebi, int in
 void TFormSimebiList::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FGrid->setFont(AppliFont());
+    TDatMod::SetAppliFontToGrid(FGrid);
     if (FGrid->DataSource() != FSource) FGrid->SetDataSource(FSource);
 }
 

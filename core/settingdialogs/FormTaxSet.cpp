@@ -137,7 +137,7 @@ void TFormTaxSet::StartRirekiKanri(int inHimokuCode, const QVariant& inOldZeiRit
 void TFormTaxSet::showEvent(QShowEvent* event)
 {
     TSimpleCommonForm::showEvent(event);
-    FGrid->setFont(AppliFont());
+    TDatMod::SetAppliFontToGrid(FGrid);
     SetControlHelpContext(this, 10040);
     // Selected cells in the look's colours, focused or not; the text stays
     // black, so a dark colour (the plain look's highlight) keeps the grid's own.
