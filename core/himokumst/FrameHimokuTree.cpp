@@ -380,6 +380,14 @@ void TFrameHimokuTree::HimokuNameChange(int himokuIndex, const QString& name)
     if (QTreeWidgetItem* item = ItemOf(himokuIndex)) item->setText(0, name);
 }
 
+void TFrameHimokuTree::RefreshNode(int himokuIndex)
+{
+    QTreeWidgetItem* item = ItemOf(himokuIndex);
+    if (!item) return;
+    if (const THimokuTreeNode* n = m_rules.NodeByIndex(himokuIndex)) item->setText(0, n->Data.DataName);
+    updateIcon(item);
+}
+
 bool TFrameHimokuTree::NodeUpDown(bool up)
 {
     if (!m_rules.NodeUpDown(up)) return false;

@@ -74,6 +74,8 @@ public:
     void DeleteHimoku(int himokuIndex);
     void SelectNode(int himokuIndex);
     void HimokuNameChange(int himokuIndex, const QString& name);
+    // The node of that row shows its record again (text and picture).
+    void RefreshNode(int himokuIndex);
     void SetNodeCode(int himokuIndex, int code) { m_rules.SetNodeCode(himokuIndex, code); }
     THimokuData* GetNodeDataByIndex(int himokuIndex) const { return m_rules.GetNodeDataByIndex(himokuIndex); }
     bool CheckHimokuExistName(const QString& name) const { return m_rules.CheckHimokuExistName(name); }
