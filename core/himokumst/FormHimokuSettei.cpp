@@ -259,7 +259,9 @@ void TFormHimokuSettei::buildTop()
         b->SetCaption(caption);
         b->SetGroupIndex(1);
         b->setMinimumSize(80, 28);
+        // The colour of the kind's screens, painted whatever the style.
         const TColor c = GridColorSet(colorSet)[0];
+        b->SetUseXPStyle(false);
         b->SetColor(c);
         b->SetDownColor(c);
         connect(b, &TMySpeedButton::clicked, this, [this, kind] { PageButtonClick(kind); });
@@ -841,7 +843,7 @@ void TFormHimokuSettei::applyPageStyle(TSyuSiIdo kind)
     FBtnTax->setVisible(s.TaxButton);
     FBtnNewGroup->setVisible(s.NewGroup);
     FDetail->setCurrentWidget(FEmptyPage);
-    FMod->ViewDataSet();
+    viewDataSet();
 }
 
 void TFormHimokuSettei::rebuildTree()
@@ -1095,7 +1097,7 @@ bool TFormHimokuSettei::Save()
     if (saved) {
         TWaitCursor wait;
         FLinks->Refresh();
-        FMod->ViewDataSet();
+        viewDataSet();
         rebuildTree();
     }
     UpdateActions();
@@ -1112,7 +1114,7 @@ void TFormHimokuSettei::CancelAll()
     if (FMod->PageSimebiClt.Active() && FMod->PageSimebiClt.State() != TDataSetState::dsBrowse)
         FMod->PageSimebiClt.Cancel();
     if (FMod->HimokuCommonClt.Active()) FMod->HimokuCommonClt.CancelUpdates();
-    FMod->ViewDataSet();
+    viewDataSet();
     rebuildTree();
     UpdateActions();
 }
@@ -1315,6 +1317,21 @@ void TFormHimokuSettei::SetHimokuList(THimokuSetteiList list, THimokuListType li
 
 void TFormHimokuSettei::SetIniValue()
 {
+    // Asked while the rows load in their read transaction; reading a missing
+    // setting writes its default, which needs the book's own transaction.
+    FIniPending = true;
+}
+
+void TFormHimokuSettei::viewDataSet()
+{
+    FIniPending = false;
+    FMod->ViewDataSet();
+    if (FIniPending) loadIniValue();
+}
+
+void TFormHimokuSettei::loadIniValue()
+{
+    FIniPending = false;
     const TSyuSiIdo kind = FMod->SyuSiIdo();
     // The other-settings tab belongs to every page: its lists are filled here.
     if (kind != ssNon) {

@@ -125,6 +125,9 @@ private:
     void buildSimebiTab();
     void buildOtherTab();
     void applyPageStyle(TSyuSiIdo kind);
+    // Loads the page's rows, then the other settings.
+    void viewDataSet();
+    void loadIniValue();
     void rebuildTree();
     bool focusChanging();
     void focusChanged(const THimokuData* d);
@@ -150,6 +153,7 @@ private:
     bool FAutoPayAllowed = false;
     bool FZeiHistory = false;
     bool FLoadingIni = false;
+    bool FIniPending = false;
 
     TDataSource* FSource = nullptr;      // HimokuClt
     TDataSource* FPageSource = nullptr;  // PageSimebiClt

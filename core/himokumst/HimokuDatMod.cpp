@@ -12,7 +12,7 @@
 #include "Rounding.h"
 
 #include <QDate>
-#include <QSet>
+#include <QHash>
 
 using namespace zk::ds;
 
@@ -763,16 +763,6 @@ bool THimokuDatMod::validateCodes()
 {
     AllRows all(HimokuCommonClt);
     auto name = [&] { return all.ds.FieldByName(QStringLiteral("NAME")).AsString(); };
-    // Deleted rows keep their codes in the book: they count too.
-    QSet<int> seen;
-    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
-        const int code = intOf(all.ds.FieldByName(kCode));
-        if (seen.contains(code)) {
-            zk::showError(QStringLiteral("内部コードが重複しています。\r\n%1 (CODE:%2)").arg(name()).arg(code));
-            return false;
-        }
-        seen.insert(code);
-    }
     for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
         if (all.ds.UpdateStatus() != TUpdateStatus::usModified) continue;
         TField& codeField = all.ds.FieldByName(kCode);
@@ -801,6 +791,19 @@ bool THimokuDatMod::validateCodes()
             zk::showError(QStringLiteral("使用中の費目・口座の内部コードは変更できません。\r\n%1 (CODE:%2)").arg(name()).arg(oldCode));
             return false;
         }
+    }
+    // Deleted rows keep their codes in the book: they count too. The message
+    // names the row whose code was changed.
+    QHash<int, int> rowsOfCode;
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) rowsOfCode[intOf(all.ds.FieldByName(kCode))] += 1;
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
+        TField& codeField = all.ds.FieldByName(kCode);
+        const int code = intOf(codeField);
+        const bool changed = all.ds.UpdateStatus() == TUpdateStatus::usModified && codeField.OldValue().isValid() &&
+                             codeField.OldValue().toInt() != code;
+        if (rowsOfCode.value(code) < 2 || !changed) continue;
+        zk::showError(QStringLiteral("内部コードが重複しています。\r\n%1 (CODE:%2)").arg(name()).arg(code));
+        return false;
     }
     return true;
 }
