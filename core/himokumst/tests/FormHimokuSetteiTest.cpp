@@ -455,7 +455,7 @@ protected:
         UpdateUserName = QStringLiteral("tester");
         zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("スマホ.fdb"));
-        ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovInterbase2020, QString(), {}));
+        ASSERT_TRUE(zk::test::CopyNewBook(file, ovInterbase2020));
         AppBookList().Write(QStringLiteral("スマホ"), MakeConnectionString(false, {}, {}, {}, {}, file, true));
         ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
         ASSERT_TRUE(dm.InterBase());
