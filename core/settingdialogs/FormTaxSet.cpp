@@ -113,15 +113,16 @@ void TFormTaxSet::SetTaxCalcIndex(int index)
 
 void TFormTaxSet::SetHimokuCODE(int code)
 {
-    const auto it = AllHimokuDic.constFind(code);
-    if (it == AllHimokuDic.constEnd() || code < 0) {
+    QString name;
+    int simeShift = 0;
+    if (!HistoryHimokuOf(FDatMod, code, name, simeShift)) {
         // No such category: nothing to load.
         FHistory.Close();
         FHistory.SetHimokuCODE(code);
         FName->clear();
         return;
     }
-    FName->setText((*it)->DataName);
+    FName->setText(name);
     FHistory.Load(code);
 }
 
