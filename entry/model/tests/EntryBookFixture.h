@@ -14,6 +14,7 @@
 // Other folders' tests include this header (their CMake adds this folder to
 // the include path) and extend the fixture.
 #include "ClientDataSet.h"
+#include "CommonState.h"
 #include "MeisaiDatMod.h"
 #include "OpenBookFixture.h"
 
@@ -123,13 +124,26 @@ protected:
         sql(QStringLiteral("INSERT INTO ZEILIST (DATANO, HIMOKUCODE, STARTDATE, ZEIRITU, DELETED, UPDATEUSER, "
                            "UPDATETIME) VALUES (4, 136, '2019-10-01', 8, False, 'SYSTEM', '2019-01-01 00:00:00')"));
         dm.HimokuListSet();
-        mod = std::make_unique<TMeisaiDatMod>(dm);
-        mod->OnAfterMeisaiCalcSum = [this](TMeisaiGoukei& g) { sums.push_back(g); };
+        Fresh();
     }
     void TearDown() override
     {
         mod.reset();
+        CommonState().SetMainLockDate(QDate());
         OpenBookFixture::TearDown();
+    }
+
+    // A new model on the same book, no lock date and no questions asked: the
+    // start of each case of a table (nothing here writes to the book).
+    void Fresh()
+    {
+        mod.reset();
+        CommonState().SetMainLockDate(QDate());
+        prompt.asked.clear();
+        prompt.answers.clear();
+        sums.clear();
+        mod = std::make_unique<TMeisaiDatMod>(dm);
+        mod->OnAfterMeisaiCalcSum = [this](TMeisaiGoukei& g) { sums.push_back(g); };
     }
 
     // The page kind, its own origin and the voucher style of a screen.

@@ -19,61 +19,61 @@ struct NewLineCase {
     QVariant kari, kasi, zeiatukai, zeiritu, self;
 };
 
-class NewLine : public EntryBookFixture, public ::testing::WithParamInterface<NewLineCase> {};
-
-TEST_P(NewLine, CodesAndTaxByPageAndStyle)
-{
-    const NewLineCase& c = GetParam();
-    if (c.style == dsNormal) Direct(c.page, c.account, c.day);
-    else Voucher(c.page, c.style, 50, c.account, c.day);
-    Lines({});
-    mod->MeisaiClt.Append();
-    EXPECT_EQ(at("KARICODE"), c.kari);
-    EXPECT_EQ(at("KASICODE"), c.kasi);
-    EXPECT_EQ(at("ZEIATUKAI").toInt(), c.zeiatukai.toInt());
-    EXPECT_EQ(at("ZEIRITU"), c.zeiritu);
-    EXPECT_EQ(at("SelfCode"), c.self);
-    // What every new line gets.
-    EXPECT_EQ(at("DATANO").toInt(), -1);
-    EXPECT_EQ(at("GYONO").toInt(), 1);
-    EXPECT_EQ(at("RecPos").toInt(), 1);
-    EXPECT_EQ(at("STYLE").toInt(), int(c.style));
-    EXPECT_EQ(at("ORIGIN").toInt(), int(c.page));
-    EXPECT_FALSE(at("RESERVED").toBool());
-    EXPECT_TRUE(at("CanEdit").toBool());
-    const bool dated = c.style == dsNormal || c.style == dsReceipt;
-    EXPECT_EQ(at("RECDATE"), dated ? QVariant(c.day) : null);
-    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
-}
-
 const QDate kBefore(2019, 9, 30), kAfter(2019, 10, 1);
 
-INSTANTIATE_TEST_SUITE_P(
-    PagesAndStyles, NewLine,
-    ::testing::Values(
-        NewLineCase{"incomeDirect", ssIri, dsNormal, kWages, kAfter, kCash, kWages, 0, null, null},
-        NewLineCase{"incomeReceipt", ssIri, dsReceipt, 0, kAfter, kCash, null, 0, null, null},
-        NewLineCase{"incomeFree", ssIri, dsFree, 0, kAfter, kCash, null, 0, null, null},
-        NewLineCase{"incomeBill", ssIri, dsBill, kCard, kAfter, kCard, null, 0, null, null},
-        // The direct-entry category's own rate, else the expense root's, on either side of the change.
-        NewLineCase{"expenseBeforeChange", ssDeru, dsNormal, kClothes, kBefore, kClothes, kCash, 1, rate(8), null},
-        NewLineCase{"expenseAfterChange", ssDeru, dsNormal, kClothes, kAfter, kClothes, kCash, 1, rate(10), null},
-        NewLineCase{"expenseOwnRate", ssDeru, dsNormal, kNewspaper, kAfter, kNewspaper, kCash, 1, rate(8), null},
-        NewLineCase{"expenseTaxAdded", ssDeru, dsNormal, kMailOrder, kAfter, kMailOrder, kCash, 2, rate(10), null},
-        NewLineCase{"expenseNoTax", ssDeru, dsNormal, kMedical, kAfter, kMedical, kCash, 0, rate(10), null},
-        NewLineCase{"expenseGroup", ssDeru, dsNormal, kFood, kAfter, null, kCash, 1, rate(10), null},
-        // Vouchers take the root's rate whatever category is shown.
-        NewLineCase{"expenseReceiptBefore", ssDeru, dsReceipt, 0, kBefore, null, kCash, 1, rate(8), null},
-        NewLineCase{"expenseReceiptAfter", ssDeru, dsReceipt, 0, kAfter, null, kCash, 1, rate(10), null},
-        NewLineCase{"expenseFree", ssDeru, dsFree, 0, kAfter, null, kCash, 1, rate(10), null},
-        NewLineCase{"expenseBill", ssDeru, dsBill, kCard, kAfter, null, kCard, 1, rate(10), null},
-        NewLineCase{"expensePrepaid", ssDeru, dsPrePayed, kPrepaid, kAfter, null, null, 0, rate(10), null},
-        NewLineCase{"accountDirect", ssKouza, dsNormal, kBank, kAfter, kBank, kBank, 0, null, kBank},
-        NewLineCase{"accountBill", ssKouza, dsBill, kCard, kAfter, kCard, null, 0, null, kCard},
-        NewLineCase{"accountPrepaid", ssKouza, dsPrePayed, kPrepaid, kAfter, kPrepaid, null, 0, null, kPrepaid}),
-    [](const auto& info) { return std::string(info.param.name); });
+const NewLineCase kNewLines[] = {
+    {"incomeDirect", ssIri, dsNormal, kWages, kAfter, kCash, kWages, 0, null, null},
+    {"incomeReceipt", ssIri, dsReceipt, 0, kAfter, kCash, null, 0, null, null},
+    {"incomeFree", ssIri, dsFree, 0, kAfter, kCash, null, 0, null, null},
+    {"incomeBill", ssIri, dsBill, kCard, kAfter, kCard, null, 0, null, null},
+    // The direct-entry category's own rate, else the expense root's, on either side of the change.
+    {"expenseBeforeChange", ssDeru, dsNormal, kClothes, kBefore, kClothes, kCash, 1, rate(8), null},
+    {"expenseAfterChange", ssDeru, dsNormal, kClothes, kAfter, kClothes, kCash, 1, rate(10), null},
+    {"expenseOwnRate", ssDeru, dsNormal, kNewspaper, kAfter, kNewspaper, kCash, 1, rate(8), null},
+    {"expenseTaxAdded", ssDeru, dsNormal, kMailOrder, kAfter, kMailOrder, kCash, 2, rate(10), null},
+    {"expenseNoTax", ssDeru, dsNormal, kMedical, kAfter, kMedical, kCash, 0, rate(10), null},
+    {"expenseGroup", ssDeru, dsNormal, kFood, kAfter, null, kCash, 1, rate(10), null},
+    // Vouchers take the root's rate whatever category is shown.
+    {"expenseReceiptBefore", ssDeru, dsReceipt, 0, kBefore, null, kCash, 1, rate(8), null},
+    {"expenseReceiptAfter", ssDeru, dsReceipt, 0, kAfter, null, kCash, 1, rate(10), null},
+    {"expenseFree", ssDeru, dsFree, 0, kAfter, null, kCash, 1, rate(10), null},
+    {"expenseBill", ssDeru, dsBill, kCard, kAfter, null, kCard, 1, rate(10), null},
+    {"expensePrepaid", ssDeru, dsPrePayed, kPrepaid, kAfter, null, null, 0, rate(10), null},
+    {"accountDirect", ssKouza, dsNormal, kBank, kAfter, kBank, kBank, 0, null, kBank},
+    {"accountBill", ssKouza, dsBill, kCard, kAfter, kCard, null, 0, null, kCard},
+    {"accountPrepaid", ssKouza, dsPrePayed, kPrepaid, kAfter, kPrepaid, null, 0, null, kPrepaid},
+};
 
 class MeisaiDefaults : public EntryBookFixture {};
+
+TEST_F(MeisaiDefaults, NewLineCodesAndTaxByPageAndStyle)
+{
+    for (const NewLineCase& c : kNewLines) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        if (c.style == dsNormal) Direct(c.page, c.account, c.day);
+        else Voucher(c.page, c.style, 50, c.account, c.day);
+        Lines({});
+        mod->MeisaiClt.Append();
+        EXPECT_EQ(at("KARICODE"), c.kari);
+        EXPECT_EQ(at("KASICODE"), c.kasi);
+        EXPECT_EQ(at("ZEIATUKAI").toInt(), c.zeiatukai.toInt());
+        EXPECT_EQ(at("ZEIRITU"), c.zeiritu);
+        EXPECT_EQ(at("SelfCode"), c.self);
+        // What every new line gets.
+        EXPECT_EQ(at("DATANO").toInt(), -1);
+        EXPECT_EQ(at("GYONO").toInt(), 1);
+        EXPECT_EQ(at("RecPos").toInt(), 1);
+        EXPECT_EQ(at("STYLE").toInt(), int(c.style));
+        EXPECT_EQ(at("ORIGIN").toInt(), int(c.page));
+        EXPECT_FALSE(at("RESERVED").toBool());
+        EXPECT_TRUE(at("CanEdit").toBool());
+        const bool dated = c.style == dsNormal || c.style == dsReceipt;
+        EXPECT_EQ(at("RECDATE"), dated ? QVariant(c.day) : null);
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    }
+}
+
 
 TEST_F(MeisaiDefaults, TheAccountPageHasNoReceiptStyle)
 {
@@ -115,33 +115,35 @@ struct HeaderCase {
     QVariant autoPay;
 };
 
-class NewHeader : public EntryBookFixture, public ::testing::WithParamInterface<HeaderCase> {};
+const HeaderCase kHeaders[] = {
+    {"receipt", dsReceipt, true, null},
+    {"prepaid", dsPrePayed, true, null},
+    {"bill", dsBill, false, 1},
+    {"free", dsFree, false, null},
+};
 
-TEST_P(NewHeader, DefaultsOfANewVoucher)
+TEST_F(MeisaiDefaults, NewHeaderDefaultsByStyle)
 {
-    const HeaderCase& c = GetParam();
-    Page(ssDeru, c.style);
-    mod->SetNormalDate(QDate(2024, 5, 10));
-    SetInternalCalcFields(mod->SiwakeHeaderClt, false);
-    mod->SiwakeHeaderClt.CreateDataSet();
-    mod->SiwakeHeaderClt.Append();
-    auto f = [this](const char* n) { return mod->SiwakeHeaderClt.FieldByName(QString::fromLatin1(n)).Value(); };
-    EXPECT_EQ(f("DATANO").toInt(), -1);
-    EXPECT_EQ(f("STYLE").toInt(), int(c.style));
-    EXPECT_EQ(f("ORIGIN").toInt(), int(ogDeru));
-    EXPECT_EQ(f("RECKIND").toInt(), 1);
-    EXPECT_FALSE(f("DELETED").toBool());
-    EXPECT_EQ(f("UPDATEUSER").toString(), QStringLiteral("Dummy"));
-    EXPECT_FALSE(f("IDENTKEY").isNull());
-    EXPECT_EQ(f("RECDATE"), c.dated ? QVariant(QDate(2024, 5, 10)) : null);
-    EXPECT_EQ(f("AutoPay"), c.autoPay);
+    for (const HeaderCase& c : kHeaders) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Page(ssDeru, c.style);
+        mod->SetNormalDate(QDate(2024, 5, 10));
+        SetInternalCalcFields(mod->SiwakeHeaderClt, false);
+        mod->SiwakeHeaderClt.CreateDataSet();
+        mod->SiwakeHeaderClt.Append();
+        auto f = [this](const char* n) { return mod->SiwakeHeaderClt.FieldByName(QString::fromLatin1(n)).Value(); };
+        EXPECT_EQ(f("DATANO").toInt(), -1);
+        EXPECT_EQ(f("STYLE").toInt(), int(c.style));
+        EXPECT_EQ(f("ORIGIN").toInt(), int(ogDeru));
+        EXPECT_EQ(f("RECKIND").toInt(), 1);
+        EXPECT_FALSE(f("DELETED").toBool());
+        EXPECT_EQ(f("UPDATEUSER").toString(), QStringLiteral("Dummy"));
+        EXPECT_FALSE(f("IDENTKEY").isNull());
+        EXPECT_EQ(f("RECDATE"), c.dated ? QVariant(QDate(2024, 5, 10)) : null);
+        EXPECT_EQ(f("AutoPay"), c.autoPay);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Styles, NewHeader,
-                         ::testing::Values(HeaderCase{"receipt", dsReceipt, true, null},
-                                           HeaderCase{"prepaid", dsPrePayed, true, null},
-                                           HeaderCase{"bill", dsBill, false, 1}, HeaderCase{"free", dsFree, false, null}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeisaiDefaults, TheVoucherListShowsNoNumberForANewVoucher)
 {

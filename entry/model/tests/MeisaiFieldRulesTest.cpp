@@ -27,113 +27,106 @@ struct TextCase {
     QVariant otherAfter = {};
 };
 
-class TypedText : public EntryBookFixture, public ::testing::WithParamInterface<TextCase> {};
-
-TEST_P(TypedText, BecomesTheValue)
-{
-    const TextCase& c = GetParam();
-    TClientDataSet* ds = &mod->MeisaiClt;
-    if (c.target == Target::Line) {
-        Page(c.page, c.style);
-        mod->SetNormalDate(kDay);
-        mod->SetNormalHimokuCODE(c.page == ssIri ? kWages : c.page == ssDeru ? kClothes : kBank);
-        Lines({{.DataNo = 1, .Kari = kClothes, .Kasi = kCash, .Kingaku = 100, .Style = c.style, .Origin = c.page}});
-        ds->Edit();
-    } else {
-        Voucher(c.page, c.style, 60, c.style == dsBill ? kCard : 0, kDay);
-        if (c.target == Target::Header) {
-            ds = &mod->SiwakeHeaderClt;
-            ds->Edit();
-        } else {
-            ds = &mod->MeisaiPayClt;
-            PutRows(*ds, {});
-            ds->Append();
-        }
-    }
-    mod->SetCodeMode(c.codeMode);
-    TField& f = ds->FieldByName(QString::fromLatin1(c.field));
-    if (!c.before.isNull()) f.SetValue(c.before);
-    f.SetText(c.text);
-    EXPECT_EQ(f.Value(), c.after);
-    if (c.other) EXPECT_EQ(ds->FieldByName(QString::fromLatin1(c.other)).Value(), c.otherAfter);
-}
-
-const QString kTaxLine = QStringLiteral("消費税");
-INSTANTIATE_TEST_SUITE_P(
-    Handlers, TypedText,
-    ::testing::Values(
-        // The scheduled mark.
-        TextCase{"reservedIgnoredWhenPosting", ssDeru, dsAutoRegister, false, Target::Line, "RESERVED", false,
-                 QStringLiteral("記帳しない"), false},
-        TextCase{"reservedSetElsewhere", ssDeru, dsNormal, false, Target::Line, "RESERVED", false,
-                 QStringLiteral("記帳しない"), true},
-        TextCase{"reservedPosted", ssDeru, dsNormal, false, Target::Line, "RESERVED", true, QStringLiteral("済"), false},
-        TextCase{"reservedOtherTextKeeps", ssDeru, dsNormal, false, Target::Line, "RESERVED", true,
-                 QStringLiteral("たぶん"), true},
-        // Tax handling.
-        TextCase{"zeiOutside", ssDeru, dsNormal, false, Target::Line, "ZEIATUKAI", 1, QStringLiteral("外"), 2},
-        TextCase{"zeiUnknownIsNone", ssDeru, dsNormal, false, Target::Line, "ZEIATUKAI", 1, QStringLiteral("5"), 0},
-        TextCase{"zeiIncluded", ssDeru, dsNormal, false, Target::Line, "ZEIATUKAI", 0, QStringLiteral("内税"), 1},
-        // Categories: codes in code mode, else names, each in the page's list.
-        TextCase{"categoryCode", ssDeru, dsNormal, true, Target::Line, "KARICODE", null, QStringLiteral("112"), kMedical},
-        TextCase{"categoryUnknownCodeClears", ssDeru, dsNormal, true, Target::Line, "KARICODE", null,
-                 QStringLiteral("998"), null},
-        TextCase{"categorySystemCodeIgnored", ssDeru, dsNormal, true, Target::Line, "KARICODE", null,
-                 QStringLiteral("13"), kClothes},
-        TextCase{"categoryName", ssDeru, dsNormal, false, Target::Line, "KARICODE", null, QStringLiteral("医療費"),
-                 kMedical},
-        TextCase{"categoryUnknownNameKeeps", ssDeru, dsNormal, true, Target::Line, "KARICODE", null,
-                 QStringLiteral("宇宙旅行"), kClothes},
-        TextCase{"categoryDigitsAreANameOutsideCodeMode", ssDeru, dsNormal, false, Target::Line, "KARICODE", null,
-                 QStringLiteral("112"), kClothes},
-        TextCase{"partnerMustBeAnAccount", ssDeru, dsNormal, true, Target::Line, "KASICODE", null,
-                 QStringLiteral("118"), null},
-        TextCase{"partnerAccount", ssDeru, dsNormal, true, Target::Line, "KASICODE", null, QStringLiteral("124"), kBank},
-        TextCase{"categoryCleared", ssDeru, dsNormal, true, Target::Line, "KARICODE", null, QString(), null},
-        // Item, shop and person names.
-        TextCase{"itemCode", ssDeru, dsNormal, true, Target::Line, "HinmeiName", null, QStringLiteral("101"),
-                 QStringLiteral("牛乳"), "HINMEICODE", 101},
-        TextCase{"itemApostropheMakesAName", ssDeru, dsNormal, true, Target::Line, "HinmeiName", null,
-                 QStringLiteral("'101"), QStringLiteral("101"), "HINMEICODE", -1},
-        TextCase{"itemUnknownCode", ssDeru, dsNormal, true, Target::Line, "HinmeiName", QStringLiteral("卵"),
-                 QStringLiteral("99999"), null, "HINMEICODE", 0},
-        TextCase{"itemNewName", ssDeru, dsNormal, false, Target::Line, "HinmeiName", null, QStringLiteral("とくべつ品"),
-                 QStringLiteral("とくべつ品"), "HINMEICODE", -1},
-        TextCase{"shopCode", ssDeru, dsNormal, true, Target::Line, "ShopName", null, QStringLiteral("101"),
-                 QStringLiteral("スーパーやまびこ"), "SHOPCODE", 101},
-        TextCase{"personUnknownCode", ssDeru, dsNormal, true, Target::Line, "PersonName", null,
-                 QStringLiteral("99999"), null, "PERSONCODE", 0},
-        // Month of payment.
-        TextCase{"payMonth", ssDeru, dsNormal, false, Target::Line, "PAYGETUDO", null, QStringLiteral("2024/3/15"),
-                 QDate(2024, 3, 1)},
-        TextCase{"payMonthNoDateClears", ssDeru, dsNormal, false, Target::Line, "PAYGETUDO", QDate(2024, 2, 1),
-                 QStringLiteral("あいう"), null},
-        // A bill's card and its payment account.
-        TextCase{"cardRefusesABankAccount", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null,
-                 QStringLiteral("124"), null},
-        TextCase{"cardRefusesCash", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null, QStringLiteral("100"), null},
-        TextCase{"cardByCode", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null, QStringLiteral("131"), kCard2},
-        TextCase{"cardByName", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null,
-                 QStringLiteral("ショッピングカード"), kCard},
-        TextCase{"paymentAccountIsNotTheCard", ssDeru, dsBill, false, Target::Pay, "KASICODE", null,
-                 QStringLiteral("126"), null},
-        TextCase{"paymentAccount", ssDeru, dsBill, false, Target::Pay, "KASICODE", null, QStringLiteral("124"), kBank},
-        // A receipt's shop.
-        TextCase{"receiptShopCode", ssDeru, dsReceipt, true, Target::Header, "ShopName", null, QStringLiteral("102"),
-                 QStringLiteral("フレッシュマートこもれび"), "SHOPCODE", 102},
-        TextCase{"receiptNewShop", ssDeru, dsReceipt, true, Target::Header, "ShopName", null,
-                 QStringLiteral("'102"), QStringLiteral("102"), "SHOPCODE", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 class FieldRules : public EntryBookFixture {
 protected:
-    void TearDown() override
-    {
-        CommonState().SetMainLockDate(QDate());
-        EntryBookFixture::TearDown();
-    }
     TField& field(const char* name) { return mod->MeisaiClt.FieldByName(QString::fromLatin1(name)); }
 };
+
+const TextCase kTexts[] = {
+    // The scheduled mark.
+    {"reservedIgnoredWhenPosting", ssDeru, dsAutoRegister, false, Target::Line, "RESERVED", false,
+             QStringLiteral("記帳しない"), false},
+    {"reservedSetElsewhere", ssDeru, dsNormal, false, Target::Line, "RESERVED", false,
+             QStringLiteral("記帳しない"), true},
+    {"reservedPosted", ssDeru, dsNormal, false, Target::Line, "RESERVED", true, QStringLiteral("済"), false},
+    {"reservedOtherTextKeeps", ssDeru, dsNormal, false, Target::Line, "RESERVED", true,
+             QStringLiteral("たぶん"), true},
+    // Tax handling.
+    {"zeiOutside", ssDeru, dsNormal, false, Target::Line, "ZEIATUKAI", 1, QStringLiteral("外"), 2},
+    {"zeiUnknownIsNone", ssDeru, dsNormal, false, Target::Line, "ZEIATUKAI", 1, QStringLiteral("5"), 0},
+    {"zeiIncluded", ssDeru, dsNormal, false, Target::Line, "ZEIATUKAI", 0, QStringLiteral("内税"), 1},
+    // Categories: codes in code mode, else names, each in the page's list.
+    {"categoryCode", ssDeru, dsNormal, true, Target::Line, "KARICODE", null, QStringLiteral("112"), kMedical},
+    {"categoryUnknownCodeClears", ssDeru, dsNormal, true, Target::Line, "KARICODE", null,
+             QStringLiteral("998"), null},
+    {"categorySystemCodeIgnored", ssDeru, dsNormal, true, Target::Line, "KARICODE", null,
+             QStringLiteral("13"), kClothes},
+    {"categoryName", ssDeru, dsNormal, false, Target::Line, "KARICODE", null, QStringLiteral("医療費"),
+             kMedical},
+    {"categoryUnknownNameKeeps", ssDeru, dsNormal, true, Target::Line, "KARICODE", null,
+             QStringLiteral("宇宙旅行"), kClothes},
+    {"categoryDigitsAreANameOutsideCodeMode", ssDeru, dsNormal, false, Target::Line, "KARICODE", null,
+             QStringLiteral("112"), kClothes},
+    {"partnerMustBeAnAccount", ssDeru, dsNormal, true, Target::Line, "KASICODE", null,
+             QStringLiteral("118"), null},
+    {"partnerAccount", ssDeru, dsNormal, true, Target::Line, "KASICODE", null, QStringLiteral("124"), kBank},
+    {"categoryCleared", ssDeru, dsNormal, true, Target::Line, "KARICODE", null, QString(), null},
+    // Item, shop and person names.
+    {"itemCode", ssDeru, dsNormal, true, Target::Line, "HinmeiName", null, QStringLiteral("101"),
+             QStringLiteral("牛乳"), "HINMEICODE", 101},
+    {"itemApostropheMakesAName", ssDeru, dsNormal, true, Target::Line, "HinmeiName", null,
+             QStringLiteral("'101"), QStringLiteral("101"), "HINMEICODE", -1},
+    {"itemUnknownCode", ssDeru, dsNormal, true, Target::Line, "HinmeiName", QStringLiteral("卵"),
+             QStringLiteral("99999"), null, "HINMEICODE", 0},
+    {"itemNewName", ssDeru, dsNormal, false, Target::Line, "HinmeiName", null, QStringLiteral("とくべつ品"),
+             QStringLiteral("とくべつ品"), "HINMEICODE", -1},
+    {"shopCode", ssDeru, dsNormal, true, Target::Line, "ShopName", null, QStringLiteral("101"),
+             QStringLiteral("スーパーやまびこ"), "SHOPCODE", 101},
+    {"personUnknownCode", ssDeru, dsNormal, true, Target::Line, "PersonName", null,
+             QStringLiteral("99999"), null, "PERSONCODE", 0},
+    // Month of payment.
+    {"payMonth", ssDeru, dsNormal, false, Target::Line, "PAYGETUDO", null, QStringLiteral("2024/3/15"),
+             QDate(2024, 3, 1)},
+    {"payMonthNoDateClears", ssDeru, dsNormal, false, Target::Line, "PAYGETUDO", QDate(2024, 2, 1),
+             QStringLiteral("あいう"), null},
+    // A bill's card and its payment account.
+    {"cardRefusesABankAccount", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null,
+             QStringLiteral("124"), null},
+    {"cardRefusesCash", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null, QStringLiteral("100"), null},
+    {"cardByCode", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null, QStringLiteral("131"), kCard2},
+    {"cardByName", ssDeru, dsBill, false, Target::Header, "HIMOKUCODE", null,
+             QStringLiteral("ショッピングカード"), kCard},
+    {"paymentAccountIsNotTheCard", ssDeru, dsBill, false, Target::Pay, "KASICODE", null,
+             QStringLiteral("126"), null},
+    {"paymentAccount", ssDeru, dsBill, false, Target::Pay, "KASICODE", null, QStringLiteral("124"), kBank},
+    // A receipt's shop.
+    {"receiptShopCode", ssDeru, dsReceipt, true, Target::Header, "ShopName", null, QStringLiteral("102"),
+             QStringLiteral("フレッシュマートこもれび"), "SHOPCODE", 102},
+    {"receiptNewShop", ssDeru, dsReceipt, true, Target::Header, "ShopName", null,
+             QStringLiteral("'102"), QStringLiteral("102"), "SHOPCODE", -1},
+};
+
+TEST_F(FieldRules, TypedTextsBecomeValues)
+{
+    for (const TextCase& c : kTexts) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        TClientDataSet* ds = &mod->MeisaiClt;
+        if (c.target == Target::Line) {
+            Page(c.page, c.style);
+            mod->SetNormalDate(kDay);
+            mod->SetNormalHimokuCODE(c.page == ssIri ? kWages : c.page == ssDeru ? kClothes : kBank);
+            Lines({{.DataNo = 1, .Kari = kClothes, .Kasi = kCash, .Kingaku = 100, .Style = c.style, .Origin = c.page}});
+            ds->Edit();
+        } else {
+            Voucher(c.page, c.style, 60, c.style == dsBill ? kCard : 0, kDay);
+            if (c.target == Target::Header) {
+                ds = &mod->SiwakeHeaderClt;
+                ds->Edit();
+            } else {
+                ds = &mod->MeisaiPayClt;
+                PutRows(*ds, {});
+                ds->Append();
+            }
+        }
+        mod->SetCodeMode(c.codeMode);
+        TField& f = ds->FieldByName(QString::fromLatin1(c.field));
+        if (!c.before.isNull()) f.SetValue(c.before);
+        f.SetText(c.text);
+        EXPECT_EQ(f.Value(), c.after);
+        if (c.other) EXPECT_EQ(ds->FieldByName(QString::fromLatin1(c.other)).Value(), c.otherAfter);
+    }
+}
 
 TEST_F(FieldRules, AmountsTakeNoExponent)
 {
@@ -190,68 +183,61 @@ struct RightCase {
     QString message;  // empty: none
 };
 
-class EditRight : public EntryBookFixture, public ::testing::WithParamInterface<RightCase> {
-protected:
-    void TearDown() override
-    {
-        CommonState().SetMainLockDate(QDate());
-        EntryBookFixture::TearDown();
-    }
-};
-
 const QDate kLock(2024, 3, 31);
 const QString kOtherMode =
     QStringLiteral("他の画面、もしくは、レシート入力など\r他のモードで入力されたデータはは変更できません。");
 const QString kLockedData = QStringLiteral("編集ロックされたデータは変更できません。");
 
-TEST_P(EditRight, AnsweredWithItsMessage)
-{
-    const RightCase& c = GetParam();
-    CommonState().SetMainLockDate(kLock);
-    TClientDataSet* ds = &mod->MeisaiClt;
-    if (c.header) {
-        Voucher(ssDeru, dsReceipt, c.newRow ? -1 : 70, 0, c.date);
-        ds = &mod->SiwakeHeaderClt;
-        if (c.newRow) {
-            ds->Close();
-            SetInternalCalcFields(*ds, false);
-            ds->CreateDataSet();
-            ds->Append();
-            ds->FieldByName(QStringLiteral("RECDATE")).SetValue(c.date);
-            ds->Post();
-        }
-    } else {
-        Direct(ssDeru, kClothes, c.date);
-        if (c.noLine)
-            Lines({});
-        else
-            Lines({{.DataNo = 1, .Kari = kClothes, .Kasi = kCash, .Kingaku = 100, .Origin = c.origin,
-                    .more = {{"FIXED", c.fixed}}}});
-    }
-    prompt.asked.clear();
-    EXPECT_EQ(mod->AskCanEdit(*ds), c.answer);
-    EXPECT_EQ(prompt.asked, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-    // A refusal leaves the row as it was; a saved row is then being edited,
-    // a new one needs no change of state.
-    if (!c.noLine || !c.answer)
-        EXPECT_EQ(ds->State(), c.answer && !c.noLine && !c.newRow ? TDataSetState::dsEdit : TDataSetState::dsBrowse);
-}
+const RightCase kRights[] = {
+    {"ownLine", false, false, ogDeru, false, false, kDay, true, {}},
+    {"otherPagesLine", false, false, ogIri, false, false, kDay, false, kOtherMode},
+    {"lockedLine", false, false, ogDeru, true, false, kDay, false, kLockedData},
+    // Lines carry FIXED, so their date is left to the save's lock check.
+    {"lineOnALockedDay", false, false, ogDeru, false, false, kLock, true, {}},
+    {"noLineOnALockedDay", false, true, ogDeru, false, false, kLock, false,
+              QStringLiteral("編集ロックされた日付です。")},
+    {"noLineOnAnOpenDay", false, true, ogDeru, false, false, kDay, true, {}},
+    {"headerOnALockedDay", true, false, ogDeru, false, false, kLock, false, kLockedData},
+    {"headerOnAnOpenDay", true, false, ogDeru, false, false, kDay, true, {}},
+    {"newHeaderOnALockedDay", true, false, ogDeru, false, true, kLock, true, {}},
+};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EditRight,
-    ::testing::Values(
-        RightCase{"ownLine", false, false, ogDeru, false, false, kDay, true, {}},
-        RightCase{"otherPagesLine", false, false, ogIri, false, false, kDay, false, kOtherMode},
-        RightCase{"lockedLine", false, false, ogDeru, true, false, kDay, false, kLockedData},
-        // Lines carry FIXED, so their date is left to the save's lock check.
-        RightCase{"lineOnALockedDay", false, false, ogDeru, false, false, kLock, true, {}},
-        RightCase{"noLineOnALockedDay", false, true, ogDeru, false, false, kLock, false,
-                  QStringLiteral("編集ロックされた日付です。")},
-        RightCase{"noLineOnAnOpenDay", false, true, ogDeru, false, false, kDay, true, {}},
-        RightCase{"headerOnALockedDay", true, false, ogDeru, false, false, kLock, false, kLockedData},
-        RightCase{"headerOnAnOpenDay", true, false, ogDeru, false, false, kDay, true, {}},
-        RightCase{"newHeaderOnALockedDay", true, false, ogDeru, false, true, kLock, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+TEST_F(FieldRules, EditRightsAreAnsweredWithTheirMessages)
+{
+    for (const RightCase& c : kRights) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        CommonState().SetMainLockDate(kLock);
+        TClientDataSet* ds = &mod->MeisaiClt;
+        if (c.header) {
+            Voucher(ssDeru, dsReceipt, c.newRow ? -1 : 70, 0, c.date);
+            ds = &mod->SiwakeHeaderClt;
+            if (c.newRow) {
+                ds->Close();
+                SetInternalCalcFields(*ds, false);
+                ds->CreateDataSet();
+                ds->Append();
+                ds->FieldByName(QStringLiteral("RECDATE")).SetValue(c.date);
+                ds->Post();
+            }
+        } else {
+            Direct(ssDeru, kClothes, c.date);
+            if (c.noLine)
+                Lines({});
+            else
+                Lines({{.DataNo = 1, .Kari = kClothes, .Kasi = kCash, .Kingaku = 100, .Origin = c.origin,
+                        .more = {{"FIXED", c.fixed}}}});
+        }
+        prompt.asked.clear();
+        EXPECT_EQ(mod->AskCanEdit(*ds), c.answer);
+        EXPECT_EQ(prompt.asked, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        // A refusal leaves the row as it was; a saved row is then being edited,
+        // a new one needs no change of state.
+        if (!c.noLine || !c.answer)
+            EXPECT_EQ(ds->State(),
+                      c.answer && !c.noLine && !c.newRow ? TDataSetState::dsEdit : TDataSetState::dsBrowse);
+    }
+}
 
 TEST_F(FieldRules, ALockedDateTypedIntoTheDateIsRefused)
 {
@@ -289,40 +275,40 @@ struct EmptyCase {
     bool empty;
 };
 
-class EmptyLine : public ::testing::TestWithParam<EmptyCase> {};
-
-TEST_P(EmptyLine, ByPageAndStyle)
-{
-    const EmptyCase& c = GetParam();
-    TClientDataSet ds;
-    for (const char* n : {"KINGAKU", "KariGaku", "KasiGaku"}) ds.AddField(QString::fromLatin1(n), TFieldType::ftCurrency);
-    for (const char* n : {"HinmeiName", "PersonName", "BIKOU", "ShopName"})
-        ds.AddField(QString::fromLatin1(n), TFieldType::ftString, 40);
-    for (const char* n : {"KARICODE", "KASICODE", "AiteCode"}) ds.AddField(QString::fromLatin1(n), TFieldType::ftSmallint);
-    ds.AddField(QStringLiteral("RECDATE"), TFieldType::ftDate);
-    PutRows(ds, {c.line});
-    EXPECT_EQ(TMeisaiDatMod::IsEmptyRec(ds, c.page, c.style, c.force), c.empty);
-}
-
 const QVariant k100 = QVariant::fromValue(zk::Currency::fromInt(100));
-INSTANTIATE_TEST_SUITE_P(
-    Rule, EmptyLine,
-    ::testing::Values(
-        EmptyCase{"directCategoryOnly", ssDeru, dsNormal, false, {{"KARICODE", kClothes}}, true},
-        EmptyCase{"directCategoryOnlyForced", ssDeru, dsNormal, true, {{"KARICODE", kClothes}}, false},
-        EmptyCase{"directNothingForced", ssDeru, dsNormal, true, {{"KASICODE", kCash}}, true},
-        EmptyCase{"directAmount", ssDeru, dsNormal, false, {{"KINGAKU", k100}}, false},
-        EmptyCase{"directNote", ssIri, dsNormal, false, {{"BIKOU", QStringLiteral("メモ")}}, false},
-        EmptyCase{"incomeCategoryForced", ssIri, dsNormal, true, {{"KASICODE", kWages}}, false},
-        EmptyCase{"receiptShopOnly", ssDeru, dsReceipt, false, {{"ShopName", QStringLiteral("店")}}, true},
-        EmptyCase{"freeShopOnly", ssDeru, dsFree, false, {{"ShopName", QStringLiteral("店")}}, false},
-        EmptyCase{"billDated", ssDeru, dsBill, false, {{"RECDATE", kDay}}, false},
-        EmptyCase{"receiptDated", ssDeru, dsReceipt, false, {{"RECDATE", kDay}}, true},
-        EmptyCase{"billCategory", ssDeru, dsBill, false, {{"KARICODE", kClothes}}, false},
-        EmptyCase{"accountPartner", ssKouza, dsNormal, false, {{"AiteCode", kCash}, {"KARICODE", kBank}}, false},
-        EmptyCase{"accountOwnSideOnly", ssKouza, dsNormal, false, {{"KARICODE", kBank}, {"KASICODE", kBank}}, true},
-        EmptyCase{"accountFreeCode", ssKouza, dsFree, false, {{"KASICODE", kBank}}, false},
-        EmptyCase{"accountFreeNothing", ssKouza, dsFree, false, {{"AiteCode", kCash}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+const EmptyCase kEmpties[] = {
+    {"directCategoryOnly", ssDeru, dsNormal, false, {{"KARICODE", kClothes}}, true},
+    {"directCategoryOnlyForced", ssDeru, dsNormal, true, {{"KARICODE", kClothes}}, false},
+    {"directNothingForced", ssDeru, dsNormal, true, {{"KASICODE", kCash}}, true},
+    {"directAmount", ssDeru, dsNormal, false, {{"KINGAKU", k100}}, false},
+    {"directNote", ssIri, dsNormal, false, {{"BIKOU", QStringLiteral("メモ")}}, false},
+    {"incomeCategoryForced", ssIri, dsNormal, true, {{"KASICODE", kWages}}, false},
+    {"receiptShopOnly", ssDeru, dsReceipt, false, {{"ShopName", QStringLiteral("店")}}, true},
+    {"freeShopOnly", ssDeru, dsFree, false, {{"ShopName", QStringLiteral("店")}}, false},
+    {"billDated", ssDeru, dsBill, false, {{"RECDATE", kDay}}, false},
+    {"receiptDated", ssDeru, dsReceipt, false, {{"RECDATE", kDay}}, true},
+    {"billCategory", ssDeru, dsBill, false, {{"KARICODE", kClothes}}, false},
+    {"accountPartner", ssKouza, dsNormal, false, {{"AiteCode", kCash}, {"KARICODE", kBank}}, false},
+    {"accountOwnSideOnly", ssKouza, dsNormal, false, {{"KARICODE", kBank}, {"KASICODE", kBank}}, true},
+    {"accountFreeCode", ssKouza, dsFree, false, {{"KASICODE", kBank}}, false},
+    {"accountFreeNothing", ssKouza, dsFree, false, {{"AiteCode", kCash}}, true},
+};
+
+TEST(EntryEmptyLine, ByPageAndStyle)
+{
+    for (const EmptyCase& c : kEmpties) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet ds;
+        for (const char* n : {"KINGAKU", "KariGaku", "KasiGaku"})
+            ds.AddField(QString::fromLatin1(n), TFieldType::ftCurrency);
+        for (const char* n : {"HinmeiName", "PersonName", "BIKOU", "ShopName"})
+            ds.AddField(QString::fromLatin1(n), TFieldType::ftString, 40);
+        for (const char* n : {"KARICODE", "KASICODE", "AiteCode"})
+            ds.AddField(QString::fromLatin1(n), TFieldType::ftSmallint);
+        ds.AddField(QStringLiteral("RECDATE"), TFieldType::ftDate);
+        PutRows(ds, {c.line});
+        EXPECT_EQ(TMeisaiDatMod::IsEmptyRec(ds, c.page, c.style, c.force), c.empty);
+    }
+}
 
 }  // namespace

@@ -108,33 +108,33 @@ struct SidesCase {
     QVariant self, aite, kariGaku, kasiGaku;
 };
 
-class MeisaiSides : public EntryBookFixture, public ::testing::WithParamInterface<SidesCase> {};
-
-TEST_P(MeisaiSides, OwnAndPartnerCodesAsThePageSeesThem)
-{
-    const SidesCase& c = GetParam();
-    if (c.style == dsNormal) Direct(c.page, c.account, kDay);
-    else Voucher(c.page, c.style, 40, c.account, kDay);
-    Lines({{.DataNo = 1, .Kari = c.kari, .Kasi = c.kasi, .Kingaku = 700, .Style = c.style, .Origin = c.page}});
-    EXPECT_EQ(at("SelfCode"), c.self);
-    EXPECT_EQ(at("AiteCode"), c.aite);
-    EXPECT_EQ(at("KariGaku"), c.kariGaku);
-    EXPECT_EQ(at("KasiGaku"), c.kasiGaku);
-    EXPECT_EQ(mod->MeisaiClt.ChangeCount(), 0);
-}
-
 const QVariant k700 = QVariant::fromValue(zk::Currency::fromInt(700));
-INSTANTIATE_TEST_SUITE_P(
-    Pages, MeisaiSides,
-    ::testing::Values(SidesCase{"income", ssIri, dsNormal, kWages, kBank, kWages, kWages, kBank, {}, {}},
-                      SidesCase{"expense", ssDeru, dsNormal, kClothes, kClothes, kCash, kClothes, kCash, {}, {}},
-                      SidesCase{"accountIn", ssKouza, dsNormal, kBank, kBank, kCash, kBank, kCash, k700, {}},
-                      SidesCase{"accountOut", ssKouza, dsNormal, kBank, kCash, kBank, kBank, kCash, {}, k700},
-                      SidesCase{"billUse", ssKouza, dsBill, kCard, kClothes, kCard, kCard, kClothes, {}, k700},
-                      SidesCase{"billRepay", ssKouza, dsBill, kCard, kCard, kBank, kCard, kBank, k700, {}},
-                      SidesCase{"expenseBill", ssDeru, dsBill, kCard, kClothes, kCard, kCard, kClothes, {}, {}},
-                      SidesCase{"freeOnAccounts", ssKouza, dsFree, 0, kCash, kBank, {}, {}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const SidesCase kSides[] = {
+    {"income", ssIri, dsNormal, kWages, kBank, kWages, kWages, kBank, {}, {}},
+    {"expense", ssDeru, dsNormal, kClothes, kClothes, kCash, kClothes, kCash, {}, {}},
+    {"accountIn", ssKouza, dsNormal, kBank, kBank, kCash, kBank, kCash, k700, {}},
+    {"accountOut", ssKouza, dsNormal, kBank, kCash, kBank, kBank, kCash, {}, k700},
+    {"billUse", ssKouza, dsBill, kCard, kClothes, kCard, kCard, kClothes, {}, k700},
+    {"billRepay", ssKouza, dsBill, kCard, kCard, kBank, kCard, kBank, k700, {}},
+    {"expenseBill", ssDeru, dsBill, kCard, kClothes, kCard, kCard, kClothes, {}, {}},
+    {"freeOnAccounts", ssKouza, dsFree, 0, kCash, kBank, {}, {}, {}, {}},
+};
+
+TEST_F(MeisaiOrder, OwnAndPartnerCodesAsThePageSeesThem)
+{
+    for (const SidesCase& c : kSides) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        if (c.style == dsNormal) Direct(c.page, c.account, kDay);
+        else Voucher(c.page, c.style, 40, c.account, kDay);
+        Lines({{.DataNo = 1, .Kari = c.kari, .Kasi = c.kasi, .Kingaku = 700, .Style = c.style, .Origin = c.page}});
+        EXPECT_EQ(at("SelfCode"), c.self);
+        EXPECT_EQ(at("AiteCode"), c.aite);
+        EXPECT_EQ(at("KariGaku"), c.kariGaku);
+        EXPECT_EQ(at("KasiGaku"), c.kasiGaku);
+        EXPECT_EQ(mod->MeisaiClt.ChangeCount(), 0);
+    }
+}
 
 TEST_F(MeisaiOrder, FilledFieldsAreNoPendingChangeAndAnEditLogsOnlyItsColumn)
 {

@@ -40,74 +40,8 @@ struct ChoiceCase {
     bool needSum;
 };
 
-class Choice : public EntryBookFixture, public ::testing::WithParamInterface<ChoiceCase> {};
-
-TEST_P(Choice, IsWrittenIntoTheLine)
-{
-    const ChoiceCase& c = GetParam();
-    if (c.page == ssKouza) Direct(ssKouza, kBank, kDay);
-    else Direct(ssDeru, kClothes, kDay);
-    Lines({{.DataNo = 1, .Kari = c.page == ssKouza ? kBank : kClothes, .Kasi = kCash, .Origin = c.page, .more = c.line}});
-    mod->SetCurrentKingakuField(&mod->MeisaiClt.FieldByName(QStringLiteral("KINGAKU")));
-    bool needSum = false;
-    TField& target = mod->MeisaiClt.FieldByName(QString::fromLatin1(c.target));
-    mod->Selecter().PostData(target, kkChange, false, false, c.code, true, true, c.hinmei.Name, c.value, c.hinmei,
-                             mod->MeisaiClt, needSum);
-    EXPECT_EQ(mod->MeisaiClt.State(), TDataSetState::dsBrowse);
-    for (auto it = c.after.begin(); it != c.after.end(); ++it)
-        EXPECT_EQ(mod->MeisaiClt.FieldByName(it.key()).Value(), it.value()) << it.key().toStdString();
-    EXPECT_EQ(needSum, c.needSum);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edges, Choice,
-    ::testing::Values(
-        ChoiceCase{"presetKeepsATypedAmount", ssDeru, {{"KINGAKU", yen(300)}}, "HINMEICODE", 150, null, item(150, 500, 1),
-                   {{"KINGAKU", yen(300)}, {"HINMEICODE", 150}, {"HinmeiName", QStringLiteral("品150")}}, false},
-        ChoiceCase{"presetFillsAnEmptyAmount", ssDeru, {}, "HINMEICODE", 150, null, item(150, 500, 1),
-                   {{"KINGAKU", yen(500)}}, true},
-        ChoiceCase{"zeroPresetLeavesTheAmountEmpty", ssDeru, {{"KINGAKU", yen(0)}}, "HINMEICODE", 150, null,
-                   item(150, 0, 1), {{"KINGAKU", null}}, false},
-        ChoiceCase{"aQuantityOfThreeStays", ssDeru, {{"QUANTITY", 3.0}}, "HINMEICODE", 150, null, item(150, 0, 2),
-                   {{"QUANTITY", 3.0}}, false},
-        ChoiceCase{"aQuantityOfOneTakesTheItems", ssDeru, {{"QUANTITY", 1.0}}, "HINMEICODE", 150, null,
-                   item(150, 0, 2), {{"QUANTITY", 2.0}}, false},
-        ChoiceCase{"anItemWithoutQuantityGivesOne", ssDeru, {}, "HINMEICODE", 150, null, item(150, 0, 0),
-                   {{"QUANTITY", 1.0}}, false},
-        ChoiceCase{"theItemsTax", ssDeru, {{"ZEIATUKAI", 1}}, "HINMEICODE", 150, null,
-                   item(150, 0, 1, zaSoto, 8), {{"ZEIATUKAI", 2}, {"ZEIRITU", yen(8)}}, false},
-        ChoiceCase{"anItemWithoutTaxKeepsTheLines", ssDeru, {{"ZEIATUKAI", 1}, {"ZEIRITU", yen(10)}}, "HINMEICODE",
-                   150, null, item(150, 0, 1, zaDontCare), {{"ZEIATUKAI", 1}, {"ZEIRITU", yen(10)}}, false},
-        ChoiceCase{"taxItemsAreNotTaxable", ssDeru, {{"ZEIATUKAI", 1}}, "HINMEICODE", 2, null, item(2, 0, 1, zaUti),
-                   {{"ZEIATUKAI", 0}}, false},
-        ChoiceCase{"taxHandlingOnATaxLine", ssDeru, {{"HINMEICODE", 1}}, "ZEIATUKAI", 2, null, item(-1, 0, 1),
-                   {{"ZEIATUKAI", 0}}, false},
-        ChoiceCase{"taxHandling", ssDeru, {{"HINMEICODE", 150}}, "ZEIATUKAI", 2, null, item(-1, 0, 1),
-                   {{"ZEIATUKAI", 2}}, false},
-        ChoiceCase{"taxHandlingOutOfRange", ssDeru, {{"HINMEICODE", 150}}, "ZEIATUKAI", 4, null, item(-1, 0, 1),
-                   {{"ZEIATUKAI", 0}}, false},
-        ChoiceCase{"scheduledMark", ssDeru, {}, "RESERVED", 1, null, item(-1, 0, 1), {{"RESERVED", true}}, false},
-        ChoiceCase{"postedMark", ssDeru, {{"RESERVED", true}}, "RESERVED", 0, null, item(-1, 0, 1),
-                   {{"RESERVED", false}}, false},
-        ChoiceCase{"shopWithItsName", ssDeru, {}, "SHOPCODE", 101, null, item(101, 0, 1),
-                   {{"SHOPCODE", 101}, {"ShopName", QStringLiteral("品101")}}, false},
-        ChoiceCase{"aCategoryAsksForTotals", ssDeru, {}, "KARICODE", kFood, null, item(-1, 0, 1),
-                   {{"KARICODE", kFood}}, true},
-        ChoiceCase{"aDateAsksForTotals", ssDeru, {}, "RECDATE", 0, QDate(2024, 5, 11), item(-1, 0, 1),
-                   {{"RECDATE", QDate(2024, 5, 11)}}, true},
-        ChoiceCase{"aPartnerOnTheAccountPage", ssKouza, {}, "AiteCode", kCard, null, item(-1, 0, 1),
-                   {{"AiteCode", kCard}, {"KASICODE", kCard}, {"KARICODE", kBank}}, true},
-        ChoiceCase{"anythingOnTheAccountPageAsksForTotals", ssKouza, {}, "BIKOU", 0, QStringLiteral("メモ"),
-                   item(-1, 0, 1), {{"BIKOU", QStringLiteral("メモ")}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 class PostData : public EntryBookFixture {
 protected:
-    void TearDown() override
-    {
-        CommonState().SetMainLockDate(QDate());
-        EntryBookFixture::TearDown();
-    }
     TField& field(const char* name) { return mod->MeisaiClt.FieldByName(QString::fromLatin1(name)); }
     void threeLines()
     {
@@ -118,6 +52,67 @@ protected:
     }
     THinmeiRec none = item(-1, 0, 1);
 };
+
+const ChoiceCase kChoices[] = {
+    {"presetKeepsATypedAmount", ssDeru, {{"KINGAKU", yen(300)}}, "HINMEICODE", 150, null, item(150, 500, 1),
+               {{"KINGAKU", yen(300)}, {"HINMEICODE", 150}, {"HinmeiName", QStringLiteral("品150")}}, false},
+    {"presetFillsAnEmptyAmount", ssDeru, {}, "HINMEICODE", 150, null, item(150, 500, 1),
+               {{"KINGAKU", yen(500)}}, true},
+    {"zeroPresetLeavesTheAmountEmpty", ssDeru, {{"KINGAKU", yen(0)}}, "HINMEICODE", 150, null,
+               item(150, 0, 1), {{"KINGAKU", null}}, false},
+    {"aQuantityOfThreeStays", ssDeru, {{"QUANTITY", 3.0}}, "HINMEICODE", 150, null, item(150, 0, 2),
+               {{"QUANTITY", 3.0}}, false},
+    {"aQuantityOfOneTakesTheItems", ssDeru, {{"QUANTITY", 1.0}}, "HINMEICODE", 150, null,
+               item(150, 0, 2), {{"QUANTITY", 2.0}}, false},
+    {"anItemWithoutQuantityGivesOne", ssDeru, {}, "HINMEICODE", 150, null, item(150, 0, 0),
+               {{"QUANTITY", 1.0}}, false},
+    {"theItemsTax", ssDeru, {{"ZEIATUKAI", 1}}, "HINMEICODE", 150, null,
+               item(150, 0, 1, zaSoto, 8), {{"ZEIATUKAI", 2}, {"ZEIRITU", yen(8)}}, false},
+    {"anItemWithoutTaxKeepsTheLines", ssDeru, {{"ZEIATUKAI", 1}, {"ZEIRITU", yen(10)}}, "HINMEICODE",
+               150, null, item(150, 0, 1, zaDontCare), {{"ZEIATUKAI", 1}, {"ZEIRITU", yen(10)}}, false},
+    {"taxItemsAreNotTaxable", ssDeru, {{"ZEIATUKAI", 1}}, "HINMEICODE", 2, null, item(2, 0, 1, zaUti),
+               {{"ZEIATUKAI", 0}}, false},
+    {"taxHandlingOnATaxLine", ssDeru, {{"HINMEICODE", 1}}, "ZEIATUKAI", 2, null, item(-1, 0, 1),
+               {{"ZEIATUKAI", 0}}, false},
+    {"taxHandling", ssDeru, {{"HINMEICODE", 150}}, "ZEIATUKAI", 2, null, item(-1, 0, 1),
+               {{"ZEIATUKAI", 2}}, false},
+    {"taxHandlingOutOfRange", ssDeru, {{"HINMEICODE", 150}}, "ZEIATUKAI", 4, null, item(-1, 0, 1),
+               {{"ZEIATUKAI", 0}}, false},
+    {"scheduledMark", ssDeru, {}, "RESERVED", 1, null, item(-1, 0, 1), {{"RESERVED", true}}, false},
+    {"postedMark", ssDeru, {{"RESERVED", true}}, "RESERVED", 0, null, item(-1, 0, 1),
+               {{"RESERVED", false}}, false},
+    {"shopWithItsName", ssDeru, {}, "SHOPCODE", 101, null, item(101, 0, 1),
+               {{"SHOPCODE", 101}, {"ShopName", QStringLiteral("品101")}}, false},
+    {"aCategoryAsksForTotals", ssDeru, {}, "KARICODE", kFood, null, item(-1, 0, 1),
+               {{"KARICODE", kFood}}, true},
+    {"aDateAsksForTotals", ssDeru, {}, "RECDATE", 0, QDate(2024, 5, 11), item(-1, 0, 1),
+               {{"RECDATE", QDate(2024, 5, 11)}}, true},
+    {"aPartnerOnTheAccountPage", ssKouza, {}, "AiteCode", kCard, null, item(-1, 0, 1),
+               {{"AiteCode", kCard}, {"KASICODE", kCard}, {"KARICODE", kBank}}, true},
+    {"anythingOnTheAccountPageAsksForTotals", ssKouza, {}, "BIKOU", 0, QStringLiteral("メモ"),
+               item(-1, 0, 1), {{"BIKOU", QStringLiteral("メモ")}}, true},
+};
+
+TEST_F(PostData, ChoicesAreWrittenIntoTheLine)
+{
+    for (const ChoiceCase& c : kChoices) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        if (c.page == ssKouza) Direct(ssKouza, kBank, kDay);
+        else Direct(ssDeru, kClothes, kDay);
+        Lines({{.DataNo = 1, .Kari = c.page == ssKouza ? kBank : kClothes, .Kasi = kCash, .Origin = c.page,
+                .more = c.line}});
+        mod->SetCurrentKingakuField(&field("KINGAKU"));
+        bool needSum = false;
+        mod->Selecter().PostData(field(c.target), kkChange, false, false, c.code, true, true, c.hinmei.Name, c.value,
+                                 c.hinmei, mod->MeisaiClt, needSum);
+        EXPECT_EQ(mod->MeisaiClt.State(), TDataSetState::dsBrowse);
+        for (auto it = c.after.begin(); it != c.after.end(); ++it)
+            EXPECT_EQ(mod->MeisaiClt.FieldByName(it.key()).Value(), it.value()) << it.key().toStdString();
+        EXPECT_EQ(needSum, c.needSum);
+    }
+}
+
 
 TEST_F(PostData, ALockedDateIsRefusedForOneLineAndForAll)
 {

@@ -175,39 +175,37 @@ struct CodeCase {
     QVariant zeiatukai, zeiritu;
 };
 
-class CodeDefaults : public EntryBookFixture, public ::testing::WithParamInterface<CodeCase> {};
-
-TEST_P(CodeDefaults, AChangedCodeBringsItsPartnerAndTax)
-{
-    const CodeCase& c = GetParam();
-    if (c.style == dsNormal) Direct(c.page, c.page == ssIri ? kWages : kClothes, c.day, kBank);
-    else Voucher(c.page, c.style, 90, 0, c.day);
-    Lines({{.DataNo = 1, .Style = c.style, .Origin = c.page}});
-    mod->MeisaiClt.Edit();
-    const bool kari = QByteArray(c.changed) == "KARICODE";
-    mod->MeisaiClt.FieldByName(QStringLiteral("ZEIATUKAI")).SetValue(0);
-    mod->MeisaiClt.FieldByName(QString::fromLatin1(c.changed)).SetValue(c.code);
-    const QVariant other = mod->MeisaiClt.FieldByName(kari ? QStringLiteral("KASICODE") : QStringLiteral("KARICODE")).Value();
-    EXPECT_EQ(other, c.partner ? QVariant(c.partner) : QVariant());
-    EXPECT_EQ(at("ZEIATUKAI").toInt(), c.zeiatukai.toInt());
-    EXPECT_EQ(at("ZEIRITU"), c.zeiritu);
-    EXPECT_TRUE(mod->NeedSumRefresh());
-}
-
 const QVariant null;
 QVariant rate(int percent) { return QVariant::fromValue(Currency::fromInt(percent)); }
-INSTANTIATE_TEST_SUITE_P(
-    Pages, CodeDefaults,
-    ::testing::Values(
-        CodeCase{"expenseTaxAdded", ssDeru, dsNormal, "KARICODE", kMailOrder, QDate(2019, 9, 30), kCash, 2, rate(8)},
-        CodeCase{"expenseOwnRate", ssDeru, dsNormal, "KARICODE", kNewspaper, QDate(2019, 10, 1), kCash, 1, rate(8)},
-        CodeCase{"expenseReceiptTakesTheVoucherPartner", ssDeru, dsReceipt, "KARICODE", kClothes, kDay, kCash, 1,
-                 rate(10)},
-        CodeCase{"accountPageCard", ssKouza, dsNormal, "KARICODE", kCard, kDay, kBank, 0, null},
-        CodeCase{"incomePartner", ssIri, dsNormal, "KASICODE", kWages, kDay, kCash, 0, null},
-        CodeCase{"incomePageNeverFillsTheCredit", ssIri, dsNormal, "KARICODE", kBank, kDay, 0, 0, null},
-        CodeCase{"expensePageNeverFillsTheDebit", ssDeru, dsNormal, "KASICODE", kCard, kDay, 0, 0, null}),
-    [](const auto& info) { return std::string(info.param.name); });
+const CodeCase kCodes[] = {
+    {"expenseTaxAdded", ssDeru, dsNormal, "KARICODE", kMailOrder, QDate(2019, 9, 30), kCash, 2, rate(8)},
+    {"expenseOwnRate", ssDeru, dsNormal, "KARICODE", kNewspaper, QDate(2019, 10, 1), kCash, 1, rate(8)},
+    {"expenseReceiptTakesTheVoucherPartner", ssDeru, dsReceipt, "KARICODE", kClothes, kDay, kCash, 1,
+             rate(10)},
+    {"accountPageCard", ssKouza, dsNormal, "KARICODE", kCard, kDay, kBank, 0, null},
+    {"incomePartner", ssIri, dsNormal, "KASICODE", kWages, kDay, kCash, 0, null},
+    {"incomePageNeverFillsTheCredit", ssIri, dsNormal, "KARICODE", kBank, kDay, 0, 0, null},
+    {"expensePageNeverFillsTheDebit", ssDeru, dsNormal, "KASICODE", kCard, kDay, 0, 0, null},
+};
+
+TEST_F(Totals, AChangedCodeBringsItsPartnerAndTax)
+{
+    for (const CodeCase& c : kCodes) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        if (c.style == dsNormal) Direct(c.page, c.page == ssIri ? kWages : kClothes, c.day, kBank);
+        else Voucher(c.page, c.style, 90, 0, c.day);
+        Lines({{.DataNo = 1, .Style = c.style, .Origin = c.page}});
+        mod->MeisaiClt.Edit();
+        const bool kari = QByteArray(c.changed) == "KARICODE";
+        field("ZEIATUKAI").SetValue(0);
+        field(c.changed).SetValue(c.code);
+        EXPECT_EQ(field(kari ? "KASICODE" : "KARICODE").Value(), c.partner ? QVariant(c.partner) : QVariant());
+        EXPECT_EQ(at("ZEIATUKAI").toInt(), c.zeiatukai.toInt());
+        EXPECT_EQ(at("ZEIRITU"), c.zeiritu);
+        EXPECT_TRUE(mod->NeedSumRefresh());
+    }
+}
 
 TEST_F(Totals, FieldEventsRestWhileTheModelWritesItself)
 {
