@@ -18,6 +18,7 @@
 #include "Prompt.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -25,7 +26,7 @@
 using namespace zk::ds;
 using zk::Currency;
 using zk::entry::FlagScope;
-using zk::entry::Finally;
+using zk::entry::fn;
 using zk::entry::gakuOf;
 using zk::entry::intOf;
 
@@ -39,8 +40,6 @@ const QString kHeaderSql = QStringLiteral("SELECT * FROM  SIWAKE_HEADER");
 const QString kPaySql = QStringLiteral("SELECT * FROM SIWAKE");
 
 const QString kRecPos = QStringLiteral("RecPos");
-
-QString fn(const char* name) { return QString::fromLatin1(name); }
 
 // A code that names no category is written as an empty code.
 QVariant codeOrNull(int code) { return code > 0 ? QVariant(code) : QVariant(); }
@@ -171,74 +170,71 @@ TMeisaiDatMod::~TMeisaiDatMod()
     }
 }
 
-void TMeisaiDatMod::defineLineFields(TClientDataSet& ds, bool withDisplayFields)
+namespace {
+
+struct TColumnDef {
+    const char* name;
+    TFieldType type;
+    int size = 0;
+};
+
+// Columns of the table: written by the provider, which finds a row by its
+// number and stamps. `required` names those that must have a value.
+void addColumns(TClientDataSet& ds, std::initializer_list<TColumnDef> cols, std::initializer_list<const char*> required)
 {
-    using T = TFieldType;
-    struct Col {
-        const char* name;
-        T type;
-        int size;
-    };
-    static const Col cols[] = {
-        {"DATANO", T::ftInteger, 0},      {"RECDATE", T::ftDate, 0},         {"GYONO", T::ftSmallint, 0},
-        {"KARICODE", T::ftSmallint, 0},   {"KASICODE", T::ftSmallint, 0},    {"KINGAKU", T::ftCurrency, 0},
-        {"QUANTITY", T::ftFloat, 0},      {"ZEIATUKAI", T::ftSmallint, 0},   {"ZEIRITU", T::ftCurrency, 0},
-        {"HINMEICODE", T::ftInteger, 0},  {"SHOPCODE", T::ftInteger, 0},     {"PERSONCODE", T::ftInteger, 0},
-        {"BIKOU", T::ftString, 40},       {"RESERVED", T::ftBoolean, 0},     {"RECEIPTNO", T::ftInteger, 0},
-        {"RECKIND", T::ftSmallint, 0},    {"STYLE", T::ftSmallint, 0},       {"ORIGIN", T::ftSmallint, 0},
-        {"CREDITGETUDO", T::ftDate, 0},   {"PAYGETUDO", T::ftDate, 0},       {"PAYDATANO", T::ftInteger, 0},
-        {"PAYKIND", T::ftSmallint, 0},    {"RESERVEGETUDO", T::ftDate, 0},   {"FIXED", T::ftBoolean, 0},
-        {"DELETED", T::ftBoolean, 0},     {"IDENTKEY", T::ftInteger, 0},     {"UPDATEUSER", T::ftString, 20},
-        {"UPDATETIME", T::ftDateTime, 0},
-    };
-    for (const Col& c : cols) {
+    for (const TColumnDef& c : cols) {
         TField& f = ds.AddField(fn(c.name), c.type, c.size);
         const QByteArray n(c.name);
         const bool key = n == "DATANO" || n == "UPDATEUSER" || n == "UPDATETIME";
         f.SetProviderFlags(key ? pfInUpdate | pfInWhere | pfInKey : pfInUpdate | pfInWhere);
-        if (n == "UPDATEUSER") f.SetRequired(true);
+        for (const char* r : required)
+            if (n == r) f.SetRequired(true);
     }
+}
+
+// Display only: no provider flags, so they are never written to the table.
+void addShown(TClientDataSet& ds, std::initializer_list<TColumnDef> cols)
+{
+    for (const TColumnDef& c : cols) ds.AddField(fn(c.name), c.type, c.size, TFieldKind::fkInternalCalc);
+}
+
+}  // namespace
+
+void TMeisaiDatMod::defineLineFields(TClientDataSet& ds, bool withDisplayFields)
+{
+    using T = TFieldType;
+    addColumns(ds,
+               {{"DATANO", T::ftInteger},      {"RECDATE", T::ftDate},         {"GYONO", T::ftSmallint},
+                {"KARICODE", T::ftSmallint},   {"KASICODE", T::ftSmallint},    {"KINGAKU", T::ftCurrency},
+                {"QUANTITY", T::ftFloat},      {"ZEIATUKAI", T::ftSmallint},   {"ZEIRITU", T::ftCurrency},
+                {"HINMEICODE", T::ftInteger},  {"SHOPCODE", T::ftInteger},     {"PERSONCODE", T::ftInteger},
+                {"BIKOU", T::ftString, 40},    {"RESERVED", T::ftBoolean},     {"RECEIPTNO", T::ftInteger},
+                {"RECKIND", T::ftSmallint},    {"STYLE", T::ftSmallint},       {"ORIGIN", T::ftSmallint},
+                {"CREDITGETUDO", T::ftDate},   {"PAYGETUDO", T::ftDate},       {"PAYDATANO", T::ftInteger},
+                {"PAYKIND", T::ftSmallint},    {"RESERVEGETUDO", T::ftDate},   {"FIXED", T::ftBoolean},
+                {"DELETED", T::ftBoolean},     {"IDENTKEY", T::ftInteger},     {"UPDATEUSER", T::ftString, 20},
+                {"UPDATETIME", T::ftDateTime}},
+               {"UPDATEUSER"});
     if (!withDisplayFields) return;
-    // Display only: no provider flags, so they are never written to SIWAKE.
-    static const Col shown[] = {
-        {"RecPos", T::ftInteger, 0},    {"AiteCode", T::ftSmallint, 0}, {"SelfCode", T::ftSmallint, 0},
-        {"KariGaku", T::ftCurrency, 0}, {"KasiGaku", T::ftCurrency, 0}, {"HinmeiName", T::ftString, 40},
-        {"ShopName", T::ftString, 40},  {"PersonName", T::ftString, 20}, {"CanEdit", T::ftBoolean, 0},
-    };
-    for (const Col& c : shown) ds.AddField(fn(c.name), c.type, c.size, TFieldKind::fkInternalCalc);
+    addShown(ds, {{"RecPos", T::ftInteger},    {"AiteCode", T::ftSmallint},   {"SelfCode", T::ftSmallint},
+                  {"KariGaku", T::ftCurrency}, {"KasiGaku", T::ftCurrency},   {"HinmeiName", T::ftString, 40},
+                  {"ShopName", T::ftString, 40}, {"PersonName", T::ftString, 20}, {"CanEdit", T::ftBoolean}});
 }
 
 void TMeisaiDatMod::defineHeaderFields(TClientDataSet& ds, bool asList)
 {
     using T = TFieldType;
-    struct Col {
-        const char* name;
-        T type;
-        int size;
-    };
-    static const Col cols[] = {
-        {"DATANO", T::ftInteger, 0},    {"RECDATE", T::ftDate, 0},    {"STYLE", T::ftSmallint, 0},
-        {"HIMOKUCODE", T::ftSmallint, 0}, {"SHOPCODE", T::ftInteger, 0}, {"ORIGIN", T::ftSmallint, 0},
-        {"GETUDO", T::ftDate, 0},       {"RECKIND", T::ftSmallint, 0}, {"BIKOU", T::ftString, 40},
-        {"DELETED", T::ftBoolean, 0},   {"IDENTKEY", T::ftInteger, 0}, {"UPDATEUSER", T::ftString, 20},
-        {"UPDATETIME", T::ftDateTime, 0},
-    };
-    for (const Col& c : cols) {
-        TField& f = ds.AddField(fn(c.name), c.type, c.size);
-        const QByteArray n(c.name);
-        const bool key = n == "DATANO" || n == "UPDATEUSER" || n == "UPDATETIME";
-        f.SetProviderFlags(key ? pfInUpdate | pfInWhere | pfInKey : pfInUpdate | pfInWhere);
-        if (key) f.SetRequired(true);
-    }
-    for (const char* name : {"Kingaku", "Karigaku", "Kasigaku"})
-        ds.AddField(fn(name), T::ftCurrency, 0, TFieldKind::fkInternalCalc);
-    ds.AddField(QStringLiteral("ShopName"), T::ftString, 40, TFieldKind::fkInternalCalc);
-    if (asList) {
-        ds.AddField(QStringLiteral("PayDate"), T::ftDate, 0, TFieldKind::fkInternalCalc);
-        ds.AddField(QStringLiteral("PayKouza"), T::ftSmallint, 0, TFieldKind::fkInternalCalc);
-        ds.AddField(QStringLiteral("PayGetudo"), T::ftDate, 0, TFieldKind::fkInternalCalc);
-    }
-    ds.AddField(QStringLiteral("AutoPay"), T::ftInteger, 0, TFieldKind::fkInternalCalc);
+    addColumns(ds,
+               {{"DATANO", T::ftInteger},     {"RECDATE", T::ftDate},      {"STYLE", T::ftSmallint},
+                {"HIMOKUCODE", T::ftSmallint}, {"SHOPCODE", T::ftInteger},  {"ORIGIN", T::ftSmallint},
+                {"GETUDO", T::ftDate},        {"RECKIND", T::ftSmallint},  {"BIKOU", T::ftString, 40},
+                {"DELETED", T::ftBoolean},    {"IDENTKEY", T::ftInteger},  {"UPDATEUSER", T::ftString, 20},
+                {"UPDATETIME", T::ftDateTime}},
+               {"DATANO", "UPDATEUSER", "UPDATETIME"});
+    addShown(ds, {{"Kingaku", T::ftCurrency}, {"Karigaku", T::ftCurrency}, {"Kasigaku", T::ftCurrency},
+                  {"ShopName", T::ftString, 40}});
+    if (asList) addShown(ds, {{"PayDate", T::ftDate}, {"PayKouza", T::ftSmallint}, {"PayGetudo", T::ftDate}});
+    addShown(ds, {{"AutoPay", T::ftInteger}});
 }
 
 void TMeisaiDatMod::bindLineEvents()
@@ -455,7 +451,7 @@ void TMeisaiDatMod::SetMeisaiCltData()
     {
         // The guards end cleared, also for a caller that had set them.
         FGyoSetting = FNowSetMeisaiData = true;
-        Finally clearGuards{[this] { FGyoSetting = FNowSetMeisaiData = false; }};
+        const auto clearGuards = qScopeGuard([this] { FGyoSetting = FNowSetMeisaiData = false; });
         if (!MeisaiCltClone.Active()) MeisaiCltClone.CloneCursor(MeisaiClt);
         MeisaiCltClone.CheckBrowseMode();
         if (MeisaiClt.IsEmpty()) {
@@ -464,7 +460,7 @@ void TMeisaiDatMod::SetMeisaiCltData()
             return;
         }
         MeisaiClt.DisableControls();
-        Finally enable{[this] { MeisaiClt.EnableControls(); }};
+        const auto enable = qScopeGuard([this] { MeisaiClt.EnableControls(); });
         MeisaiClt.SetIndexFieldNames(QString());
         MeisaiCltClone.SetIndexFieldNames(QString());
 
@@ -581,7 +577,7 @@ void TMeisaiDatMod::MeisaiCltNewRecord(TClientDataSet& DataSet)
 {
     const TMeisaiState oldState = FState;
     FState = msNewRecord;
-    Finally restore{[this, oldState] { FState = oldState; }};
+    const auto restore = qScopeGuard([this, oldState] { FState = oldState; });
     FNeedAppend = false;
     SiwakeNewRecordSet(DataSet);
     auto set = [&DataSet](const char* name, const QVariant& v) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the entry model's units share.
+#include "ClientDataSet.h"
 #include "Currency.h"
 #include "Field.h"
 
@@ -21,14 +22,13 @@ private:
     bool m_old;
 };
 
-// Runs the closing action on every way out of a scope.
-template <class F>
-struct Finally {
-    F f;
-    ~Finally() { f(); }
-};
-template <class F>
-Finally(F) -> Finally<F>;
+// A field name written as a plain literal.
+inline QString fn(const char* name) { return QString::fromLatin1(name); }
+
+inline bool isEditing(const zk::ds::TClientDataSet& ds)
+{
+    return ds.State() == zk::ds::TDataSetState::dsEdit || ds.State() == zk::ds::TDataSetState::dsInsert;
+}
 
 // NULL reads as 0, as an empty text, as no amount.
 inline int intOf(const TField* f) { return f && !f->IsNull() ? f->AsInteger() : 0; }

@@ -7,18 +7,15 @@
 #include "Prompt.h"
 #include "WaitCursor.h"
 
+#include <QScopeGuard>
+
 using namespace zk::ds;
+using zk::entry::fn;
 using zk::entry::gakuOf;
+using zk::entry::isEditing;
 using zk::entry::intOf;
 
 namespace {
-
-QString fn(const char* name) { return QString::fromLatin1(name); }
-
-bool isEditing(const TClientDataSet& ds)
-{
-    return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
-}
 
 bool sameName(const QString& a, const char* b) { return a.compare(fn(b), Qt::CaseInsensitive) == 0; }
 
@@ -47,7 +44,7 @@ void TMeisaiDatMod_Selecter::PostData(TField& inTargetFiled, TKakiKata inKakikat
     if (!TargetDataSet.Active() || TargetDataSet.IsEmpty()) return;
     TWaitCursor wait;
     FMeisaiMod.SetGyoSetting(true);
-    zk::entry::Finally done{[this] { FMeisaiMod.SetGyoSetting(false); }};
+    const auto done = qScopeGuard([this] { FMeisaiMod.SetGyoSetting(false); });
     TargetDataSet.CheckBrowseMode();
     for (TargetDataSet.First(); !TargetDataSet.Eof(); TargetDataSet.Next()) {
         if (!FMeisaiMod.IsCanEdit(TargetDataSet)) continue;

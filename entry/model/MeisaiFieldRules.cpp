@@ -12,10 +12,14 @@
 #include "ProjectUtil.h"
 #include "Prompt.h"
 
+#include <QScopeGuard>
+
 using namespace zk::ds;
 using zk::Currency;
 using zk::entry::boolOf;
 using zk::entry::FlagScope;
+using zk::entry::fn;
+using zk::entry::isEditing;
 using zk::entry::gakuOf;
 using zk::entry::intOf;
 using zk::entry::textOf;
@@ -28,16 +32,9 @@ const QString kLockedData = QStringLiteral("編集ロックされたデータは
 const QString kLockedDay = QStringLiteral("編集ロックされた日付です。");
 const QString kLockedInput = QStringLiteral("ロックされた日付のデータは入力できません。");
 
-QString fn(const char* name) { return QString::fromLatin1(name); }
-
 void inform(const QString& text)
 {
     zk::prompt().ask(text, zk::MsgType::Information, {zk::MsgButton::OK}, zk::MsgButton::OK);
-}
-
-bool isEditing(const TClientDataSet& ds)
-{
-    return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
 }
 
 // Writes a value into a field of another dataset of the model only when it
@@ -99,7 +96,7 @@ void TMeisaiDatMod::MeisaiCltKARICODEChange(TField& Sender)
     if (FState != msNormal) return;
     {
         FState = msAiteCode;
-        zk::entry::Finally restore{[this] { FState = msNormal; }};
+        const auto restore = qScopeGuard([this] { FState = msNormal; });
         FlagScope now(FNowSetMeisaiData, true);
         partnerAndTaxDefaults(Sender);
     }

@@ -8,18 +8,17 @@
 #include "Rounding.h"
 #include "WaitCursor.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace zk::ds;
 using zk::Currency;
-using zk::entry::Finally;
+using zk::entry::fn;
 using zk::entry::gakuOf;
 using zk::entry::intOf;
 using zk::entry::textOf;
 
 namespace {
-
-QString fn(const char* name) { return QString::fromLatin1(name); }
 
 const QString kTaxItem = QStringLiteral("消費税");
 
@@ -241,10 +240,10 @@ void TMeisaiDatMod::PostData(TField* inTargetFiled, TKakiKata inKakikata, bool i
     // The lines' own totals wait until the whole choice is written.
     TMeisaiGoukeiEvent held = std::move(OnAfterMeisaiCalcSum);
     OnAfterMeisaiCalcSum = nullptr;
-    Finally restore{[&] {
+    const auto restore = qScopeGuard([&] {
         if (held) OnAfterMeisaiCalcSum = std::move(held);
         ds.EnableControls();
-    }};
+    });
     m_selecter->PostData(*inTargetFiled, inKakikata, inAutoAppend, inALL, inCode, inSetQuantity, inSetKingaku, inName,
                          inValue, inHinmeiRec, ds, needCalcSum);
     OnAfterMeisaiCalcSum = std::move(held);
