@@ -637,8 +637,7 @@ void TMeisaiDatMod::setNewLineCodes(TClientDataSet& ds)
             set("KARICODE", codeOrNull(FKouzaCODE));
             set("SelfCode", codeOrNull(FKouzaCODE));
         } else if (FDataStyle == dsReceipt) {
-            zk::prompt().ask(QStringLiteral("dsReceipt Not Suport"), zk::MsgType::Information, {zk::MsgButton::OK},
-                             zk::MsgButton::OK);
+            zk::showMessage(QStringLiteral("dsReceipt Not Suport"));
         }
         break;
     default: break;

@@ -76,8 +76,7 @@ void TMeisaiDatMod_Selecter::writeValue(TClientDataSet& ds, const QString& field
     } else if (target.DataType() == TFieldType::ftDate || target.DataType() == TFieldType::ftDateTime) {
         const QDate date = inValue.toDate();
         if (date.isValid() && IsLockedDate(date)) {
-            zk::prompt().ask(QStringLiteral("ロックされた日付のデータは入力できません。"), zk::MsgType::Information,
-                             {zk::MsgButton::OK}, zk::MsgButton::OK);
+            zk::showMessage(QStringLiteral("ロックされた日付のデータは入力できません。"));
             Abort();
         }
         target.SetValue(date.isValid() ? QVariant(date) : QVariant());

@@ -32,11 +32,6 @@ const QString kLockedData = QStringLiteral("編集ロックされたデータは
 const QString kLockedDay = QStringLiteral("編集ロックされた日付です。");
 const QString kLockedInput = QStringLiteral("ロックされた日付のデータは入力できません。");
 
-void inform(const QString& text)
-{
-    zk::prompt().ask(text, zk::MsgType::Information, {zk::MsgButton::OK}, zk::MsgButton::OK);
-}
-
 // Writes a value into a field of another dataset of the model only when it
 // differs, editing and posting the row when it was not being edited.
 void writeIfDifferent(TClientDataSet& ds, const QString& fieldName, const QVariant& value)
@@ -80,7 +75,7 @@ void TMeisaiDatMod::MeisaiCltRECDATEChange(TField& Sender)
 void TMeisaiDatMod::MeisaiCltRECDATEValidate(TField& Sender)
 {
     if (Sender.IsNull() || !IsLockedDate(Sender.AsDate())) return;
-    inform(kLockedInput);
+    zk::showMessage(kLockedInput);
     Abort();
 }
 
@@ -211,12 +206,9 @@ void TMeisaiDatMod::MeisaiCltKINGAKUSetText(TField& Sender, const QString& Text)
 
 void TMeisaiDatMod::MeisaiCltRESERVEDGetText(TField& Sender, QString& Text)
 {
-    if (Sender.IsNull()) {
-        Text.clear();
-        return;
-    }
+    // An empty mark reads as posted.
     const bool auto_ = FDataStyle == dsAutoRegister;
-    Text = Sender.AsBoolean() ? (auto_ ? QStringLiteral("記帳しない") : QStringLiteral("未"))
+    Text = !Sender.IsNull() && Sender.AsBoolean() ? (auto_ ? QStringLiteral("記帳しない") : QStringLiteral("未"))
                               : (auto_ ? QStringLiteral("記帳する") : QStringLiteral("済"));
 }
 
@@ -429,24 +421,24 @@ bool TMeisaiDatMod::AskCanEdit(TClientDataSet& inDataSet)
     if (hasLine) {
         if (IsOtherModeData(FSyuSiIdo, FDataStyle, intOf(inDataSet.FindField(fn("ORIGIN"))),
                             intOf(inDataSet.FindField(fn("STYLE"))))) {
-            inform(kOtherMode);
+            zk::showMessage(kOtherMode);
             return false;
         }
         if (const TField* fixed = inDataSet.FindField(fn("FIXED"))) {
             if (boolOf(fixed)) {
-                inform(kLockedData);
+                zk::showMessage(kLockedData);
                 return false;
             }
         } else {
             if (inDataSet.UpdateStatus() == TUpdateStatus::usInserted) return true;
             const TField* date = inDataSet.FindField(fn("RECDATE"));
             if (date && !date->IsNull() && IsLockedDate(date->AsDate())) {
-                inform(kLockedData);
+                zk::showMessage(kLockedData);
                 return false;
             }
         }
     } else if (IsFixNormalDate()) {
-        inform(kLockedDay);
+        zk::showMessage(kLockedDay);
         return false;
     }
     if (inDataSet.Active()) inDataSet.Edit();

@@ -101,8 +101,9 @@ void TMeisaiDatMod::MakeOldHyouGakuList()
 {
     FOldHyouGakuList.clear();
     if (!MeisaiCltClone.Active()) return;
+    // A cursor of its own, so the working copy stays on its line.
     TClientDataSet all;
-    all.CloneCursor(MeisaiCltClone, true);
+    all.CloneCursor(MeisaiCltClone);
     auto f = [&all](const char* name) { return all.FindField(fn(name)); };
     for (all.First(); !all.Eof(); all.Next())
         MakeHyouGakuArray(f("RECDATE")->AsDate(), intOf(f("KARICODE")), intOf(f("KASICODE")), gakuOf(f("KINGAKU")),
@@ -135,7 +136,7 @@ void TMeisaiDatMod::calcMeisaiGoukei(TMeisaiGoukei& g)
     }
     if (MeisaiCltClone.Active()) {
         TClientDataSet all;
-        all.CloneCursor(MeisaiCltClone, true);
+        all.CloneCursor(MeisaiCltClone);
         auto f = [&all](const char* name) { return all.FindField(fn(name)); };
         const char* categoryField = FSyuSiIdo == ssIri ? "KASICODE" : "KARICODE";
         for (all.First(); !all.Eof(); all.Next()) {

@@ -11,8 +11,8 @@
 // categories with tax included (112 without), income categories 118..121 and
 // 133, and the expense root's rates 8 from 2014-04-01 and 10 from 2019-10-01.
 //
-// Other folders' tests include this header (their CMake adds this folder to
-// the include path) and extend the fixture.
+// Other folders' tests include this header and extend the fixture; their
+// CMake adds this folder and core/datamodule/tests to the include path.
 #include "ClientDataSet.h"
 #include "CommonState.h"
 #include "MeisaiDatMod.h"
