@@ -5,7 +5,8 @@
 // Added to the sample book (and the category model rebuilt):
 //   101 食費 becomes a group with the children 134 食料品 and 135 飲料;
 //   136 新聞, an expense category with its own rate 8 from 2019-10-01;
-//   137 通販, an expense category with tax added.
+//   137 通販, an expense category with tax added;
+//   the item 286 缶コーヒー presets quantity 2 and tax included at 8 (its amount is 130).
 // The sample book already has cash 100, bank 124, the cards 126 and 131
 // repaid automatically from 124, the prepaid accounts 127 and 130, expense
 // categories with tax included (112 without), income categories 118..121 and
@@ -30,6 +31,7 @@ namespace zk::entrytest {
 inline constexpr int kCash = 100, kBank = 124, kCard = 126, kCard2 = 131, kPrepaid = 127;
 inline constexpr int kFood = 101, kGroceries = 134, kDrinks = 135, kNewspaper = 136, kMailOrder = 137;
 inline constexpr int kClothes = 103, kMedical = 112, kWages = 118;
+inline constexpr int kCannedCoffee = 286;
 
 // One journal line as stored. Codes, amounts and dates left at 0 or null are
 // empty; `more` holds any other column (or display field) by name.
@@ -123,6 +125,7 @@ protected:
         sql(QStringLiteral("UPDATE HIMOKU SET NODETYPE = 50 WHERE CODE = 101"));
         sql(QStringLiteral("INSERT INTO ZEILIST (DATANO, HIMOKUCODE, STARTDATE, ZEIRITU, DELETED, UPDATEUSER, "
                            "UPDATETIME) VALUES (4, 136, '2019-10-01', 8, False, 'SYSTEM', '2019-01-01 00:00:00')"));
+        sql(QStringLiteral("UPDATE HINMEI SET QUANTITY = 2, ZEIATUKAI = 1, ZEIRITU = 8 WHERE CODE = 286"));
         dm.HimokuListSet();
         Fresh();
     }

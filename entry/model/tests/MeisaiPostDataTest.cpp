@@ -178,19 +178,18 @@ TEST_F(PostData, ACodeTypedIntoTheItemBringsTheItemsPresets)
 {
     Direct(ssDeru, kClothes, kDay);
     Lines({{.DataNo = 1, .Kari = kClothes, .Kasi = kCash}});
-    sql(QStringLiteral("UPDATE HINMEI SET GAKU = 198, QUANTITY = 2, ZEIATUKAI = 1, ZEIRITU = 8 WHERE CODE = 101"));
     mod->SetCurrentKingakuField(&field("KINGAKU"));
     mod->SetCodeMode(true);
     mod->MeisaiClt.Edit();
-    field("HinmeiName").SetText(QStringLiteral("101"));
-    EXPECT_EQ(at("HINMEICODE").toInt(), 101);
-    EXPECT_EQ(at("HinmeiName").toString(), QStringLiteral("牛乳"));
-    EXPECT_EQ(at("KINGAKU"), yen(198));
+    field("HinmeiName").SetText(QString::number(kCannedCoffee));
+    EXPECT_EQ(at("HINMEICODE").toInt(), kCannedCoffee);
+    EXPECT_EQ(at("HinmeiName").toString(), QStringLiteral("缶コーヒー"));
+    EXPECT_EQ(at("KINGAKU"), yen(130));
     EXPECT_EQ(at("QUANTITY").toDouble(), 2.0);
     EXPECT_EQ(at("ZEIATUKAI").toInt(), 1);
     EXPECT_EQ(at("ZEIRITU"), yen(8));
     ASSERT_FALSE(sums.empty());
-    EXPECT_EQ(sums.back().KingakuGoukei, Currency::fromInt(198));
+    EXPECT_EQ(sums.back().KingakuGoukei, Currency::fromInt(130));
 }
 
 }  // namespace
