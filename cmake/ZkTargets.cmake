@@ -10,6 +10,8 @@ endfunction()
 
 # Every test binary's main (testsupport/TestMain.cpp) sets its own
 # environment: no display, a private engine folder and home in the build tree.
+# Its tests start after the run has removed the last run's book templates
+# (testsupport/CMakeLists.txt), so a run makes each template once.
 # zk_test(NAME SOURCES ... DEPS ...): a GoogleTest binary whose cases ctest lists one by one.
 function(zk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -19,7 +21,7 @@ function(zk_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED zk_test_templates)
 endfunction()
 
 # zk_folder_library(NAME DEPS ...): a library of every .cpp/.h in the folder,

@@ -5,7 +5,9 @@
 // is made once per process, and test programs run side by side must not
 // share one settings file). Then it starts a
 // QApplication on the offscreen platform, so tests of data code and of
-// widgets alike get an event loop.
+// widgets alike get an event loop. Run with a crash writer's name, the
+// binary runs that writer instead of its tests (see CrashHarness.h).
+#include "CrashHarness.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "C.UTF-8");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (const int writer = zk::test::RunCrashWriterIfAsked(argc, argv); writer >= 0) return writer;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,10 +1,15 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <cstdio>
+#include <exception>
 #include <gtest/gtest.h>
 
 namespace zk::test {
@@ -44,6 +49,72 @@ void Spin(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool SpinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= ms) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace {
+
+// The template's path, made when it is missing or older than this binary.
+QString freshTemplate(const QString& name, const std::function<void(const QString& path)>& make)
+{
+    const QString folder = QStringLiteral(ZK_BUILD_DIR "/test-templates");
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name;
+    const QDateTime binary = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+    const auto fresh = [&] {
+        const QFileInfo t(path);
+        return t.exists() && t.lastModified() >= binary;
+    };
+    if (fresh()) return path;
+    // One process makes it while the others wait; a lock left by a killed
+    // process is taken over (its owner is gone), never by age.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) {
+        ADD_FAILURE() << "cannot lock the template " << path.toStdString();
+        return {};
+    }
+    if (fresh()) return path;
+    const QString making = path + QStringLiteral(".making");
+    QFile::remove(making);
+    try {
+        make(making);
+    } catch (const std::exception& e) {
+        QFile::remove(making);
+        ADD_FAILURE() << "cannot make the template " << name.toStdString() << ": " << e.what();
+        return {};
+    }
+    // A rename: a process copying the old one meanwhile still reads it whole.
+    if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(path).constData()) != 0) {
+        ADD_FAILURE() << "cannot put the template in place: " << path.toStdString();
+        return {};
+    }
+    return path;
+}
+
+}  // namespace
+
+bool CopyTemplateFile(const QString& name, const std::function<void(const QString& path)>& make,
+                      const QString& target)
+{
+    // Twice: a test run starting meanwhile removes the templates.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString path = freshTemplate(name, make);
+        if (path.isEmpty()) return false;
+        if (QFile::copy(path, target)) return true;
+        if (QFileInfo::exists(target)) return false;
+    }
+    return false;
 }
 
 }  // namespace zk::test

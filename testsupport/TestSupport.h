@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace zk::test {
 
 // A fresh folder removed at the end of the test.
@@ -28,5 +30,18 @@ void FixEnvironment(const QByteArray& home, const QByteArray& configHome);
 
 // Runs the event loop for ms milliseconds.
 void Spin(int ms);
+
+// Runs the event loop until `done` is true or ms milliseconds have passed;
+// gives `done` at the end.
+bool SpinUntil(const std::function<bool()>& done, int ms = 10000);
+
+// Copies to `target` (which must not exist) a file that is made once per
+// test run: `make` writes it to the path it is given, under the build's
+// test-templates folder, the first time a test of any binary asks for
+// `name`. A template older than the running binary is made again, so it is
+// never staler than the code that would have made it. Returns false when the
+// copy fails; a failure of `make` fails the test.
+bool CopyTemplateFile(const QString& name, const std::function<void(const QString& path)>& make,
+                      const QString& target);
 
 }  // namespace zk::test

@@ -3,8 +3,10 @@
 #include "DBIniFile.h"
 
 #include "Connection.h"
+#include "CrashHarness.h"
 #include "Provider.h"
 #include "Query.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -155,8 +157,9 @@ protected:
     void SetUp() override
     {
         params.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(params.database));
         db = std::make_unique<zk::db::Connection>(params);
-        db->createDatabase();
+        db->open();
         exec("CREATE TABLE SETTING (SECTION VARCHAR(20) NOT NULL, IDENT VARCHAR(20) NOT NULL, "
              "SETVALUE VARCHAR(250), PRIMARY KEY (SECTION, IDENT))");
         exec("INSERT INTO SETTING VALUES ('Sime', 'LockDate', '0')");
@@ -271,6 +274,76 @@ TEST_F(BookIniTest, ASettingThatCannotBeSavedIsNeverReportedAsSaved)
     EXPECT_THROW(ini->SetData(QStringLiteral("Memo"), QStringLiteral("Long"), "again"), EUpdateError);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("start"), QStringLiteral("rollback")}));
     EXPECT_TRUE(ini->Modified());
+}
+
+// Each round saves one batch: the round number into 40 settings of two
+// sections (inserted by the first round, updated by the later ones), a new
+// "Round<n>" key, and the removal of the last round's key.
+ZK_CRASH_WRITER(BatchedSettingsSave)
+{
+    zk::db::ConnectionParams params;
+    params.database = args.value(0);
+    zk::db::Connection db(params);
+    db.open();
+    zk::db::Transaction tx(db);
+    TDataSetProvider provider(db, &tx);
+    provider.SetSQL(QStringLiteral("SELECT * FROM SETTING"));
+    TClientDataSet ds;
+    defineSetting(ds);
+    ds.SetProvider(&provider);
+    TDBIniFile ini(&ds, [&] { tx.start(); }, [&] { tx.commit(); }, [&] { tx.rollback(); });
+    ini.SetImmediatelySave(false);
+    int round = ini.GetData(QStringLiteral("Batch"), QStringLiteral("Round"), qint32(0));
+    zk::test::CrashWriterReady();
+    for (;;) {
+        ++round;
+        for (const char* section : {"Kakeibo", "Sime"})
+            for (int i = 0; i < 20; ++i)
+                ini.SetData(QString::fromLatin1(section), QStringLiteral("Key%1").arg(i), qint32(round));
+        ini.SetData(QStringLiteral("Batch"), QStringLiteral("Round"), qint32(round));
+        ini.SetData(QStringLiteral("Batch"), QStringLiteral("Round%1").arg(round), "この回");
+        ini.DeleteKey(QStringLiteral("Batch"), QStringLiteral("Round%1").arg(round - 1));
+        ini.SaveExecute();
+        zk::test::CrashUnitDone();
+    }
+}
+
+TEST_F(BookIniTest, ABatchedSaveIsWholeOrAbsentAfterAKill)
+{
+    ini.reset();
+    ds.Close();
+    provider.reset();
+    tx.reset();
+    db->close();
+
+    int round = 0;  // of the last check
+    zk::test::KillDuring(
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("BatchedSettingsSave"), {params.database}),
+        zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial& trial) {
+            ASSERT_TRUE(zk::test::ValidateBook(params.database));
+            db->open();
+            const int now = inBook("Batch", "Round").toInt();
+            zk::db::Query q(*db);
+            q.setSql(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT SETVALUE), MIN(SETVALUE) FROM SETTING "
+                                    "WHERE SECTION IN ('Kakeibo', 'Sime') AND IDENT STARTING WITH 'Key'"));
+            q.open();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.field(0).asInt64(), now == 0 ? 0 : 40);
+            EXPECT_EQ(q.field(1).asInt64(), now == 0 ? 0 : 1) << "settings of two rounds";
+            if (now > 0) EXPECT_EQ(q.field(2).asString().toInt(), now);
+            q.close();
+            q.setSql(QStringLiteral("SELECT LIST(IDENT) FROM SETTING WHERE SECTION = 'Batch' AND IDENT <> 'Round'"));
+            q.open();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.field(0).asString(), now == 0 ? QString() : QStringLiteral("Round%1").arg(now));
+            q.close();
+            // Every reported round is kept; the kill may have come after a
+            // commit and before its report.
+            EXPECT_GE(now, round + trial.unitsDone);
+            EXPECT_LE(now, round + trial.unitsDone + 1);
+            round = now;
+            db->close();
+        });
 }
 
 }  // namespace
