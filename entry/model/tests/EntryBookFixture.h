@@ -2,7 +2,7 @@
 // The sample book with the categories the entry tests need, and an entry
 // model on it whose datasets are filled in memory the way a load leaves them.
 //
-// Added to the sample book (and the category model rebuilt):
+// Added to the sample book (a template made once per test run, copied per test):
 //   101 食費 becomes a group with the children 134 食料品 and 135 飲料;
 //   136 新聞, an expense category with its own rate 8 from 2019-10-01;
 //   137 通販, an expense category with tax added;
@@ -18,6 +18,8 @@
 #include "CommonState.h"
 #include "MeisaiDatMod.h"
 #include "OpenBookFixture.h"
+#include "TestBook.h"
+#include "TestSupport.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -106,6 +108,26 @@ protected:
     {
         OpenBookFixture::SetUp();
         if (HasFatalFailure()) return;
+        Fresh();
+    }
+    // The sample book with the additions above, made once per test run.
+    bool MakeBook(const QString& bookFile) override
+    {
+        return zk::test::CopyTemplateFile(QStringLiteral("entry-book.fdb"), AddEntryData, bookFile);
+    }
+    static void AddEntryData(const QString& path)
+    {
+        if (!zk::test::CopyNewBook(path)) throw zk::Exception(QStringLiteral("no new book to start from"));
+        zk::db::ConnectionParams p;
+        p.database = path;
+        zk::db::Connection c(p);
+        c.open();
+        auto run = [&c](const QString& text, const QVariantMap& params = {}) {
+            zk::db::Query q(c);
+            q.setSql(text);
+            for (auto it = params.begin(); it != params.end(); ++it) q.param(it.key()).setValue(it.value());
+            q.execute();
+        };
         const QString insert = QStringLiteral(
             "INSERT INTO HIMOKU (CODE, POS, NAME, AIMAI, MEMO, NODETYPE, BUNRUI, OYACODE, OTHERCODE, STARTDATE, "
             "SYOKIZAN, SIMEBI, FURIKOMIBI, CYCLE, HOLIDAYSHIFT, AUTOPAY, AITECODE, SIMESHIFT, SIMEADDDAY, "
@@ -118,16 +140,15 @@ protected:
             const char16_t* name;
             int oya, zei;
         };
-        for (const Cat& c : {Cat{kGroceries, 1, u"食料品", kFood, 1}, Cat{kDrinks, 2, u"飲料", kFood, 1},
-                             Cat{kNewspaper, 18, u"新聞", 2, 1}, Cat{kMailOrder, 19, u"通販", 2, 2}})
-            sql(insert, {{"CODE", c.code}, {"POS", c.pos}, {"NAME", QString::fromUtf16(c.name)}, {"OYA", c.oya},
-                         {"ZEI", c.zei}});
-        sql(QStringLiteral("UPDATE HIMOKU SET NODETYPE = 50 WHERE CODE = 101"));
-        sql(QStringLiteral("INSERT INTO ZEILIST (DATANO, HIMOKUCODE, STARTDATE, ZEIRITU, DELETED, UPDATEUSER, "
+        for (const Cat& cat : {Cat{kGroceries, 1, u"食料品", kFood, 1}, Cat{kDrinks, 2, u"飲料", kFood, 1},
+                               Cat{kNewspaper, 18, u"新聞", 2, 1}, Cat{kMailOrder, 19, u"通販", 2, 2}})
+            run(insert, {{"CODE", cat.code}, {"POS", cat.pos}, {"NAME", QString::fromUtf16(cat.name)},
+                         {"OYA", cat.oya}, {"ZEI", cat.zei}});
+        run(QStringLiteral("UPDATE HIMOKU SET NODETYPE = 50 WHERE CODE = 101"));
+        run(QStringLiteral("INSERT INTO ZEILIST (DATANO, HIMOKUCODE, STARTDATE, ZEIRITU, DELETED, UPDATEUSER, "
                            "UPDATETIME) VALUES (4, 136, '2019-10-01', 8, False, 'SYSTEM', '2019-01-01 00:00:00')"));
-        sql(QStringLiteral("UPDATE HINMEI SET QUANTITY = 2, ZEIATUKAI = 1, ZEIRITU = 8 WHERE CODE = 286"));
-        dm.HimokuListSet();
-        Fresh();
+        run(QStringLiteral("UPDATE HINMEI SET QUANTITY = 2, ZEIATUKAI = 1, ZEIRITU = 8 WHERE CODE = 286"));
+        c.close();
     }
     void TearDown() override
     {
