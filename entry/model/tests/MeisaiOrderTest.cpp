@@ -143,6 +143,15 @@ TEST_F(MeisaiOrder, FilledFieldsAreNoPendingChangeAndAnEditLogsOnlyItsColumn)
            {.DataNo = 2, .Kari = kClothes, .Kasi = kCash, .Kingaku = 200}});
     EXPECT_EQ(mod->MeisaiClt.ChangeCount(), 0);
     EXPECT_FALSE(mod->IsModified());
+    // A provider writes no field without flags, nor any internal calculated one.
+    for (const char* name : {"RecPos", "AiteCode", "SelfCode", "KariGaku", "KasiGaku", "HinmeiName", "ShopName",
+                             "PersonName", "CanEdit"}) {
+        const TField& f = mod->MeisaiClt.FieldByName(QString::fromLatin1(name));
+        EXPECT_TRUE(f.ProviderFlags().empty()) << name;
+        EXPECT_EQ(f.FieldKind(), TFieldKind::fkInternalCalc) << name;
+    }
+    EXPECT_TRUE(mod->MeisaiClt.FieldByName(QStringLiteral("DATANO")).ProviderFlags().has(pfInKey));
+    EXPECT_TRUE(mod->MeisaiClt.FieldByName(QStringLiteral("UPDATEUSER")).Required());
 
     go(2);
     mod->MeisaiClt.Edit();
