@@ -1,7 +1,7 @@
 #pragma once
-// A new book with its sample data (a copy of the run's new-book template),
-// registered and opened through the data module (category model and calendar
-// loaded), with scripted prompts and the update user "tester".
+// A new book with its sample data, registered and opened through the data
+// module (category model and calendar loaded), with scripted prompts and the
+// update user "tester".
 #include "AppRegistry.h"
 #include "AppSettingsReset.h"
 #include "BookList.h"
@@ -31,7 +31,7 @@ protected:
         UpdateUserName = QStringLiteral("tester");
         zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("家計簿.fdb"));
-        ASSERT_TRUE(zk::test::CopyNewBook(file));
+        ASSERT_TRUE(MakeBook(file));
         AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, file, false));
         ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
         ASSERT_TRUE(dm.DataBaseConnected());
@@ -42,6 +42,10 @@ protected:
         if (dm.DataBaseConnected()) dm.LogOut(false, true);
         UpdateUserName = savedUser;
     }
+
+    // Writes the book the test opens: a copy of the run's new book; a
+    // fixture may start from another one.
+    virtual bool MakeBook(const QString& bookFile) { return zk::test::CopyNewBook(bookFile); }
 
     // A statement of another connection, committed at once.
     void sql(const QString& text, const QVariantMap& params = {})
