@@ -387,6 +387,35 @@ void TFormHimokuSettei::buildHimokuTab()
     v->addLayout(body, 1);
 }
 
+QHBoxLayout* TFormHimokuSettei::makeOrderRow(QWidget* page, const char* name, QLineEdit*& pos, TSpinButton*& spin,
+                                             TMySpeedButton*& left, TMySpeedButton*& right)
+{
+    // The display order with the spin buttons that move the node among its
+    // siblings, and the arrows that outdent and indent it.
+    pos = makeEdit(page, name, true);
+    spin = new TSpinButton(page);
+    spin->setFixedSize(18, 24);
+    connect(spin, &TSpinButton::upClick, this, [this] { NodeUpDown(true); });
+    connect(spin, &TSpinButton::downClick, this, [this] { NodeUpDown(false); });
+    auto arrow = [&](const QString& caption, bool up) {
+        auto* b = new TMySpeedButton(page);
+        b->SetCaption(caption);
+        b->setFixedSize(24, 24);
+        connect(b, &TMySpeedButton::clicked, this, [this, up] { NodeLevelUpDown(up); });
+        return b;
+    };
+    left = arrow(QStringLiteral("◀"), true);
+    right = arrow(QStringLiteral("▶"), false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(pos);
+    row->addWidget(spin);
+    row->addSpacing(8);
+    row->addWidget(left);
+    row->addWidget(right);
+    row->addStretch(1);
+    return row;
+}
+
 void TFormHimokuSettei::buildCategoryPage()
 {
     FCategoryPage = new QWidget(FDetail);
@@ -401,29 +430,7 @@ void TFormHimokuSettei::buildCategoryPage()
     FEdCode = makeEdit(FCategoryPage, "EdCode", true);
     g->addWidget(label(FCategoryPage, QStringLiteral("内部コード")), row, 0);
     g->addWidget(FEdCode, row++, 1);
-    FEdPos = makeEdit(FCategoryPage, "EdPos", true);
-    FSpinPos = new TSpinButton(FCategoryPage);
-    FSpinPos->setObjectName(QStringLiteral("SpinPos"));
-    FSpinPos->setFixedSize(18, 24);
-    connect(FSpinPos, &TSpinButton::upClick, this, [this] { NodeUpDown(true); });
-    connect(FSpinPos, &TSpinButton::downClick, this, [this] { NodeUpDown(false); });
-    FBtnLevelLeft = new TMySpeedButton(FCategoryPage);
-    FBtnLevelLeft->setObjectName(QStringLiteral("BtnLevelLeft"));
-    FBtnLevelLeft->SetCaption(QStringLiteral("◀"));
-    FBtnLevelLeft->setFixedSize(24, 24);
-    connect(FBtnLevelLeft, &TMySpeedButton::clicked, this, [this] { NodeLevelUpDown(true); });
-    FBtnLevelRight = new TMySpeedButton(FCategoryPage);
-    FBtnLevelRight->setObjectName(QStringLiteral("BtnLevelRight"));
-    FBtnLevelRight->SetCaption(QStringLiteral("▶"));
-    FBtnLevelRight->setFixedSize(24, 24);
-    connect(FBtnLevelRight, &TMySpeedButton::clicked, this, [this] { NodeLevelUpDown(false); });
-    auto* posRow = new QHBoxLayout;
-    posRow->addWidget(FEdPos);
-    posRow->addWidget(FSpinPos);
-    posRow->addSpacing(8);
-    posRow->addWidget(FBtnLevelLeft);
-    posRow->addWidget(FBtnLevelRight);
-    posRow->addStretch(1);
+    QHBoxLayout* posRow = makeOrderRow(FCategoryPage, "EdPos", FEdPos, FSpinPos, FBtnLevelLeft, FBtnLevelRight);
     g->addWidget(label(FCategoryPage, QStringLiteral("表示順")), row, 0);
     g->addLayout(posRow, row++, 1, 1, 3);
     FLbGroup = label(FCategoryPage, QStringLiteral("合計費目"), "LbGroup");
@@ -502,27 +509,7 @@ void TFormHimokuSettei::buildAccountPage()
     FEdKCode = makeEdit(FKouzaPage, "EdKCode", true);
     g->addWidget(label(FKouzaPage, QStringLiteral("内部コード")), row, 0);
     g->addWidget(FEdKCode, row++, 1);
-    FEdKPos = makeEdit(FKouzaPage, "EdKPos", true);
-    FSpinKPos = new TSpinButton(FKouzaPage);
-    FSpinKPos->setObjectName(QStringLiteral("SpinKPos"));
-    FSpinKPos->setFixedSize(18, 24);
-    connect(FSpinKPos, &TSpinButton::upClick, this, [this] { NodeUpDown(true); });
-    connect(FSpinKPos, &TSpinButton::downClick, this, [this] { NodeUpDown(false); });
-    FBtnKLevelLeft = new TMySpeedButton(FKouzaPage);
-    FBtnKLevelLeft->SetCaption(QStringLiteral("◀"));
-    FBtnKLevelLeft->setFixedSize(24, 24);
-    connect(FBtnKLevelLeft, &TMySpeedButton::clicked, this, [this] { NodeLevelUpDown(true); });
-    FBtnKLevelRight = new TMySpeedButton(FKouzaPage);
-    FBtnKLevelRight->SetCaption(QStringLiteral("▶"));
-    FBtnKLevelRight->setFixedSize(24, 24);
-    connect(FBtnKLevelRight, &TMySpeedButton::clicked, this, [this] { NodeLevelUpDown(false); });
-    auto* posRow = new QHBoxLayout;
-    posRow->addWidget(FEdKPos);
-    posRow->addWidget(FSpinKPos);
-    posRow->addSpacing(8);
-    posRow->addWidget(FBtnKLevelLeft);
-    posRow->addWidget(FBtnKLevelRight);
-    posRow->addStretch(1);
+    QHBoxLayout* posRow = makeOrderRow(FKouzaPage, "EdKPos", FEdKPos, FSpinKPos, FBtnKLevelLeft, FBtnKLevelRight);
     g->addWidget(label(FKouzaPage, QStringLiteral("表示順")), row, 0);
     g->addLayout(posRow, row++, 1, 1, 3);
     FLbKouzaClass = label(FKouzaPage, QStringLiteral("口座種別"), "LbKouzaClass");
@@ -802,8 +789,7 @@ void TFormHimokuSettei::FormShow()
 void TFormHimokuSettei::SetSyuSiIdo(TSyuSiIdo v)
 {
     try {
-        UpdateRecord();
-        FMod->TryApplyUpdates();
+        if (prepareSave()) FMod->TryApplyUpdates();
     } catch (const std::exception&) {
         // Writing the kind goes on whatever the save did.
     }
@@ -875,7 +861,7 @@ bool TFormHimokuSettei::PageButtonClick(TSyuSiIdo kind)
 {
     bool saved = false;
     try {
-        saved = UpdateRecord() && FMod->TryApplyUpdates();
+        saved = prepareSave() && FMod->TryApplyUpdates();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         ShowExceptionDlg(e);
@@ -913,6 +899,18 @@ bool TFormHimokuSettei::UpdateRecord()
     const bool a = FLinks->UpdateRecord();
     const bool b = FPageLinks->UpdateRecord();
     return a && b;
+}
+
+bool TFormHimokuSettei::prepareSave()
+{
+    if (!UpdateRecord()) return false;
+    // The save writes every node's parent, order and visibility into the
+    // rows: after edits in the list the tree must show them first.
+    if (FLeft->currentWidget() == FSpgGrid && FMod->HimokuClt.Active()) {
+        FMod->HimokuCltList.CheckBrowseMode();
+        rebuildTree();
+    }
+    return true;
 }
 
 bool TFormHimokuSettei::focusChanging()
@@ -1089,7 +1087,7 @@ bool TFormHimokuSettei::Save()
 {
     bool saved = false;
     try {
-        saved = UpdateRecord() && FMod->TryApplyUpdates();
+        saved = prepareSave() && FMod->TryApplyUpdates();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         ShowExceptionDlg(e);
@@ -1518,7 +1516,12 @@ void TFormHimokuSettei::mousePressEvent(QMouseEvent* event)
 bool TFormHimokuSettei::closeQuery()
 {
     // An edit that refuses to be left keeps the window open.
-    if (!UpdateRecord()) return false;
+    try {
+        if (!prepareSave()) return false;
+    } catch (const std::exception& e) {
+        ShowExceptionDlg(e);
+        return false;
+    }
     FBtnClose->setFocus();
     return HimokuCloseQuery([this] { SaveHimokuItemTitles(FDatMod, itemTitles()); },
                             [this] { return FMod->TryApplyUpdates(); });

@@ -20,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -84,6 +85,8 @@ public:
     void UpdateActions();
     // Pushes the typed texts of the detail page into the row.
     bool UpdateRecord();
+    // UpdateRecord, and after edits in the list the tree rebuilt from the rows.
+    bool prepareSave();
 
     // Asks for a new row's name (caption, prompt, proposal); nullopt when
     // cancelled. The text input dialog unless a test replaces it.
@@ -121,6 +124,8 @@ private:
     void buildTop();
     void buildHimokuTab();
     void buildCategoryPage();
+    QHBoxLayout* makeOrderRow(QWidget* page, const char* name, QLineEdit*& pos, TSpinButton*& spin,
+                              TMySpeedButton*& left, TMySpeedButton*& right);
     void buildAccountPage();
     void buildSimebiTab();
     void buildOtherTab();

@@ -5,6 +5,7 @@
 // pictures of every page and tab.
 #include "FormHimokuSettei.h"
 
+#include "BarHelpRoutines.h"
 #include "ColorPageControl.h"
 #include "ComMod.h"
 #include "DataGrid.h"
@@ -21,11 +22,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 using namespace zk::ds;
 
@@ -445,6 +448,30 @@ TEST_F(SetteiBook, PicturesOfTheListAndACreditCard)
     shoot(QStringLiteral("HimokuSettei-list.png"));
     form->SetListView(false);
     EXPECT_FALSE(child("PnlDetail")->isHidden());
+}
+
+TEST_F(SetteiBook, HelpModeShowsTheTopicOfTheControlClicked)
+{
+    open(ssKouza);
+    focus(100);
+    {
+        QFile help(HelpFilePath());
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    }
+    int topic = -1;
+    SetHelpOpener([&](const QString&, int t) {
+        topic = t;
+        return true;
+    });
+    QTest::mouseClick(child("BtnHelp"), Qt::LeftButton);
+    EXPECT_TRUE(InHelpCursorMode(form));
+    QWidget* target = child("EdKName");
+    QTest::mouseClick(form, Qt::LeftButton, {}, target->mapTo(form.data(), target->rect().center()));
+    SetHelpOpener({});
+    QFile::remove(HelpFilePath());
+    EXPECT_EQ(topic, 10047);
+    EXPECT_FALSE(InHelpCursorMode(form));
+    EXPECT_FALSE(child<TMySpeedButton>("BtnHelp")->Down());
 }
 
 class SmartphoneBook : public ::testing::Test {
