@@ -18,6 +18,12 @@
 #include <memory>
 #include <vector>
 
+// Readable failures of text comparisons.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace zk::cardtest {
 
 using namespace zk::entrytest;
