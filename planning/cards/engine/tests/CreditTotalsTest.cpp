@@ -58,6 +58,7 @@ TEST_F(CreditTotalsTest, SummaryLinesByAgeUnderBothMethods)
         {.dataNo = 9, .gaku = 9, .kind = 3, .cg = ym(2024, 5)},
         {.dataNo = 10, .gaku = 10, .kind = QVariant(), .cg = ym(2024, 4)},
         {.dataNo = 11, .gaku = 11000, .kind = 0},
+        {.dataNo = 12, .gaku = 12, .kind = 9, .cg = ym(2024, 4)},  // no such kind: counted as 0
     });
     Repayment({
         {.dataNo = 21, .gaku = 100, .kind = 2, .cg = ym(2024, 5), .style = dsCreditAutoPay},
@@ -80,14 +81,15 @@ TEST_F(CreditTotalsTest, SummaryLinesByAgeUnderBothMethods)
     EXPECT_EQ(lines(engine->SiyouSumList()[agPre]), (QStringList{"k1 2024-04 - R51 s3 30"}));
     EXPECT_EQ(lines(engine->SiyouSumList()[agNow]),
               (QStringList{"k1 2025-04 - R50 s3 3000", "k2 2024-04 2024-05 R- s0 5400", "k2 2024-03 2024-05 R- s0 60",
-                           "k0 - - R- s0 11800", "k0 2024-04 - R- s0 10"}));
+                           "k0 - - R- s0 11800", "k0 2024-04 - R- s0 22"}));
     EXPECT_EQ(lines(engine->SiyouSumList()[agFut]),
               (QStringList{"k2 2024-04 2024-06 R- s0 7", "k3 2024-05 - R- s0 9"}));
     EXPECT_EQ(lines(engine->HensaiSumList()[agPre]), hensaiPre);
     EXPECT_EQ(lines(engine->HensaiSumList()[agNow]), hensaiNow);
     EXPECT_EQ(lines(engine->HensaiSumList()[agFut]), hensaiFut);
     EXPECT_EQ(engine->SiyouAgeSum()[agNow][pkNextMonth], yen(5460));
-    EXPECT_EQ(engine->SiyouAgeSum()[agNow][pkSum], yen(3000 + 5460 + 11810));
+    EXPECT_EQ(engine->SiyouAgeSum()[agNow][pkNon], yen(11822));
+    EXPECT_EQ(engine->SiyouAgeSum()[agNow][pkSum], yen(3000 + 5460 + 11822));
 
     // Instalments: the usage month alone decides.
     engine->SetPayMethod(pmBunkatu);
@@ -96,7 +98,7 @@ TEST_F(CreditTotalsTest, SummaryLinesByAgeUnderBothMethods)
               (QStringList{"k1 2024-04 - R51 s3 30", "k2 2024-03 2024-05 R- s0 60"}));
     EXPECT_EQ(lines(engine->SiyouSumList()[agNow]),
               (QStringList{"k1 2025-04 - R50 s3 3000", "k2 2024-04 2024-05 R- s0 5400", "k2 2024-04 2024-06 R- s0 7",
-                           "k0 - - R- s0 11800", "k0 2024-04 - R- s0 10"}));
+                           "k0 - - R- s0 11800", "k0 2024-04 - R- s0 22"}));
     EXPECT_EQ(lines(engine->SiyouSumList()[agFut]), (QStringList{"k3 2024-05 - R- s0 9"}));
     EXPECT_EQ(lines(engine->HensaiSumList()[agPre]), hensaiPre);
     EXPECT_EQ(lines(engine->HensaiSumList()[agNow]), hensaiNow);
