@@ -140,6 +140,26 @@ bool askLimit(const QString& text, const TCreditSyukei::TRefreshHyou& callback)
     return true;
 }
 
+// The first question of both checks: the rows that wait for their months
+// and kinds get them on Yes. False when the user cancels.
+template <typename SiyouWaits, typename HensaiWaits, typename SiyouSet, typename HensaiSet>
+bool setWaitingRows(TClientDataSet& siyouClone, TClientDataSet& hensaiClone, SiyouWaits siyouWaits,
+                    HensaiWaits hensaiWaits, SiyouSet siyouSet, HensaiSet hensaiSet,
+                    const TCreditSyukei::TRefreshHyou& callback)
+{
+    const std::vector<TBookmark> siyou = rowsWhere(siyouClone, siyouWaits);
+    const std::vector<TBookmark> hensai = rowsWhere(hensaiClone, hensaiWaits);
+    if (siyou.empty() && hensai.empty()) return true;
+    const MsgButton b = askYesNoCancel(kSetGetudo);
+    if (b == MsgButton::Cancel) return false;
+    if (b == MsgButton::Yes) {
+        editRows(siyouClone, siyou, siyouSet);
+        editRows(hensaiClone, hensai, hensaiSet);
+        refresh(callback, false);
+    }
+    return true;
+}
+
 }  // namespace
 
 void TCreditSyukei::checkDataSets() const
@@ -475,34 +495,31 @@ bool TCreditSyukei::CheckSetGetudoNext(TClientDataSet& ASiyouCltClone, TClientDa
 {
     const QDate P = FPayGetudo;
     const QDate shown = FCurrentGetudo;
-    const auto siyou = rowsWhere(ASiyouCltClone, [&](TClientDataSet& ds) {
-        if (isFixed(ds)) return false;
-        const int kind = kindOf(ds);
-        const QDate cg = dateOf(ds, "CREDITGETUDO"), pg = dateOf(ds, "PAYGETUDO");
-        if (!(kind == pkNon || (kind == pkNextMonth && (cg.isNull() || pg.isNull())))) return false;
-        return (kind == pkNon && pg == P) || ((cg.isNull() || cg == shown) && (pg.isNull() || pg == P));
-    });
-    const auto hensai = rowsWhere(AHensaiCltClone, [&](TClientDataSet& ds) {
-        const int kind = kindOf(ds);
-        return !isFixed(ds) && (kind == pkNon || kind == pkNextMonth || kind == pkManual) &&
-               dateOf(ds, "CREDITGETUDO").isNull();
-    });
-    if (!siyou.empty() || !hensai.empty()) {
-        const MsgButton b = askYesNoCancel(kSetGetudo);
-        if (b == MsgButton::Cancel) return false;
-        if (b == MsgButton::Yes) {
-            editRows(ASiyouCltClone, siyou, [&](TClientDataSet& ds) {
-                if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkNextMonth));
-                if (dateOf(ds, "CREDITGETUDO").isNull()) field(ds, "CREDITGETUDO").SetAsDate(shown);
-                if (dateOf(ds, "PAYGETUDO").isNull()) field(ds, "PAYGETUDO").SetAsDate(P);
-            });
-            editRows(AHensaiCltClone, hensai, [&](TClientDataSet& ds) {
-                if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkManual));
-                field(ds, "CREDITGETUDO").SetAsDate(P);
-            });
-            refresh(inRefreshHyou, false);
-        }
-    }
+    const bool goOn = setWaitingRows(
+        ASiyouCltClone, AHensaiCltClone,
+        [&](TClientDataSet& ds) {
+            if (isFixed(ds)) return false;
+            const int kind = kindOf(ds);
+            const QDate cg = dateOf(ds, "CREDITGETUDO"), pg = dateOf(ds, "PAYGETUDO");
+            if (!(kind == pkNon || (kind == pkNextMonth && (cg.isNull() || pg.isNull())))) return false;
+            return (kind == pkNon && pg == P) || ((cg.isNull() || cg == shown) && (pg.isNull() || pg == P));
+        },
+        [](TClientDataSet& ds) {
+            const int kind = kindOf(ds);
+            return !isFixed(ds) && (kind == pkNon || kind == pkNextMonth || kind == pkManual) &&
+                   dateOf(ds, "CREDITGETUDO").isNull();
+        },
+        [&](TClientDataSet& ds) {
+            if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkNextMonth));
+            if (dateOf(ds, "CREDITGETUDO").isNull()) field(ds, "CREDITGETUDO").SetAsDate(shown);
+            if (dateOf(ds, "PAYGETUDO").isNull()) field(ds, "PAYGETUDO").SetAsDate(P);
+        },
+        [&](TClientDataSet& ds) {
+            if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkManual));
+            field(ds, "CREDITGETUDO").SetAsDate(P);
+        },
+        inRefreshHyou);
+    if (!goOn) return false;
     if (IsSave) return true;
     return askLimit(kLimitNext, inRefreshHyou);
 }
@@ -512,32 +529,29 @@ bool TCreditSyukei::CheckSetGetudoBunkatu(TClientDataSet& ASiyouCltClone, TClien
 {
     const QDate P = FPayGetudo;
     const QDate shown = FCurrentGetudo;
-    const auto siyou = rowsWhere(ASiyouCltClone, [&](TClientDataSet& ds) {
-        if (isFixed(ds)) return false;
-        const int kind = kindOf(ds);
-        return kind == pkNon || kind == pkManual ||
-               ((kind == pkBunkatu || kind == pkBouns) && dateOf(ds, "CREDITGETUDO").isNull());
-    });
-    const auto hensai = rowsWhere(AHensaiCltClone, [&](TClientDataSet& ds) {
-        const int kind = kindOf(ds);
-        return !isFixed(ds) && (kind == pkNon || kind == pkBunkatu || kind == pkBouns) &&
-               dateOf(ds, "CREDITGETUDO").isNull();
-    });
-    if (!siyou.empty() || !hensai.empty()) {
-        const MsgButton b = askYesNoCancel(kSetGetudo);
-        if (b == MsgButton::Cancel) return false;
-        if (b == MsgButton::Yes) {
-            editRows(ASiyouCltClone, siyou, [&](TClientDataSet& ds) {
-                if (dateOf(ds, "CREDITGETUDO").isNull()) field(ds, "CREDITGETUDO").SetAsDate(shown);
-                if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkBunkatu));
-            });
-            editRows(AHensaiCltClone, hensai, [&](TClientDataSet& ds) {
-                if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkManual));
-                if (dateOf(ds, "CREDITGETUDO").isNull()) field(ds, "CREDITGETUDO").SetAsDate(P);
-            });
-            refresh(inRefreshHyou, false);
-        }
-    }
+    const bool goOn = setWaitingRows(
+        ASiyouCltClone, AHensaiCltClone,
+        [](TClientDataSet& ds) {
+            if (isFixed(ds)) return false;
+            const int kind = kindOf(ds);
+            return kind == pkNon || kind == pkManual ||
+                   ((kind == pkBunkatu || kind == pkBouns) && dateOf(ds, "CREDITGETUDO").isNull());
+        },
+        [](TClientDataSet& ds) {
+            const int kind = kindOf(ds);
+            return !isFixed(ds) && (kind == pkNon || kind == pkBunkatu || kind == pkBouns) &&
+                   dateOf(ds, "CREDITGETUDO").isNull();
+        },
+        [&](TClientDataSet& ds) {
+            if (dateOf(ds, "CREDITGETUDO").isNull()) field(ds, "CREDITGETUDO").SetAsDate(shown);
+            if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkBunkatu));
+        },
+        [&](TClientDataSet& ds) {
+            if (kindOf(ds) == pkNon) field(ds, "PAYKIND").SetValue(int(pkManual));
+            if (dateOf(ds, "CREDITGETUDO").isNull()) field(ds, "CREDITGETUDO").SetAsDate(P);
+        },
+        inRefreshHyou);
+    if (!goOn) return false;
     if (!AHensaiCltClone.IsEmpty()) {
         const MsgButton b = zk::prompt().ask(kDeleteBunkatu, MsgType::Confirmation, {MsgButton::Yes, MsgButton::No},
                                              MsgButton::Yes);
