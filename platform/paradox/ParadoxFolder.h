@@ -18,6 +18,47 @@ QString FindFamilyFile(const QString& tablePath, const QString& ext);
 // Every file of the table's family, the table file included.
 QStringList TableFamilyFiles(const QString& tablePath);
 
+// Changes of several files of one folder, made whole or not at all. New
+// contents are saved beside their files first; Commit() then saves a
+// journal of every step (from here on the change counts), carries the
+// steps out and removes the journal. A change dropped before Commit()
+// leaves the folder as it was.
+class TFolderChange {
+public:
+    // `name` names the journal (the table's file name).
+    TFolderChange(QString folder, QString name);
+    ~TFolderChange();
+    TFolderChange(const TFolderChange&) = delete;
+    TFolderChange& operator=(const TFolderChange&) = delete;
+
+    // The file at `path` (in the folder) gets `bytes`.
+    void Replace(const QString& path, const QByteArray& bytes);
+    // The file at `from` takes the name of `to`, replacing a file there.
+    void Rename(const QString& from, const QString& to);
+    // The file at `path` goes.
+    void Remove(const QString& path);
+    // Raises EParadoxError naming the file that failed; once the journal is
+    // saved the change is finished later even when a step fails now.
+    void Commit();
+
+private:
+    struct TStep {
+        char Kind;  // 'R' rename, 'D' delete
+        QString From, To;
+    };
+    QString m_folder;
+    QString m_journal;
+    QList<TStep> m_steps;
+    QStringList m_pending;  // saved new contents not yet in place
+    bool m_committed = false;
+};
+
+// Finishes a change of the folder that was cut short after its journal was
+// saved, and removes new contents of one that was not. Raises when the
+// folder holds such a change that cannot be finished (a folder that cannot
+// be written).
+void FinishInterruptedChanges(const QString& folder);
+
 // Removes the table's family; raises when a file stays.
 void DeleteTable(const QString& tablePath);
 // Renames every file of the family to the new name (extensions kept);
@@ -31,9 +72,9 @@ struct TTableFamily {
     QString Index;
 };
 TTableFamily ResolveFamily(const QString& tablePath);
-// After a write: removes the memo file or primary index the table no longer
-// has, and every secondary index (this layer writes none, so they would
-// not match the rows).
-void RemoveStaleFamilyFiles(const TTableFamily& family, bool hasMemo, bool keyed);
+// The files a write leaves stale: the memo file or primary index the table
+// no longer has, and every secondary index (this layer writes none, so they
+// would not match the rows).
+QStringList StaleFamilyFiles(const TTableFamily& family, bool hasMemo, bool keyed);
 
 }  // namespace zk::px

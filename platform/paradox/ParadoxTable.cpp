@@ -417,6 +417,7 @@ void TParadoxTable::Fail(const QString& what) const
 
 TParadoxHeader TParadoxTable::ReadHeader(const QString& path)
 {
+    FinishInterruptedChanges(QFileInfo(path).path());
     const QByteArray bytes = ReadWholeFile(path);
     const THeaderInfo h = CheckHeader(bytes, path, true);
     TParadoxHeader out;
@@ -441,6 +442,7 @@ TParadoxHeader TParadoxTable::ReadHeader(const QString& path)
 
 TParadoxTable TParadoxTable::Read(const QString& path)
 {
+    FinishInterruptedChanges(QFileInfo(path).path());
     const QByteArray bytes = ReadWholeFile(path);
     const THeaderInfo h = CheckHeader(bytes, path, true);
 
@@ -878,6 +880,7 @@ void TParadoxTable::WritePrimaryIndex(const QString& path) const
     auto failWrite = [&](const QString& why) {
         throw EParadoxError(QStringLiteral("テーブル「%1」の主索引を書き込めません（%2）。").arg(where, why));
     };
+    FinishInterruptedChanges(QFileInfo(path).path());
     const QByteArray bytes = ReadWholeFile(path);
     const THeaderInfo h = CheckHeader(bytes, path, true);
     if (h.KeyFields != m_keyFields || h.RowCount != RowCount() || !RowsInKeyOrder())
@@ -910,6 +913,7 @@ void TParadoxTable::WritePrimaryIndex(const QString& path) const
 void TParadoxTable::WriteTable(const QString& path, const QByteArray& password)
 {
     CheckFields(m_fields, m_keyFields);
+    FinishInterruptedChanges(QFileInfo(path).path());
     const QString where = Native(path);
     auto failWrite = [&](const QString& why) {
         throw EParadoxError(QStringLiteral("テーブル「%1」を書き込めません（%2）。").arg(where, why));
@@ -1029,21 +1033,16 @@ void TParadoxTable::WriteTable(const QString& path, const QByteArray& password)
         failWrite(QStringLiteral("書き込み結果が不正です"));
     if (hasMemo) detail::TMemoReader(mbBytes, encryption, family.Memo);
 
-    // Save beside the old files, then put each in place.
-    QList<QPair<QString, QByteArray>> files;
-    if (hasMemo) files.append({family.Memo, mbBytes});
-    if (m_keyFields > 0) files.append({family.Index, pxBytes});
-    files.append({family.Table, dbBytes});
-    std::vector<std::unique_ptr<QSaveFile>> saves;
-    for (const auto& [name, bytes] : files) {
-        auto save = std::make_unique<QSaveFile>(name);
-        if (!save->open(QIODevice::WriteOnly) || save->write(bytes) != bytes.size())
-            failWrite(QStringLiteral("%1: %2").arg(Native(name), save->errorString()));
-        saves.push_back(std::move(save));
-    }
-    for (auto& save : saves)
-        if (!save->commit()) failWrite(QStringLiteral("%1: %2").arg(Native(save->fileName()), save->errorString()));
-    RemoveStaleFamilyFiles(family, hasMemo, m_keyFields > 0);
+    // The files change together: a write cut short leaves the old table or
+    // the new one, never a table file with another table's memo file.
+    // (Looking files up finishes interrupted changes, so it comes first.)
+    const QStringList stale = StaleFamilyFiles(family, hasMemo, m_keyFields > 0);
+    TFolderChange change(QFileInfo(family.Table).path(), QFileInfo(family.Table).fileName());
+    if (hasMemo) change.Replace(family.Memo, mbBytes);
+    if (m_keyFields > 0) change.Replace(family.Index, pxBytes);
+    change.Replace(family.Table, dbBytes);
+    for (const QString& file : stale) change.Remove(file);
+    change.Commit();
 
     m_rows = std::move(rows);
     m_encryption = encryption;
