@@ -122,8 +122,13 @@ bool TBDEDatMod::PrepareWorkFolder()
 bool TBDEDatMod::MakeWorkCopy()
 {
     RemoveWorkCopy();
+    if (FWorkInPlace) {
+        FWorkDataBaseDir = FCurrentDataBaseDir;
+        return true;
+    }
     const QString copy = QDir(FWorkFolder).filePath(QStringLiteral("Book"));
-    bool ok = QDir().mkpath(copy);
+    // A copy left by a run that did not end (a crash, a kill) goes first.
+    bool ok = DeleteFolder(copy, true) && QDir().mkpath(copy);
     if (ok) {
         const QDir from(FCurrentDataBaseDir), to(copy);
         for (const QFileInfo& file : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
@@ -148,8 +153,16 @@ bool TBDEDatMod::MakeWorkCopy()
 
 void TBDEDatMod::RemoveWorkCopy()
 {
-    if (!FWorkDataBaseDir.isEmpty()) DeleteFolder(FWorkDataBaseDir, true);
+    // Only a copy goes, never the book worked on in place.
+    if (!FWorkDataBaseDir.isEmpty() && !SameFolder(FWorkDataBaseDir, FCurrentDataBaseDir))
+        DeleteFolder(FWorkDataBaseDir, true);
     FWorkDataBaseDir.clear();
+}
+
+void TBDEDatMod::SetWorkInPlace(bool inPlace)
+{
+    if (FDataBaseOpened) throw zk::Exception(QStringLiteral("開いている家計簿の作業場所は変えられません。"));
+    FWorkInPlace = inPlace;
 }
 
 // ---------------------------------------------------------------------------

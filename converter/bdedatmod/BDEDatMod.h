@@ -109,8 +109,15 @@ public:
     // text typed in this login opens it; raises EPasswordCanceled.
     void RequirePassword(quint32 encryption);
 
+    // The first-version import fills an old-format book it has just made:
+    // that book is worked on in place, not on a copy. Only while no book is
+    // open.
+    void SetWorkInPlace(bool inPlace);
+    bool WorkInPlace() const { return FWorkInPlace; }
+
     const QString& WorkFolder() const { return FWorkFolder; }
-    // The copy of the book that the tables are read from.
+    // The copy of the book that the tables are read from (the book itself
+    // when worked on in place).
     const QString& WorkDataBaseDir() const { return FWorkDataBaseDir; }
 
     // The module's state (names as the old program had them).
@@ -142,6 +149,7 @@ private:
     std::unique_ptr<TMyMemIniFile> FIniFile;
     QString FWorkFolder;
     bool FWorkFolderPrepared = false;
+    bool FWorkInPlace = false;
     QString FWorkDataBaseDir;
     QStringList FSessionPasswords;
     QString FPasswordPrompt;
