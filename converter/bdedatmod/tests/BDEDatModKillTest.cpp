@@ -84,7 +84,10 @@ TEST_P(oldbook_kill, AKilledLoginLeavesEveryTableWholeAndTheNextLoginWorks)
             const int noted = TMyMemIniFile(QDir(worked).filePath(QStringLiteral("ZumiVantorData.ini")))
                                   .ReadString(QStringLiteral("Test"), QStringLiteral("Rows"), QStringLiteral("4"))
                                   .toInt();
-            EXPECT_TRUE(noted == master.RowCount() || noted == master.RowCount() - 1) << noted;
+            // The count noted after each post; in place a round killed
+            // before its note leaves the note behind.
+            EXPECT_LE(noted, master.RowCount());
+            if (!inPlace) EXPECT_GE(noted, master.RowCount() - 1);
             if (inPlace) {
                 // Every posted row stays; a copy starts afresh at each login.
                 EXPECT_GE(master.RowCount(), rows + trial.unitsDone);
