@@ -7,11 +7,14 @@
 #include "ParadoxPassword.h"
 #include "Prompt.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ const QString kCurrentFolders = QStringLiteral("CurrentFolders");
 const QString kBDEFolders = QStringLiteral("BDEFolders");
 const QString kZumiTempDir = QStringLiteral("ZumiTempDir");
 const QString kIniFileName = QStringLiteral("ZumiVantorData.ini");
+const QString kCopyPrefix = QStringLiteral("Book-");
 const QString kFirstPrompt = QStringLiteral("パスワードの入力 :");
 const QString kRetryPrompt = QStringLiteral("パスワードが違います。もう一度 :");
 
@@ -60,7 +64,12 @@ TBDEDatMod::~TBDEDatMod()
     } catch (...) {
     }
     FIniFile.reset();
-    if (FWorkFolderPrepared && QDir::cleanPath(FWorkFolder).endsWith(kZumiTempDir)) DeleteFolder(FWorkFolder, true);
+    if (!FWorkFolderPrepared || !QDir::cleanPath(FWorkFolder).endsWith(kZumiTempDir)) return;
+    RemoveWorkCopy();
+    RemoveDeadCopies();
+    // Another converter may still be working in the folder.
+    if (QDir(FWorkFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        DeleteFolder(FWorkFolder, true);
 }
 
 TBDETable& TBDEDatMod::Table(const QString& fileName)
@@ -126,8 +135,9 @@ bool TBDEDatMod::MakeWorkCopy()
         FWorkDataBaseDir = FCurrentDataBaseDir;
         return true;
     }
-    const QString copy = QDir(FWorkFolder).filePath(QStringLiteral("Book"));
-    // A copy left by a run that did not end (a crash, a kill) goes first.
+    RemoveDeadCopies();
+    // Each running converter has a copy of its own.
+    const QString copy = QDir(FWorkFolder).filePath(kCopyPrefix + QString::number(QCoreApplication::applicationPid()));
     bool ok = DeleteFolder(copy, true) && QDir().mkpath(copy);
     if (ok) {
         const QDir from(FCurrentDataBaseDir), to(copy);
@@ -149,6 +159,18 @@ bool TBDEDatMod::MakeWorkCopy()
     }
     FWorkDataBaseDir = copy;
     return true;
+}
+
+// Copies whose converter no longer runs (it crashed or was killed).
+void TBDEDatMod::RemoveDeadCopies()
+{
+    const QDir work(FWorkFolder);
+    for (const QString& name : work.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.mid(kCopyPrefix.size()).toLongLong(&number);
+        if (!number || pid <= 0) continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) DeleteFolder(work.filePath(name), true);
+    }
 }
 
 void TBDEDatMod::RemoveWorkCopy()

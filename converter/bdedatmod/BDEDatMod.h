@@ -8,7 +8,8 @@
 // after that, the maintenance, the settings file's default writes and every
 // read, works on that copy; logout removes it. The work folder is the
 // user's own (mode 0700) inside the user's temporary folder, because it
-// holds a copy of the book.
+// holds a copy of the book; each running converter has its own copy there,
+// and a copy whose converter died goes at the next login.
 //
 // Table passwords: every encrypted table must be opened by a text typed in
 // this login; the prompt asks again until one does or the user cancels.
@@ -138,6 +139,7 @@ private:
     bool TryWorkFolder(const QString& folder);
     bool MakeWorkCopy();
     void RemoveWorkCopy();
+    void RemoveDeadCopies();
     void UpdateOldData();
     void AfterLogIn();
     void RefreshAfterChanges();

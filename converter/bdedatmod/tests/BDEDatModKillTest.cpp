@@ -53,12 +53,19 @@ TEST_P(oldbook_kill, AKilledLoginLeavesEveryTableWholeAndTheNextLoginWorks)
     const bool inPlace = GetParam();
     WriteBook();
     m_dm->SetWorkInPlace(inPlace);
-    const QString worked = inPlace ? Book() : QDir(GetTempFolder()).filePath(QStringLiteral("ZumiTempDir/Book"));
+    // The killed writer's copy, the only one in the work folder.
+    const auto copyLeft = [] {
+        const QDir work(QDir(GetTempFolder()).filePath(QStringLiteral("ZumiTempDir")));
+        const QStringList copies = work.entryList({QStringLiteral("Book-*")}, QDir::Dirs);
+        EXPECT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+        return work.filePath(copies.value(0));
+    };
     int rows = 4;  // Master.DB's rows at the last check
     zk::test::KillDuring(
         zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("OldBookNumbering"), {Book(), kMode[inPlace]}),
         zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial& trial) {
             if (!inPlace) ExpectBookUntouched();
+            const QString worked = inPlace ? Book() : copyLeft();
             // The book worked on: each table reads, and the numbering table
             // is at or past the last journal number. A copy starts afresh,
             // so its numbers run on from 0 without a gap and the numbering

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -408,6 +409,31 @@ TEST_F(oldbook_work_folder, IsTheUsersOwnAndGoesWithTheModule)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     m_dm.reset();
     EXPECT_FALSE(QFileInfo::exists(work));
+    ExpectBookUntouched();
+}
+
+TEST_F(oldbook_work_folder, ACopyOfADeadConverterGoesAndOneOfARunningConverterStays)
+{
+    WriteBook();
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QDir work(QDir(GetTempFolder()).filePath(QStringLiteral("ZumiTempDir")));
+    const QString dead = work.filePath(QStringLiteral("Book-%1").arg(deadPid));
+    const QString running = work.filePath(QStringLiteral("Book-1"));  // init never ends
+    for (const QString& copy : {dead, running}) {
+        ASSERT_TRUE(QDir().mkpath(copy));
+        Touch(QDir(copy).filePath(QStringLiteral("Master.DB")));
+    }
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath(QStringLiteral("Master.DB"))));
+    const QString mine = m_dm->WorkDataBaseDir();
+    m_dm.reset();
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath(QStringLiteral("Master.DB"))));
     ExpectBookUntouched();
 }
 
