@@ -201,7 +201,7 @@ bool TBDEDatMod::SetDataBaseDir(const QString& inDataName, QString& inDBaseDir, 
             error = QStringLiteral("家計簿のデータフォルダが見つかりません。\r\n\r\n") + inDBaseDir;
         } else if (!inNoFileCheck) {
             for (const TBDETableDef& def : BDETableDefs())
-                if (!zk::px::TableExists(folder, def.FileName)) {
+                if (!zk::px::TableFileExists(folder, def.FileName)) {
                     error = QStringLiteral("テーブルが見つかりません。\r") + def.FileName;
                     break;
                 }

@@ -166,6 +166,14 @@ void FinishInterruptedChanges(const QString& folder)
 }
 
 
+bool TableFileExists(const QString& folder, const QString& fileName)
+{
+    if (QFileInfo(QDir(folder).filePath(fileName)).isFile()) return true;
+    for (const QString& name : FilesOf(folder))
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 QString FindTableFile(const QString& folder, const QString& fileName)
 {
     FinishInterruptedChanges(folder);

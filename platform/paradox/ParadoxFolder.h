@@ -12,6 +12,9 @@ namespace zk::px {
 // there is none.
 QString FindTableFile(const QString& folder, const QString& fileName);
 bool TableExists(const QString& folder, const QString& fileName);
+// As TableExists, but finishes no change: for a folder that must only be
+// read (a book that is copied before it is used).
+bool TableFileExists(const QString& folder, const QString& fileName);
 // The family member of the table at `tablePath` with extension `ext`
 // ("MB", "PX"); empty when there is none.
 QString FindFamilyFile(const QString& tablePath, const QString& ext);
