@@ -4,6 +4,7 @@
 #include "AppRegistry.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
+#include "CalculatorServices.h"
 #include "ColorUtils.h"
 #include "ComMod.h"
 #include "DatMod.h"
@@ -69,6 +70,8 @@ int run(QApplication& app)
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
+    // The windows of the subsystems that the main window makes and shows.
+    InstallCalculatorServices(mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
