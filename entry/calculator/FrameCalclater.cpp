@@ -52,6 +52,36 @@ void setPixelFont(QWidget* w, int pixels)
     w->setFont(f);
 }
 
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+void setFace(QWidget* w, const QColor& color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+}
+
+// A rounded white key with the keypad's pressed, edge and hot colours.
+TShapeBtn* shapeButton(QWidget* parent, const QString& name, QRect bounds)
+{
+    auto* b = new TShapeBtn(parent);
+    b->setObjectName(name);
+    b->setGeometry(bounds);
+    b->SetUseXPStyle(false);
+    b->SetShape(stRoundRect);
+    b->SetColor(clWhite);
+    b->SetDownColor(0xCEFFD1);
+    b->SetUpEdgeColor(0xDBDBDB);
+    b->SetHotColor(0xFF8000);
+    setPixelFont(b, 16);
+    return b;
+}
+
 QLabel* displayLabel(QWidget* parent, const QString& name, const QString& text, QRect bounds, Qt::Alignment align,
                      int pixels)
 {
@@ -60,17 +90,8 @@ QLabel* displayLabel(QWidget* parent, const QString& name, const QString& text, 
     l->setGeometry(bounds);
     l->setAlignment(align | Qt::AlignVCenter);
     setPixelFont(l, pixels);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, kLime);
-    l->setPalette(p);
+    setTextColor(l, kLime);
     return l;
-}
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
 }
 
 // The keypad's grid: four key columns and the right-hand column of the
@@ -149,11 +170,7 @@ void TFrameCalclater::buildControls()
     PnlDisp->setGeometry(2, 16, 130, 44);
     PnlDisp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PnlDisp->setAutoFillBackground(true);
-    {
-        QPalette p = PnlDisp->palette();
-        p.setColor(QPalette::Window, Qt::black);
-        PnlDisp->setPalette(p);
-    }
+    setFace(PnlDisp, Qt::black);
     LBMem = displayLabel(PnlDisp, QStringLiteral("LBMem"), QStringLiteral("M"), {3, 2, 11, 19}, Qt::AlignLeft, 12);
     LbEqual = displayLabel(PnlDisp, QStringLiteral("LbEqual"), QStringLiteral("＝"), {13, 2, 14, 19}, Qt::AlignLeft, 14);
     LabelA = displayLabel(PnlDisp, QStringLiteral("A"), QString(), {27, 2, 99, 19}, Qt::AlignRight, 16);
@@ -252,19 +269,10 @@ void TFrameCalclater::buildControls()
 TShapeBtn* TFrameCalclater::keyButton(const QString& name, const QString& caption, QRect bounds, QChar key,
                                       TColor fontColor, void (TFrameCalclater::*handler)())
 {
-    auto* b = new TShapeBtn(this);
-    b->setObjectName(name);
-    b->setGeometry(bounds);
+    TShapeBtn* b = shapeButton(this, name, bounds);
     b->SetCaption(caption);
-    b->SetUseXPStyle(false);
-    b->SetShape(stRoundRect);
-    b->SetColor(clWhite);
-    b->SetDownColor(0xCEFFD1);
-    b->SetUpEdgeColor(0xDBDBDB);
-    b->SetHotColor(0xFF8000);
     b->SetFontColor(fontColor);
     b->SetDownFontColor(fontColor);
-    setPixelFont(b, 16);
     b->installEventFilter(this);
     if (!key.isNull()) FKeys.insert(b, key);
     if (handler) FHandlers.insert(b, handler);
@@ -274,16 +282,7 @@ TShapeBtn* TFrameCalclater::keyButton(const QString& name, const QString& captio
 
 TShapeBtn* TFrameCalclater::actionButton(const QString& name, QAction* action, QRect bounds, QChar key)
 {
-    auto* b = new TShapeBtn(this);
-    b->setObjectName(name);
-    b->setGeometry(bounds);
-    b->SetUseXPStyle(false);
-    b->SetShape(stRoundRect);
-    b->SetColor(clWhite);
-    b->SetDownColor(0xCEFFD1);
-    b->SetUpEdgeColor(0xDBDBDB);
-    b->SetHotColor(0xFF8000);
-    setPixelFont(b, 16);
+    TShapeBtn* b = shapeButton(this, name, bounds);
     b->SetAction(action);
     if (!key.isNull()) FKeys.insert(b, key);
     FAllButtons.push_back(b);
@@ -602,28 +601,15 @@ void TFrameCalclater::SetIsActive(bool Value)
 void TFrameCalclater::SetColor(TColor Value)
 {
     FColor = Value;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ToQColor(Value));
-    setPalette(p);
-    PnlTop->setAutoFillBackground(false);
+    setFace(this, ToQColor(Value));
     // The display keeps its black face.
-    QPalette d = PnlDisp->palette();
-    d.setColor(QPalette::Window, Qt::black);
-    PnlDisp->setPalette(d);
-    update();
+    setFace(PnlDisp, Qt::black);
 }
 
 // ---------------------------------------------------------------- keyboard
 
-bool TFrameCalclater::formKeyDown(int key, Qt::KeyboardModifiers modifiers)
+QString TFrameCalclater::keyButtonName(int key, Qt::KeyboardModifiers modifiers) const
 {
-    linesLime();
-    if (modifiers & Qt::ControlModifier) {
-        UpdatePopupActions();
-        QAction* a = key == Qt::Key_C ? FActCopy : key == Qt::Key_V ? FActPaste : nullptr;
-        if (a && a->isEnabled()) a->trigger();
-        return a != nullptr;
-    }
     const bool keypad = modifiers & Qt::KeypadModifier;
     QString name;
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
@@ -662,6 +648,19 @@ bool TFrameCalclater::formKeyDown(int key, Qt::KeyboardModifiers modifiers)
         default: break;
         }
     }
+    return name;
+}
+
+bool TFrameCalclater::formKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    linesLime();
+    if (modifiers & Qt::ControlModifier) {
+        UpdatePopupActions();
+        QAction* a = key == Qt::Key_C ? FActCopy : key == Qt::Key_V ? FActPaste : nullptr;
+        if (a && a->isEnabled()) a->trigger();
+        return a != nullptr;
+    }
+    const QString name = keyButtonName(key, modifiers);
     TMySpeedButton* b = name.isEmpty() ? nullptr : Button(name);
     if (!b) return false;
     if (auto* light = dynamic_cast<ILigthOnOff*>(b)) light->LightON();
@@ -687,9 +686,12 @@ bool TFrameCalclater::eventFilter(QObject* watched, QEvent* event)
     if (watched == EdDummy) {
         switch (event->type()) {
         case QEvent::ShortcutOverride: {
-            // Keys of the keypad are not shortcuts of other windows.
+            // The keypad's keys are not shortcuts of other windows.
             auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) return false;
+            const bool control = k->modifiers() & Qt::ControlModifier;
+            const bool handled = control ? k->key() == Qt::Key_C || k->key() == Qt::Key_V
+                                         : !keyButtonName(k->key(), k->modifiers()).isEmpty();
+            if (!handled) return false;
             k->accept();
             return true;
         }

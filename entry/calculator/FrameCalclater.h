@@ -141,6 +141,8 @@ private:
     void equalOff();
     void linesLime();
     void setMarkColors(const QColor& lines, const QColor& marks);
+    // The button a key lights; empty for a key the keypad does not use.
+    QString keyButtonName(int key, Qt::KeyboardModifiers modifiers) const;
     bool formKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void releaseLitButtons();
     void bind(TField* field, bool readOnly, TEditCheck canEdit);
