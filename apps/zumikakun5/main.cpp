@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "FormBase.h"
 #include "GuiPrompt.h"
+#include "HimokuSetteiServices.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -70,7 +71,9 @@ int run(QApplication& app)
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
-    // The windows of the subsystems that the main window makes and shows.
+    // The category trees and the category and account settings window.
+    InstallHimokuSetteiServices(datMod, &mainForm->Services());
+    // The calculator window the main window makes hidden and shows with "電卓".
     InstallCalculatorServices(mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
