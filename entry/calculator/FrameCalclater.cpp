@@ -528,16 +528,19 @@ void TFrameCalclater::DataSetPaste1Execute()
     // A field bound read-only is only read; the edit check may refuse a
     // line the page does not let the user change.
     if (!field || !ds || !ds->Active() || !ds->CanModify() || FIsReadOnly) return;
+    const TFieldType type = field->DataType();
+    if (type != TFieldType::ftCurrency && type != TFieldType::ftFloat && type != TFieldType::ftString) return;
+    // A result beyond the money range is refused before the line goes into edit.
+    const Currency money = type == TFieldType::ftCurrency ? Currency::fromDouble(FAReg->Value()) : Currency();
     if (FCanEdit && !FCanEdit(*ds)) return;
     if (!editing(*ds)) {
         if (ds->IsEmpty()) ds->Append();
         else ds->Edit();
     }
-    switch (field->DataType()) {
-    case TFieldType::ftCurrency: field->SetAsCurrency(Currency::fromDouble(FAReg->Value())); break;
+    switch (type) {
+    case TFieldType::ftCurrency: field->SetAsCurrency(money); break;
     case TFieldType::ftFloat: field->SetAsFloat(FAReg->Value()); break;
-    case TFieldType::ftString: field->SetAsString(FAReg->DipText()); break;
-    default: break;
+    default: field->SetAsString(FAReg->DipText()); break;
     }
 }
 

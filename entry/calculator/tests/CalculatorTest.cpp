@@ -207,6 +207,13 @@ TEST_F(Calculator, ReadingAndPastingTheAmountOfALine)
     EXPECT_EQ(mod->MeisaiClt.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Kingaku().AsCurrency(), Currency::fromRaw(3333333));
 
+    // A result beyond the money range: its message, and the line is not put into edit.
+    prompt.asked.clear();
+    press(f, QStringLiteral("9999999999*9999999999V"));
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("金額が範囲を超えました。")});
+    EXPECT_EQ(mod->MeisaiClt.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Kingaku().AsCurrency(), Currency::fromRaw(3333333));
+
     // Lines the page does not let the user change: the edit check says why.
     for (int dataNo : {2, 3}) {
         go(dataNo);
