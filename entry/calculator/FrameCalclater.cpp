@@ -376,16 +376,14 @@ void TFrameCalclater::InputKey(QChar key)
         Bequal->SetIsDefault(false);
         Bpaste->SetIsDefault(true);
         calc();
-        FBReg->ClearKeyinText();
-        FBReg->DispClear();
+        clearSecondOperand();
         LbEenZan->clear();
         FEnzan = u'=';
     } else if (isOperator(key)) {
         LbEenZan->setText(TCalcRegister::GetDispEnzanChar(key));
         if (&reg == FBReg.get() && !FBReg->KeyinText().isEmpty()) {
             calc();
-            FBReg->ClearKeyinText();
-            FBReg->DispClear();
+            clearSecondOperand();
         }
         FEnzan = key;
     } else if (key == u'.' || key.isDigit()) {
@@ -416,6 +414,14 @@ void TFrameCalclater::calc()
         break;
     default: break;
     }
+}
+
+void TFrameCalclater::clearSecondOperand()
+{
+    // The operand is used up: an operation keyed next without a second
+    // operand ("8 + =") works with 0, not with the last one.
+    FBReg->SetValue(0);
+    FBReg->DispClear();
 }
 
 void TFrameCalclater::equalOff()

@@ -138,6 +138,7 @@ private:
     void ActPasteExecute();
     void updatePaste();
     void calc();
+    void clearSecondOperand();
     void equalOff();
     void linesLime();
     void setMarkColors(const QColor& lines, const QColor& marks);

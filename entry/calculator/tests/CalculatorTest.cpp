@@ -140,6 +140,8 @@ TEST_F(Calculator, KeySequencesAndWhatTheDisplayShows)
         {"5+3", "5 | 3 | ＋"},
         {"5+3+", "8 |  | ＋"},
         {"5+3+2=", "10 |  | ="},
+        {"5+3+=", "8 |  | ="},     // the used-up operand does not count again
+        {"5+3=2*=", "0 |  | ="},
         {"5+-3=", "2 |  | ="},  // a second operator replaces the first
         {"2+3=4", "4 |  | "},   // a digit after a result starts anew
         {"2+3=*2=", "10 |  | ="},
