@@ -207,18 +207,19 @@ protected:
     // The lock of the fixture month on (the rows are marked either way).
     void Lock(const QDate& date = kLock) { CommonState().SetMainLockDate(date); }
 
-    // A screen of the page showing the voucher list of May 2024 in the style.
-    void VoucherPage(TSyuSiIdo page, TDataStyle style)
+    // A screen of the page showing the voucher list of a month of 2024 (May
+    // unless told) in the style.
+    void VoucherPage(TSyuSiIdo page, TDataStyle style, int inMonth = 5)
     {
         Page(page, style);
         mod->SetSimeBiCODE(int(page));
         mod->SetDefaultReceiptAiteCODE(kCash);
-        mod->ReceiptListSet(false, 2024, 5, false, -1, -1);
+        mod->ReceiptListSet(false, 2024, inMonth, false, -1, -1);
     }
-    // The voucher of that number opened from the list of May 2024.
-    void OpenVoucher(TSyuSiIdo page, TDataStyle style, int number)
+    // The voucher of that number opened from the list of its month.
+    void OpenVoucher(TSyuSiIdo page, TDataStyle style, int number, int inMonth = 5)
     {
-        VoucherPage(page, style);
+        VoucherPage(page, style, inMonth);
         ASSERT_TRUE(mod->ReceiptListClt.Locate(QStringLiteral("DATANO"), number)) << number;
         mod->OpenDenpyou(false, -1);
         ASSERT_TRUE(mod->MeisaiClt.Active());
