@@ -380,6 +380,19 @@ TEST_F(MeisaiSave, AFailureInTheSavingTransactionWritesNothing)
     }
 }
 
+TEST_F(MeisaiSave, AVoucherWithTwoHeadersIsNotSaved)
+{
+    OpenVoucher(ssDeru, dsReceipt, 901);
+    EditLine(9011, {{"KINGAKU", money(310)}});
+    mod->SiwakeHeaderClt.Append();
+    mod->SiwakeHeaderClt.Post();
+    const QString before = snapshot();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("SiwakeHeaderClt.RecordCount > 1")});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(mod->HasUpdateError());
+}
+
 TEST_F(MeisaiSave, ARetryAfterAFailedNumberingUsesNamesThatExist)
 {
     sql(QStringLiteral("CREATE EXCEPTION E_TEST_PERSON 'この名前は登録できません'"));
