@@ -249,19 +249,29 @@ void BM_ReceiptListRaw(benchmark::State& state)
     }
 }
 
-class FastestRunReporter : public RatioReporter {
+// The fastest real time of each benchmark, and its fastest processor time:
+// on a loaded machine the waits for the disk and the other programs move the
+// real times more than the work itself.
+class SaveBenchReporter : public FastestRunReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime();
-            const auto it = seconds.find(name);
-            if (it == seconds.end() || t < it->second) seconds[name] = t;
+            const double t = r.GetAdjustedCPUTime();
+            const auto it = cpu.find(name);
+            if (it == cpu.end() || t < it->second) cpu[name] = t;
         }
-        ConsoleReporter::ReportRuns(runs);
+        FastestRunReporter::ReportRuns(runs);
     }
+    void printCpuRatio(const char* label, const std::string& ours, const std::string& baseline) const
+    {
+        auto a = cpu.find(ours), b = cpu.find(baseline);
+        if (a == cpu.end() || b == cpu.end() || b->second <= 0) return;
+        std::printf("CPU   %-40s %.3f  (%s / %s)\n", label, a->second / b->second, ours.c_str(), baseline.c_str());
+    }
+    std::map<std::string, double> cpu;
 };
 
 QString cpuName()
@@ -298,10 +308,14 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("ReceiptList", BM_ReceiptList)->Iterations(10)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    FastestRunReporter reporter;
+    SaveBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("save of a 20-line receipt with new names", "SaveReceipt", "SaveReceiptRaw");
     reporter.printRatio("list of 300 receipts / 3000 lines", "ReceiptList", "ReceiptListRaw");
+    reporter.printCpuRatio("save of a 20-line receipt with new names", "SaveReceipt", "SaveReceiptRaw");
+    reporter.printCpuRatio("list of 300 receipts / 3000 lines", "ReceiptList", "ReceiptListRaw");
+    QFile load(QStringLiteral("/proc/loadavg"));
+    std::printf("load average at the end: %s", load.open(QIODevice::ReadOnly) ? load.readAll().constData() : "?\n");
     if (const auto it = reporter.seconds.find("SaveReceipt"); it != reporter.seconds.end())
         std::printf("save of a 20-line receipt: %.1f ms\n", it->second);  // the benchmarks' unit
     dm.LogOut(false, true);
