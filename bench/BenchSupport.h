@@ -25,7 +25,7 @@ public:
     std::map<std::string, double> seconds;
 };
 
-// The machine the suite runs on is shared: keep the fastest run of each
+// The machine the suite runs on is shared: keeps the fastest run of each
 // benchmark, which load from elsewhere can only slow down.
 class FastestRunReporter : public RatioReporter {
 public:
