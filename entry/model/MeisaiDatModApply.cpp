@@ -80,14 +80,15 @@ constexpr TNameField kNameFields[] = {{4, "HINMEICODE", "HinmeiName"}, {5, "SHOP
 
 bool TMeisaiDatMod::ApplyUpdatesExecute(const std::function<void()>& inProc)
 {
-    // A failed save stands until the lines or the voucher are opened again.
-    // Answering True here would let the caller move on and reload, and the
-    // edits the user still sees would be gone without a word.
+    if (!MeisaiClt.Active() || FState == msApply) return true;
+    // A failed save stands until the lines or the voucher are opened again
+    // or the edits are cancelled. Answering True here would let the caller
+    // move on and reload, and the edits the user still sees would be gone
+    // without a word.
     if (FHasUpdateError) {
         zk::showError(UpdateConflictMessage());
         return false;
     }
-    if (!MeisaiClt.Active() || FState == msApply) return true;
     if (isEditing(MeisaiClt)) MeisaiClt.Post();
     FState = msApply;
     bool updated = false;

@@ -338,8 +338,8 @@ TEST_F(MeisaiSave, AConflictingChangeStopsTheWholeSaveAndKeepsTheEdits)
     EXPECT_TRUE(mod->IsModified());
 
     mod->CancelUpdates();
+    EXPECT_FALSE(mod->HasUpdateError()) << "cancelling drops the failed edits, so saving is possible again";
     mod->OpenDenpyou(false, -1);
-    EXPECT_FALSE(mod->HasUpdateError());
     go(9011);
     EXPECT_EQ(at("KINGAKU"), money(300));
 }
@@ -428,20 +428,63 @@ TEST_F(MeisaiSave, ARetryAfterAFailedNumberingUsesNamesThatExist)
               1);
 }
 
-// A line on a locked date that was written without the lock's mark can be
-// deleted in a voucher; saving the deletion would change the locked past.
-TEST_F(MeisaiSave, ADeletedLineOnALockedDateIsRefused)
+// Rows on a locked date that were written without the lock's mark (as an
+// import or a merge can leave them) can be deleted in a voucher; saving the
+// deletion would change the locked past. Deleted rows are in no cursor, so
+// the save reads their stored values.
+TEST_F(MeisaiSave, ADeletedRowOnALockedDateIsRefused)
 {
-    Lock();
-    OpenVoucher(ssDeru, dsReceipt, 908, 4);
-    go(9053);
-    ASSERT_TRUE(mod->IsCanEdit(mod->MeisaiClt));
-    mod->MeisaiClt.Delete();
-    const QString before = snapshot();
-    EXPECT_FALSE(save());
-    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("編集ロックされた日付のデータが修正されています。")});
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(mod->IsModified());
+    {
+        BookWriter w(file);
+        // A free voucher of March whose only line is dated in May: deleting
+        // the line deletes the header of a locked month.
+        w.Header({.DataNo = 910, .Style = dsFree, .Date = may(3), .Getudo = month(3)});
+        w.Line({.DataNo = 9061, .Kari = kMedicalFee, .Kasi = kCash, .Kingaku = 100, .Style = dsFree, .Date = may(3),
+                .more = {{"RECEIPTNO", 910}}});
+        // A bill of May whose payment line is dated in April: a bill without
+        // automatic withdrawal deletes it.
+        const QVariantMap billLine{{"RECEIPTNO", 911}, {"CREDITGETUDO", month(5)}, {"PAYGETUDO", month(6)},
+                                   {"PAYDATANO", 9063}, {"PAYKIND", int(pkSeikyu)}};
+        w.Header({.DataNo = 911, .Style = dsBill, .Himoku = kCard, .Getudo = month(5)});
+        w.Line({.DataNo = 9062, .Kari = kClothes, .Kasi = kCard, .Kingaku = 100, .Style = dsBill, .Date = may(3),
+                .more = billLine});
+        w.Line({.DataNo = 9063, .Kari = kCard, .Kasi = kBank, .Kingaku = 100, .Style = dsBillPay, .Origin = ogKouza,
+                .Date = QDate(2024, 4, 20),
+                .more = {{"RECEIPTNO", 911}, {"HINMEICODE", 3}, {"CREDITGETUDO", month(5)}, {"PAYKIND", int(pkSeikyu)}}});
+        w.Commit();
+    }
+    struct Case {
+        const char* label;
+        TDataStyle style;
+        int voucher;
+        int voucherMonth;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a line", dsReceipt, 908, 4, [&] {
+             go(9053);
+             ASSERT_TRUE(mod->IsCanEdit(mod->MeisaiClt));
+             mod->MeisaiClt.Delete();
+         }},
+        {"a voucher with its last line", dsFree, 910, 3, [&] { mod->MeisaiClt.Delete(); }},
+        {"a bill's payment line", dsBill, 911, 5, [&] {
+             mod->SiwakeHeaderClt.Edit();
+             header("AutoPay").SetValue(0);
+             mod->SiwakeHeaderClt.Post();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fresh();
+        Lock();
+        OpenVoucher(ssDeru, c.style, c.voucher, c.voucherMonth);
+        c.edit();
+        const QString before = snapshot();
+        EXPECT_FALSE(save());
+        EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("編集ロックされた日付のデータが修正されています。")});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(mod->IsModified());
+    }
 }
 
 // A month is locked once the lock date reaches the first day of the next one.
