@@ -393,6 +393,28 @@ TEST_F(MeisaiSave, AVoucherWithTwoHeadersIsNotSaved)
     EXPECT_TRUE(mod->HasUpdateError());
 }
 
+// A voucher number that does not come stops the save; the numbering
+// transaction ends there, so the next save can start its own.
+TEST_F(MeisaiSave, AVoucherWithoutANumberStopsTheSaveAndEndsItsTransaction)
+{
+    sql(QStringLiteral("ALTER SEQUENCE SIWAKE_HEADER RESTART WITH -10"));
+    VoucherPage(ssDeru, dsReceipt);
+    mod->NewReceipt(nullptr);
+    AddLine({{"KARICODE", kGroceries}, {"KINGAKU", money(100)}});
+    const QString before = snapshot();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("データ番号を取得できません。")});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(dm.InTransaction());
+    EXPECT_FALSE(mod->HasUpdateError());
+
+    sql(QStringLiteral("ALTER SEQUENCE SIWAKE_HEADER RESTART WITH 2000"));
+    prompt.asked.clear();
+    ASSERT_TRUE(save()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(mod->ReceiptNo(), 2001);
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO = 2001")), 1);
+}
+
 TEST_F(MeisaiSave, ARetryAfterAFailedNumberingUsesNamesThatExist)
 {
     sql(QStringLiteral("CREATE EXCEPTION E_TEST_PERSON 'この名前は登録できません'"));
