@@ -23,6 +23,10 @@ struct ConnectionParams {
     QString role;
     QString charset = QStringLiteral("UTF8");
     int pageSize = 16384;    // used when the database is created
+    // Attach without running the database's own triggers (ON CONNECT,
+    // ON TRANSACTION START ...): a book that came from outside must not run
+    // code of its own in this program. Ignored when creating.
+    bool noDatabaseTriggers = false;
 
     // What the engine is asked to attach: "path", "host:path" or "host/port:path".
     QString attachString() const;
