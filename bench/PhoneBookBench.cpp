@@ -289,25 +289,6 @@ void BM_UnpackPhoneBook(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * g_phoneBytes.size());
 }
 
-// Keeps the fastest run of each benchmark.
-class FastestRatioReporter : public RatioReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime();
-            fastest[name] = fastest.count(name) ? std::min(fastest[name], t) : t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-        seconds = fastest;
-    }
-
-private:
-    std::map<std::string, double> fastest;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -335,7 +316,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("MakePhoneBook", BM_MakePhoneBook)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    FastestRatioReporter reporter;
+    FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_phone.isEmpty()) return 1;
 
