@@ -1,10 +1,11 @@
 // Making a phone book from a PC book: what the phone book holds, what the PC
-// book records, what is refused, and a make killed at any moment.
+// book records, and what is refused.
 #include "ClientDataSet.h"
 #include "CrashHarness.h"
 #include "CreateDB.h"
 #include "DatMod.h"
 #include "HimokuListMaker.h"
+#include "MainFormRules.h"
 #include "PhoneBookFixture.h"
 
 #include <QFileInfo>
@@ -249,8 +250,11 @@ TEST_P(PhoneBook, OpensInTheAccountBookAsASmartphoneBook)
 {
     const QString phoneFile = make(QString(), QStringLiteral("Parent"));
     ASSERT_FALSE(phoneFile.isEmpty());
+    // As the account book takes it from its command line.
+    const QString connection = GetCommandLineConnectString({QStringLiteral("/IB:") + phoneFile});
+    ASSERT_FALSE(connection.isEmpty());
     TDatMod dm;
-    ASSERT_TRUE(dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, phoneFile, true)))
+    ASSERT_TRUE(dm.OpenKakeibo(connection))
         << prompt.asked.join(u'\n').toStdString();
     EXPECT_TRUE(dm.DataBaseConnected());
     EXPECT_TRUE(dm.InterBase());

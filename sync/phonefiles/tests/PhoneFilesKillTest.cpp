@@ -1,9 +1,12 @@
-// Automatic backups written again and again into one ring of generations,
-// killed at random moments: every generation left is a whole backup, the
-// newest first, and no generation but the oldest one is ever lost.
+// The files of the sync program written again and again, killed at random
+// moments: automatic backups keep whole generations, the newest first, and
+// lose none but the oldest; a backup file and a database unpacked from one
+// are whole or not there at all.
 #include "AppRegistry.h"
 #include "CrashHarness.h"
+#include "FmxBackup.h"
 #include "SyncFiles.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -46,6 +49,23 @@ std::optional<int> backupNumber(const QString& file)
     const int n = m.captured(1).toInt();
     if (bytes != backupBytes(n)) return std::nullopt;
     return n;
+}
+
+QByteArray fileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ZK_CRASH_WRITER(PackAndUnpack)
+{
+    const QString db = args.value(0), backup = args.value(1), target = args.value(2);
+    zk::test::CrashWriterReady();
+    for (;;) {
+        TFmxBackup::MakeBackupFile(QStringLiteral("Parent"), kBook, db, backup);
+        TFmxBackup::ReadDecompessBackUpFile(backup, target);
+        zk::test::CrashUnitDone();
+    }
 }
 
 ZK_CRASH_WRITER(RotateBackups)
@@ -98,5 +118,32 @@ TEST(phone_stream_kill, AKilledBackupLeavesWholeGenerationsAndLosesNoneButTheOld
             const QStringList others = QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".part"));
             EXPECT_LE(others.size(), 1) << others.join(u',').toStdString();
             EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), numbers.size() + others.size());
+        });
+}
+
+TEST(phone_stream_kill, AKilledPackOrUnpackLeavesWholeFilesOrNone)
+{
+    zk::test::TempFolder temp;
+    const QString db = temp.file(QStringLiteral("phone.ib"));
+    ASSERT_TRUE(zk::test::CopyEmptyDatabase(db));
+    const QByteArray original = fileBytes(db);
+    const QString backup = temp.file(QStringLiteral("phone.ibzbk"));
+    const QString target = temp.file(QStringLiteral("unpacked.ib"));
+    zk::test::KillDuring(
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("PackAndUnpack"), {db, backup, target}),
+        zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial& trial) {
+            if (trial.unitsDone > 0) ASSERT_TRUE(QFile::exists(backup) && QFile::exists(target));
+            if (QFile::exists(backup)) {
+                QFile in(backup);
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                EXPECT_EQ(TFmxBackup::ReadDecompessBackupStream(in, out).DataName, kBook);
+                EXPECT_EQ(out.data(), original) << "the backup file is whole";
+            }
+            if (QFile::exists(target)) {
+                EXPECT_EQ(fileBytes(target), original) << "the unpacked database is whole";
+                EXPECT_TRUE(zk::test::ValidateBook(target));
+            }
         });
 }
