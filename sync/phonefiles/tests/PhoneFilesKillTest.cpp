@@ -143,7 +143,11 @@ TEST(phone_stream_kill, AKilledPackOrUnpackLeavesWholeFilesOrNone)
             }
             if (QFile::exists(target)) {
                 EXPECT_EQ(fileBytes(target), original) << "the unpacked database is whole";
-                EXPECT_TRUE(zk::test::ValidateBook(target));
+                // Attaching changes a book's header: the copy is judged, the file stays as unpacked.
+                const QString copy = temp.file(QStringLiteral("check.ib"));
+                QFile::remove(copy);
+                ASSERT_TRUE(QFile::copy(target, copy));
+                EXPECT_TRUE(zk::test::ValidateBook(copy));
             }
         });
 }
