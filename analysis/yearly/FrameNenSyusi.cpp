@@ -625,15 +625,14 @@ void TFrameNenSyusi::ArrangeHyouHeight()
     const int scroll = SyusiHyou()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int i = natural(IriHyou()) + scroll, d = natural(DeruHyou()) + scroll;
     const int a = natural(SisanHyou()) + scroll, f = natural(FusaiHyou()) + scroll;
-    IriHyou()->setMaximumHeight(i);
-    DeruHyou()->setMaximumHeight(d);
-    SisanHyou()->setMaximumHeight(a);
-    if (FPnlLeftDownDown->isVisibleTo(FPnlLeftMain)) {
-        FPnlLeftDownDown->setSizes({a, f});
-        FPnlLeftMain->setSizes({i, d, a + f});
-    } else {
-        FPnlLeftMain->setSizes({i, d, 0});
-    }
+    // When the panel is too low for all of them, each grid gets its share
+    // of the height by its natural height; otherwise its natural height.
+    const bool accounts = FPnlLeftDownDown->isVisibleTo(FPnlLeftMain);
+    const int want = i + d + (accounts ? a + f : 0);
+    const int have = std::max(1, FPnlLeftMain->height());
+    auto share = [&](int h) { return want > have ? std::max(40, int(qint64(h) * have / want)) : h; };
+    FPnlLeftMain->setSizes({share(i), share(d), accounts ? share(a) + share(f) : 0});
+    if (accounts) FPnlLeftDownDown->setSizes({share(a), share(f)});
 }
 
 // ---------------------------------------------------------------- year
