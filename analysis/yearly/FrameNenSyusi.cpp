@@ -55,6 +55,22 @@ const THimokuData* rowData(const TExpandCurrencyGrid& g, int row)
     return node ? static_cast<const THimokuData*>(node->Data()) : nullptr;
 }
 
+// A grid draws nothing until the scope ends, then once.
+class DrawingSuspended {
+public:
+    explicit DrawingSuspended(QWidget& w) : m_w(w) { m_w.setUpdatesEnabled(false); }
+    ~DrawingSuspended()
+    {
+        m_w.setUpdatesEnabled(true);
+        m_w.update();
+    }
+    DrawingSuspended(const DrawingSuspended&) = delete;
+    DrawingSuspended& operator=(const DrawingSuspended&) = delete;
+
+private:
+    QWidget& m_w;
+};
+
 int roundHalfAway(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
@@ -518,15 +534,7 @@ void TFrameNenSyusi::makeSyusiHyou()
 {
     TExpandCurrencyGrid& g = *SyusiHyou();
     TNenSyukeiData& n = nen();
-    g.setUpdatesEnabled(false);
-    struct Resume {
-        TExpandCurrencyGrid& g;
-        ~Resume()
-        {
-            g.setUpdatesEnabled(true);
-            g.update();
-        }
-    } resume{g};
+    const DrawingSuspended suspended(g);
     g.SetColCount(columnCount());
     g.SetRowCount(3);
     g.Clear();
@@ -566,15 +574,7 @@ void TFrameNenSyusi::MakeHyou(int inBu1)
 {
     if (inBu1 < 1 || inBu1 > 4) return;
     TExpandCurrencyGrid& g = *FGrids[std::size_t(inBu1)];
-    g.setUpdatesEnabled(false);
-    struct Resume {
-        TExpandCurrencyGrid& g;
-        ~Resume()
-        {
-            g.setUpdatesEnabled(true);
-            g.update();
-        }
-    } resume{g};
+    const DrawingSuspended suspended(g);
     g.SetColCount(columnCount());
     g.Clear();
     const TBunrui1 bu1 = TBunrui1(inBu1);
