@@ -224,7 +224,7 @@ int main(int argc, char** argv)
     reporter.printRatio("yearly table (recalculation + 5 grids)", "YearlyTable", "YearlyGrouped");
     reporter.printRatio("account detail balances", "Syousai", "SyousaiGrouped");
     if (const auto it = reporter.seconds.find("YearlyTable"); it != reporter.seconds.end())
-        std::printf("TABLE yearly table %.1f ms\n", it->second * 1000.0);
+        std::printf("TABLE yearly table %.1f ms\n", it->second);  // the benchmarks count in ms
     g_frame = nullptr;
     return 0;
 }
