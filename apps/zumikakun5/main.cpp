@@ -12,6 +12,7 @@
 #include "EditModBinding.h"
 #include "Exceptions.h"
 #include "FormBase.h"
+#include "FrameNenSyusi.h"
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
 #include "InstanceChannel.h"
@@ -67,6 +68,7 @@ int run(QApplication& app)
     colors.Holiday = colors.RedFont;
     colors.Saturday = ToQColor(comMod.Style(QStringLiteral("cxsBlueFont")).TextColor);
     BindEditMod(editMod, datMod, colors);
+    RegisterFrameNenSyusi(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());

@@ -162,6 +162,7 @@ void TNenSyukeiData::SetMonthMode(bool value)
 
 void TNenSyukeiData::CalcExec(int inYear, const INenSyukeiTree& inTree)
 {
+    ++FCalcCount;
     SetCurrentYear(inYear);
     makeRows();
     makeLabels();

@@ -168,6 +168,13 @@ public:
     // and the budget, rolls the sums up inTree and derives the results.
     // Database errors pass on (the rows are then partly filled).
     void CalcExec(int inYear, const INenSyukeiTree& inTree);
+    // How many recalculations ran: a screen that filled its grids from the
+    // rows recalculates when another screen has recomputed them since.
+    quint64 CalcCount() const { return FCalcCount; }
+    // The transaction the queries run in when it is active (a report's
+    // snapshot); null: each in a short one of its own. Not owned.
+    zk::db::Transaction* Transaction() const { return FTransaction; }
+    void SetTransaction(zk::db::Transaction* value) { FTransaction = value; }
 
     // Index of the row with the code among the rows of the type; -1 when
     // absent or for stNon. Without a type: among the working rows.
@@ -275,6 +282,7 @@ private:
     QHash<int, int> FRowByCode;  // code -> index into FAllData
     TNenSyukeiArray FIriData, FDeruData, FKouzaData, FSyusiData;
 
+    quint64 FCalcCount = 0;
     bool FIncludeReserve = false;
     int FPersonCode = 0;
     int FKouzaCode = 0;

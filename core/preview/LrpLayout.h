@@ -4,6 +4,7 @@
 // first record of a page, the texts of footers, the stored settings of one
 // report kind, and the rows of the household balance sheet.
 #include "Currency.h"
+#include "HyouMode.h"
 
 #include <QDate>
 #include <QString>
@@ -76,8 +77,6 @@ TLrpSettings LoadLrpSettings(TMyRegistryIniFile& s, const QString& section, cons
 void SaveLrpSettings(TMyRegistryIniFile& s, const QString& section, const TLrpSettings& v);
 
 // ---------------------------------------------------------------- balance sheet
-
-enum THyouMode { hmKouzaGaiyo = 0, hmSyusiGaiyo = 1, hmKouzaSyousai = 2 };
 
 // Both panels keep 30 rows unless either side needs more; then both take
 // the larger count. The liabilities carry 5 rows of capital in the account

@@ -1,0 +1,166 @@
+#pragma once
+// The yearly table (screen kind 7): one fiscal year of income, expense,
+// assets and liabilities per accounting month, or the last ten years, in
+// five stacked money grids that share their column widths, row heights and
+// horizontal scroll. The figures are those of the shared yearly totals
+// (TDatMod::NenSyukeiData), whose modes the tool bar sets; the screen edits
+// nothing. It prints the table on one or two pages and exports it to one
+// sheet.
+//
+// Handlers only set flags; the idle work (a zero timer, once the event
+// queue is empty) does it in a fixed order.
+#include "FrameBase.h"
+#include "FrameInterfaces.h"
+#include "LrpTypes.h"
+#include "NenSyukei.h"
+
+#include <QDate>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class TDatMod;
+class TExpandCurrencyGrid;
+class TFormPrintPreViewHyou;
+class THimokuGridRows;
+class THimokuTreePicker;
+class TNode;
+
+class TFrameNenSyusi : public TCommonFrameForm, public ISyukeiMessageInterface, public IPrintMeisaiGridInterface {
+    Q_OBJECT
+public:
+    TFrameNenSyusi(TDatMod& dm, QWidget* owner, bool mdiChild);
+    ~TFrameNenSyusi() override;
+
+    // The main window's reference to the yearly table (cleared by Destroy).
+    static TFrameNenSyusi* Current();
+
+    // IFrameInterface / TCommonFrameForm
+    int FrameKind() const override { return 7; }
+    bool CanPrint() override { return true; }
+    void Print(int X, int Y) override;
+    void FirstShowInit() override;
+    void Reactivate() override {}
+    void Reload() override;
+    void AfterFirstShow() override;
+    // ISyukeiMessageInterface
+    void CheckSyukeiMessage() override;
+    // IPrintMeisaiGridInterface: no drill-down list yet.
+    IGridTableView* GetMeisaiGridView() override { return nullptr; }
+
+    // ---- the grids and controls, for the print preview and the tests
+    TExpandCurrencyGrid* SyusiHyou() const { return FGrids[0]; }
+    TExpandCurrencyGrid* IriHyou() const { return FGrids[1]; }
+    TExpandCurrencyGrid* DeruHyou() const { return FGrids[2]; }
+    TExpandCurrencyGrid* SisanHyou() const { return FGrids[3]; }
+    TExpandCurrencyGrid* FusaiHyou() const { return FGrids[4]; }
+    TExpandCurrencyGrid* CurrentHyou() const { return FCurrentHyou; }
+    QComboBox* CmbYear() const { return FCmbYear; }
+    QComboBox* CmbPerson() const { return FCmbPerson; }
+    THimokuTreePicker* CmbKouza() const { return FCmbKouza; }
+    QAction* Act(const QString& name) const;
+    QMenu* PopupMenuPrint() const { return FPopupPrint; }
+    QWidget* PnlLeftDownDown() const;
+
+    // ---- what the handlers do
+    void SyukeiExec(int inYear);
+    void MakeAllHyou();
+    void MakeHyou(int inBu1);
+    void ArrangeHyouHeight();
+    void ChangeYear(int year);
+    void CmbYearChange();
+    // -1 back, +1 forward, 0 the others.
+    void SpnNendoButtonClick(int step);
+    void IriHyouSelectCell(TExpandCurrencyGrid* sender, int ACol, int ARow, bool& CanSelect);
+    // Works out the lines behind a cell: the period and the title.
+    void ShowMeisai(TExpandCurrencyGrid* grid, int col, int row);
+    // The idle work, run at once.
+    void DoIdle();
+
+    // ---- the last drill-down: the period index, its dates and the title
+    // (empty title: cleared)
+    int MeisaiIndex() const { return FMeisaiIndex; }
+    const QDate& MeisaiStartDay() const { return FMeisaiStart; }
+    const QDate& MeisaiEndDay() const { return FMeisaiEnd; }
+    const QString& MeisaiTitle() const { return FMeisaiTitle; }
+    TSyuSiIdo MeisaiSyuSiIdo() const { return FSyuSiIdo; }
+
+    // ---- printing and export
+    // The table preview as "表を印刷" (pages 1) or "表を印刷（２分割）" (2) makes it.
+    std::unique_ptr<TFormPrintPreViewHyou> MakeHyouPreview(int pages);
+    void ActPrintHyouExecute(int pages);
+    // Writes the five grids stacked on the sheet "集計表"; the file written.
+    QString ActExcelHyouExecute(const QString& fileName = {});
+
+protected:
+    void SetIniSection() override;
+    void DoCreateForm() override;
+    void CalcDispSize() override;
+
+private:
+    void makeToolBars();
+    void makeGrids();
+    void makeSyusiHyou();
+    void setHyouData(TExpandCurrencyGrid& grid, TSyukeiType type);
+    void setValue(TExpandCurrencyGrid& grid, int col, int row, const TNenSyukeiRec& rec, int index);
+    void setCurrentHyou(TExpandCurrencyGrid* grid);
+    void clearMeisai();
+    void expandChange(TExpandCurrencyGrid* grid);
+    void restoreAfterExpand();
+    void copyHyouSize(TExpandCurrencyGrid* source);
+    void saveHyouSize();
+    void loadHyouSize();
+    void syncActions();
+    void fillConditions();
+    void needIdle();
+    int columnCount() const;
+    int comboCode(QComboBox* combo) const;
+    int pickerCode(THimokuTreePicker* picker) const;
+    TNenSyukeiData& nen() const;
+
+    TDatMod& FDatMod;
+    std::unique_ptr<THimokuGridRows> FRows;
+    std::array<TExpandCurrencyGrid*, 5> FGrids{};
+    QToolBar* FBar = nullptr;
+    QToolBar* FBarJyouken = nullptr;
+    QComboBox* FCmbYear = nullptr;
+    QToolButton* FSpnBack = nullptr;
+    QToolButton* FSpnForward = nullptr;
+    THimokuTreePicker* FCmbHimoku = nullptr;
+    THimokuTreePicker* FCmbKouza = nullptr;
+    QComboBox* FCmbHinmei = nullptr;
+    QComboBox* FCmbShop = nullptr;
+    QComboBox* FCmbPerson = nullptr;
+    QWidget* FPnlLeft = nullptr;
+    QSplitter* FPnlLeftMain = nullptr;
+    QSplitter* FPnlLeftDownDown = nullptr;
+    QWidget* FPnlLeftDown = nullptr;
+    QMenu* FPopupPrint = nullptr;
+
+    TExpandCurrencyGrid* FCurrentHyou = nullptr;
+    TSyuSiIdo FSyuSiIdo = ssDeru;
+    int FLastCol = -1, FLastRow = -1;
+    int FMeisaiIndex = 0;
+    QDate FMeisaiStart, FMeisaiEnd;
+    QString FMeisaiTitle;
+    bool FNeedReload = false, FNeedMeisai = false, FNeedLayout = false;
+    bool FCreatingFlag = true;
+    quint64 FCalcCount = 0;  // of the shared totals when the grids were filled
+    bool FFilled = false;
+    // Saved across an expand or collapse.
+    TExpandCurrencyGrid* FExpandGrid = nullptr;
+    const void* FExpandData = nullptr;
+    int FExpandCol = -1;
+    bool FIdleQueued = false;
+};
+
+// Makes the yearly table the class of screen kind 7.
+void RegisterFrameNenSyusi(TDatMod& dm);

@@ -1,0 +1,39 @@
+#pragma once
+// What the yearly table shows of the yearly totals, apart from any window:
+// the tree the sums roll up, the value of a cell by the three modes, its
+// text, and the texts of the printed table.
+#include "NenSyukei.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+class TTree;
+
+// A category tree as the yearly totals roll their sums up through it.
+class TNenSyukeiTreeOf : public INenSyukeiTree {
+public:
+    explicit TNenSyukeiTreeOf(const TTree& tree);
+    bool CountedNode(int code, std::vector<int>& ancestorCodes) const override;
+
+private:
+    const TTree& FTree;
+    QHash<int, const TNode*> FNodes;
+};
+
+// The value of column `index` of a row by the accumulation (period or
+// cumulative), comparison and content modes: a zk::Currency, or a double
+// for the percentages.
+QVariant NenSyusiValue(const TNenSyukeiRec& rec, bool hasseiMode, TDispMode dispMode, TNaiouMode naiyouMode,
+                       int index);
+// A percentage cell (comparison "前年度比" or content "予算率") that is not 0
+// reads "12.3%"; any other cell keeps the grid's money text (nullopt).
+std::optional<QString> NenSyusiPercentText(TDispMode dispMode, TNaiouMode naiyouMode, double value);
+
+// The printed table's title: "2024年 年間集計表" in month mode, "2015年 ～
+// 2024年 年次集計表" from the first and last year heading in year mode.
+QString NenSyusiPaperTitle(bool monthMode, const QString& yearText, const QString& firstHeading,
+                           const QString& lastHeading);
+// "期間発生額" or "累計額", the comparison, the kind of months, the person and the account.
+QString NenSyusiPaperSubTitle(bool hasseiMode, TDispMode dispMode, bool getudoMode, const QString& personText,
+                              const QString& kouzaText);

@@ -1,0 +1,342 @@
+// The yearly table screen offscreen on the small book of the account tests
+// (lines in January and February 2024): its grids by mode, selection and
+// the period behind a cell, expand and collapse, the year, the notice, and
+// its printing and export.
+#include "FrameNenSyusi.h"
+#include "KouzaBookFixture.h"
+
+#include "ComMod.h"
+#include "CommonState.h"
+#include "ExpandCurrencyGrid.h"
+#include "FormPrintPreViewHyou.h"
+#include "FrameRegistry.h"
+#include "HimokuTree.h"
+#include "MyRegistryIniFile.h"
+#include "NenSyusiRules.h"
+#include "PrinterKit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gmock/gmock.h>
+
+using namespace zk::kouzatest;
+
+namespace {
+
+class NenSyusi : public KouzaBookFixture {
+protected:
+    void SetUp() override
+    {
+        KouzaBookFixture::SetUp();
+        if (HasFatalFailure()) return;
+        savedNendo = CommonState().MainNendo();
+        savedKouzaUse = CommonState().KouzaUse();
+        // The program's look: grid colours and the expand buttons.
+        com = std::make_unique<TComMod>(TCommonForm::FormSettings());
+        AddLines();
+        TNenSyukeiData& n = dm.NenSyukeiData();
+        n.SetMonthMode(true);
+        n.SetHasseiMode(true);
+        n.SetGetudoMode(true);
+        n.SetDispMode(dmTounen);
+        n.SetNaiyouMode(nmGaku);
+        n.SetCurrentYear(2024);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        com.reset();
+        CommonState().SetMainNendo(savedNendo);
+        CommonState().SetKouzaUse(savedKouzaUse);
+        KouzaBookFixture::TearDown();
+    }
+    TFrameNenSyusi& Open()
+    {
+        frame.reset(new TFrameNenSyusi(dm, nullptr, false));
+        frame->CreateForm();
+        frame->FirstShowInit();
+        frame->resize(1100, 760);
+        frame->show();
+        frame->Reload();
+        frame->AfterFirstShow();
+        return *frame;
+    }
+    int RowOf(TExpandCurrencyGrid* g, int code)
+    {
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (const auto n = g->RowNode(r); n && static_cast<const THimokuData*>(n->Data())->Code == code) return r;
+        return -1;
+    }
+    void Shot(const char* name) { frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name))); }
+    void Trigger(const char* action) { frame->Act(QString::fromLatin1(action))->trigger(); frame->DoIdle(); }
+
+    int savedNendo = 0;
+    bool savedKouzaUse = false;
+    std::unique_ptr<TComMod> com;
+    std::unique_ptr<TFrameNenSyusi> frame;
+};
+
+TEST_F(NenSyusi, MonthAndYearModeColumns)
+{
+    CommonState().SetKouzaUse(true);
+    TFrameNenSyusi& f = Open();
+    Shot("yearly-month-mode.png");
+    EXPECT_TRUE(f.SisanHyou()->isVisible());
+    EXPECT_GT(f.SisanHyou()->height(), 40);
+    EXPECT_GT(RowOf(f.SisanHyou(), kCash), 0);
+    for (TExpandCurrencyGrid* g : {f.SyusiHyou(), f.IriHyou(), f.DeruHyou(), f.SisanHyou(), f.FusaiHyou()})
+        EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
+    EXPECT_EQ(f.SyusiHyou()->Cells(2, 0), QStringLiteral("1月"));
+    EXPECT_EQ(f.SyusiHyou()->Cells(13, 0), QStringLiteral("12月"));
+    EXPECT_EQ(f.SyusiHyou()->Cells(1, 0), QStringLiteral("費目合計"));
+    // January's groceries and February's drinks, and the year's total.
+    const int groceries = RowOf(f.DeruHyou(), kFood);
+    ASSERT_GT(groceries, 0);
+    EXPECT_EQ(f.DeruHyou()->GetData(2, groceries), yen(3000));
+    EXPECT_EQ(f.DeruHyou()->GetData(3, groceries), yen(2000));
+    EXPECT_EQ(f.DeruHyou()->GetData(1, groceries), yen(5000));
+    EXPECT_EQ(f.DeruHyou()->GetData(1, 0), yen(13000)) << "支出 合計";
+
+    Trigger("ActNenji");
+    Shot("yearly-year-mode.png");
+    for (TExpandCurrencyGrid* g : {f.SyusiHyou(), f.IriHyou(), f.DeruHyou(), f.SisanHyou(), f.FusaiHyou()})
+        EXPECT_EQ(g->ColCount(), 12) << g->objectName().toStdString();
+    EXPECT_EQ(f.SyusiHyou()->Cells(2, 0), QStringLiteral("2015年"));
+    EXPECT_EQ(f.SyusiHyou()->Cells(11, 0), QStringLiteral("2024年"));
+    EXPECT_EQ(f.DeruHyou()->GetData(11, groceries), yen(5000));
+    EXPECT_EQ(f.IriHyou()->GetData(10, RowOf(f.IriHyou(), kWages)), yen(50000)) << "2023";
+    Trigger("ActGetuji");
+    EXPECT_EQ(f.SyusiHyou()->ColCount(), 14);
+}
+
+TEST_F(NenSyusi, CumulativeModeShowsTheCarryOverForAccounts)
+{
+    TFrameNenSyusi& f = Open();
+    Trigger("ActRuikei");
+    Shot("yearly-cumulative.png");
+    const TNenSyukeiData& n = dm.NenSyukeiData();
+    EXPECT_EQ(f.SyusiHyou()->Cells(1, 0), QStringLiteral("前期繰越額"));
+    const int cash = RowOf(f.SisanHyou(), kCash);
+    ASSERT_GT(cash, 0);
+    const TNenSyukeiRec* rec = n.GetDataByCode(stKouza, kCash);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(f.SisanHyou()->GetData(1, cash), rec->RuiGaku[0]);
+    EXPECT_EQ(f.SisanHyou()->GetData(2, cash), rec->RuiGaku[1]);
+    EXPECT_EQ(f.SyusiHyou()->GetData(1, 2), n.GetDataByCode(stKouza, 3)->RuiGaku[0]);
+    // Elsewhere the second column is the total.
+    const int food = RowOf(f.DeruHyou(), kFood);
+    EXPECT_EQ(f.DeruHyou()->GetData(1, food), n.GetDataByCode(stDeru, kFood)->RuiGaku[n.MaxIndex()]);
+    EXPECT_EQ(f.SyusiHyou()->GetData(1, 1), n.GetDataByCode(stSyusi, 0)->RuiGaku[n.MaxIndex()]);
+}
+
+TEST_F(NenSyusi, RatioCellsAndAComparisonAfterAnotherScreenRecomputed)
+{
+    TFrameNenSyusi& f = Open();
+    const int food = RowOf(f.DeruHyou(), kFood);
+    const QString moneyText = f.DeruHyou()->GetCellText(5, food);
+    Trigger("ActZenNenHi");
+    // No amounts last year: every ratio is 0 and keeps the money text.
+    EXPECT_EQ(f.DeruHyou()->GetCellText(5, food), moneyText);
+    EXPECT_FALSE(f.DeruHyou()->GetCellText(2, food).endsWith(u'%'));
+
+    // The chart screen recomputes the shared totals over another tree.
+    TNenSyukeiParentTree other;
+    other.Add(kExpenseRoot, 0);
+    dm.NenSyukeiData().CalcExec(2024, other);
+    ASSERT_EQ(dm.NenSyukeiData().GetDataByCode(stDeru, kFood)->Gaku[1], yen(0));
+    Trigger("ActTounen");
+    EXPECT_EQ(f.DeruHyou()->GetData(2, food), yen(3000)) << "the screen recalculated first";
+}
+
+TEST_F(NenSyusi, SelectionAndThePeriodBehindACell)
+{
+    TFrameNenSyusi& f = Open();
+    bool can = true;
+    f.IriHyouSelectCell(f.SyusiHyou(), 2, 0, can);
+    EXPECT_FALSE(can) << "the heading row has no row object";
+
+    const int food = RowOf(f.DeruHyou(), kFood);
+    can = true;
+    f.IriHyouSelectCell(f.DeruHyou(), 2, food, can);
+    ASSERT_TRUE(can);
+    f.DoIdle();
+    EXPECT_EQ(f.CurrentHyou(), f.DeruHyou());
+    EXPECT_EQ(f.MeisaiSyuSiIdo(), ssDeru);
+    EXPECT_EQ(f.MeisaiIndex(), 1);
+    EXPECT_EQ(f.MeisaiStartDay(), QDate(2024, 1, 1));
+    EXPECT_EQ(f.MeisaiEndDay(), QDate(2024, 1, 31));
+    EXPECT_EQ(f.MeisaiTitle(), QStringLiteral("食費の明細"));
+    EXPECT_EQ(f.SyusiHyou()->HotCol(), 2);
+    // The total column: the whole year.
+    f.IriHyouSelectCell(f.DeruHyou(), 1, food, can);
+    f.DoIdle();
+    EXPECT_EQ(f.MeisaiIndex(), dm.NenSyukeiData().MaxIndex());
+    EXPECT_EQ(f.MeisaiStartDay(), QDate(2024, 1, 1));
+    EXPECT_EQ(f.MeisaiEndDay(), QDate(2024, 12, 31));
+
+    // Differing closing days: no lines behind a summary cell in month mode.
+    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = 2"));
+    dm.HimokuListSet();
+    f.Reload();
+    f.IriHyouSelectCell(f.SyusiHyou(), 2, 1, can);
+    f.DoIdle();
+    EXPECT_TRUE(f.MeisaiTitle().isEmpty());
+    // In calendar months too: the totals keep no account row of the tree's top node.
+    Trigger("ActKoyomi");
+    f.ShowMeisai(f.SyusiHyou(), 2, 1);
+    EXPECT_TRUE(f.MeisaiTitle().isEmpty());
+}
+
+TEST_F(NenSyusi, ExpandAndCollapseKeepTheRow)
+{
+    TFrameNenSyusi& f = Open();
+    TExpandCurrencyGrid& g = *f.DeruHyou();
+    const int clothes = RowOf(&g, kClothes);
+    bool can = true;
+    f.IriHyouSelectCell(&g, 3, clothes, can);
+    g.SetCurrent(3, clothes);
+    TNode* food = MainHimokuTree->GetNodeByCode(kFood);
+    ASSERT_TRUE(food);
+    const bool open = food->Expanded();
+    for (bool expand : {!open, open}) {
+        food->SetExpanded(expand);
+        g.OnExpandChange(0, RowOf(&g, kFood), g.RowNode(RowOf(&g, kFood)).get());
+        zk::test::SpinUntil([&] { return (RowOf(&g, kGroceries) > 0) == expand; }, 2000);
+        ASSERT_EQ(RowOf(&g, kGroceries) > 0, expand);
+        EXPECT_EQ(g.Row(), RowOf(&g, kClothes)) << expand;
+        EXPECT_EQ(g.Col(), 3);
+        if (expand) Shot("yearly-expanded.png");
+    }
+}
+
+TEST_F(NenSyusi, ARowWithoutARecordStaysEmpty)
+{
+    TFrameNenSyusi& f = Open();
+    // Another program adds a category after the recalculation.
+    sql(QStringLiteral("INSERT INTO HIMOKU (CODE, POS, NAME, AIMAI, MEMO, NODETYPE, BUNRUI, OYACODE, OTHERCODE, "
+                       "STARTDATE, SYOKIZAN, SIMEBI, FURIKOMIBI, CYCLE, HOLIDAYSHIFT, AUTOPAY, AITECODE, SIMESHIFT, "
+                       "SIMEADDDAY, SIMEHOLIDAYSHIFT, ZEIATUKAI, ZEIRITU, TOKUBETU, YOSANWARN, SYUSIHANDLE, VISIBLE, "
+                       "SYSTEM, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (150, 30, '新費目', '', '', 60, 2, "
+                       "2, 0, '1980-01-01', 0, 31, -1, -1, 0, False, 100, 0, 0, 0, 1, NULL, False, True, False, "
+                       "True, False, False, 0, 'SYSTEM', '2014-01-01 00:00:00')"));
+    dm.HimokuListSet();
+    f.MakeHyou(2);
+    const int row = RowOf(f.DeruHyou(), 150);
+    ASSERT_GT(row, 0);
+    EXPECT_TRUE(f.DeruHyou()->GetCellText(2, row).isEmpty());
+    EXPECT_TRUE(f.DeruHyou()->GetCellText(1, row).isEmpty());
+    f.ShowMeisai(f.DeruHyou(), 2, row);
+    EXPECT_TRUE(f.MeisaiTitle().isEmpty());
+}
+
+TEST_F(NenSyusi, YearComboSpinAndAccountManagement)
+{
+    TFrameNenSyusi& f = Open();
+    f.CmbYear()->setCurrentText(QStringLiteral("二〇二四"));
+    f.CmbYear()->setCurrentText(QStringLiteral("abc"));
+    EXPECT_EQ(dm.NenSyukeiData().CurrentYear(), 2024);
+    f.CmbYear()->setCurrentText(QStringLiteral("2024"));
+    f.SpnNendoButtonClick(-1);
+    EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2023"));
+    EXPECT_EQ(dm.NenSyukeiData().CurrentYear(), 2023);
+    f.DoIdle();
+    EXPECT_EQ(f.DeruHyou()->GetData(1, 0), yen(0)) << "2023 had no expense";
+    f.SpnNendoButtonClick(1);
+    f.DoIdle();
+    EXPECT_EQ(dm.NenSyukeiData().CurrentYear(), 2024);
+    EXPECT_EQ(f.DeruHyou()->GetData(1, 0), yen(13000));
+
+    CommonState().SetKouzaUse(true);
+    f.Reload();
+    EXPECT_TRUE(f.PnlLeftDownDown()->isVisible());
+    CommonState().SetKouzaUse(false);
+    f.Reload();
+    EXPECT_FALSE(f.PnlLeftDownDown()->isVisible());
+    EXPECT_TRUE(f.DeruHyou()->isVisible());
+}
+
+TEST_F(NenSyusi, ClosingDayNoticeUntilCancelled)
+{
+    TFrameNenSyusi& f = Open();
+    TCommonForm::FormSettings().WriteBool(QStringLiteral("FrameNenSyusi"), QStringLiteral("ShowSyukeiMessage"), true);
+    f.CheckSyukeiMessage();
+    EXPECT_TRUE(prompt.asked.isEmpty()) << "one closing setting for the whole book";
+    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = 2"));
+    dm.HimokuListSet();
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::Cancel};
+    for (int i = 0; i < 3; ++i) f.CheckSyukeiMessage();
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("次の場合、収支金額 と 資産合計 は一致しません。")));
+}
+
+TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
+{
+    TFrameNenSyusi& f = Open();
+    const zk::test::TempFolder out;
+    for (int pages : {1, 2}) {
+        std::unique_ptr<TFormPrintPreViewHyou> p = f.MakeHyouPreview(pages);
+        EXPECT_EQ(p->PaperTitle(), QStringLiteral("2024年 年間集計表"));
+        EXPECT_EQ(p->PaperSubTitle(), QStringLiteral("期間発生額　月度で集計"));
+        EXPECT_EQ(p->Grids().size(), 5u);
+        EXPECT_EQ(p->SaveSection(), QStringLiteral("PreViewHyouFrameNenSyusi"));
+        p->resize(1000, 720);
+        p->show();
+        zk::test::Spin(30);
+        EXPECT_EQ(p->PageCount(), pages);
+        p->PageImage().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly-print-%1.png").arg(pages)));
+        TPrinterKit::PrintDialogHook() = [pages](int, int, int& from, int& to) {
+            from = 1;
+            to = pages;
+            return true;
+        };
+        const QString pdf = out.file(QStringLiteral("yearly-%1.pdf").arg(pages));
+        p->PrinterKit().SetOutputFile(pdf);
+        p->PrintCommand();
+        TPrinterKit::PrintDialogHook() = nullptr;
+        EXPECT_GT(QFile(pdf).size(), 1000);
+        QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly-%1.pdf").arg(pages)));
+    }
+    Trigger("ActNenji");
+    EXPECT_EQ(f.MakeHyouPreview(1)->PaperTitle(), QStringLiteral("2015年 ～ 2024年 年次集計表"));
+    Trigger("ActGetuji");
+
+    const QString file = f.ActExcelHyouExecute(out.file(QStringLiteral("yearly.xlsx")));
+    ASSERT_TRUE(QFile::exists(file));
+    QFile::copy(file, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly.xlsx")));
+    QProcess unzip;
+    unzip.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import zipfile,sys;z=zipfile.ZipFile(sys.argv[1]);"
+                                "print(z.read('xl/workbook.xml').decode());"
+                                "print(z.read('xl/sharedStrings.xml').decode());"
+                                "print(z.read('xl/worksheets/sheet1.xml').decode())"),
+                 file});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(xml.contains(QStringLiteral("集計表")));
+    // The five grids one below the other: each one's first row is there.
+    for (const char* caption : {"収　支", "収入 合計", "支出 合計", "資産 合計", "負債 合計"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(caption))) << caption;
+    const int rows = f.SyusiHyou()->RowCount() + f.IriHyou()->RowCount() + f.DeruHyou()->RowCount() +
+                     f.SisanHyou()->RowCount() + f.FusaiHyou()->RowCount();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(rows))) << "the last grid's last row";
+    EXPECT_FALSE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(rows + 1)));
+}
+
+TEST_F(NenSyusi, RegisteredForKindSeven)
+{
+    RegisterFrameNenSyusi(dm);
+    TFrameFactory make = GetFrameClass(7);
+    ASSERT_TRUE(make);
+    std::unique_ptr<TCommonFrameForm> made(make(nullptr, false));
+    EXPECT_NE(dynamic_cast<TFrameNenSyusi*>(made.get()), nullptr);
+    EXPECT_EQ(TFrameNenSyusi::Current(), dynamic_cast<TFrameNenSyusi*>(made.get()));
+    made.reset();
+    EXPECT_EQ(TFrameNenSyusi::Current(), nullptr);
+    UnregisterFrameClass(7);
+}
+
+}  // namespace
