@@ -106,6 +106,9 @@ public:
     QString StatusPanelText(int Index) const;
     QColor NetPanelColor() const;
     void SetDataCaption(const QString& Text);
+    // The status bar's "自動バックアップは失敗しました。", hidden unless an
+    // automatic backup just failed.
+    QLabel* LbAutoBackError() const { return FLbAutoBackError; }
     void SaveFormPos(const QString& Section);
     void ShowHinmeiLabel(QWidget* Control, int X, int Y, const QString& Text);
     void ShowTopMenuPanel();
@@ -224,6 +227,7 @@ private:
     // Status bar
     QToolButton* FStatusTypeButton = nullptr;
     std::array<QLabel*, 6> FPanels{};
+    QLabel* FLbAutoBackError = nullptr;
     bool FAllDataMode = false;
     QDateTime FLastTotalTime;
 

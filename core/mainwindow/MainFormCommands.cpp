@@ -333,6 +333,12 @@ void TMainForm::buildStatusBar()
     QPalette red = FPanels[5]->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     FPanels[5]->setPalette(red);
+    // Shown for a moment when an automatic backup failed.
+    FLbAutoBackError = new QLabel(QStringLiteral("自動バックアップは失敗しました。"), bar);
+    FLbAutoBackError->setObjectName(QStringLiteral("LbAutoBackError"));
+    FLbAutoBackError->setPalette(red);
+    FLbAutoBackError->hide();
+    bar->addPermanentWidget(FLbAutoBackError);
 }
 
 void TMainForm::buildExportMenus()
