@@ -2,6 +2,7 @@
 // formats, then the main data module, the look resources, the edit resources
 // and the main window in that order; the book is opened when the window is first shown.
 #include "AppRegistry.h"
+#include "BackUpFile.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
 #include "ColorUtils.h"
@@ -69,6 +70,8 @@ int run(QApplication& app)
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
+    // The automatic backup at log-out and program end.
+    InstallBackUpServices(datMod);
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
