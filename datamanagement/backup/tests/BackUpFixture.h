@@ -14,6 +14,7 @@
 #include "Prompt.h"
 #include "Query.h"
 #include "TestBook.h"
+#include "CrashHarness.h"
 #include "TestSupport.h"
 
 #include <QDir>
