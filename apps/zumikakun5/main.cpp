@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "FormBase.h"
 #include "GuiPrompt.h"
+#include "HimokuSetteiServices.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -70,6 +71,8 @@ int run(QApplication& app)
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
+    // The category trees and the category and account settings window.
+    InstallHimokuSetteiServices(datMod, &mainForm->Services());
     // The automatic backup at log-out and program end.
     InstallBackUpServices(datMod);
 

@@ -11,6 +11,7 @@
 #include "DatMod.h"
 #include "Prompt.h"
 #include "Query.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 
 #include <QVariantMap>
@@ -42,11 +43,9 @@ protected:
         UpdateUserName = savedUser;
     }
 
-    // Writes the book the test opens; a fixture may start from another one.
-    virtual bool MakeBook(const QString& bookFile)
-    {
-        return CreateNewKakeiboDB(bookFile, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {});
-    }
+    // Writes the book the test opens: a copy of the run's new book; a
+    // fixture may start from another one.
+    virtual bool MakeBook(const QString& bookFile) { return zk::test::CopyNewBook(bookFile); }
 
     // A statement of another connection, committed at once.
     void sql(const QString& text, const QVariantMap& params = {})
