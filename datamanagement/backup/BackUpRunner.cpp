@@ -190,8 +190,8 @@ bool TBackUpRunner::RestoreFromBackUpFile(const QString& File)
             AppBookList().Write(dataName, FRestoreConnection);
             WriteCurrentDataName(AppSettings(), dataName);
             AppSettings().WriteString(BackUpKeys::Section, BackUpKeys::BackUpFileName, File);
-            // The dialog has no queries of its own whose field rules a
-            // restore could leave stale: nothing to reset here.
+            // Field rules the owning form's queries took from the old book.
+            TDatMod::SetQueryFieldsWritable(FOwnerForm);
             zk::showMessage(txt::Done, zk::MsgType::Information);
             if (FDatMod.ConnectDataBase(dataName) && FDatMod.LogIn(false)) {
                 if (FDataNameChanged)

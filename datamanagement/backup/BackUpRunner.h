@@ -19,6 +19,7 @@
 #include <functional>
 
 class TDatMod;
+class QObject;
 class QWidget;
 
 struct TBackUpDialogs {
@@ -60,6 +61,9 @@ public:
     const QString& BackUpOldDBFile() const { return FBackUpOldDBFile; }
     bool DataNameChanged() const { return FDataNameChanged; }
 
+    // The form whose queries a successful restore makes writable again.
+    void SetOwnerForm(QObject* Form) { FOwnerForm = Form; }
+
     // The time stamp of aside names (now, unless a test sets it).
     void SetClock(std::function<QDateTime()> f) { FClock = std::move(f); }
 
@@ -72,6 +76,7 @@ private:
 
     TDatMod& FDatMod;
     TBackUpDialogs FDialogs;
+    QObject* FOwnerForm = nullptr;
     std::function<QDateTime()> FClock;
     QString FOldBackUpFileName;
     QString FBackUpOldDBFile;

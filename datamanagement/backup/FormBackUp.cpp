@@ -25,6 +25,7 @@ TFormBackUp::TFormBackUp(TDatMod& DatMod, bool Save, TBackUpDialogs Dialogs, QWi
     : TSimpleCommonForm(parent), FRunner(DatMod, std::move(Dialogs)), FSave(Save)
 {
     setObjectName(QStringLiteral("FormBackUp"));
+    FRunner.SetOwnerForm(this);
     setWindowTitle(FSave ? QStringLiteral("バックアップ") : QStringLiteral("バックアップファイルの復元"));
     FFileDialog = [this](bool save, const QString& start) {
         if (save)
