@@ -106,9 +106,10 @@ public:
     QString StatusPanelText(int Index) const;
     QColor NetPanelColor() const;
     void SetDataCaption(const QString& Text);
-    // The status bar's "自動バックアップは失敗しました。", hidden unless an
-    // automatic backup just failed.
+    // "自動バックアップは失敗しました。" over the window's middle, hidden
+    // unless an automatic backup just failed.
     QLabel* LbAutoBackError() const { return FLbAutoBackError; }
+    void ShowAutoBackError(bool Show);
     void SaveFormPos(const QString& Section);
     void ShowHinmeiLabel(QWidget* Control, int X, int Y, const QString& Text);
     void ShowTopMenuPanel();

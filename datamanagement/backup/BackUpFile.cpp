@@ -229,7 +229,12 @@ void DoAutoBackUpFile(const QString& Folder, const QString& DataName, const QStr
         QFile::remove(passing);
         throw zk::Exception(txt::CannotBackUp);
     }
-    RotateAutoBackUpFiles(Folder, base, Count, passing);
+    try {
+        RotateAutoBackUpFiles(Folder, base, Count, passing);
+    } catch (...) {
+        QFile::remove(passing);
+        throw;
+    }
 }
 
 bool AutoBackUpExecute(const QString& Folder, const QString& DataName, const QString& ConnectionString, int Count)
@@ -259,14 +264,12 @@ void RunAutoBackUp(const QString& DataName, const QString& ConnectionString, boo
     } catch (const zk::Exception& e) {
         if (TMainForm* main = TMainForm::Instance()) {
             main->SetDataCaption(txt::AutoFailedNote);
-            if (QLabel* label = main->LbAutoBackError()) {
-                label->show();
-                QApplication::processEvents();
-                QEventLoop loop;
-                QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-                loop.exec();
-                label->hide();
-            }
+            main->ShowAutoBackError(true);
+            QApplication::processEvents();
+            QEventLoop loop;
+            QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+            loop.exec();
+            main->ShowAutoBackError(false);
         }
         if (ShowErrors) zk::showError(e.message());
     }

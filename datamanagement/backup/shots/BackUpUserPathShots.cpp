@@ -3,7 +3,9 @@
 // generations and quit, four times over; the generations 1 to 3 are then
 // there, 1 the newest, each a container that restores. Then the book is
 // backed up from the dialog and that file is restored under a new name
-// through the new-book wizard: the restored book is the open one. The
+// through the new-book wizard: the restored book is the open one. A failed
+// automatic backup at the end shows the caption note and the label and
+// keeps the generations. The
 // pictures go to <build>/test-output for a reviewer.
 #include "BackUp.h"
 #include "BackUpFixture.h"
@@ -22,11 +24,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -224,6 +228,48 @@ TEST_F(UserPath, FourQuitsKeepThreeGenerationsAndABackUpRestoresUnderANewName)
     zk::test::Spin(500);
     EXPECT_TRUE(shoot(*window, QStringLiteral("backup-restored-book-open.png")));
     EXPECT_EQ(zk::test::BookScalar(book, "SELECT TITLE FROM MEMORANDUM").toString(), QStringLiteral("メモ"));
+}
+
+TEST_F(UserPath, AFailedAutomaticBackUpAtTheEndSaysSoAndKeepsTheGenerations)
+{
+    // Generation 3's name is taken by a folder, so the ring cannot turn.
+    const QString place = GetAutoBackUpPlace();
+    QDir(place).removeRecursively();
+    QDir().mkpath(generation(3) + QStringLiteral("/in-the-way"));
+    for (int k = 1; k <= 2; ++k) {
+        QFile g(generation(k));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("g" + QByteArray::number(k));
+    }
+    start();
+    if (HasFatalFailure()) return;
+    QString caption;
+    bool labelShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QLabel* label = window ? window->LbAutoBackError() : nullptr;
+        if (labelShown || !label || !label->isVisible()) return;
+        labelShown = true;
+        caption = window->windowTitle();
+        zk::test::Spin(100);
+        EXPECT_TRUE(shoot(*window, QStringLiteral("backup-automatic-failed.png")));
+    });
+    watch.start(20);
+    window->close();
+    watch.stop();
+    EXPECT_TRUE(labelShown);
+    EXPECT_TRUE(caption.contains(QStringLiteral("自動バックアップ失敗"))) << caption.toStdString();
+    EXPECT_FALSE(window->LbAutoBackError()->isVisible());
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    window.reset();
+    dm.reset();
+    for (int k = 1; k <= 2; ++k) {
+        QFile g(generation(k));
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), "g" + QByteArray::number(k));
+    }
+    EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("わが家_1.zfk"), QStringLiteral("わが家_2.zfk"), QStringLiteral("わが家_3.zfk")}));
 }
 
 }  // namespace
