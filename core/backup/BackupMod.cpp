@@ -282,7 +282,7 @@ bool TBackupMod::restoreLocal(const QString& dump, const QString& target, const 
             kept = FKeepOldAs;
         } else {
             QString other;
-            const TKeep k = keepOldFile(target, kept, other, second);
+            const TKeep k = MoveAsideDatabaseFile(target, kept, other, second);
             if (k == TKeep::Elsewhere) {
                 guard.remove();
                 return restoreLocal(dump, other, user, password, true);
@@ -304,7 +304,7 @@ bool TBackupMod::restoreLocal(const QString& dump, const QString& target, const 
     return true;
 }
 
-TBackupMod::TKeep TBackupMod::keepOldFile(const QString& target, QString& kept, QString& other, bool second)
+TBackupMod::TKeep TBackupMod::MoveAsideDatabaseFile(const QString& target, QString& kept, QString& other, bool second)
 {
     const QFileInfo info(target);
     const QString asideFolder = QDir(info.absolutePath()).filePath(QStringLiteral("BackUp"));

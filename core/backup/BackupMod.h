@@ -66,7 +66,9 @@ private:
     enum class TKeep { Kept, Failed, Elsewhere };
     bool restoreLocal(const QString& dump, const QString& target, const QString& user, const QString& password,
                       bool second);
-    TKeep keepOldFile(const QString& target, QString& kept, QString& other, bool second);
+    // Keeps the existing target also under its time-stamped name in "BackUp"
+    // beside it; when that fails, asks whether to restore elsewhere.
+    TKeep MoveAsideDatabaseFile(const QString& target, QString& kept, QString& other, bool second);
     QString stamp() const;
 
     QString FKeepOldAs;
