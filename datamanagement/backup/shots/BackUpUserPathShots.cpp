@@ -43,25 +43,6 @@ bool shoot(QWidget& w, const QString& fileName)
     return pm.save(zk::test::outputFolder() + u'/' + fileName);
 }
 
-// The container's BackUpId (its writing time) after a sound read of the
-// whole file into `into`; empty when it is not a sound book backup.
-QString readContainer(const QString& file, const QString& into, QString* dump)
-{
-    TBackUp b;
-    b.SetDataKind(BookBackUpDataKind);
-    b.SetBackUpFileName(file);
-    b.SetRestoreDir(into);
-    QString id;
-    b.SetOnBeforeWriteRestore([&](const QString& backUpId, QString&, bool&) { id = backUpId; });
-    try {
-        if (!b.RestoreExecue() || b.FileCount() != 1) return {};
-    } catch (const zk::Exception&) {
-        return {};
-    }
-    *dump = QDir(into).filePath(b.FileList().first());
-    return id;
-}
-
 class UserPath : public ::testing::Test {
 protected:
     void SetUp() override
@@ -158,9 +139,11 @@ TEST_F(UserPath, FourQuitsKeepThreeGenerationsAndABackUpRestoresUnderANewName)
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
         zk::test::TempFolder into;
-        QString dump;
-        const QString id = readContainer(generation(k), into.path(), &dump);
+        QStringList files;
+        const QString id = zk::test::ReadBookContainer(generation(k), into.path(), &files);
         ASSERT_FALSE(id.isEmpty()) << "not a sound backup";
+        ASSERT_EQ(files.size(), 1);
+        const QString dump = files.first();
         if (!newer.isEmpty()) EXPECT_LT(id, newer);
         newer = id;
         const QString restored = into.file(QStringLiteral("restored.fdb"));

@@ -22,18 +22,9 @@ QByteArray content(const QString& file)
 QString readContainer(const QString& file, int* files = nullptr)
 {
     zk::test::TempFolder into;
-    TBackUp b;
-    b.SetDataKind(BookBackUpDataKind);
-    b.SetBackUpFileName(file);
-    b.SetRestoreDir(into.path());
-    QString id;
-    b.SetOnBeforeWriteRestore([&](const QString& backUpId, QString&, bool&) { id = backUpId; });
-    try {
-        if (!b.RestoreExecue()) return {};
-    } catch (const zk::Exception&) {
-        return {};
-    }
-    if (files) *files = b.FileCount();
+    QStringList restored;
+    const QString id = ReadBookContainer(file, into.path(), &restored);
+    if (files) *files = int(restored.size());
     return id;
 }
 

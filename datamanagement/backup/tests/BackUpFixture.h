@@ -5,6 +5,7 @@
 // folder; scripted prompts and dialogs; the rows of a book file.
 #include "AppRegistry.h"
 #include "AppSettingsReset.h"
+#include "BackUp.h"
 #include "BackUpFile.h"
 #include "BackUpRunner.h"
 #include "BookList.h"
@@ -138,6 +139,26 @@ inline QStringList BookContents(const QString& file)
         out << QStringLiteral("generator %1 = %2").arg(name, q.field(0).asString());
     }
     return out;
+}
+
+// The BackUpId of a book backup read whole into `into`, with the files it
+// held in `restored`; empty when it is not a sound book backup.
+inline QString ReadBookContainer(const QString& file, const QString& into, QStringList* restored = nullptr)
+{
+    TBackUp b;
+    b.SetDataKind(BookBackUpDataKind);
+    b.SetBackUpFileName(file);
+    b.SetRestoreDir(into);
+    QString id;
+    b.SetOnBeforeWriteRestore([&](const QString& backUpId, QString&, bool&) { id = backUpId; });
+    try {
+        if (!b.RestoreExecue()) return {};
+    } catch (const zk::Exception&) {
+        return {};
+    }
+    if (restored)
+        for (const QString& name : b.FileList()) *restored << QDir(into).filePath(name);
+    return id;
 }
 
 inline QString LocalBook(const QString& file)
