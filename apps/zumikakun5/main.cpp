@@ -5,6 +5,7 @@
 #include "BackUpFile.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
+#include "CalculatorServices.h"
 #include "ColorUtils.h"
 #include "ComMod.h"
 #include "DatMod.h"
@@ -73,6 +74,8 @@ int run(QApplication& app)
     InstallBookSelectServices(datMod, mainForm.get());
     // The category trees and the category and account settings window.
     InstallHimokuSetteiServices(datMod, &mainForm->Services());
+    // The calculator window the main window makes hidden and shows with "電卓".
+    InstallCalculatorServices(mainForm->Services());
     // The automatic backup at log-out and program end.
     InstallBackUpServices(datMod);
 
