@@ -2,6 +2,7 @@
 // formats, then the main data module, the look resources, the edit resources
 // and the main window in that order; the book is opened when the window is first shown.
 #include "AppRegistry.h"
+#include "BackUpFile.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
 #include "CalculatorServices.h"
@@ -77,6 +78,8 @@ int run(QApplication& app)
     InstallHimokuSetteiServices(datMod, &mainForm->Services());
     // The calculator window the main window makes hidden and shows with "電卓".
     InstallCalculatorServices(mainForm->Services());
+    // The automatic backup at log-out and program end.
+    InstallBackUpServices(datMod);
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

@@ -33,6 +33,28 @@ MsgButton askOnMainThread(const QString& text, MsgType type, const QList<MsgButt
     return answer;
 }
 
+void runOnMainThread(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    const bool queued = QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!queued) throw EAssertionFailed(QStringLiteral("メインスレッドに問い合わせできません。"));
+    if (failure) std::rethrow_exception(failure);
+}
+
 bool confirmYesNoOnMainThread(const QString& text, MsgType type)
 {
     return askOnMainThread(text, type, {MsgButton::Yes, MsgButton::No}, MsgButton::Yes) == MsgButton::Yes;

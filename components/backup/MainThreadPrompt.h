@@ -9,6 +9,8 @@
 // without one never answers.
 #include "Prompt.h"
 
+#include <functional>
+
 namespace zk {
 
 // zk::prompt().ask() on the main thread: directly when called there (or when
@@ -16,6 +18,11 @@ namespace zk {
 // exception the prompt throws reaches the asking thread.
 MsgButton askOnMainThread(const QString& text, MsgType type, const QList<MsgButton>& buttons,
                           MsgButton defaultButton);
+
+// Runs `work` on the main thread and waits for it: directly when called there
+// (or when there is no application object), else by a blocking queued call.
+// An exception it throws reaches the calling thread.
+void runOnMainThread(const std::function<void()>& work);
 
 bool confirmYesNoOnMainThread(const QString& text, MsgType type = MsgType::Confirmation);
 bool confirmOkCancelOnMainThread(const QString& text, MsgType type);

@@ -106,6 +106,10 @@ public:
     QString StatusPanelText(int Index) const;
     QColor NetPanelColor() const;
     void SetDataCaption(const QString& Text);
+    // "自動バックアップは失敗しました。" over the window's middle, hidden
+    // unless an automatic backup just failed.
+    QLabel* LbAutoBackError() const { return FLbAutoBackError; }
+    void ShowAutoBackError(bool Show);
     void SaveFormPos(const QString& Section);
     void ShowHinmeiLabel(QWidget* Control, int X, int Y, const QString& Text);
     void ShowTopMenuPanel();
@@ -224,6 +228,7 @@ private:
     // Status bar
     QToolButton* FStatusTypeButton = nullptr;
     std::array<QLabel*, 6> FPanels{};
+    QLabel* FLbAutoBackError = nullptr;
     bool FAllDataMode = false;
     QDateTime FLastTotalTime;
 

@@ -333,6 +333,28 @@ void TMainForm::buildStatusBar()
     QPalette red = FPanels[5]->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     FPanels[5]->setPalette(red);
+    // Shown for a moment when an automatic backup failed. It floats over the
+    // window, since the backup at the program's end runs with the status
+    // bar already hidden.
+    FLbAutoBackError = new QLabel(QStringLiteral("自動バックアップは失敗しました。"), this);
+    FLbAutoBackError->setObjectName(QStringLiteral("LbAutoBackError"));
+    FLbAutoBackError->setPalette(red);
+    FLbAutoBackError->setAutoFillBackground(true);
+    FLbAutoBackError->setFrameShape(QFrame::Box);
+    FLbAutoBackError->setMargin(8);
+    FLbAutoBackError->hide();
+}
+
+void TMainForm::ShowAutoBackError(bool Show)
+{
+    if (!FLbAutoBackError) return;
+    if (Show) {
+        FLbAutoBackError->adjustSize();
+        FLbAutoBackError->move((width() - FLbAutoBackError->width()) / 2,
+                               (height() - FLbAutoBackError->height()) / 2);
+        FLbAutoBackError->raise();
+    }
+    FLbAutoBackError->setVisible(Show);
 }
 
 void TMainForm::buildExportMenus()

@@ -8,7 +8,6 @@
 #include "Exceptions.h"
 #include "FbError.h"
 #include "Prompt.h"
-#include "Services.h"
 #include "WaitCursor.h"
 
 #include <QDir>
@@ -30,19 +29,6 @@ TParsed parse(const QString& cs)
     return p;
 }
 
-zk::db::ServiceParams serviceParams(TServerType type, const QString& server, const QString& port,
-                                    const QString& user, const QString& password)
-{
-    zk::db::ServiceParams s;
-    if (type == stServer) {
-        s.server = server;
-        s.port = port;
-    }
-    if (!user.isEmpty()) s.user = user;
-    s.password = password;
-    return s;
-}
-
 // Removes the temporary dump however the copy ends.
 struct TTempFile {
     QString Path;
@@ -62,31 +48,6 @@ bool IsServerConnectionString(const QString& ConnectionString)
 TOdsVersion OdsVersionOf(const QString& ConnectionString)
 {
     return parse(ConnectionString).InterBase ? ovInterbase2020 : ovFireBied3;
-}
-
-void GbakBackUpToTemp(const QString& ConnectionString, QString& FileName)
-{
-    const TParsed p = parse(ConnectionString);
-    FileName = QDir(QDir::tempPath())
-                   .filePath(QStringLiteral("zk_") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                             QStringLiteral(".fbk"));
-    zk::db::Services svc(serviceParams(p.ServerType, p.ServerName, p.Port, p.UserId, p.Password));
-    // The service works in this process, so it does not wait for another program.
-    svc.backupToFile(p.Database, FileName);
-}
-
-bool GbakRestore(TServerType ServerType, const QString& ServerName, const QString& Port,
-                 const QString& BackUpFileName, const QString& DBFileName, const QString& UserId,
-                 const QString& PassWord)
-{
-    try {
-        zk::db::Services svc(serviceParams(ServerType, ServerName, Port, UserId, PassWord));
-        svc.restoreFromFile(BackUpFileName, DBFileName, false);
-        return true;
-    } catch (const zk::Exception& e) {
-        zk::showError(e.message());
-        return false;
-    }
 }
 
 bool CopyBookFile(TDatMod& DatMod, TCopyMethod Method, const QString& File, const QString& UserId,

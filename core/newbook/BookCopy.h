@@ -3,6 +3,7 @@
 // the engine's backup service and restored as a new local file, then the
 // tables the chosen copy method leaves out are emptied and the copy gets an
 // identity of its own.
+#include "BackupMod.h"
 #include "ConnectionString.h"
 #include "DefineUnit.h"
 #include "MyRegistryIniFile.h"
@@ -19,16 +20,6 @@ enum class TCopyMethod {
     cmSettingsAndReserve,  // " 設定と予約カードだけ": settings and scheduled entries
     cmSettingsOnly,        // " 設定だけ": settings only
 };
-
-// Dumps the book the connection string names into a new temporary ".fbk"
-// file, whose name is returned in FileName (also when the dump fails, so the
-// caller can remove what was left). Failures raise.
-void GbakBackUpToTemp(const QString& ConnectionString, QString& FileName);
-// Restores a dump into a new database file; an existing file is never
-// replaced. False (with the engine's message shown) when the restore failed.
-bool GbakRestore(TServerType ServerType, const QString& ServerName, const QString& Port,
-                 const QString& BackUpFileName, const QString& DBFileName, const QString& UserId,
-                 const QString& PassWord);
 
 // A book on a database server (such a book is never copied).
 bool IsServerConnectionString(const QString& ConnectionString);

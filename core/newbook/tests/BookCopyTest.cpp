@@ -161,12 +161,13 @@ TEST_F(BookCopy, ARestoreThatFailsAnswersFalseAndLeavesNoDump)
 {
     const QStringList dumpsBefore = dumps();
     {
-        QFile f(copy);  // the restore never replaces a file
+        QFile f(copy);  // a plain file where the copy's folder should be
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("keep");
     }
     ASSERT_TRUE(dm.ConnectDataBase(QStringLiteral("元")));
-    EXPECT_FALSE(CopyBookFile(dm, TCopyMethod::cmAll, copy, QStringLiteral("SYSDBA"), QString(), ovFireBied3));
+    EXPECT_FALSE(CopyBookFile(dm, TCopyMethod::cmAll, copy + QStringLiteral("/copy.fdb"), QStringLiteral("SYSDBA"),
+                              QString(), ovFireBied3));
     EXPECT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(dumps(), dumpsBefore);
     QFile f(copy);
