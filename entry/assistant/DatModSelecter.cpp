@@ -18,13 +18,6 @@ TSqlParam param(const char* name, TSqlParamType type, const QVariant& value)
     return TSqlParam{QString::fromLatin1(name), type, value};
 }
 
-QString codeListText(const TCodeList& codes)
-{
-    QStringList parts;
-    for (int c : codes) parts << QString::number(c);
-    return parts.join(u',');
-}
-
 }  // namespace
 
 TSelecterMode SelecterModeOf(TSelecterItem item)
