@@ -248,9 +248,9 @@ void TFrameFukuHinmei::ShowSubInfo()
         m_lbInfo->clear();
         return;
     }
-    const QVariant gaku = ds.FieldByName(QStringLiteral("GAKU")).Value();
+    const TField& gaku = ds.FieldByName(QStringLiteral("GAKU"));
     m_lbInfo->setText(SelecterGridRules::InfoLine(
-        gaku.isValid() && !gaku.isNull() ? gaku.value<zk::Currency>() : zk::Currency(), false, m_mod.UseQuantity,
+        gaku.IsNull() ? zk::Currency() : gaku.AsCurrency(), false, m_mod.UseQuantity,
         ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat(), ds.FieldByName(QStringLiteral("ZEIATUKAI")).Value(),
         ds.FieldByName(QStringLiteral("ZEIRITU")).Value()));
 }

@@ -399,8 +399,8 @@ void TFrameSelecterGird::ShowSelecterInfo()
             const TField* fl = ds->FindField(QString::fromLatin1(f));
             return fl ? fl->Value() : QVariant();
         };
-        const QVariant gaku = v("GAKU");
-        m_lbInfo->setText(InfoLine(gaku.isValid() && !gaku.isNull() ? gaku.value<zk::Currency>() : zk::Currency(), true,
+        const TField* gaku = ds->FindField(QStringLiteral("GAKU"));
+        m_lbInfo->setText(InfoLine(gaku && !gaku->IsNull() ? gaku->AsCurrency() : zk::Currency(), true,
                                    m_mod.UseQuantity, v("QUANTITY").toDouble(), v("ZEIATUKAI"), v("ZEIRITU")));
     }
     if ((item == siHinmei || item == siShop || item == siAllShop) && SubPanelShowing && SubPanelShowing())
