@@ -4,6 +4,7 @@
 #include "AppRegistry.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
+#include "CalculatorServices.h"
 #include "ColorUtils.h"
 #include "ComMod.h"
 #include "DatMod.h"
@@ -72,6 +73,8 @@ int run(QApplication& app)
     InstallBookSelectServices(datMod, mainForm.get());
     // The category trees and the category and account settings window.
     InstallHimokuSetteiServices(datMod, &mainForm->Services());
+    // The calculator window the main window makes hidden and shows with "電卓".
+    InstallCalculatorServices(mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
