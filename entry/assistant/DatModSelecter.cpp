@@ -369,6 +369,31 @@ void TDatModSelecter::MakeKouzaSQL(TSelecterItem inSelecterItem, QStringList& Te
     if (!inSelecterShowTree) TempList << QStringLiteral("ORDER BY H.BUNRUI,H.POS");
 }
 
+// The column telling whether a choice has second-level rows in its pick
+// list (table HINMEILIST or SHOPLIST, the list's alias).
+void TDatModSelecter::addHasSub(QStringList& sql, TSqlParams& params, const QString& table, QChar alias, int C) const
+{
+    const QString a(alias);
+    sql << QStringLiteral("   ,") << QStringLiteral("     CASE") << QStringLiteral("          WHEN EXISTS")
+        << QStringLiteral("              (SELECT") << QStringLiteral("                    *")
+        << QStringLiteral("               FROM") << QStringLiteral("                    ") + table + QStringLiteral(" L")
+        << QStringLiteral("               WHERE");
+    if (m_himokuMode != 50) {
+        if (C > 0 && C != 11) {
+            sql << QStringLiteral("                    L.HIMOKUCODE = :HIMOKUCODE AND");
+            params << param("HIMOKUCODE", TSqlParamType::Integer, C);
+        }
+        sql << QStringLiteral("                    L.OYACODE = %1.CODE").arg(a);
+    } else {
+        sql << QStringLiteral("                    L.HIMOKUCODE IN (") + m_codeListStr + u')'
+            << QStringLiteral("                AND L.OYACODE = %1.CODE").arg(a);
+    }
+    sql << QStringLiteral("                AND L.KOCODE <> 0") << QStringLiteral("                AND L.VISIBLE = True")
+        << QStringLiteral("                AND L.DELETED = False") << QStringLiteral("              ) ")
+        << QStringLiteral("          THEN True") << QStringLiteral("          ELSE False")
+        << QStringLiteral("     END AS HasSub");
+}
+
 void TDatModSelecter::MakeHinmeiSQL(QStringList& sql, TSqlParams& params, int C)
 {
     Asisted = false;
@@ -380,24 +405,7 @@ void TDatModSelecter::MakeHinmeiSQL(QStringList& sql, TSqlParams& params, int C)
     if (m_dm.InterBase()) {
         sql << QStringLiteral("   , False AS HasSub");
     } else {
-        sql << QStringLiteral("   ,") << QStringLiteral("     CASE") << QStringLiteral("          WHEN EXISTS")
-            << QStringLiteral("              (SELECT") << QStringLiteral("                    *")
-            << QStringLiteral("               FROM") << QStringLiteral("                    HINMEILIST L")
-            << QStringLiteral("               WHERE");
-        if (!mode50) {
-            if (C > 0 && C != 11) {
-                sql << QStringLiteral("                    L.HIMOKUCODE = :HIMOKUCODE AND");
-                params << param("HIMOKUCODE", TSqlParamType::Integer, C);
-            }
-            sql << QStringLiteral("                    L.OYACODE = H.CODE");
-        } else {
-            sql << QStringLiteral("                    L.HIMOKUCODE IN (") + m_codeListStr + u')'
-                << QStringLiteral("                AND L.OYACODE = H.CODE");
-        }
-        sql << QStringLiteral("                AND L.KOCODE <> 0") << QStringLiteral("                AND L.VISIBLE = True")
-            << QStringLiteral("                AND L.DELETED = False") << QStringLiteral("              ) ")
-            << QStringLiteral("          THEN True") << QStringLiteral("          ELSE False")
-            << QStringLiteral("     END AS HasSub");
+        addHasSub(sql, params, QStringLiteral("HINMEILIST"), u'H', C);
     }
     if (assist) {
         sql << QStringLiteral("FROM") << QStringLiteral("     HINMEI H") << QStringLiteral("WHERE")
@@ -474,24 +482,7 @@ void TDatModSelecter::MakeShopSQL(QStringList& sql, TSqlParams& params, int C)
     if (m_dm.InterBase()) {
         sql << QStringLiteral("   , False AS HasSub");
     } else {
-        sql << QStringLiteral("   ,") << QStringLiteral("     CASE") << QStringLiteral("          WHEN EXISTS")
-            << QStringLiteral("              (SELECT") << QStringLiteral("                    *")
-            << QStringLiteral("               FROM") << QStringLiteral("                    SHOPLIST L")
-            << QStringLiteral("               WHERE");
-        if (!mode50) {
-            if (C > 0 && C != 11) {
-                sql << QStringLiteral("                    L.HIMOKUCODE = :HIMOKUCODE AND");
-                params << param("HIMOKUCODE", TSqlParamType::Integer, C);
-            }
-            sql << QStringLiteral("                    L.OYACODE = S.CODE");
-        } else {
-            sql << QStringLiteral("                    L.HIMOKUCODE IN (") + m_codeListStr + u')'
-                << QStringLiteral("                AND L.OYACODE = S.CODE");
-        }
-        sql << QStringLiteral("                AND L.KOCODE <> 0") << QStringLiteral("                AND L.VISIBLE = True")
-            << QStringLiteral("                AND L.DELETED = False") << QStringLiteral("              ) ")
-            << QStringLiteral("          THEN True") << QStringLiteral("          ELSE False")
-            << QStringLiteral("     END AS HasSub");
+        addHasSub(sql, params, QStringLiteral("SHOPLIST"), u'S', C);
     }
     if (assist) {
         sql << QStringLiteral("FROM") << QStringLiteral("     SHOP S") << QStringLiteral("WHERE")

@@ -143,6 +143,7 @@ private:
     bool assistOn(const QString& text, bool needAsist) const;
     void addAssist(QStringList& sql, TSqlParams& params, QChar alias, TSelecterItem limitItem,
                    const QString& text);
+    void addHasSub(QStringList& sql, TSqlParams& params, const QString& table, QChar alias, int C) const;
     void openList(zk::ds::TClientDataSet& ds, const QString& text, const TSqlParams& params);
 
     TDatMod& m_dm;

@@ -13,6 +13,7 @@
 #include "MyDBCtrlGrid.h"
 #include "Prompt.h"
 #include "SelecterGridRules.h"
+#include "SelecterPaint.h"
 #include "SelecterUpkeep.h"
 
 #include <QHBoxLayout>
@@ -26,18 +27,6 @@
 #include <QVBoxLayout>
 
 using zk::ds::TClientDataSet;
-
-namespace {
-
-QToolButton* toolButton(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-}  // namespace
 
 TFrameFukuHinmei::TFrameFukuHinmei(TDatModSelecter& mod, QWidget* parent) : QWidget(parent), m_mod(mod)
 {
@@ -74,7 +63,7 @@ TFrameFukuHinmei::TFrameFukuHinmei(TDatModSelecter& mod, QWidget* parent) : QWid
     auto* il = new QHBoxLayout(m_barInfo);
     il->setContentsMargins(2, 1, 2, 1);
     m_lbInfo = new QLabel(m_barInfo);
-    m_edit = toolButton(m_barInfo, QStringLiteral("修正"), "ActListEdit");
+    m_edit = MakeBarButton(m_barInfo, QStringLiteral("修正"), "ActListEdit");
     il->addWidget(m_lbInfo, 1);
     il->addWidget(m_edit);
     top->addWidget(m_barInfo);
@@ -88,8 +77,8 @@ TFrameFukuHinmei::TFrameFukuHinmei(TDatModSelecter& mod, QWidget* parent) : QWid
     m_edName->setAttribute(Qt::WA_InputMethodEnabled, true);
     el->addWidget(m_edName, 1);
     el->addSpacing(8);
-    m_append = toolButton(bar, QStringLiteral("選択肢追加"), "ActListAppend");
-    m_delete = toolButton(bar, QStringLiteral("削除"), "ActListDelete");
+    m_append = MakeBarButton(bar, QStringLiteral("選択肢追加"), "ActListAppend");
+    m_delete = MakeBarButton(bar, QStringLiteral("削除"), "ActListDelete");
     el->addWidget(m_append);
     el->addWidget(m_delete);
     top->addWidget(bar);
@@ -282,13 +271,7 @@ void TFrameFukuHinmei::paintPanel(QPainter& p, const QRect& r, int recNo, bool c
 {
     TClientDataSet& ds = *m_selecterClt;
     if (!ds.Active()) return;
-    if (current) {
-        const bool focus = m_grid->hasFocus();
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, ToQColor(focus ? SelectedColor : OffSelectedColor));
-        g.setColorAt(1, ToQColor(focus ? SelectedEndColor : OffSelectedEndColor));
-        p.fillRect(r, g);
-    }
+    if (current) PaintCurrentPanel(p, r, m_grid->hasFocus());
     const TField& name = ds.FieldByName(QStringLiteral("NAME"));
     const QFontMetrics fm(font());
     p.setPen(palette().color(QPalette::WindowText));

@@ -11,6 +11,7 @@
 #include "MyDBCtrlGrid.h"
 #include "Prompt.h"
 #include "SelecterGridRules.h"
+#include "SelecterPaint.h"
 #include "SelecterUpkeep.h"
 
 #include <QApplication>
@@ -31,15 +32,6 @@ using namespace SelecterGridRules;
 using zk::ds::TClientDataSet;
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QVariant rowValue(TClientDataSet& ds, int row, const char* field)
 {
@@ -145,7 +137,7 @@ TFrameSelecterGird::TFrameSelecterGird(TDatModSelecter& mod, QWidget* parent) : 
     il->setContentsMargins(2, 1, 2, 1);
     m_lbInfo = new QLabel(m_barInfo);
     m_lbInfo->setMinimumWidth(159);
-    m_edit = toolButton(m_barInfo, QStringLiteral("修正"), "ActListEdit");
+    m_edit = MakeBarButton(m_barInfo, QStringLiteral("修正"), "ActListEdit");
     il->addWidget(m_lbInfo, 1);
     il->addWidget(m_edit);
     top->addWidget(m_barInfo);
@@ -161,9 +153,9 @@ TFrameSelecterGird::TFrameSelecterGird(TDatModSelecter& mod, QWidget* parent) : 
     m_edName->setAttribute(Qt::WA_InputMethodEnabled, true);
     el->addWidget(m_edName, 1);
     el->addSpacing(8);
-    m_append = toolButton(m_barEdit, QStringLiteral("選択肢追加"), "ActListAppend");
-    m_delete = toolButton(m_barEdit, QStringLiteral("削除"), "ActListDelete");
-    m_menuButton = toolButton(m_barEdit, QStringLiteral("編集"), "ActMenu");
+    m_append = MakeBarButton(m_barEdit, QStringLiteral("選択肢追加"), "ActListAppend");
+    m_delete = MakeBarButton(m_barEdit, QStringLiteral("削除"), "ActListDelete");
+    m_menuButton = MakeBarButton(m_barEdit, QStringLiteral("編集"), "ActMenu");
     m_menu = new QMenu(m_menuButton);
     m_copy = m_menu->addAction(QStringLiteral("選択肢をコピー"));
     m_move = m_menu->addAction(QStringLiteral("選択肢を移動"));
@@ -362,13 +354,7 @@ void TFrameSelecterGird::paintPanel(QPainter& p, const QRect& r, int recNo, bool
     TClientDataSet* ds = m_mod.SelecterSrc.DataSet();
     if (!ds || !ds->Active()) return;
     const int row = recNo - 1;
-    if (current) {
-        const bool focus = m_grid->hasFocus();
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, ToQColor(focus ? SelectedColor : OffSelectedColor));
-        g.setColorAt(1, ToQColor(focus ? SelectedEndColor : OffSelectedEndColor));
-        p.fillRect(r, g);
-    }
+    if (current) PaintCurrentPanel(p, r, m_grid->hasFocus());
     const TSelecterItem item = m_mod.SelecterItem();
     const int code = rowValue(*ds, row, "CODE").toInt();
     const QString text = PanelText(item, code, rowValue(*ds, row, "NAME").toString(), CommonState().CodeInput());
