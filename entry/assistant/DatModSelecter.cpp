@@ -71,8 +71,11 @@ TDatModSelecter::TDatModSelecter(TDatMod& dm, QObject* parent) : QObject(parent)
         n.ds->AfterClose = [this](TClientDataSet& ds) {
             if (&ds != &TaxClt && &ds != &ResrveClt && &ds != &ZeiNumClt) ds.SetProvider(nullptr);
         };
-        n.ds->AfterScroll = [this](TClientDataSet&) { NeedSelecterInfo = true; };
-        n.ds->AfterOpen = [this](TClientDataSet&) { NeedSelecterInfo = true; };
+        n.ds->AfterScroll = [this](TClientDataSet&) {
+            NeedSelecterInfo = true;
+            if (OnNeedSelecterInfo) OnNeedSelecterInfo();
+        };
+        n.ds->AfterOpen = n.ds->AfterScroll;
     }
     createFixedList(TaxClt, 2);
     createFixedList(ResrveClt, 1);

@@ -85,6 +85,8 @@ public:
     void SetKakiKata(TKakiKata value);
     bool IsReadOnly() const { return m_kakiKata == kkRead; }
     bool NeedSelecterInfo = false;
+    // Told whenever NeedSelecterInfo is set (the grid schedules its idle work).
+    std::function<void()> OnNeedSelecterInfo;
     TFrameFukuHinmei* FrFukuHinmei = nullptr;
     // 60: one category (or none); 50: a group whose codes limit the lists.
     int HimokuMode() const { return m_himokuMode; }

@@ -197,6 +197,7 @@ TFrameSelecterGird::TFrameSelecterGird(TDatModSelecter& mod, QWidget* parent) : 
     connect(m_move, &QAction::triggered, this, [this] { SelectBulkExecute(bkMove); });
     connect(m_bulkDelete, &QAction::triggered, this, [this] { SelectBulkExecute(bkDelete); });
     connect(&m_mod.SelecterSrc, &TDataSource::dataSetReplaced, this, &TFrameSelecterGird::scheduleIdle);
+    m_mod.OnNeedSelecterInfo = [this] { scheduleIdle(); };
     AskTargetCategory = [this](int mode, TSelecterItem item) {
         TFormSelecterHimoku dlg(m_mod.DatMod(), this);
         dlg.SetMode(mode);
@@ -209,6 +210,7 @@ TFrameSelecterGird::TFrameSelecterGird(TDatModSelecter& mod, QWidget* parent) : 
 
 TFrameSelecterGird::~TFrameSelecterGird()
 {
+    m_mod.OnNeedSelecterInfo = nullptr;
     m_grid->SetDataSource(nullptr);
 }
 

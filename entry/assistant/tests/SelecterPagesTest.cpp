@@ -55,8 +55,7 @@ TEST_F(SelecterPages, TheItemGridWithABoldChoiceAndItsInformation)
     settle();
     TFrameSelecterGird& g = *host->grid;
     ASSERT_TRUE(host->sel.HinmeiClt.Locate(QStringLiteral("CODE"), kBeef));
-    settle();
-    g.IdleWork();
+    settle();  // the page's idle work follows the current row
     EXPECT_EQ(g.LbInfo()->text(), QStringLiteral("  金額: 980  数量: 1  内税 8(%)"));
     EXPECT_TRUE(g.BarInfo()->isVisible());
     EXPECT_TRUE(host->sel.HinmeiClt.FieldByName(QStringLiteral("HASSUB")).AsBoolean()) << "牛肉 has a child";
