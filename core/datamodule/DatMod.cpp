@@ -39,6 +39,11 @@ TDatMod::TDatMod(QObject* parent)
     m_copyHeaderClt = std::make_unique<zk::ds::TClientDataSet>();
     m_copyHeaderClt->SetName(QStringLiteral("CopyHeaderClt"));
     setUpSettingStore();
+    m_commonPrv = std::make_unique<zk::ds::TDataSetProvider>(m_connection, m_transaction.get());
+    m_simplePrv = std::make_unique<zk::ds::TDataSetProvider>(m_connection, m_transaction.get());
+    m_simpleCDS = std::make_unique<zk::ds::TClientDataSet>();
+    m_simpleCDS->SetName(QStringLiteral("SimpleCDS"));
+    m_simpleCDS->SetProvider(m_simplePrv.get());
     setUpAlerter();
     CommonState().SetHost(this);
 }
@@ -49,6 +54,7 @@ TDatMod::~TDatMod()
     if (m_alerter) m_alerter->stop();
     m_copyClt->Close();
     m_copyHeaderClt->Close();
+    m_simpleCDS->Close();
     m_model.reset();
     m_iniFile.reset();
     m_settingTbl.reset();

@@ -295,6 +295,13 @@ public:
     zk::db::Transaction& MainTransaction() { return *m_transaction; }
     // The shared scratch query for one-shot statements, on the main transaction.
     zk::db::Query& UniDirectionSql() { return *m_uniDirectionSql; }
+    // The shared provider of read-only lists: a dataset given it and its own
+    // command text opens that statement on the book's connection.
+    zk::ds::TDataSetProvider& CommonPrv() { return *m_commonPrv; }
+    // A scratch dataset and its provider for opening and editing single rows
+    // by command text; the user closes it when done.
+    zk::ds::TClientDataSet& SimpleCDS() { return *m_simpleCDS; }
+    zk::ds::TDataSetProvider& SimplePrv() { return *m_simplePrv; }
 
     // Starts the book's transaction. A transaction that is still open is
     // never discarded silently: that would commit half of a caller's work
@@ -390,4 +397,8 @@ private:
     std::unique_ptr<zk::ds::TClientDataSet> m_copyClt;
     std::unique_ptr<zk::ds::TClientDataSet> m_copyHeaderClt;
     std::unique_ptr<TDBUtility, DBUtilityDeleter> m_dbUtility;
+    // Declared last: they go before the transaction they use.
+    std::unique_ptr<zk::ds::TDataSetProvider> m_commonPrv;
+    std::unique_ptr<zk::ds::TDataSetProvider> m_simplePrv;
+    std::unique_ptr<zk::ds::TClientDataSet> m_simpleCDS;
 };

@@ -91,6 +91,7 @@ void TDatMod::closeDataSets()
 {
     m_uniDirectionSql->close();
     m_settingTbl->Close();
+    m_simpleCDS->Close();
 }
 
 void TDatMod::clearBookCaches() { ClearNameCaches(); }

@@ -19,6 +19,7 @@ QMessageBox::StandardButton standardButton(zk::MsgButton b)
     case zk::MsgButton::Abort: return QMessageBox::Abort;
     case zk::MsgButton::Retry: return QMessageBox::Retry;
     case zk::MsgButton::Ignore: return QMessageBox::Ignore;
+    case zk::MsgButton::YesToAll: return QMessageBox::YesToAll;
     case zk::MsgButton::None: break;
     }
     return QMessageBox::NoButton;
@@ -35,6 +36,7 @@ QString buttonCaption(zk::MsgButton b)
     case zk::MsgButton::Abort: return QStringLiteral("中止(&A)");
     case zk::MsgButton::Retry: return QStringLiteral("再試行(&R)");
     case zk::MsgButton::Ignore: return QStringLiteral("無視(&I)");
+    case zk::MsgButton::YesToAll: return QStringLiteral("すべてはい(&L)");
     case zk::MsgButton::None: break;
     }
     return {};

@@ -12,7 +12,7 @@
 namespace zk {
 
 enum class MsgType { Information, Warning, Error, Confirmation };
-enum class MsgButton { None, OK, Cancel, Yes, No, Abort, Retry, Ignore };
+enum class MsgButton { None, OK, Cancel, Yes, No, Abort, Retry, Ignore, YesToAll };
 
 class IPrompt {
 public:

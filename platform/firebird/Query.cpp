@@ -890,9 +890,16 @@ void Query::bindInput(Transaction& tx)
     }
 }
 
+namespace {
+uint64_t s_statementsRun = 0;
+}  // namespace
+
+uint64_t StatementsRun() { return s_statementsRun; }
+
 uint64_t Query::execute()
 {
     if (isOpen()) close();
+    ++s_statementsRun;
     Transaction& tx = runningTransaction();
     try {
         ensurePrepared();
@@ -938,6 +945,7 @@ uint64_t Query::execute()
 void Query::open()
 {
     if (isOpen()) close();
+    ++s_statementsRun;
     Transaction& tx = runningTransaction();
     try {
         ensurePrepared();

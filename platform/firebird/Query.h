@@ -131,6 +131,10 @@ enum class StatementType {
     Other,
 };
 
+// Statements run (executed or opened) by every Query of the process since it
+// started; a test tells from it whether a request reached the engine.
+uint64_t StatementsRun();
+
 class Query : private Connection::Resource {
 public:
     // Without a transaction, or when the given one is not active, each
