@@ -8,6 +8,7 @@
 #include "DataUtility.h"
 #include "DatMod.h"
 #include "Field.h"
+#include "FieldDispInfo.h"
 #include "MainForm.h"
 #include "Provider.h"
 
@@ -163,7 +164,15 @@ void TFrameMeisaiGrid::ExcuteSQL()
         r->OnGetText = [](TField& f, QString& text, bool) {
             text = f.Value().toBool() ? QStringLiteral("未") : QStringLiteral("済");
         };
+    SetFieldDisplayLabels(*FMeisaiClt);
     setupColumns();
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        TDBGridColumn& col = FGrid->Columns(i);
+        const QString caption = GetFieldCaption(col.FieldName());
+        if (!caption.isEmpty() && !(FGridMode != gmNon && (col.FieldName() == QLatin1String("HimokuName") ||
+                                                            col.FieldName() == QLatin1String("KouzaName"))))
+            col.SetTitleCaption(caption);
+    }
     mergeDates();
     updateJump();
 }
