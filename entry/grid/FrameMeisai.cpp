@@ -284,6 +284,10 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
     for (const TMeisaiPlacedColumn& c : FPlacement.Columns) {
         TDBGridColumn& col = FGrid->AddColumn(c.FieldName);
         col.SetTitleCaption(c.Caption);
+        // Dates and names need more room than the grid's default.
+        const zk::ds::TField* f = FMod.MeisaiClt.FindField(c.FieldName);
+        if (f && f->DataType() == zk::ds::TFieldType::ftDate) col.SetWidth(std::max(col.Width(), 96));
+        if (IsMeisaiNameColumn(c.FieldName)) col.SetWidth(std::max(col.Width(), 110));
         list[size_t(c.EntryIndex)].TargetCtrl = FGrid;
     }
     if (FPlacement.Columns.empty()) FGrid->ClearColumns();
