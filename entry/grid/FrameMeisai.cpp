@@ -1,0 +1,502 @@
+#include "FrameMeisai.h"
+
+#include "ClientDataSet.h"
+#include "CommonState.h"
+#include "DataGrid.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
+#include "DataFormat.h"
+#include "FieldDispInfo.h"
+#include "DataUtility.h"
+#include "DataUtilityHoliday.h"
+#include "Field.h"
+#include "MeisaiDatMod.h"
+#include "Prompt.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using zk::ds::TClientDataSet;
+using zk::ds::TDataSetState;
+
+namespace {
+
+TMeisaiGridLook& lookStore()
+{
+    static TMeisaiGridLook look;
+    return look;
+}
+
+struct ActionSpec {
+    const char* name;
+    const char16_t* caption;
+    const char16_t* hint;
+    const char16_t* category;
+    const char* shortcut;
+};
+
+// The data-set actions, then the row actions, each list in its own category.
+const ActionSpec kActions[] = {
+    {"DataSetInsert1", u"挿入", u"挿入", u"データセット", nullptr},
+    {"DataSetDelete1", u"削除", u"削除", u"データセット", nullptr},
+    {"DataSetPost1", u"登録", u"登録", u"データセット", nullptr},
+    {"DataSetCancel1", u"取消", u"取り消し", u"データセット", nullptr},
+    {"DataSetApplyUpdates1", u"保存", u"保存", u"データセット", nullptr},
+    {"DataSetCancelUpdates1", u"全取消", u"全取消", u"データセット", nullptr},
+    {"DataSetUndo1", u"元に戻す", u"元に戻す", u"データセット", nullptr},
+    {"ActionJump", u"ｼﾞｬﾝﾌﾟ", u"修正可能な画面に移動します。", u"データセット", nullptr},
+    {"ActMove", u"日付、費目修正モード", u"日付や費目を変更可能にします。", u"データセット", nullptr},
+    {"ActTax", u"消費税", u"消費税", u"データセット", nullptr},
+    {"ActShowSelecter", u"セレクタ", u"入力補助画面を表示します。", u"データセット", nullptr},
+    {"ActRecCopy", u"行コピー", u"行コピー", u"レコード操作", "Ctrl+C"},
+    {"ActRecCut", u"行切り取り", u"行切り取り", u"レコード操作", "Ctrl+X"},
+    {"ActRecInsertPaste", u"この位置に挿入貼り付け", u"この位置に挿入貼り付け", u"レコード操作", "Ctrl+V"},
+    {"ActRecAppendPaste", u"最終行へ追加貼り付け", u"最終行へ追加貼り付け", u"レコード操作", nullptr},
+    {"ActRecMultiSelect", u"連続選択(シフト+↓,コントロール+クリック)", u"連続選択(シフト+↓,コントロール+クリック)",
+     u"レコード操作", nullptr},
+    {"ActSelectAll", u"すべて選択", u"すべて選択", u"レコード操作", nullptr},
+    {"ActShiftUp", u"上へずらす", u"上へずらす", u"レコード操作", nullptr},
+    {"ActShiftDown", u"下へずらす", u"下へずらす", u"レコード操作", nullptr},
+};
+
+QLabel* label(const QString& text, QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+}  // namespace
+
+const TMeisaiGridLook& MeisaiGridLook()
+{
+    return lookStore();
+}
+
+void SetMeisaiGridLook(const TMeisaiGridLook& look)
+{
+    lookStore() = look;
+}
+
+TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent) : QWidget(parent), FMod(mod), FCommands(mod)
+{
+    setObjectName(QStringLiteral("FrameMeisai"));
+    FMeisaiColChanging = true;
+    FMeisaiZeiCalc.SetMeisaiMod(&mod);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    FBar = new QToolBar(this);
+    FBar->setObjectName(QStringLiteral("BarMainControl"));
+    v->addWidget(FBar);
+
+    auto panel = [this](const char* name) {
+        auto* f = new QFrame(this);
+        f->setObjectName(QString::fromLatin1(name));
+        new QHBoxLayout(f);
+        f->layout()->setContentsMargins(4, 2, 4, 2);
+        return f;
+    };
+    FPnlReceipt = panel("PnlReceiptInfo");
+    FLbReceiptDate = label(QStringLiteral("日付"), FPnlReceipt, "LbReceiptDate");
+    FLbShop = label(QStringLiteral("店名"), FPnlReceipt, "LbShop");
+    FPnlReceipt->layout()->addWidget(FLbReceiptDate);
+    FPnlReceipt->layout()->addWidget(FLbShop);
+    FPnlCredit = panel("PnlCreditInfo");
+    FLbCredit = label(QStringLiteral("クレジット名"), FPnlCredit, "LbCredit");
+    FPnlCredit->layout()->addWidget(FLbCredit);
+    FPnlReceipt->hide();
+    FPnlCredit->hide();
+    v->addWidget(FPnlReceipt);
+    v->addWidget(FPnlCredit);
+
+    FMeisaiSrc = new TDataSource(this);
+    FGrid = new TMyDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("GRMeisai"));
+    FGrid->SetDataSource(FMeisaiSrc);
+    FGrid->installEventFilter(this);
+    FGrid->OnDrawColumnCell = [this](TMyDBGrid&, QPainter& p, const QRect& r, int column, TDBGridColumn&,
+                                     TGridDrawState state) { drawCell(p, r, column, state & gdSelected); };
+    v->addWidget(FGrid, 1);
+
+    FPnlBikou = panel("PnlBikou");
+    FPnlBikou->layout()->addWidget(label(QStringLiteral("備考"), FPnlBikou, "LbBikou"));
+    v->addWidget(FPnlBikou);
+    FPnlFooter = panel("PnlFooter");
+    FLbFootSum = label(QStringLiteral("明細の合計"), FPnlFooter, "LbFootSum");
+    FLbFootNyu = label(QStringLiteral("入金"), FPnlFooter, "LbFootNyu");
+    FBbLbKarigou = label(QString(), FPnlFooter, "BbLbKarigou");
+    FLbFootSyutu = label(QStringLiteral("出金"), FPnlFooter, "LbFootSyutu");
+    FBbLbKasigou = label(QString(), FPnlFooter, "BbLbKasigou");
+    FLbFootZei = label(QStringLiteral("（税合計）"), FPnlFooter, "LbFootZei");
+    FBbLbZeiKarigou = label(QString(), FPnlFooter, "BbLbZeiKarigou");
+    for (QLabel* l : {FLbFootSum, FLbFootNyu, FBbLbKarigou, FLbFootSyutu, FBbLbKasigou, FLbFootZei, FBbLbZeiKarigou})
+        FPnlFooter->layout()->addWidget(l);
+    v->addWidget(FPnlFooter);
+    makeActions();
+    FMeisaiColChanging = false;
+}
+
+TFrameMeisai::~TFrameMeisai() = default;
+
+QAction* TFrameMeisai::Action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+void TFrameMeisai::guarded(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const zk::ds::EAbort&) {
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+    }
+}
+
+void TFrameMeisai::makeActions()
+{
+    for (const ActionSpec& s : kActions) {
+        auto* a = new QAction(QString::fromUtf16(s.caption), this);
+        a->setObjectName(QString::fromLatin1(s.name));
+        a->setToolTip(QString::fromUtf16(s.hint));
+        a->setProperty("category", QString::fromUtf16(s.category));
+        if (s.shortcut) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(s.shortcut)));
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(a);
+    }
+    Action("ActMove")->setCheckable(true);
+    // The bar in its order.
+    for (const char* n : {"ActShowSelecter", "DataSetApplyUpdates1", "DataSetPost1", "DataSetInsert1", "DataSetCancel1",
+                          "DataSetDelete1", "DataSetCancelUpdates1", "DataSetUndo1", "ActionJump"})
+        FBar->addAction(Action(QString::fromLatin1(n)));
+    auto on = [this](const char* n, std::function<void()> f) {
+        connect(Action(QString::fromLatin1(n)), &QAction::triggered, this, [this, f] { guarded(f); });
+    };
+    on("DataSetInsert1", [this] { FCommands.InsertLine(); });
+    on("DataSetDelete1", [this] {
+        if (IsGridCanEdit() && FCommands.DeleteRows(SelectedDataNos())) FGrid->SelectedRows();
+    });
+    on("DataSetPost1", [this] {
+        if (FMod.MeisaiClt.State() != TDataSetState::dsBrowse) FMod.MeisaiClt.Post();
+    });
+    on("DataSetCancel1", [this] { FMod.MeisaiClt.Cancel(); });
+    on("DataSetApplyUpdates1", [this] { FCommands.Save(ApplyUpdateAction); });
+    on("DataSetCancelUpdates1", [this] { FMod.CancelUpdates(); });
+    on("DataSetUndo1", [this] { FMod.UndoExecute(); });
+    on("ActTax", [this] { FCommands.CalcTax(FMeisaiZeiCalc); });
+    on("ActRecCopy", [this] { FCommands.CopyRows(SelectedDataNos(), false); });
+    on("ActRecCut", [this] { FCommands.CopyRows(SelectedDataNos(), true); });
+    on("ActRecInsertPaste", [this] { FCommands.Paste(false, pasteColumns()); });
+    on("ActRecAppendPaste", [this] { FCommands.Paste(true, pasteColumns()); });
+    on("ActShiftUp", [this] {
+        if (auto* f = FGrid->SelectedField()) FCommands.ShiftUp(f->FieldName());
+    });
+    on("ActShiftDown", [this] {
+        if (auto* f = FGrid->SelectedField()) FCommands.ShiftDown(f->FieldName());
+    });
+}
+
+std::vector<TPasteColumn> TFrameMeisai::pasteColumns() const
+{
+    std::vector<TPasteColumn> c;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        const TDBGridColumn& col = FGrid->Columns(i);
+        const zk::ds::TField* f = col.Field();
+        c.push_back({col.FieldName(), col.Visible() && f && !f->ReadOnly()});
+    }
+    return c;
+}
+
+std::vector<int> TFrameMeisai::SelectedDataNos() const
+{
+    std::vector<int> out;
+    TClientDataSet& lines = FMod.MeisaiClt;
+    if (!lines.Active() || lines.IsEmpty()) return out;
+    std::vector<int> rows = FGrid->SelectedRows().Rows();
+    if (rows.empty()) return {lines.FieldByName(QStringLiteral("DATANO")).AsInteger()};
+    TClientDataSet c;
+    c.CloneCursor(lines);
+    for (int r : rows) {
+        c.SetRecNo(r + 1);
+        out.push_back(c.FieldByName(QStringLiteral("DATANO")).AsInteger());
+    }
+    return out;
+}
+
+void TFrameMeisai::OnConnect()
+{
+    FMeisaiSrc->SetDataSet(&FMod.MeisaiClt);
+}
+
+void TFrameMeisai::OffConnect()
+{
+    FMeisaiSrc->SetDataSet(nullptr);
+}
+
+bool TFrameMeisai::IsSelecterTarget() const
+{
+    return FMod.DataStyle() != dsReserve;
+}
+
+bool TFrameMeisai::IsGridCanEdit() const
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active() || l.IsEmpty()) return true;
+    const zk::ds::TField* f = l.FindField(QStringLiteral("CanEdit"));
+    return !f || f->IsNull() || f->Value().toBool();
+}
+
+void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TToolBtnList& list, int inEndIndex)
+{
+    FStyle = inDataStyle;
+    FPage = inSyuSiIdo;
+    const TMeisaiHeaderPanels h =
+        MeisaiHeaderPanels(inDataStyle, inSyuSiIdo, FMod.UseShop(), GetFieldCaption(QStringLiteral("ShopName")));
+    auto apply = [](QWidget* w, TPanelShow s) {
+        if (s != TPanelShow::Unchanged) w->setVisible(s == TPanelShow::Shown);
+    };
+    apply(FPnlReceipt, h.Receipt);
+    apply(FPnlCredit, h.Credit);
+    apply(FPnlBikou, h.Bikou);
+    if (!h.CreditCaption.isEmpty()) FLbCredit->setText(h.CreditCaption);
+    if (!h.ShopCaption.isEmpty()) FLbShop->setText(h.ShopCaption);
+    if (!h.ReceiptDateCaption.isEmpty()) FLbReceiptDate->setText(h.ReceiptDateCaption);
+    FLbShop->setVisible(inDataStyle != dsReceipt || h.ShopVisible);
+    Action("ActMove")->setVisible(h.MoveActionVisible);
+    Action("ActionJump")->setVisible(h.JumpVisible);
+
+    FMeisaiColChanging = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{FMeisaiColChanging};
+    FPlacement = PlaceMeisaiColumns(list, inEndIndex, inDataStyle, FMod.UseQuantity(), FMod.MeisaiClt);
+    FGrid->ClearColumns();
+    for (const TMeisaiPlacedColumn& c : FPlacement.Columns) {
+        TDBGridColumn& col = FGrid->AddColumn(c.FieldName);
+        col.SetTitleCaption(c.Caption);
+        // Dates and names need more room than the grid's default.
+        const zk::ds::TField* f = FMod.MeisaiClt.FindField(c.FieldName);
+        if (f && f->DataType() == zk::ds::TFieldType::ftDate) col.SetWidth(std::max(col.Width(), 96));
+        if (IsMeisaiNameColumn(c.FieldName)) col.SetWidth(std::max(col.Width(), 110));
+        list[size_t(c.EntryIndex)].TargetCtrl = FGrid;
+    }
+    if (FPlacement.Columns.empty()) FGrid->ClearColumns();
+    MeisaiSumShow();
+}
+
+void TFrameMeisai::MeisaiSumShow()
+{
+    TMeisaiFooter f = MeisaiFooterLayout(FStyle, FPage);
+    const TMeisaiGoukei& g = FMod.MeisaiGoukei();
+    const bool multi = FGrid->SelectedRows().Count() > 1;
+    zk::Currency kari = g.KariGoukei, kasi = g.KasiGoukei, gaku = g.KingakuGoukei;
+    if (multi) {
+        kari = kasi = gaku = zk::Currency();
+        TClientDataSet c;
+        c.CloneCursor(FMod.MeisaiClt);
+        auto add = [&c](const char* n, zk::Currency& sum) {
+            const zk::ds::TField* f = c.FindField(QLatin1String(n));
+            if (f && !f->IsNull()) sum = sum + f->Value().value<zk::Currency>();
+        };
+        for (int r : FGrid->SelectedRows().Rows()) {
+            c.SetRecNo(r + 1);
+            add("KariGaku", kari);
+            add("KasiGaku", kasi);
+            add("KINGAKU", gaku);
+        }
+    }
+    SetMeisaiSumInfo(f, FStyle, FPage, multi, FPage == ssDeru && !multi, kari, kasi, gaku,
+                     multi ? zk::Currency() : g.ZeiGoukei);
+    FLbFootSum->setVisible(f.FootSum);
+    FLbFootSum->setText(f.FootSumCaption);
+    FLbFootNyu->setVisible(f.FootNyu);
+    FLbFootSyutu->setVisible(f.FootSyutu);
+    FBbLbKasigou->setVisible(f.Kasigou);
+    FLbFootZei->setVisible(f.Zei);
+    FBbLbZeiKarigou->setVisible(f.Zei);
+    FBbLbKarigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), f.KariAmount));
+    FBbLbKasigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), f.KasiAmount));
+    FBbLbZeiKarigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), f.ZeiAmount));
+    Action("ActTax")->setVisible(f.BtnTax);
+}
+
+void TFrameMeisai::SetKouzaCaption(int inKouzaCode)
+{
+    if (FStyle == dsFree) return;
+    PHimokuData d = nullptr;
+    if (!TryGetHimokuDataAll(inKouzaCode, d) || !d) return;
+    const auto [in, out] = MeisaiKouzaCaptions(d->Bunrui);
+    FLbFootNyu->setText(in);
+    FLbFootSyutu->setText(out);
+    if (auto* c = FGrid->ColumnOfField(QStringLiteral("KariGaku"))) c->SetTitleCaption(in);
+    if (auto* c = FGrid->ColumnOfField(QStringLiteral("KasiGaku"))) c->SetTitleCaption(out);
+}
+
+void TFrameMeisai::UpdateLineCommands()
+{
+    TLineCommandState s;
+    TClientDataSet& l = FMod.MeisaiClt;
+    s.SourceOpen = FMeisaiSrc->DataSet() && l.Active();
+    s.GridFocused = FGrid->hasFocus() || FGrid->isVisible();
+    s.EditorOpen = FGrid->InplaceEditor() != nullptr;
+    s.HasLine = s.SourceOpen && !l.IsEmpty();
+    s.DateLocked = FMod.IsFixNormalDate();
+    s.LineCanEdit = s.HasLine && FMod.IsCanEdit();
+    s.ColumnFocused = FGrid->SelectedField() != nullptr;
+    s.BufferFilled = FCommands.BufferFilled();
+    const TLineCommandEnables e = ::UpdateLineCommands(s);
+    Action("ActRecCopy")->setEnabled(e.Copy);
+    Action("ActSelectAll")->setEnabled(e.SelectAll);
+    Action("ActRecCut")->setEnabled(e.Cut);
+    Action("ActShiftUp")->setEnabled(e.ShiftUp);
+    Action("ActShiftDown")->setEnabled(e.ShiftDown);
+    Action("ActRecInsertPaste")->setEnabled(e.InsertPaste);
+    Action("ActRecAppendPaste")->setEnabled(e.AppendPaste);
+    const bool modified = s.SourceOpen && FMod.IsModified();
+    for (const char* n : {"DataSetApplyUpdates1", "DataSetCancelUpdates1", "DataSetUndo1"})
+        Action(QString::fromLatin1(n))->setEnabled(modified);
+    Action("DataSetInsert1")->setEnabled(s.SourceOpen && !s.DateLocked);
+    Action("DataSetDelete1")->setEnabled(s.HasLine && !s.DateLocked && IsGridCanEdit());
+    Action("ActionJump")->setEnabled(!modified && s.HasLine && FMod.MeisaiIsOtherMode());
+}
+
+bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active()) return false;
+    if (l.IsEmpty() && l.State() == TDataSetState::dsBrowse) {
+        if (!FMod.IsFixNormalDate()) guarded([&] { FMod.AppendDataSet(l, true); });
+        return true;
+    }
+    TGridKeyState s;
+    s.LineCount = l.RecordCount();
+    s.AtLastLine = l.RecNo() == l.RecordCount() || l.State() == TDataSetState::dsInsert;
+    s.Inserting = l.State() == TDataSetState::dsInsert || l.State() == TDataSetState::dsEdit;
+    s.DateLocked = FMod.IsFixNormalDate();
+    s.EditorOpen = FGrid->InplaceEditor() != nullptr;
+    s.YokoMove = CommonState().YokoMove();
+    const zk::ds::TField* f = FGrid->SelectedField();
+    s.CodeColumn = f && IsMeisaiCodeColumn(f->FieldName());
+    const QStringList cands = Candidates ? Candidates() : QStringList();
+    s.CandidateCount = Candidates ? int(cands.size()) : -1;
+    s.LastVisibleColumn = FGrid->SelectedIndex() == FGrid->ColumnCount() - 1;
+    const TGridKeyResult r = MeisaiGridKeyAction(key, mods & Qt::ControlModifier, s);
+    guarded([&] {
+        if (r.TakeCandidate && f) {
+            if (l.State() == TDataSetState::dsBrowse) l.Edit();
+            FGrid->SelectedField()->SetText(cands.front());
+        }
+        switch (r.Act) {
+        case TGridKeyAct::AppendLine:
+            if (l.State() != TDataSetState::dsBrowse) l.Post();
+            l.Append();
+            break;
+        case TGridKeyAct::NextLine:
+            if (l.State() != TDataSetState::dsBrowse) l.Post();
+            l.Next();
+            break;
+        case TGridKeyAct::LastLine:
+            l.Last();
+            break;
+        case TGridKeyAct::NextColumn:
+            if (l.State() != TDataSetState::dsBrowse) l.Post();
+            FGrid->SetSelectedIndex(FGrid->SelectedIndex() + 1);
+            break;
+        case TGridKeyAct::Insert:
+            FCommands.InsertLine();
+            break;
+        default:
+            break;
+        }
+        if (r.FirstColumn) FGrid->SetSelectedIndex(0);
+    });
+    return r.Consumed;
+}
+
+bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == FGrid && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        int key = 0;
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: key = 13; break;
+        case Qt::Key_Alt: key = 18; break;
+        case Qt::Key_Down: key = 40; break;
+        case Qt::Key_Insert: key = 45; break;
+        default: break;
+        }
+        if (key == 0 && FMod.MeisaiClt.Active() && FMod.MeisaiClt.IsEmpty() && !k->text().isEmpty()) key = -1;
+        if (key == 0) {
+            if (!(k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) FGrid->SetMultiSelectMode(false);
+            // A locked or other-mode row opens no cell, and nothing is said.
+            TClientDataSet& l = FMod.MeisaiClt;
+            if (l.Active() && !l.IsEmpty() && !k->text().isEmpty()) {
+                const zk::ds::TField* fx = l.FindField(QStringLiteral("FIXED"));
+                const bool other = IsMeisaiOtherModeRow(true, FMod.SyuSiIdo(), FMod.DataStyle(),
+                                                        l.FieldByName(QStringLiteral("ORIGIN")).Value(),
+                                                        l.FieldByName(QStringLiteral("STYLE")).Value());
+                if (!MeisaiCellCanOpen(fx ? fx->Value() : QVariant(), other)) return true;
+            }
+            return false;
+        }
+        return GridKeyAction(key, k->modifiers());
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool selected)
+{
+    if (selected || column < 0 || column >= FGrid->ColumnCount()) return;
+    TDBGridColumn& col = FGrid->Columns(column);
+    zk::ds::TField* f = col.Field();
+    if (!f) return;
+    TClientDataSet& l = FMod.MeisaiClt;
+    TClientDataSet c;
+    c.CloneCursor(l);
+    c.SetRecNo(FGrid->DrawingRow() + 1);
+    TContentCell cell;
+    cell.Value = c.FieldByName(f->FieldName()).Value();
+    cell.Type = f->DataType();
+    cell.OtherMode = IsMeisaiOtherModeRow(true, FMod.SyuSiIdo(), FMod.DataStyle(),
+                                          c.FieldByName(QStringLiteral("ORIGIN")).Value(),
+                                          c.FieldByName(QStringLiteral("STYLE")).Value());
+    cell.Reserved = c.FieldByName(QStringLiteral("RESERVED")).Value();
+    cell.Fixed = c.FieldByName(QStringLiteral("FIXED")).Value();
+    cell.MonthItem = f->FieldName() == QLatin1String("PAYGETUDO");
+    const TGridStyleRole role = GridGetContentStyle(cell, [](const QDate& d) {
+        PHoliDayRec h = FindHoliDayRec(d);
+        return h && h->HoliDayType.Contains(hdPublic);
+    });
+    const TMeisaiGridLook& look = MeisaiGridLook();
+    using R = TGridStyleRole;
+    QColor back, font;
+    switch (role) {
+    case R::OtherMode: back = look.OtherModeBack; break;
+    case R::OtherModeBlue: back = look.OtherModeBack; font = look.BlueFont; break;
+    case R::OtherModeRed: back = look.OtherModeBack; font = look.RedFont; break;
+    case R::Reserved: back = look.ReservedBack; break;
+    case R::ReservedBlue: back = look.ReservedBack; font = look.BlueFont; break;
+    case R::ReservedRed: back = look.ReservedBack; font = look.RedFont; break;
+    case R::FixedText: font = look.FixedTextFont; break;
+    case R::FixedTextBlue: font = look.BlueFont; break;
+    case R::FixedTextRed: font = look.RedFont; break;
+    case R::BlueFont: font = look.BlueFont; break;
+    case R::RedFont: font = look.RedFont; break;
+    default: return;
+    }
+    if (back.isValid()) p.setBrush(back);
+    if (font.isValid()) p.setPen(font);
+    p.fillRect(r, p.brush());
+    FGrid->DefaultDrawColumnCell(p, r, column, col, {}, 0);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The journal-line grid that the entry screens embed: the header editors of
+// the voucher above, the lines of the entry model in a grid, the totals in
+// its footer; the row commands as actions of two lists. The decisions live
+// in MeisaiGridRules and MeisaiLineCommands; this widget applies them.
+#include "DefineUnit.h"
+#include "MeisaiGridRules.h"
+#include "MeisaiLineCommands.h"
+#include "MeisaiZeiCalc.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QFrame;
+class TDataSource;
+class TMeisaiDatMod;
+class TMyDBGrid;
+
+// The colours of the line states, filled from the look resources.
+struct TMeisaiGridLook {
+    QColor OtherModeBack{0xE8, 0xE8, 0xE8};
+    QColor ReservedBack{0xFF, 0xF4, 0xD8};
+    QColor FixedTextFont{0x80, 0x80, 0x80};
+    QColor BlueFont{0x00, 0x00, 0xFF};
+    QColor RedFont{0xFF, 0x00, 0x00};
+};
+const TMeisaiGridLook& MeisaiGridLook();
+void SetMeisaiGridLook(const TMeisaiGridLook& look);
+
+class TFrameMeisai : public QWidget {
+    Q_OBJECT
+public:
+    TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent = nullptr);
+    ~TFrameMeisai() override;
+
+    // Binds the grid and the header editors to the model's datasets.
+    void OnConnect();
+    void OffConnect();
+    // Lays the frame out for a style and page and shows the list's columns 0..inEndIndex.
+    void PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TToolBtnList& inToolBtnList, int inEndIndex);
+    int VisibleColCount() const { return FPlacement.VisibleColCount; }
+    int AutoAppendColumnID1() const { return FPlacement.AutoAppendColumnID[0]; }
+    int AutoAppendColumnID2() const { return FPlacement.AutoAppendColumnID[1]; }
+    int AutoAppendColumnID3() const { return FPlacement.AutoAppendColumnID[2]; }
+    bool IsSelecterTarget() const;
+    bool IsGridCanEdit() const;
+    // The footer from the model's totals.
+    void MeisaiSumShow();
+    void SetKouzaCaption(int inKouzaCode);
+    // Enabled state of the row commands (idle time).
+    void UpdateLineCommands();
+    // The key of the grid or an editor; true when consumed.
+    bool GridKeyAction(int key, Qt::KeyboardModifiers mods);
+
+    TMyDBGrid& Grid() { return *FGrid; }
+    QAction* Action(const QString& name) const;
+    QLabel& FootSum() { return *FLbFootSum; }
+    QLabel& FootKari() { return *FBbLbKarigou; }
+    QLabel& FootKasi() { return *FBbLbKasigou; }
+    QLabel& FootNyu() { return *FLbFootNyu; }
+    QFrame& PnlReceiptInfo() { return *FPnlReceipt; }
+    QFrame& PnlCreditInfo() { return *FPnlCredit; }
+    TMeisaiLineCommands& Commands() { return FCommands; }
+    // The DATANOs of the selected rows in selection order (the current one without a selection).
+    std::vector<int> SelectedDataNos() const;
+    // Candidates of the assistant's list for Enter on a code column; none without an assistant.
+    std::function<QStringList()> Candidates;
+    std::function<void()> ApplyUpdateAction;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void makeActions();
+    void drawCell(QPainter& p, const QRect& r, int column, bool selected);
+    std::vector<TPasteColumn> pasteColumns() const;
+    void guarded(const std::function<void()>& f);
+
+    TMeisaiDatMod& FMod;
+    TMeisaiLineCommands FCommands;
+    TMeisaiZeiCalc FMeisaiZeiCalc;
+    TMeisaiPlacement FPlacement;
+    TDataSource* FMeisaiSrc = nullptr;
+    TMyDBGrid* FGrid = nullptr;
+    QToolBar* FBar = nullptr;
+    QFrame *FPnlReceipt = nullptr, *FPnlCredit = nullptr, *FPnlBikou = nullptr, *FPnlFooter = nullptr;
+    QLabel *FLbReceiptDate = nullptr, *FLbShop = nullptr, *FLbCredit = nullptr;
+    QLabel *FLbFootSum = nullptr, *FLbFootNyu = nullptr, *FLbFootSyutu = nullptr, *FLbFootZei = nullptr;
+    QLabel *FBbLbKarigou = nullptr, *FBbLbKasigou = nullptr, *FBbLbZeiKarigou = nullptr;
+    TDataStyle FStyle = dsNon;
+    TSyuSiIdo FPage = ssNon;
+    bool FMeisaiColChanging = false;
+};
