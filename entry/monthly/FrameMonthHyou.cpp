@@ -45,8 +45,8 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FYosanWarn = YosanWarnOf(inSyuSiIdo);
     FHyou = new TExpandCurrencyGrid(this);
     FHyou->SetFixedColor(TColor(15266527));
-    FHyou->SetColCount(3);
-    FHyou->SetRowCount(4);
+    FHyou->SetColCount(4);
+    FHyou->SetRowCount(5);
     FHyou->SetFixedCols(2);
     FHyou->SetFixedRows(4);
     FHyou->SetDefaultRowHeight(20);
