@@ -1,11 +1,14 @@
 #include "FrameMonthHyou.h"
 
+#include "CurrencyGridCommon.h"
 #include "DatMod.h"
+#include "GridColorSet.h"
 #include "DataUtility.h"
 #include "DataUtilityHoliday.h"
 #include "DateEngine.h"
 #include "HimokuGridLayout.h"
 #include "MeisaiDatMod.h"
+#include "ColorUtils.h"
 #include "Prompt.h"
 #include "Query.h"
 #include "Tree.h"
@@ -13,6 +16,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -59,6 +63,16 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->SetUseOldData(true);
     FHyou->setToolTip(QStringLiteral("表をクリックすると明細が右に表示されます。"));
     FHyou->installEventFilter(this);
+    SetGridColorScheme(*FHyou, 1, true);
+    FHyou->SetFixedColor(TColor(15266527));
+    FHyou->SetRowOddColor(TColor(16448766));
+    FHyou->SetRowEvenColor(TColor(0xFFFFFF));
+    FHyou->MakeSetCellColor();
+    FHyou->OnDrawColor = [this](int c, int r, TGridDrawState st, TColor& font, TColor& pen, TColor& brush,
+                                TColor& brushEnd) { HyouDrawColor(c, r, st, font, pen, brush, brushEnd); };
+    FHyou->OnGetText2 = [this](TCurrencyGrid&, int c, int r, QString& text) { text = HyouGetText2(c, r); };
+    FHyou->OnDrawText = [this](QPainter&, int c, int r, const QRect&, TGridDrawState, QString&, TCellFont& f,
+                               bool&) { HyouDrawText(c, r, f); };
     // A category rebuild drops the rows' nodes: bind the rows again to the
     // new tree and refill them from the last query.
     FHyou->OnBindRows = [this](TExpandCurrencyGrid&) {
@@ -530,6 +544,84 @@ void TFrameMonthHyou::OnSchduleSdsChange(QObject*, const QString& Text, TMarkLev
     FHyou->SetCells(col, FScheduleRow, Text);
     FHyou->SetObjects(col, FScheduleRow, int(MarkLevel));
     FHyou->InvalidateCell(col, FScheduleRow);
+}
+
+const TDateInfo* TFrameMonthHyou::DateInfoOfCol(int col) const
+{
+    const int i = col - FixedColCount();
+    return i >= 0 && i < int(FColDate.size()) ? &FColDate[size_t(i)] : nullptr;
+}
+
+void TFrameMonthHyou::HyouDrawColor(int ACol, int ARow, TGridDrawState State, TColor& FontColor, TColor& PenColor,
+                                    TColor& BrushColor, TColor& /*BrushEndColor*/)
+{
+    if (State.testFlag(gdSelected)) return;
+    const TGridColorSet& set = FHyou->GridlColor();
+    auto role = [&set](GridColorRole r) { return GridColor(set, r); };
+    const TNode* node = nodeOf(*FHyou, ARow);
+    const int kind = kindOf(node);
+    const bool odd = ARow % 2 != 0;
+    if (ACol < FixedColCount() || ARow < FixedRowCount()) {
+        if (ACol >= 1 && ARow >= 1 && node && kind != 20) {
+            if (FSyuSiIdo == ssKouza && kind == 40)
+                BrushColor = role(GridColorRole::FixBunrui);
+            else if (kind == 50)
+                BrushColor = role(GridColorRole::Bunrui);
+            else
+                BrushColor = role(odd ? GridColorRole::FixOdd : GridColorRole::FixEven);
+        } else {
+            BrushColor = role(GridColorRole::Fix);
+        }
+        return;
+    }
+    if (kind == 20 || kind == 40 || kind == 50) {
+        BrushColor = role(kind == 20 ? GridColorRole::Fix : kind == 40 ? GridColorRole::FixBunrui : GridColorRole::Bunrui);
+        PenColor = role(GridColorRole::FixGridLine);
+        return;
+    }
+    BrushColor = role(odd ? GridColorRole::Odd : GridColorRole::Even);
+    const TDateInfo* info = DateInfoOfCol(ACol);
+    if (!info) return;
+    const int dow = info->RecDate.dayOfWeek();
+    if (info->HoliDay || dow == 7)
+        BrushColor = role(odd ? GridColorRole::OddSunday : GridColorRole::EvenSunday);
+    else if (dow == 6)
+        BrushColor = role(odd ? GridColorRole::OddSaturday : GridColorRole::EvenSaturday);
+    (void)FontColor;
+}
+
+QString TFrameMonthHyou::HyouGetText2(int ACol, int ARow) const
+{
+    if (ARow != FDateRow) return {};
+    const TDateInfo* info = DateInfoOfCol(ACol);
+    if (!info) return {};
+    if (info->HoliDay) return info->HolidayName;
+    if (info->CloseDay) return info->CloseName;
+    return QLocale(QLocale::Japanese).toString(info->RecDate, QStringLiteral("ddd"));
+}
+
+void TFrameMonthHyou::HyouDrawText(int ACol, int ARow, TCellFont& Font) const
+{
+    const TGridColorSet& set = FHyou->GridlColor();
+    if (ARow == FDateRow) {
+        if (const TDateInfo* info = DateInfoOfCol(ACol)) {
+            const int dow = info->RecDate.dayOfWeek();
+            TColor c = GridColor(set, GridColorRole::FixFont);
+            if (info->HoliDay || info->CloseDay || dow == 7)
+                c = 0x0000FF;
+            else if (dow == 6)
+                c = 0xFF0000;
+            Font.Color = ToQColor(c);
+        }
+    } else if (ARow == FScheduleRow && ACol >= FixedColCount()) {
+        const int mark = FHyou->Objects(ACol, ARow).toInt();
+        Font.Color = ToQColor(MarkLevelColor[size_t(std::clamp(mark, 0, 3))]);
+        if (FHyou->Cells(ACol, ARow).size() >= 6) Font.Font.setPointSizeF(Font.Font.pointSizeF() - 1);
+    } else if (ACol == FYosanRituCol && ARow >= FALLGoukeiRow) {
+        const THimokuData* d = dataOf(nodeOf(*FHyou, ARow));
+        const bool warned = ARow == FALLGoukeiRow || (d && d->YosanWarn);
+        Font.Color = ToQColor(warned ? GridColor(set, GridColorRole::Font) : TColor(8421504));
+    }
 }
 
 bool TFrameMonthHyou::HyouCheckSelect(int ACol, int ARow)

@@ -120,6 +120,13 @@ public:
     bool HyouExpandChanging();
     void HyouExpandChange(TNode* node);
     void TrackBarDatePropertiesChange(int position);
+    // Drawing: the cell colours by the grid's colour roles, the date row's
+    // second line and the font colours of the date, schedule and ratio cells.
+    void HyouDrawColor(int ACol, int ARow, TGridDrawState State, TColor& FontColor, TColor& PenColor,
+                       TColor& BrushColor, TColor& BrushEndColor);
+    QString HyouGetText2(int ACol, int ARow) const;
+    void HyouDrawText(int ACol, int ARow, TCellFont& Font) const;
+    const TDateInfo* DateInfoOfCol(int col) const;
 
 protected:
     struct TSumRow {

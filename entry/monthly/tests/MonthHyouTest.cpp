@@ -2,7 +2,9 @@
 // the budget ratio and pace, and what a chosen cell and a typed key do.
 #include "MonthHyouFixture.h"
 
+#include <QDir>
 #include <QKeyEvent>
+#include "DataUtilityHoliday.h"
 #include <QTest>
 
 using namespace zk::entrytest;
@@ -228,6 +230,46 @@ TEST_F(MonthHyou, CategoriesRebuiltWhileShownKeepEachRowsSums)
     EXPECT_EQ(cell(kGroceries, 0), groceries);
     EXPECT_EQ(cell(kClothes, 0), clothes);
     EXPECT_EQ(frame->CellNode(), frame->SelectedNode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MonthHyou, DayMarksScheduleAndPicture)
+{
+    AddHoliDay(QStringLiteral("憲法記念日"), hdPublic, may(3));
+    AddHoliDay(QStringLiteral("創立記念日"), hdCompany, may(20));
+    sql(QStringLiteral("INSERT INTO SCHEDULE (RECDATE, TITLE, MEMO, MARK, DELETED, UPDATEUSER, UPDATETIME)"
+                       " VALUES ('2024-05-12', '運動会', '', 3, False, 'tester', CURRENT_TIMESTAMP)"));
+    sql(QStringLiteral("INSERT INTO SCHEDULE (RECDATE, TITLE, MEMO, MARK, DELETED, UPDATEUSER, UPDATETIME)"
+                       " VALUES ('2024-05-13', '消した行事', '', 1, True, 'tester', CURRENT_TIMESTAMP)"));
+    sql(QStringLiteral("INSERT INTO YOSAN (RECDATE, HIMOKUCODE, BUNRUI, KINGAKU, DELETED, UPDATEUSER, UPDATETIME)"
+                       " VALUES ('2024-05-01', 134, 2, 30000, False, 'tester', CURRENT_TIMESTAMP)"));
+    CommonState().SetIncludeReseved(false);
+    Show(ssDeru, kGroceries, may(10), true);
+    const auto& days = frame->ColDate();
+    ASSERT_EQ(days.size(), 31u);
+    EXPECT_TRUE(days[2].HoliDay);
+    EXPECT_EQ(days[2].HolidayName, QStringLiteral("憲法記念日"));
+    EXPECT_TRUE(days[19].CloseDay);
+    EXPECT_FALSE(days[19].HoliDay);
+    EXPECT_EQ(frame->HyouGetText2(frame->DayCol(may(3)), frame->DateRow()), QStringLiteral("憲法記念日"));
+    EXPECT_EQ(frame->HyouGetText2(frame->DayCol(may(20)), frame->DateRow()), QStringLiteral("創立記念日"));
+    EXPECT_EQ(frame->HyouGetText2(frame->DayCol(may(10)), frame->DateRow()), QStringLiteral("金"));
+    const int sched = frame->ScheduleRow();
+    EXPECT_EQ(frame->Hyou()->Cells(frame->DayCol(may(12)), sched), QStringLiteral("運動会"));
+    EXPECT_EQ(frame->Hyou()->Objects(frame->DayCol(may(12)), sched).toInt(), 3);
+    EXPECT_EQ(frame->Hyou()->Cells(frame->DayCol(may(13)), sched), QString()) << "a deleted event";
+
+    // The day panel's change goes into the current day's schedule cell.
+    frame->OnSchduleSdsChange(nullptr, QStringLiteral("買い物"), TMarkLevel(1));
+    EXPECT_EQ(frame->Hyou()->Cells(frame->DayCol(may(10)), sched), QStringLiteral("買い物"));
+
+    frame->resize(1100, 620);
+    frame->show();
+    frame->Hyou()->SetLeftCol(frame->DayCol(may(1)));
+    ASSERT_TRUE(frame->grab().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("month-expense.png"))));
 }
 
 }  // namespace
