@@ -1,6 +1,7 @@
 // The account book's start: one copy per user, the fixed number and date
 // formats, then the main data module, the look resources, the edit resources
 // and the main window in that order; the book is opened when the window is first shown.
+#include "YosanWarn.h"
 #include "AppRegistry.h"
 #include "BackUpFile.h"
 #include "BarHelpRoutines.h"
@@ -62,6 +63,11 @@ int run(QApplication& app)
 
     TDatMod datMod;
     datMod.ReadIniLogin();
+    // The budget warnings of the income and expense tables, for the whole run.
+    CreateYosanWarns(datMod);
+    struct FreeWarns {
+        ~FreeWarns() { FreeYosanWarns(); }
+    } freeWarns;
     TComMod comMod(AppSettings());
     TEditMod editMod;
     TEditModColors colors;

@@ -1,0 +1,192 @@
+#pragma once
+// The month table beside the lines of an income or expense screen: one
+// column per day, one row per category of the page's tree. Choosing a cell
+// picks the day and category the screen edits; the table follows the edits
+// and takes a save's differences in without a new query.
+#include "Currency.h"
+#include "DefineUnit.h"
+#include "ExpandCurrencyGrid.h"
+#include "MeisaiTypes.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QSlider;
+class TMeisaiDatMod;
+class TNode;
+class TYosanWarn;
+
+struct TDateInfo {
+    QDate RecDate;
+    bool HoliDay = false;
+    QString HolidayName;
+    bool CloseDay = false;
+    QString CloseName;
+    bool OtherDay = false;
+    QString OtherName;
+};
+
+struct TYosanGaku {
+    zk::Currency Yosan;
+    zk::Currency OldWarnJisseki;
+    zk::Currency NewWarnJisseki;
+};
+
+using TSelectCellEvent = std::function<void(QObject* Sender, const QDate& inDate, TNode* inNode)>;
+using TCanSelectCellEvent = std::function<void(QObject* Sender, bool& CanSelect)>;
+
+class TFrameMonthHyou : public QWidget {
+    Q_OBJECT
+public:
+    TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiDatMod* inMeisaiDatMod);
+    ~TFrameMonthHyou() override;
+
+    // A month table for income and expense pages, the account table otherwise.
+    static TFrameMonthHyou* CreateFrameHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiDatMod* inMeisaiDatMod);
+
+    // Where the budget pace goes (the main window colours its tabs by it).
+    static inline std::function<void(double)> PaceHook;
+
+    TExpandCurrencyGrid* Hyou() const { return FHyou; }
+    QSlider* TrackBarDate() const { return FTrackBarDate; }
+
+    QString IniSection() const { return FIniSection; }
+    void SetIniSection(const QString& v) { FIniSection = v; }
+    QDate CellDate() const { return FCellDate; }
+    void SetCellDate(const QDate& v) { FCellDate = v; }
+    TNode* CellNode() const { return FCellNode; }
+    QDate StartDate() const { return FStartDate; }
+    QDate EndDate() const { return FEndDate; }
+    int HyouDays() const { return FHyouDays; }
+    bool ShowYosanRitu() const { return FShowYosanRitu; }
+    void SetShowYosanRitu(bool v) { FShowYosanRitu = v; }
+    bool IncludeReseved() const { return FIncludeReseved; }
+    void SetIncludeReseved(bool v) { FIncludeReseved = v; }
+    bool TokubetuShow() const { return FTokubetuShow; }
+    void SetTokubetuShow(bool v) { FTokubetuShow = v; }
+    TYosanWarn* YosanWarn() const { return FYosanWarn; }
+    void SetYosanWarn(TYosanWarn* v) { FYosanWarn = v; }
+    QString GetudoDispStr() const { return FGetudoDispStr; }
+    QString SimeBiDispStr() const { return FSimeBiDispStr; }
+    double LastPace() const { return FLastPace; }
+    const std::vector<TYosanGaku>& YosanGakuArray() const { return FYosanGakuArray; }
+    const std::vector<TDateInfo>& ColDate() const { return FColDate; }
+
+    TSelectCellEvent OnSelectCell;
+    TCanSelectCellEvent OnCanSelectCell;
+    TSelectCellEvent OnExpandChange;
+    std::function<void()> MySpdBtnTodayClick;
+    std::function<void()> MySpdBtnPriYearClick;
+
+    int DateRow() const { return FDateRow; }
+    int ScheduleRow() const { return FScheduleRow; }
+    int ALLGoukeiRow() const { return FALLGoukeiRow; }
+    int HimokuCol() const { return FHimokuCol; }
+    int SumCol() const { return FSumCol; }
+    int YosanRituCol() const { return FYosanRituCol; }
+    // The first day column and the first tree row.
+    int DayCol(const QDate& d) const { return FixedColCount() + int(FStartDate.daysTo(d)); }
+    int FirstTreeRow() const { return FixedRowCount() - 1 + FRowOffset; }
+    // The row whose node is inNode, -1 without one.
+    int RowOfNode(const TNode* inNode) const;
+
+    void NormalHyouSet(const QDate& inDate, const QDate& inStartDate, const QDate& inEndDate, TNode* inNode,
+                       bool inRefresh, bool inAskNewRange);
+    void NormalHyouSetDataOnly();
+    void GoukeiToHyou(zk::Currency KariGoukei, zk::Currency KasiGoukei, zk::Currency KingakuGoukei,
+                      zk::Currency ZeiGoukei, const TCodeGakuArray& CodeGakuList);
+    virtual void AdjustmentHyouValue(const THyouGakuArray* inSagakuArray);
+    void CopyNewToOld();
+    void ClientDataSetToHyou();
+    void HyouRefresh();
+    void Clear();
+    TNode* SelectedNode() const;
+    void CalcYosanWarnExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift);
+    zk::Currency CellData() const;
+    zk::Currency CellKariData() const;
+    zk::Currency CellKasiData() const;
+    void OnSchduleSdsChange(QObject* Sender, const QString& Text, TMarkLevel MarkLevel);
+
+    // The selection test and the choice (the grid calls them; screens and
+    // tests may too).
+    bool HyouCheckSelect(int ACol, int ARow);
+    void HyouSelectCell(int ACol, int ARow);
+    void HyouKeyDown(int& Key);
+    // A typed character: a digit is refused with a message.
+    bool HyouKeyPress(QChar Key);
+    bool HyouExpandChanging();
+    void HyouExpandChange(TNode* node);
+    void TrackBarDatePropertiesChange(int position);
+    // Drawing: the cell colours by the grid's colour roles, the date row's
+    // second line and the font colours of the date, schedule and ratio cells.
+    void HyouDrawColor(int ACol, int ARow, TGridDrawState State, TColor& FontColor, TColor& PenColor,
+                       TColor& BrushColor, TColor& BrushEndColor);
+    QString HyouGetText2(int ACol, int ARow) const;
+    void HyouDrawText(int ACol, int ARow, TCellFont& Font) const;
+    const TDateInfo* DateInfoOfCol(int col) const;
+
+protected:
+    struct TSumRow {
+        int Row;
+        const THimokuData* Data;
+    };
+    virtual void SqlDataToHyou(int inRowOffset, bool inOpen);
+    virtual void SagakuToHyou(int inRowOffset, const THyouGakuArray* inSagakuArray);
+    virtual void DoClientDataSetToHyou() {}
+    virtual void HyouKeisan(bool inChangedOnly);
+    virtual void FramePaint();
+    int FixedColCount() const { return FYosanRituCol >= 0 ? 3 : (FSyuSiIdo == ssKouza ? 3 : 2); }
+    int FixedRowCount() const { return FHyou->FixedRows(); }
+    void LayoutRows(TNode* findNode, int* foundRow);
+    void LoadBudgets();
+    void LoadSchedule();
+    void LoadDayInfo();
+    void SetTexts();
+    std::vector<TSumRow> TreeRows() const;
+    bool RowHolds(const THimokuData* rowData, int code) const;
+    bool IsWarned(int code) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The rows of the last query: day, category, amount.
+    struct TResultRow {
+        QDate RecDate;
+        int Code;
+        zk::Currency Kingaku;
+    };
+    std::vector<TResultRow> FLastResult;
+
+    QString FIniSection;
+    bool FUseHimokuTree = true;
+    std::vector<TDateInfo> FColDate;
+    QDate FCellDate;
+    TNode* FCellNode = nullptr;
+    bool FShowYosanRitu = false;
+    int FHyouDays = 1;
+    TYosanWarn* FYosanWarn = nullptr;
+    std::vector<TYosanGaku> FYosanGakuArray;
+    QString FSimeBiDispStr;
+    QString FGetudoDispStr;
+    bool FTrackBarFlag = false;
+    bool FTokubetuShow = false;
+    bool FIncludeReseved = false;
+    std::vector<zk::Currency> FKurikosiArray;
+    QDate FStartDate;
+    QDate FEndDate;
+    int FRowOffset = 0;
+    int FDateRow = 0;
+    int FScheduleRow = 1;
+    int FALLGoukeiRow = 2;
+    int FHimokuCol = 0;
+    int FSumCol = 1;
+    int FYosanRituCol = -1;
+    TMeisaiDatMod* FMod = nullptr;
+    TSyuSiIdo FSyuSiIdo = ssNon;
+    double FLastPace = 0;
+    bool FEventsAttached = false;
+
+    TExpandCurrencyGrid* FHyou = nullptr;
+    QSlider* FTrackBarDate = nullptr;
+};
