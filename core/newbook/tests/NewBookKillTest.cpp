@@ -1,9 +1,11 @@
 // Making new books through the wizard's "実行" callback, killed at random
 // moments: a file under a book's name is a complete book, and a registered
 // book is always one.
+#include "BookCopy.h"
 #include "BookList.h"
 #include "ConnectionString.h"
 #include "CrashHarness.h"
+#include "DatMod.h"
 #include "NewBook.h"
 #include "NewBookFixture.h"
 #include "TestBook.h"
@@ -86,6 +88,71 @@ TEST(NewBookKill, ABookIsCompleteUnderItsNameAndWhenRegistered)
                 checked << file;
             }
         });
+}
+
+// Each round copies the book "元" (its settings only) to the next "写し_<n>.fdb".
+ZK_CRASH_WRITER(CopyBooks)
+{
+    const QString source = args.value(0), folder = args.value(1);
+    AppBookList().Write(QStringLiteral("元"), MakeConnectionString(false, {}, {}, {}, {}, source, false));
+    zk::ScriptedPrompt prompt;
+    zk::PromptScope scope(prompt);
+    TDatMod dm;
+    int n = int(QDir(folder).entryList({QStringLiteral("写し_*")}, QDir::Files).size());
+    zk::test::CrashWriterReady();
+    for (;;) {
+        ++n;
+        if (!dm.ConnectDataBase(QStringLiteral("元")) ||
+            !CopyBookFile(dm, TCopyMethod::cmSettingsOnly, folder + QStringLiteral("/写し_%1.fdb").arg(n),
+                          QStringLiteral("SYSDBA"), QString(), ovFireBied3))
+            throw zk::Exception(prompt.asked.join(u'\n'));
+        zk::test::CrashUnitDone();
+    }
+}
+
+QString identityOf(const QString& file)
+{
+    return zk::test::BookValue(file, QStringLiteral("SELECT LIST(SETVALUE) FROM SETTING WHERE SECTION = 'Data' AND "
+                                                    "IDENT = 'DataBaseID'"))
+        .toString();
+}
+
+TEST(NewBookKill, ACopyUnderItsNameIsCompleteWithAnIdentityOfItsOwn)
+{
+    zk::test::TempFolder folder;
+    const QString source = folder.file(QStringLiteral("元.fdb"));
+    ASSERT_TRUE(zk::test::CopyNewBook(source));
+    zk::test::BookExec(source, QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, DELETED, "
+                                              "IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (30, '2024-01-05', 101, 100, "
+                                              "300, FALSE, 1, 'T', CURRENT_TIMESTAMP)"));
+    const QString sourceId = identityOf(source);
+    const QString copies = folder.file(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(copies));
+    // The writer's dumps stay in this test's folder.
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(copies));
+
+    QSet<QString> checked;
+    const QRegularExpression copyName(QStringLiteral("^写し_\\d+\\.fdb$"));
+    zk::test::KillDuring(
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("CopyBooks"), {source, copies}),
+        zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+            for (const QString& f : QDir(copies).entryList(QDir::Files)) {
+                const QString file = copies + u'/' + f;
+                if (!copyName.match(f).hasMatch() || checked.contains(file)) continue;
+                ASSERT_TRUE(zk::test::ValidateBook(file));
+                const QString id = identityOf(file);
+                EXPECT_EQ(id.size(), 38) << f.toStdString();
+                EXPECT_NE(id, sourceId) << f.toStdString();
+                EXPECT_EQ(zk::test::BookValue(file, QStringLiteral("SELECT COUNT(*) FROM SIWAKE")).toInt(), 0)
+                    << f.toStdString();
+                checked << file;
+            }
+        });
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
 }
 
 }  // namespace
