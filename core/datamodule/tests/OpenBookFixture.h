@@ -1,7 +1,7 @@
 #pragma once
-// A new book with its sample data, registered and opened through the data
-// module (category model and calendar loaded), with scripted prompts and the
-// update user "tester".
+// A new book with its sample data (a copy of the run's new book),
+// registered and opened through the data module (category model and
+// calendar loaded), with scripted prompts and the update user "tester".
 #include "AppRegistry.h"
 #include "AppSettingsReset.h"
 #include "BookList.h"
@@ -11,6 +11,7 @@
 #include "DatMod.h"
 #include "Prompt.h"
 #include "Query.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 
 #include <QVariantMap>
@@ -30,7 +31,7 @@ protected:
         UpdateUserName = QStringLiteral("tester");
         zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("家計簿.fdb"));
-        ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+        ASSERT_TRUE(zk::test::CopyNewBook(file));
         AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, file, false));
         ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
         ASSERT_TRUE(dm.DataBaseConnected());

@@ -5,6 +5,7 @@
 #include "Query.h"
 #include "Resources.h"
 #include "Script.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 #include "UpdateDatMod.h"
 
@@ -22,9 +23,7 @@ struct Book {
 
     Book()
     {
-        TNewDBOption o;
-        if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), o))
-            ADD_FAILURE() << "no book";
+        if (!zk::test::CopyNewBook(file)) ADD_FAILURE() << "no book";
         zk::db::ConnectionParams p;
         p.database = file;
         dm.MainConnection().setParams(p);
