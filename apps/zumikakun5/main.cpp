@@ -17,6 +17,8 @@
 #include "MainFormRules.h"
 #include "NewBookServices.h"
 #include "Resources.h"
+#include "ShutdownRequest.h"
+#include "ShutdownSignals.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
 
@@ -30,6 +32,10 @@ namespace {
 
 int run(QApplication& app)
 {
+    // Before the engine's first attachment, so that a signal from the desktop
+    // or a service manager reaches this program and not only the engine.
+    zk::db::ShutdownSignals shutdown;
+
     // Another copy runs: it comes to the front and this one ends. A copy
     // that is still starting does not answer yet; this one ends quietly.
     TSingleInstanceLock guard(AccountBookMutexName);
@@ -68,6 +74,7 @@ int run(QApplication& app)
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
                      [&] { BringWindowToFront(mainForm.get()); });
     channel.Listen();
+    AnswerShutdownRequests(shutdown, *mainForm, [&] { guard.Release(); });
 
     mainForm->show();
     const int result = app.exec();

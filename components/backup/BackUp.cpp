@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <optional>
 
 using namespace zk;
@@ -78,39 +79,45 @@ std::optional<QString> valueOf(const QStringList& lines, QStringView name)
     return std::nullopt;
 }
 
-// CP932, or the encoding a byte order mark names.
-QString decodeText(const QByteArray& bytes, bool strict)
+// The Unicode encoding a byte order mark names, and the mark's length.
+std::optional<std::pair<QStringConverter::Encoding, qsizetype>> byteOrderMark(const QByteArray& bytes)
 {
-    auto decodeWith = [&](QStringConverter::Encoding e, qsizetype skip) {
-        QStringDecoder d(e, QStringDecoder::Flag::Stateless);
-        QString s = d.decode(QByteArrayView(bytes).sliced(skip));
-        if (strict && d.hasError()) corrupt(QStringLiteral("文字コードが正しくありません"));
-        return s;
-    };
-    if (bytes.startsWith("\xEF\xBB\xBF")) return decodeWith(QStringConverter::Utf8, 3);
-    if (bytes.startsWith("\xFF\xFE")) return decodeWith(QStringConverter::Utf16LE, 2);
-    if (bytes.startsWith("\xFE\xFF")) return decodeWith(QStringConverter::Utf16BE, 2);
-    if (!strict) return Cp932::decode(bytes);
-    try {
-        return Cp932::decodeStrict(bytes);
-    } catch (const ECodecError& e) {
-        corrupt(e.message());
-    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) return std::pair{QStringConverter::Utf8, qsizetype(3)};
+    if (bytes.startsWith("\xFF\xFE")) return std::pair{QStringConverter::Utf16LE, qsizetype(2)};
+    if (bytes.startsWith("\xFE\xFF")) return std::pair{QStringConverter::Utf16BE, qsizetype(2)};
+    return std::nullopt;
 }
 
-// Lines broken at CR LF, CR or LF; a break at the very end ends the last line.
+// CP932, or the encoding a byte order mark names; bytes that are not valid
+// text become U+FFFD.
+QString decodeText(const QByteArray& bytes)
+{
+    if (const auto bom = byteOrderMark(bytes))
+        return QStringDecoder(bom->first, QStringDecoder::Flag::Stateless).decode(QByteArrayView(bytes).sliced(bom->second));
+    return Cp932::decode(bytes);
+}
+
+// Calls f(start, end) for each line of `text`, broken at CR LF, CR or LF; a
+// break at the very end ends the last line. CP932 and UTF-8 bytes may be
+// split so: CR and LF are never part of a longer character.
+template <typename Text, typename F>
+void forEachLine(const Text& text, F&& f)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        f(start, i);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) f(start, text.size());
+}
+
 QStringList splitLines(const QString& text)
 {
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.append(text.mid(start));
+    forEachLine(text, [&](qsizetype start, qsizetype end) { lines.append(text.mid(start, end - start)); });
     return lines;
 }
 
@@ -123,17 +130,69 @@ QByteArray encodeLine(const QString& line)
     }
 }
 
-// A restored name must stay inside RestoreDir: no folders, no drive, no
-// parent, nothing a file system would read as more than a name.
-bool isSafeName(const QString& name)
+// What the save adds to a name for the temporary file it writes beside the
+// target before taking the target's name (".XXXXXX").
+constexpr int SaveTempSuffix = 7;
+
+// Calls f(code point, its UTF-16 units) for each character of `text`; a
+// lone surrogate comes as itself.
+template <typename F>
+void forEachCodePoint(QStringView text, F&& f)
 {
-    if (name.isEmpty() || name == u"." || name == u"..") return false;
-    for (const QChar c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-    return true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype from = i;
+        char32_t code = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        f(code, text.sliced(from, i + 1 - from));
+    }
 }
 
-bool isDecimal(const QString& s)
+// Control and format characters do not show, or turn a shown name around
+// (U+202E); a lone surrogate reaches the disk as U+FFFD, so that two names
+// would become one file.
+bool isHiddenCharacter(char32_t code)
+{
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate;
+}
+
+// A restored name must stay inside RestoreDir and be stored as itself: no
+// folders, no drive, no parent, nothing a file system would read as more
+// than a name, no hidden character, the same name again when read back from
+// the disk, and short enough for the file system with the temporary name
+// the save writes first.
+bool isSafeName(QStringView name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..") return false;
+    bool safe = true;
+    bool ascii = true;
+    forEachCodePoint(name, [&](char32_t code, QStringView) {
+        if (code == '/' || code == '\\' || code == ':' || isHiddenCharacter(code)) safe = false;
+        if (code >= 0x80) ascii = false;
+    });
+    if (!safe) return false;
+    if (ascii) return name.size() + SaveTempSuffix <= NAME_MAX;
+    const QByteArray onDisk = QFile::encodeName(name.toString());
+    return QFile::decodeName(onDisk) == name && onDisk.size() + SaveTempSuffix <= NAME_MAX;
+}
+
+// A name for a message, its hidden characters as U+XXXX.
+QString shownName(QStringView name)
+{
+    QString shown;
+    forEachCodePoint(name, [&](char32_t code, QStringView units) {
+        if (isHiddenCharacter(code))
+            shown += QStringLiteral("U+%1").arg(uint(code), 4, 16, QChar(u'0')).toUpper();
+        else
+            shown += units;
+    });
+    return shown;
+}
+
+bool isDecimal(QStringView s)
 {
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -156,7 +215,7 @@ std::optional<TVolume> readVolumeHeader(QFile& file)
     if (headerSize < 0 || headerSize > MaxHeaderText || headerSize > size - VolumeStart) return std::nullopt;
     const QByteArray text = file.read(headerSize);
     if (text.size() != headerSize) return std::nullopt;
-    return TVolume{splitLines(decodeText(text, false)), VolumeStart + headerSize};
+    return TVolume{splitLines(decodeText(text)), VolumeStart + headerSize};
 }
 
 class NullSink : public ByteSink {
@@ -542,6 +601,80 @@ std::unique_ptr<TBackUp::TImageReader> TBackUp::openImage()
     return reader;
 }
 
+// The file list in one pass: each line is decoded into FNames and checked,
+// and becomes a 16-byte entry; nothing else is kept of it.
+void TBackUp::checkFileList(QByteArray list)
+{
+    FNames.clear();
+    FEntries.clear();
+    auto reserveEntries = [&](const auto& text) {
+        qsizetype lines = 0;
+        forEachLine(text, [&](qsizetype, qsizetype) { ++lines; });
+        FEntries.reserve(size_t(lines));
+    };
+    qint64 total = 0;
+    qsizetype lineNo = 0;
+    auto takeLine = [&](qsizetype start, qsizetype end) {
+        ++lineNo;
+        const QStringView line = QStringView(FNames).sliced(start, end - start);
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView sizeText = eq < 0 ? QStringView() : line.sliced(eq + 1);
+        bool numeric = false;
+        const qint64 size = sizeText.toLongLong(&numeric);
+        if (!isDecimal(sizeText) || !numeric)
+            corrupt(QStringLiteral("ファイル一覧の行「%1」").arg(shownName(line)));
+        const QStringView name = line.first(eq);
+        if (!isSafeName(name)) throw EBackUpError(txt::UnsafeName.arg(shownName(name)));
+        if (size > LLONG_MAX - total) corrupt(QStringLiteral("ファイルの大きさ %1").arg(sizeText));
+        total += size;
+        TEntry entry;
+        entry.start = quint32(start);
+        entry.length = quint32(eq);
+        entry.size = size;
+        FEntries.push_back(entry);
+    };
+
+    if (const auto bom = byteOrderMark(list)) {
+        QStringDecoder decoder(bom->first, QStringDecoder::Flag::Stateless);
+        FNames = decoder.decode(QByteArrayView(list).sliced(bom->second));
+        if (decoder.hasError()) corrupt(QStringLiteral("文字コードが正しくありません"));
+        list = QByteArray();
+        reserveEntries(FNames);
+        forEachLine(FNames, takeLine);
+    } else {
+        // Line by line, so that no second copy of the whole text is made.
+        reserveEntries(list);
+        FNames.reserve(list.size());
+        forEachLine(list, [&](qsizetype start, qsizetype end) {
+            const qsizetype at = FNames.size();
+            const QByteArrayView bytes = QByteArrayView(list).sliced(start, end - start);
+            try {
+                // ASCII is itself in CP932.
+                if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+                    FNames += QLatin1StringView(bytes);
+                else
+                    FNames += Cp932::decodeStrict(bytes);
+            } catch (const ECodecError& e) {
+                corrupt(QStringLiteral("ファイル一覧の %1 行目: %2").arg(lineNo + 1).arg(e.message()));
+            }
+            takeLine(at, FNames.size());
+        });
+        list = QByteArray();
+    }
+
+    // A name listed twice (two files of one name from different folders):
+    // the later file replaces the earlier one, so only the last is written.
+    std::vector<quint32> byName(FEntries.size());
+    std::iota(byName.begin(), byName.end(), 0u);
+    std::sort(byName.begin(), byName.end(), [&](quint32 a, quint32 b) {
+        const int c = entryName(FEntries[a]).compare(entryName(FEntries[b]));
+        return c != 0 ? c < 0 : a < b;
+    });
+    for (size_t i = 0; i + 1 < byName.size(); ++i)
+        if (entryName(FEntries[byName[i]]) == entryName(FEntries[byName[i + 1]])) FEntries[byName[i]].write = 0;
+    FListTotal = total;
+}
+
 void TBackUp::checkImage()
 {
     auto reader = openImage();
@@ -552,30 +685,13 @@ void TBackUp::checkImage()
     if (listSize < 0 || listSize > MaxListText) corrupt(QStringLiteral("ファイル一覧の長さ %1").arg(listSize));
     QByteArray list(listSize, Qt::Uninitialized);
     readExactly(in, list.data(), listSize);
-
-    const QStringList lines = splitLines(decodeText(list, true));
-    std::vector<TEntry> entries;
-    qint64 total = 0;
-    for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        const QString sizeText = eq < 0 ? QString() : line.mid(eq + 1);
-        bool numeric = false;
-        const qint64 size = sizeText.toLongLong(&numeric);
-        if (!isDecimal(sizeText) || !numeric) corrupt(QStringLiteral("ファイル一覧の行「%1」").arg(line));
-        const QString name = line.left(eq);
-        if (!isSafeName(name)) throw EBackUpError(txt::UnsafeName.arg(name));
-        if (size > LLONG_MAX - total) corrupt(QStringLiteral("ファイルの大きさ %1").arg(sizeText));
-        total += size;
-        entries.push_back({name, size});
-    }
+    checkFileList(std::move(list));
 
     // Every byte is checked now, so that no file is written from an image
     // that turns out to be short or damaged further on.
     const qint64 rest = FLoadCompress == cmNone ? FLoadFile->size() - FLoadOffset - 8 - listSize : drain(in);
-    if (rest < total) corrupt(QStringLiteral("ファイルの大きさの合計 %1 バイトがデータの %2 バイトを超えています").arg(total).arg(rest));
-
-    FFileInfoList = lines;
-    FEntries = std::move(entries);
+    if (rest < FListTotal)
+        corrupt(QStringLiteral("ファイルの大きさの合計 %1 バイトがデータの %2 バイトを超えています").arg(FListTotal).arg(rest));
     FLoadListSize = listSize;
 }
 
@@ -594,8 +710,13 @@ bool TBackUp::WriteRestoreFiles()
     const QDir dir(FRestoreDir);
     bool replaceAgreed = !FCheckOverWrite;
     for (const TEntry& entry : FEntries) {
-        FFileList.append(entry.name);
-        const QString target = dir.filePath(entry.name);
+        if (!entry.write) {
+            copyExactly(in, skip, entry.size);
+            continue;
+        }
+        const QString name = entryName(entry).toString();
+        FFileList.append(name);
+        const QString target = dir.filePath(name);
         if (!replaceAgreed && QFileInfo::exists(target)) {
             if (askOnMainThread(txt::OverWriteRestore, MsgType::Information, {MsgButton::Yes, MsgButton::No},
                                 MsgButton::Yes) != MsgButton::Yes)
@@ -614,13 +735,16 @@ bool TBackUp::WriteRestoreFiles()
 bool TBackUp::RestoreExecue()
 {
     FLoadFile.reset();
+    FNames.clear();
     FEntries.clear();
     FFileInfoList.clear();
     FDiskInfoList.clear();
     FLoadListSize = 0;
+    FListTotal = 0;
     const auto release = qScopeGuard([this] {
         FLoadFile.reset();
-        FEntries.clear();
+        FNames = QString();
+        FEntries = {};
     });
     if (!readVolumes()) return false;
     checkImage();

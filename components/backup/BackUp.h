@@ -93,7 +93,8 @@ public:
     // 2 zlib's default, 3 best; never negative). With cmNone or cmSimple a
     // level other than 0 raises EBackUpError "FCompressLevel not 0".
     void SetCompressLevel(int v);
-    // The paths to store; after a restore, the names restored.
+    // The paths to store; after a restore, the names restored, each once, in
+    // the order written.
     QStringList& FileList() { return FFileList; }
     const QStringList& FileList() const { return FFileList; }
     // "name=value" options stored in the header; after a restore, every
@@ -120,7 +121,11 @@ public:
     // Reads the container and writes its files into RestoreDir. False when
     // cancelled or refused; true when done. A container that is not sound
     // raises EBackUpError (EConvertError for a COMPRESS that is no number)
-    // before any file is written.
+    // before any file is written; so does one with a name the file system
+    // would not store as it is (a folder, a control or format character, a
+    // lone surrogate, too many bytes). A name listed twice is written once,
+    // with the bytes of its last line, as the later file replaces the
+    // earlier one.
     virtual bool RestoreExecue();
 
 protected:
@@ -132,8 +137,13 @@ protected:
 
 private:
     struct TSource;
+    // One line of the file list: where its name lies in FNames, its size,
+    // and whether it is written (false when a later line names the same
+    // file, whose bytes then replace it).
     struct TEntry {
-        QString name;
+        quint32 start = 0;
+        quint32 length : 31 = 0;
+        quint32 write : 1 = 1;
         qint64 size = 0;
     };
 
@@ -153,6 +163,8 @@ private:
     bool readVolumes();
     std::unique_ptr<TImageReader> openImage();
     void checkImage();
+    void checkFileList(QByteArray list);
+    QStringView entryName(const TEntry& e) const { return QStringView(FNames).sliced(e.start, e.length); }
 
     bool FAutoBackUpId = true;
     QString FBackUpId = QStringLiteral("BackUp");
@@ -168,7 +180,7 @@ private:
     QString FDataKind = QStringLiteral("BackUpData");
     bool FRenameOldFile = false;
     QStringList FFileList;
-    QStringList FFileInfoList;  // file list lines of the image
+    QStringList FFileInfoList;  // file list lines of the image being written
     QStringList FOptionList;
     bool FIncludePath = false;
 
@@ -183,5 +195,9 @@ private:
     qint64 FLoadOffset = 0;
     int FLoadCompress = 0;
     qint64 FLoadListSize = 0;
+    qint64 FListTotal = 0;  // the sum of the listed sizes
+    // The checked file list: the decoded text its names lie in, one 16-byte
+    // entry a line.
+    QString FNames;
     std::vector<TEntry> FEntries;
 };

@@ -852,7 +852,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    closeSteps();
+    closeSteps(true);
     e->accept();
 }
 
@@ -875,6 +875,15 @@ bool TMainForm::closeQuery()
                 return false;
             CommonState().SetFouceClose(true);
         }
+        logOutForClose();
+    } catch (...) {
+    }
+    return true;
+}
+
+void TMainForm::logOutForClose()
+{
+    try {
         if (!::MdiMode) {
             FPageControl->hide();
             FPnlTopMenu->hide();
@@ -886,15 +895,14 @@ bool TMainForm::closeQuery()
         if (FWasConnectedAtClose) FDatMod.LogOut(false, true);
     } catch (...) {
     }
-    return true;
 }
 
-void TMainForm::closeSteps()
+void TMainForm::closeSteps(bool AutoBackUp)
 {
     FClosed = true;
     if (FIdleTimer) FIdleTimer->stop();
     try {
-        if (FWasConnectedAtClose) FDatMod.DoAutoBackUp(true);
+        if (AutoBackUp && FWasConnectedAtClose) FDatMod.DoAutoBackUp(true);
     } catch (const std::exception& e) {
         ShowExceptionDlg(e);
     }
@@ -904,6 +912,23 @@ void TMainForm::closeSteps()
         // The place is not remembered; the next start uses the default.
     }
     if (FCalculator) delete FCalculator.data();
+}
+
+void TMainForm::ForceClose()
+{
+    if (FClosed) return;
+    CommonState().SetFouceClose(true);
+    // What the user has not saved is never committed: the open transaction
+    // goes before any screen or window closes. A book whose attachment is
+    // already gone fails here silently; the rest of the close still runs.
+    try {
+        if (FDatMod.InTransaction()) FDatMod.RollBack();
+    } catch (...) {
+    }
+    logOutForClose();
+    // No automatic backup: nobody is there to wait for it or to read its errors.
+    closeSteps(false);
+    close();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* e)

@@ -90,6 +90,13 @@ public:
     void CheckNewVersion();
     // One pass of the idle work (the idle timer runs it).
     void IdleWork();
+    // The end a signal asks for (a desktop logout, a service stop, Ctrl+C):
+    // no question, every editing screen closed without saving, the open
+    // transaction rolled back, then the logout steps that need no answer
+    // (open category nodes, screens and windows closed, disconnect) and the
+    // window place; no automatic backup. Closes the window. Shows nothing,
+    // also when the book's attachment is already gone.
+    void ForceClose();
 
     // ---- commands, status bar, caption, placement
     QAction* Action(const QString& Name) const;
@@ -161,7 +168,8 @@ private:
     void firstShow();
     void startUp();
     bool closeQuery();
-    void closeSteps();
+    void logOutForClose();
+    void closeSteps(bool AutoBackUp);
     void restorePlacement();
     void setFontLayout();
     void frameClosed(TCommonFrameForm* frame);

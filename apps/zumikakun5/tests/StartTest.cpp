@@ -1,7 +1,7 @@
 // Starts of the real program, each in a home of its own: one copy per user,
 // even when started at the same moment, and a crashed copy's lock taken over.
+#include "ProgramHome.h"
 #include "SingleInstance.h"
-#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,19 +16,7 @@ namespace {
 
 class ProgramStart : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QDir().mkpath(home.file(QStringLiteral("run")));
-        QFile::setPermissions(home.file(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
+    void SetUp() override { env = zk::test::ProgramEnvironment(home); }
     void TearDown() override
     {
         for (auto& p : copies)

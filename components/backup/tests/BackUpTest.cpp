@@ -6,15 +6,20 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <malloc.h>
 
 // Readable failures: texts, not UTF-16 units.
 void PrintTo(const QString& s, std::ostream* os)
@@ -595,7 +600,7 @@ TEST_F(BackUpTest, FailedWriteIsAnErrorAndLeavesTheOldFile)
 
 // ------------------------------------------------------------ restoring
 
-TEST_F(BackUpTest, SameBareNameRestoresInOrderAfterOneQuestion)
+TEST_F(BackUpTest, SameBareNameIsWrittenOnceWithTheLastFile)
 {
     {
         TBackUp b;
@@ -604,6 +609,8 @@ TEST_F(BackUpTest, SameBareNameRestoresInOrderAfterOneQuestion)
                      << source(QStringLiteral("other.txt"), "o");
         ASSERT_TRUE(b.SaveExecue());
     }
+    // The question comes for the file that was there before, not for the
+    // second same.txt.
     QDir().mkpath(restoreDir);
     writeFile(restoreDir + QStringLiteral("/other.txt"), "older");
     scripted.answers = {MsgButton::Yes};
@@ -611,18 +618,19 @@ TEST_F(BackUpTest, SameBareNameRestoresInOrderAfterOneQuestion)
     prepare(r);
     ASSERT_TRUE(r.RestoreExecue());
     EXPECT_EQ(scripted.asked, QStringList{QStringLiteral("上書きしますか？")});
-    EXPECT_EQ(r.FileList(), (QStringList{QStringLiteral("same.txt"), QStringLiteral("same.txt"), QStringLiteral("other.txt")}));
+    EXPECT_EQ(r.FileList(), (QStringList{QStringLiteral("same.txt"), QStringLiteral("other.txt")}));
     EXPECT_EQ(readAll(restoreDir + QStringLiteral("/same.txt")), "second!");
     EXPECT_EQ(readAll(restoreDir + QStringLiteral("/other.txt")), "o");
 
     // No: what was written before stays, the rest is not written.
-    QFile::remove(restoreDir + QStringLiteral("/other.txt"));
     QFile::remove(restoreDir + QStringLiteral("/same.txt"));
+    writeFile(restoreDir + QStringLiteral("/other.txt"), "older");
     scripted.asked.clear();
     scripted.answers = {MsgButton::No};
     EXPECT_FALSE(r.RestoreExecue());
-    EXPECT_EQ(readAll(restoreDir + QStringLiteral("/same.txt")), "first");
-    EXPECT_FALSE(QFile::exists(restoreDir + QStringLiteral("/other.txt")));
+    EXPECT_EQ(scripted.asked, QStringList{QStringLiteral("上書きしますか？")});
+    EXPECT_EQ(readAll(restoreDir + QStringLiteral("/same.txt")), "second!");
+    EXPECT_EQ(readAll(restoreDir + QStringLiteral("/other.txt")), "older");
 }
 
 enum class Refusal { Message, Error, Conversion };
@@ -707,6 +715,239 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"driveLetter", plainVolume(listed(QStringLiteral("ok.txt=2|C:evil.txt=1"), "okx")), Refusal::Error},
         BadCase{"absolutePath", plainVolume(listed(QStringLiteral("ok.txt=2|/tmp/evil.txt=1"), "okx")), Refusal::Error}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ names on disk
+
+// A name of exactly `bytes` bytes in UTF-8, as the file system stores it.
+QString nameOfBytes(int bytes)
+{
+    return QString(bytes - 4, u'n') + QStringLiteral(".txt");
+}
+
+// Every entry of a folder, hidden ones too (where a save's temporary file
+// would be left), with its bytes.
+QMap<QString, QByteArray> folderState(const QString& path)
+{
+    QMap<QString, QByteArray> state;
+    const QDir d(path);
+    for (const QString& n : d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        state.insert(n, readAll(d.filePath(n)));
+    return state;
+}
+
+enum class ListCode { Cp932, Utf8, Utf16 };
+
+// List lines in CP932, or in UTF-8 or UTF-16LE after a byte order mark; the
+// UTF-16 form keeps a lone surrogate as it is.
+QByteArray listText(const QStringList& ls, ListCode code)
+{
+    if (code == ListCode::Cp932) return lines(ls);
+    const QString text = ls.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    if (code == ListCode::Utf8) return "\xEF\xBB\xBF" + text.toUtf8();
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+    return bytes;
+}
+
+using Files = QList<QPair<QString, QByteArray>>;
+
+struct NameCase {
+    const char* name;
+    Files files;   // the container's entries in order
+    ListCode code;
+    Files before;  // the restore folder before
+    // Empty: restored whole. Else refused, and the message shows this.
+    QString refusedNaming;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NameOnDisk : public BackUpTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameOnDisk, RestoresWhollyOrLeavesTheFolderAsItWas)
+{
+    const NameCase& c = GetParam();
+    QStringList ls;
+    QByteArray contents;
+    for (const auto& [n, bytes] : c.files) {
+        ls << QStringLiteral("%1=%2").arg(n).arg(bytes.size());
+        contents += bytes;
+    }
+    const QByteArray text = listText(ls, c.code);
+    writeFile(container, plainVolume(le64(text.size()) + text + contents));
+    QDir().mkpath(restoreDir);
+    for (const auto& [n, bytes] : c.before) writeFile(restoreDir + u'/' + n, bytes);
+    const QMap<QString, QByteArray> before = folderState(restoreDir);
+    ASSERT_EQ(before.size(), c.before.size());
+
+    scripted.answers = {MsgButton::Yes};
+    TBackUp r;
+    prepare(r);
+    if (c.refusedNaming.isEmpty()) {
+        ASSERT_TRUE(r.RestoreExecue());
+        QMap<QString, QByteArray> expected = before;
+        for (const auto& [n, bytes] : c.files) expected[n] = bytes;
+        EXPECT_EQ(folderState(restoreDir), expected);
+        return;
+    }
+    try {
+        r.RestoreExecue();
+        ADD_FAILURE() << "restored";
+    } catch (const zk::EBackUpError& e) {
+        EXPECT_TRUE(e.message().contains(c.refusedNaming)) << e.message().toStdString();
+    }
+    EXPECT_EQ(folderState(restoreDir), before);
+    EXPECT_TRUE(scripted.asked.isEmpty());
+}
+
+const QString Kanji82 = QString(82, u'漢');  // 164 bytes in CP932, 246 on disk
+const QString Kanji86 = QString(86, u'漢');  // 172 bytes in CP932, 258 on disk
+const QString LoneSurrogate = QStringLiteral("x") + QChar(0xD800) + QStringLiteral(".txt");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameOnDisk,
+    ::testing::Values(
+        NameCase{"bytes240", {{nameOfBytes(240), "a"}}, ListCode::Cp932, {}, {}},
+        NameCase{"bytes240Existing", {{nameOfBytes(240), "a"}}, ListCode::Cp932, {{nameOfBytes(240), "old"}}, {}},
+        NameCase{"bytes248Existing", {{nameOfBytes(248), "a"}}, ListCode::Cp932, {{nameOfBytes(248), "old"}}, {}},
+        NameCase{"bytes249", {{nameOfBytes(249), "a"}}, ListCode::Cp932, {}, nameOfBytes(249)},
+        NameCase{"bytes249Existing", {{nameOfBytes(249), "a"}}, ListCode::Cp932, {{nameOfBytes(249), "old"}},
+                 nameOfBytes(249)},
+        NameCase{"bytes255", {{nameOfBytes(255), "a"}}, ListCode::Cp932, {}, nameOfBytes(255)},
+        NameCase{"bytes255Existing", {{nameOfBytes(255), "a"}}, ListCode::Cp932, {{nameOfBytes(255), "old"}},
+                 nameOfBytes(255)},
+        NameCase{"bytes256", {{nameOfBytes(256), "a"}}, ListCode::Cp932, {}, nameOfBytes(256)},
+        NameCase{"kanjiShortEnough", {{Kanji82, "k"}}, ListCode::Cp932, {{Kanji82, "old"}}, {}},
+        NameCase{"kanjiShortInCp932Only", {{Kanji86, "k"}}, ListCode::Cp932, {}, Kanji86},
+        NameCase{"longNameAfterValidEntries",
+                 {{QStringLiteral("a.txt"), "new"}, {QStringLiteral("b.txt"), "b"}, {nameOfBytes(256), "x"}},
+                 ListCode::Cp932, {{QStringLiteral("a.txt"), "old"}}, nameOfBytes(256)},
+        NameCase{"repeatedName",
+                 {{QStringLiteral("a.txt"), "1"}, {QStringLiteral("b.txt"), "22"}, {QStringLiteral("a.txt"), "333"}},
+                 ListCode::Cp932, {}, {}},
+        NameCase{"repeatedExistingName",
+                 {{QStringLiteral("a.txt"), "1"}, {QStringLiteral("a.txt"), "22"}, {QStringLiteral("a.txt"), "333"}},
+                 ListCode::Utf8, {{QStringLiteral("a.txt"), "old"}}, {}},
+        NameCase{"loneSurrogate", {{LoneSurrogate, "1"}}, ListCode::Utf16, {}, QStringLiteral("xU+D800.txt")},
+        NameCase{"loneSurrogateBesideItsReplacement",
+                 {{QStringLiteral("x\uFFFD.txt"), "1"}, {LoneSurrogate, "2"}}, ListCode::Utf16, {},
+                 QStringLiteral("xU+D800.txt")},
+        NameCase{"surrogatePair", {{QStringLiteral("家計簿😀.txt"), "1"}}, ListCode::Utf16, {}, {}},
+        NameCase{"rightToLeftOverride", {{QStringLiteral("abc\u202Etxt.exe"), "1"}}, ListCode::Utf8, {},
+                 QStringLiteral("abcU+202Etxt.exe")},
+        NameCase{"c1Control", {{QStringLiteral("a\u0085b.txt"), "1"}}, ListCode::Utf8, {},
+                 QStringLiteral("aU+0085b.txt")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ large lists
+
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// How far `run` raises this process's peak resident memory, in bytes. Freed
+// heap is given back and the peak reset first, so that only what run holds
+// counts; where the peak cannot be reset, the earlier peak counts too, and
+// the figure is only larger.
+qint64 peakGrowth(const std::function<void()>& run)
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    clear.close();
+    const qint64 start = statusKiB("VmRSS:");
+    run();
+    return (statusKiB("VmHWM:") - start) * 1024;
+}
+
+// A zlib container of `count` one-byte entries named by `nameOf`, with
+// their bytes or without (which no image then holds); `listSize` receives
+// the size of its list text.
+QByteArray manyEntries(int count, const std::function<QByteArray(int)>& nameOf, bool withContents, qint64& listSize)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i) list += nameOf(i) + "=1\r\n";
+    listSize = list.size();
+    QByteArray img = le64(list.size()) + list;
+    list = QByteArray();
+    if (withContents) img += QByteArray(count, 'x');
+    return volume(header(1, false, QStringLiteral("2")), zlibOf(img, 6));
+}
+
+// The check keeps the list's names decoded (2 bytes a character) and 16
+// bytes an entry; no more than 6 bytes for every byte of list text.
+constexpr qint64 BytesPerListByte = 6;
+
+class LargeList : public BackUpTest {
+protected:
+    // Run in a child process of their own, so that the peak memory is the
+    // restore's alone; the exit code tells the result, stderr the figures.
+
+    // A million entries naming a hundred files: each written once.
+    [[noreturn]] void restoreAMillionEntries()
+    {
+        qint64 listSize = 0;
+        writeFile(container, manyEntries(1000000, [](int i) { return "f" + QByteArray::number(100 + i % 100); }, true, listSize));
+        QDir().mkpath(restoreDir);
+        TBackUp r;
+        prepare(r);
+        bool restored = false;
+        const qint64 growth = peakGrowth([&] { restored = r.RestoreExecue(); });
+        const bool whole = restored && r.FileCount() == 100 && readAll(restoreDir + QStringLiteral("/f199")) == "x";
+        std::fprintf(stderr, "restored whole: %d (%d files); peak grew by %lld bytes for a list of %lld\n", int(whole),
+                     r.FileCount(), growth, listSize);
+        std::_Exit(whole && growth <= BytesPerListByte * listSize ? 0 : 1);
+    }
+
+    // A list at its largest, 16 MiB of distinct names, checked to its end,
+    // then refused: its sizes need bytes the image does not have.
+    [[noreturn]] void checkASixteenMegabyteList()
+    {
+        constexpr int Count = (16 << 20) / 12;  // "f0000000=1" CR LF
+        qint64 listSize = 0;
+        writeFile(container,
+                  manyEntries(Count, [](int i) { return QByteArray::number(10000000 + i).replace(0, 1, "f"); }, false,
+                              listSize));
+        QDir().mkpath(restoreDir);
+        TBackUp r;
+        prepare(r);
+        QString refusal;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 growth = peakGrowth([&] {
+            try {
+                r.RestoreExecue();
+            } catch (const zk::EBackUpError& e) {
+                refusal = e.message();
+            }
+        });
+        const qint64 ms = timer.elapsed();
+        const bool refused = refusal.contains(QStringLiteral("合計 %1 バイト").arg(Count)) && QDir(restoreDir).isEmpty();
+        std::fprintf(stderr, "refused: %d in %lld ms; peak grew by %lld bytes for a list of %lld\n", int(refused), ms,
+                     growth, listSize);
+        std::_Exit(refused && ms < 10000 && growth <= BytesPerListByte * listSize ? 0 : 1);
+    }
+};
+
+TEST_F(LargeList, AMillionShortEntriesRestoreInMemoryInProportionToTheList)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(restoreAMillionEntries(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LargeList, SixteenMegabytesAreCheckedWithinTenSeconds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkASixteenMegabyteList(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(BackUpTest, ReaderAcceptsAByteOrderMarkAndRefusesAnotherIdentity)
 {

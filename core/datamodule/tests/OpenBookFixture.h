@@ -31,7 +31,7 @@ protected:
         UpdateUserName = QStringLiteral("tester");
         zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("家計簿.fdb"));
-        ASSERT_TRUE(zk::test::CopyNewBook(file));
+        ASSERT_TRUE(MakeBook(file));
         AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, file, false));
         ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
         ASSERT_TRUE(dm.DataBaseConnected());
@@ -42,6 +42,9 @@ protected:
         if (dm.DataBaseConnected()) dm.LogOut(false, true);
         UpdateUserName = savedUser;
     }
+
+    // Writes the book the test opens; a fixture may start from another one.
+    virtual bool MakeBook(const QString& bookFile) { return zk::test::CopyNewBook(bookFile); }
 
     // A statement of another connection, committed at once.
     void sql(const QString& text, const QVariantMap& params = {})
