@@ -24,3 +24,20 @@ public:
     }
     std::map<std::string, double> seconds;
 };
+
+// The machine the suite runs on is shared: keeps the fastest run of each
+// benchmark, which load from elsewhere can only slow down.
+class FastestRunReporter : public RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            const auto it = seconds.find(name);
+            if (it == seconds.end() || t < it->second) seconds[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};

@@ -4,6 +4,7 @@
 #include "AppRegistry.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
+#include "CalculatorServices.h"
 #include "ColorUtils.h"
 #include "ComMod.h"
 #include "DatMod.h"
@@ -12,6 +13,7 @@
 #include "Exceptions.h"
 #include "FormBase.h"
 #include "GuiPrompt.h"
+#include "HimokuSetteiServices.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -69,6 +71,10 @@ int run(QApplication& app)
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
+    // The category trees and the category and account settings window.
+    InstallHimokuSetteiServices(datMod, &mainForm->Services());
+    // The calculator window the main window makes hidden and shows with "電卓".
+    InstallCalculatorServices(mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

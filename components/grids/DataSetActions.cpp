@@ -169,3 +169,55 @@ void TDataSetAppend::ExecuteTarget(TClientDataSet& ds)
     ds.Last();
     ds.Append();
 }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool editing(const TClientDataSet* ds)
+{
+    return ds && ds->Active() &&
+           (ds->State() == zk::ds::TDataSetState::dsEdit || ds->State() == zk::ds::TDataSetState::dsInsert);
+}
+
+}  // namespace
+
+void TDataSetPost::UpdateTarget(TClientDataSet* ds)
+{
+    setEnabled(editing(ds));
+}
+
+void TDataSetPost::ExecuteTarget(TClientDataSet& ds)
+{
+    ds.Post();
+}
+
+void TDataSetCancel::UpdateTarget(TClientDataSet* ds)
+{
+    setEnabled(editing(ds));
+}
+
+void TDataSetCancel::ExecuteTarget(TClientDataSet& ds)
+{
+    ds.Cancel();
+}
+
+void TDataSetPrior::UpdateTarget(TClientDataSet* ds)
+{
+    setEnabled(ds && ds->Active() && !ds->Bof());
+}
+
+void TDataSetPrior::ExecuteTarget(TClientDataSet& ds)
+{
+    ds.Prior();
+}
+
+void TDataSetNext::UpdateTarget(TClientDataSet* ds)
+{
+    setEnabled(ds && ds->Active() && !ds->Eof());
+}
+
+void TDataSetNext::ExecuteTarget(TClientDataSet& ds)
+{
+    ds.Next();
+}

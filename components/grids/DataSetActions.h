@@ -133,3 +133,39 @@ public:
     void UpdateTarget(zk::ds::TClientDataSet* dataSet) override;
     void ExecuteTarget(zk::ds::TClientDataSet& dataSet) override;
 };
+
+// Posts the pending edit; enabled while the dataset is in edit or insert state.
+class TDataSetPost : public TDataSetAction {
+    Q_OBJECT
+public:
+    using TDataSetAction::TDataSetAction;
+    void UpdateTarget(zk::ds::TClientDataSet* dataSet) override;
+    void ExecuteTarget(zk::ds::TClientDataSet& dataSet) override;
+};
+
+// Cancels the pending edit; enabled while the dataset is in edit or insert state.
+class TDataSetCancel : public TDataSetAction {
+    Q_OBJECT
+public:
+    using TDataSetAction::TDataSetAction;
+    void UpdateTarget(zk::ds::TClientDataSet* dataSet) override;
+    void ExecuteTarget(zk::ds::TClientDataSet& dataSet) override;
+};
+
+// Moves to the previous record; disabled at the beginning of the dataset.
+class TDataSetPrior : public TDataSetAction {
+    Q_OBJECT
+public:
+    using TDataSetAction::TDataSetAction;
+    void UpdateTarget(zk::ds::TClientDataSet* dataSet) override;
+    void ExecuteTarget(zk::ds::TClientDataSet& dataSet) override;
+};
+
+// Moves to the next record; disabled at the end of the dataset.
+class TDataSetNext : public TDataSetAction {
+    Q_OBJECT
+public:
+    using TDataSetAction::TDataSetAction;
+    void UpdateTarget(zk::ds::TClientDataSet* dataSet) override;
+    void ExecuteTarget(zk::ds::TClientDataSet& dataSet) override;
+};

@@ -187,3 +187,90 @@ TColor AdjustLumaColor(TColor color, int step)
     last = {true, color, step, result};
     return result;
 }
+
+// ---------------------------------------------------------------- colour texts
+
+namespace {
+
+struct TColorName {
+    TColor color;
+    const char* name;
+};
+
+constexpr TColorName kColorNames[] = {
+    {0x000000, "clBlack"},
+    {0x000080, "clMaroon"},
+    {0x008000, "clGreen"},
+    {0x008080, "clOlive"},
+    {0x800000, "clNavy"},
+    {0x800080, "clPurple"},
+    {0x808000, "clTeal"},
+    {0x808080, "clGray"},
+    {0xC0C0C0, "clSilver"},
+    {0x0000FF, "clRed"},
+    {0x00FF00, "clLime"},
+    {0x00FFFF, "clYellow"},
+    {0xFF0000, "clBlue"},
+    {0xFF00FF, "clFuchsia"},
+    {0xFFFF00, "clAqua"},
+    {0xFFFFFF, "clWhite"},
+    {0xC0DCC0, "clMoneyGreen"},
+    {0xF0CAA6, "clSkyBlue"},
+    {0xF0FBFF, "clCream"},
+    {0xA4A0A0, "clMedGray"},
+    {clSystemColor | 0, "clScrollBar"},
+    {clSystemColor | 1, "clBackground"},
+    {clSystemColor | 2, "clActiveCaption"},
+    {clSystemColor | 3, "clInactiveCaption"},
+    {clSystemColor | 4, "clMenu"},
+    {clSystemColor | 5, "clWindow"},
+    {clSystemColor | 6, "clWindowFrame"},
+    {clSystemColor | 7, "clMenuText"},
+    {clSystemColor | 8, "clWindowText"},
+    {clSystemColor | 9, "clCaptionText"},
+    {clSystemColor | 10, "clActiveBorder"},
+    {clSystemColor | 11, "clInactiveBorder"},
+    {clSystemColor | 12, "clAppWorkSpace"},
+    {clSystemColor | 13, "clHighlight"},
+    {clSystemColor | 14, "clHighlightText"},
+    {clSystemColor | 15, "clBtnFace"},
+    {clSystemColor | 16, "clBtnShadow"},
+    {clSystemColor | 17, "clGrayText"},
+    {clSystemColor | 18, "clBtnText"},
+    {clSystemColor | 19, "clInactiveCaptionText"},
+    {clSystemColor | 20, "clBtnHighlight"},
+    {clSystemColor | 21, "cl3DDkShadow"},
+    {clSystemColor | 22, "cl3DLight"},
+    {clSystemColor | 23, "clInfoText"},
+    {clSystemColor | 24, "clInfoBk"},
+    {clSystemColor | 26, "clHotLight"},
+    {clSystemColor | 27, "clGradientActiveCaption"},
+    {clSystemColor | 28, "clGradientInactiveCaption"},
+    {clSystemColor | 29, "clMenuHighlight"},
+    {clSystemColor | 30, "clMenuBar"},
+    {0x1FFFFFFF, "clNone"},
+    {0x20000000, "clDefault"},
+};
+
+}  // namespace
+
+QString ColorToString(TColor color)
+{
+    for (const TColorName& n : kColorNames)
+        if (n.color == color) return QString::fromLatin1(n.name);
+    return QStringLiteral("$%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<TColor> StringToColor(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const TColorName& n : kColorNames)
+        if (t.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) return n.color;
+    bool ok = false;
+    qint64 value = 0;
+    if (t.startsWith(u'$')) value = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) value = t.mid(2).toLongLong(&ok, 16);
+    else value = t.toLongLong(&ok, 10);
+    if (!ok || value < INT32_MIN || value > UINT32_MAX) return std::nullopt;
+    return TColor(quint32(value));
+}

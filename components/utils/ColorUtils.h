@@ -8,7 +8,10 @@
 // Routines documented as "without resolving" work on the three low bytes of
 // whatever they are given.
 #include <QColor>
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 using TColor = quint32;
 
@@ -94,3 +97,11 @@ TColor ColorAdjustLuma(TColor rgb, int step);
 // remembered per thread, so repeated calls with the same pair (a grid painting
 // its cells) do not recompute.
 TColor AdjustLumaColor(TColor color, int step);
+
+// The stored text of a colour, as the settings keep it: the name of a named
+// colour ("clBlack", "clLime", "clMoneyGreen", "clBtnFace", "clNone" ...),
+// otherwise "$" and eight upper-case hex digits ("$00000040").
+QString ColorToString(TColor color);
+// The colour of such a text: a colour name (any letter case) or a number
+// ("$00000040", decimal); nullopt for anything else.
+std::optional<TColor> StringToColor(const QString& text);

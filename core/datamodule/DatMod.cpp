@@ -34,6 +34,10 @@ TDatMod::TDatMod(QObject* parent)
 {
     m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
     m_model = std::make_unique<TDatModModel>(*this);
+    m_copyClt = std::make_unique<zk::ds::TClientDataSet>();
+    m_copyClt->SetName(QStringLiteral("CopyClt"));
+    m_copyHeaderClt = std::make_unique<zk::ds::TClientDataSet>();
+    m_copyHeaderClt->SetName(QStringLiteral("CopyHeaderClt"));
     setUpSettingStore();
     setUpAlerter();
     CommonState().SetHost(this);
@@ -43,6 +47,8 @@ TDatMod::~TDatMod()
 {
     CommonState().SetHost(nullptr);
     if (m_alerter) m_alerter->stop();
+    m_copyClt->Close();
+    m_copyHeaderClt->Close();
     m_model.reset();
     m_iniFile.reset();
     m_settingTbl.reset();

@@ -10,10 +10,14 @@
 #include "Query.h"
 #include "Transaction.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QFont>
+#include <QList>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class TDBUtility;
 namespace zk::ds {
@@ -46,8 +50,32 @@ void ClearNameCaches();
 // ---- end of card repayments, day rows and name caches
 
 
+// One entry of a pick list: its text and the code attached to it (none for
+// a fixed entry such as "すべて").
+struct TStringListItem {
+    QString Text;
+    std::optional<int> Code;
+    bool operator==(const TStringListItem&) const = default;
+};
+using TStringListItems = QList<TStringListItem>;
+
+// The journal filter of the account summary. The codes count only while
+// JyoukenON; 0 is no filter.
+struct TJyouken {
+    int HimokuCode = 0;
+    int HinmeiCode = 0;
+    int ShopCode = 0;
+    int PersonCode = 0;
+    int KouzaCode = 0;
+    QDate StartDate;  // invalid: no lower bound
+    QDate EndDate;    // invalid: no upper bound
+    bool IncludeReserve = false;
+    bool JyoukenON = false;
+};
+
 class TDatMod;
 class TDBIniFile;
+class TMyDBGrid;
 namespace zk::ds {
 class TClientDataSet;
 class TDataSetProvider;
@@ -138,6 +166,23 @@ public:
     // resources drop that book's lists).
     void SetOnBookClosed(std::function<void()> f) { m_onBookClosed = std::move(f); }
 
+    // The font dialog's choice: when its name or size differs from the
+    // application font, or with inReset (the default font), the application
+    // font changes and its change time is stamped; the font is stored in
+    // every case.
+    void SetAppliFont(const QFont& inFont, bool inReset);
+    // A data grid takes the application font, titles and columns included.
+    static void SetAppliFontToGrid(TMyDBGrid* inGrid);
+
+    // ---- the row copy buffer of the journal screens: the copied lines, the
+    // copied voucher header and what was copied (ssNon, dsNon, msNon until a
+    // copy sets them).
+    zk::ds::TClientDataSet& CopyClt() { return *m_copyClt; }
+    zk::ds::TClientDataSet& CopyHeaderClt() { return *m_copyHeaderClt; }
+    TSyuSiIdo CopyCltCltSyuSiIdo = ssNon;
+    TDataStyle CopyCltCltDataStyle = dsNon;
+    TMeisaiMode CopyCltCltMeisaiMode = msNon;
+
     // ICommonStateHost
     void WriteBookSetting(const QString& section, const QString& ident, bool value) override;
     void StampLastUpdateTime() override;
@@ -184,6 +229,27 @@ public:
     QString MakeHinmeiSql(THimokuBunrui inBunrui, int inHimokuCode);
     QString MakeShopSql(THimokuBunrui inBunrui, int inHimokuCode);
     QString MakePersonSql();
+    // The pick list of a category list type: the statement of MakeHimokuSql
+    // (special categories as the common state shows them), inAddText as the
+    // one fixed entry, names without codes, inOmmitCode (-1: none) left out.
+    void SetHimokuList(TStringListItems& inStrings, THimokuListType inHimokuListType, TSyuSiIdo inSyuSiIdo,
+                       const QString& inAddText, TKariKasi inKari, int inOmmitCode);
+    // Fills a list from a statement with the columns CODE and NAME: the
+    // non-empty fixed entries first (without codes), then every row with a
+    // non-empty NAME but the omitted code (-1: none), as "code: name" when
+    // inWithCode, else the name, each with its code. The list keeps what it
+    // held when the statement fails.
+    void SetStringList(TStringListItems& inStrings, const QString& inCommnadText, const QStringList& inAddList,
+                       bool inWithCode, int inOmmitCode);
+    // The account summary's journal statement (lines aliased M) into the
+    // dataset, which is closed first: head, join, the joins a top class
+    // needs, the where lines (or " WHERE 0 = 0"), the filter's conditions,
+    // tail; the parameters the conditions use are given their values.
+    void SetJyoukenSql(zk::ds::TClientDataSet& inDataSet, const TJyouken& inJyouken, const QStringList& inHead,
+                       const QStringList& inTail, const QStringList& inWhere, const QStringList& inJoin);
+    // Every dataset behind the data sources among the owner's children
+    // accepts any value: no read-only fields, no required-field checks.
+    static void SetQueryFieldsWritable(QObject* inOwner);
     bool LookUpMeisai(int inDataNo);
     static int GetMaxLength(TSelecterItem inSelecterItem);
     QString GetAimai(const QString& inText);
@@ -310,5 +376,7 @@ private:
         void operator()(TDBUtility* p) const;
     };
     std::unique_ptr<zk::db::Query> m_applySql;
+    std::unique_ptr<zk::ds::TClientDataSet> m_copyClt;
+    std::unique_ptr<zk::ds::TClientDataSet> m_copyHeaderClt;
     std::unique_ptr<TDBUtility, DBUtilityDeleter> m_dbUtility;
 };

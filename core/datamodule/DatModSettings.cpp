@@ -2,6 +2,7 @@
 // and what the data module keeps of an open book.
 #include "AppRegistry.h"
 #include "CommonState.h"
+#include "ControlRoutines.h"
 #include "DatMod.h"
 #include "Exceptions.h"
 #include "FbError.h"
@@ -210,4 +211,14 @@ void TDatMod::LoadCommonOption()
     cs.SetInupuFormula(reg.ReadBool(common, QStringLiteral("InupuFormula"), true));
     cs.SetSelectorAutoPupup(reg.ReadBool(common, QStringLiteral("SelectorAutoPupup"), true));
     TDatModServices::call(m_services.ApplyAllBtnShow, "all edit buttons");
+}
+
+void TDatMod::SetAppliFont(const QFont& inFont, bool inReset)
+{
+    ::SetAppliFont(AppSettings(), inFont, inReset);
+}
+
+void TDatMod::SetAppliFontToGrid(TMyDBGrid* inGrid)
+{
+    SetDBGridFont(inGrid, AppliFont());
 }

@@ -2,10 +2,15 @@
 // check, sample data and shifting a year; the pick-list statements and the
 // small query services.
 #include "AimaiConvert.h"
+#include "ClientDataSet.h"
+#include "CommonState.h"
 #include "ConnectionString.h"
+#include "DataSource.h"
+#include "DataUtility.h"
 #include "DatMod.h"
 #include "Exceptions.h"
 #include "FbError.h"
+#include "HimokuTree.h"
 #include "Prompt.h"
 #include "Script.h"
 #include "WaitCursor.h"
@@ -300,5 +305,117 @@ void TDatMod::RemakeAimai()
     } catch (...) {
         RollBack();
         throw;
+    }
+}
+
+// ---------------------------------------------------------------- pick lists
+
+void TDatMod::SetHimokuList(TStringListItems& inStrings, THimokuListType inHimokuListType, TSyuSiIdo inSyuSiIdo,
+                            const QString& inAddText, TKariKasi inKari, int inOmmitCode)
+{
+    SetStringList(inStrings, MakeHimokuSql(inHimokuListType, inSyuSiIdo, inKari, CommonState().TokubetuShow()),
+                  {inAddText}, false, inOmmitCode);
+}
+
+void TDatMod::SetStringList(TStringListItems& inStrings, const QString& inCommnadText, const QStringList& inAddList,
+                            bool inWithCode, int inOmmitCode)
+{
+    // The rows are read first: a failing statement leaves the list as it was.
+    TStringListItems items;
+    for (const QString& fixed : inAddList)
+        if (!fixed.isEmpty()) items.append({fixed, std::nullopt});
+    zk::db::Query q(m_connection, m_transaction.get());
+    q.setSql(inCommnadText);
+    q.open();
+    while (q.next()) {
+        const int code = q.field(QStringLiteral("CODE")).asInt();
+        const QString name = q.field(QStringLiteral("NAME")).asString();
+        if ((inOmmitCode != -1 && code == inOmmitCode) || name.isEmpty()) continue;
+        items.append({inWithCode ? QStringLiteral("%1: %2").arg(code).arg(name) : name, code});
+    }
+    q.close();
+    inStrings = std::move(items);
+}
+
+void TDatMod::SetJyoukenSql(zk::ds::TClientDataSet& inDataSet, const TJyouken& inJyouken, const QStringList& inHead,
+                            const QStringList& inTail, const QStringList& inWhere, const QStringList& inJoin)
+{
+    const int himokuCode = inJyouken.JyoukenON ? inJyouken.HimokuCode : 0;
+    const int hinmeiCode = inJyouken.JyoukenON ? inJyouken.HinmeiCode : 0;
+    const int shopCode = inJyouken.JyoukenON ? inJyouken.ShopCode : 0;
+    const int personCode = inJyouken.JyoukenON ? inJyouken.PersonCode : 0;
+    const int kouzaCode = inJyouken.JyoukenON ? inJyouken.KouzaCode : 0;
+    // A code without a node in the main tree counts as a category of its own.
+    auto kindOf = [](const PHimokuData d) { return d ? int(d->NodeType) : 60; };
+    const PHimokuData himoku = himokuCode ? GetTreeHimokuData(himokuCode, MainHimokuTree.get()) : nullptr;
+    const PHimokuData kouza = kouzaCode ? GetTreeHimokuData(kouzaCode, MainHimokuTree.get()) : nullptr;
+    const int himokuKind = kindOf(himoku), kouzaKind = kindOf(kouza);
+
+    inDataSet.Close();
+    QStringList l = inHead;
+    l << inJoin;
+    auto topJoin = [&](const char* kari, const char* kasi) {
+        l << QStringLiteral("          INNER JOIN HIMOKU %1").arg(QLatin1String(kari))
+          << QStringLiteral("            ON M.KARICODE = %1.CODE").arg(QLatin1String(kari))
+          << QStringLiteral("          INNER JOIN HIMOKU %1").arg(QLatin1String(kasi))
+          << QStringLiteral("            ON M.KASICODE = %1.CODE").arg(QLatin1String(kasi));
+    };
+    if (himokuCode && himokuKind == 20) topJoin("HR1", "HS1");
+    if (kouzaCode && kouzaKind == 20) topJoin("HR2", "HS2");
+    if (inWhere.isEmpty())
+        l << QStringLiteral(" WHERE") << QStringLiteral("     0 = 0");
+    else
+        l << inWhere;
+    if (inJyouken.StartDate.isValid()) l << QStringLiteral(" AND M.RECDATE >= :StartDay");
+    if (inJyouken.EndDate.isValid()) l << QStringLiteral(" AND M.RECDATE <= :EndDay");
+    // Every value that enters the text is a number of the category model.
+    auto codeCondition = [&](int code, const PHimokuData d, int kind, const QString& param, const char* kari,
+                             const char* kasi) -> bool {
+        if (!code) return false;
+        if (kind == 20) {
+            l << QStringLiteral(" AND (%1.BUNRUI = %3 OR %2.BUNRUI = %3)")
+                     .arg(QLatin1String(kari), QLatin1String(kasi))
+                     .arg(int(d->Bunrui));
+            return false;
+        }
+        // A group of any kind stands for the codes below it; so does the
+        // asset or liability node, whose lines are those of its accounts.
+        if (d && (kind == 30 || kind == 40 || kind == 50)) {
+            const QString list = d->ChildHimokuListStr.isEmpty() ? QString::number(code) : d->ChildHimokuListStr;
+            l << QStringLiteral(" AND (M.KARICODE IN (%1) OR M.KASICODE IN (%1))").arg(list);
+            return false;
+        }
+        l << QStringLiteral(" AND (M.KARICODE = :%1 OR M.KASICODE = :%1)").arg(param);
+        return true;
+    };
+    const bool himokuParam = codeCondition(himokuCode, himoku, himokuKind, QStringLiteral("HimokuCode"), "HR1", "HS1");
+    const bool kouzaParam = codeCondition(kouzaCode, kouza, kouzaKind, QStringLiteral("KouzaCode"), "HR2", "HS2");
+    if (hinmeiCode) l << QStringLiteral(" AND M.HINMEICODE = :HinmeiCode");
+    if (shopCode) l << QStringLiteral(" AND M.SHOPCODE = :ShopCode");
+    if (personCode) l << QStringLiteral(" AND M.PERSONCODE = :PersonCode");
+    if (!inJyouken.IncludeReserve) l << QStringLiteral(" AND M.RESERVED = False ");
+    l << inTail;
+
+    inDataSet.SetCommandText(l.join(u'\n'));
+    inDataSet.ClearParams();
+    if (inJyouken.StartDate.isValid()) inDataSet.SetParam(QStringLiteral("StartDay"), inJyouken.StartDate);
+    if (inJyouken.EndDate.isValid()) inDataSet.SetParam(QStringLiteral("EndDay"), inJyouken.EndDate);
+    if (himokuParam) inDataSet.SetParam(QStringLiteral("HimokuCode"), himokuCode);
+    if (kouzaParam) inDataSet.SetParam(QStringLiteral("KouzaCode"), kouzaCode);
+    if (hinmeiCode) inDataSet.SetParam(QStringLiteral("HinmeiCode"), hinmeiCode);
+    if (shopCode) inDataSet.SetParam(QStringLiteral("ShopCode"), shopCode);
+    if (personCode) inDataSet.SetParam(QStringLiteral("PersonCode"), personCode);
+}
+
+void TDatMod::SetQueryFieldsWritable(QObject* inOwner)
+{
+    if (!inOwner) return;
+    for (TDataSource* source : inOwner->findChildren<TDataSource*>()) {
+        zk::ds::TClientDataSet* ds = source->DataSet();
+        if (!ds) continue;
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            ds->Fields(i).SetReadOnly(false);
+            ds->Fields(i).SetRequired(false);
+        }
     }
 }

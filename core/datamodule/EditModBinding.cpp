@@ -13,13 +13,12 @@ TEditModSources MakeEditModSources(TDatMod& dm)
     // The statements take their values as numbers made by the data module,
     // never typed text; they run on the book's transaction when one is open.
     s.RunCodeNameSql = [&dm](const QString& sql) {
+        // One filler for every pick list: the data module's.
+        TStringListItems items;
+        dm.SetStringList(items, sql, {}, false, -1);
         std::vector<std::pair<int, QString>> rows;
-        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-        q.setSql(sql);
-        q.open();
-        while (q.next())
-            rows.emplace_back(q.field(QStringLiteral("CODE")).asInt(), q.field(QStringLiteral("NAME")).asString());
-        q.close();
+        rows.reserve(size_t(items.size()));
+        for (const TStringListItem& item : items) rows.emplace_back(item.Code.value_or(0), item.Text);
         return rows;
     };
     s.MakeHimokuSql = [&dm](THimokuListType type, TSyuSiIdo syuSiIdo, TKariKasi kari, bool tokubetuShou) {

@@ -1,5 +1,7 @@
 #include "EditMod.h"
 
+#include "ControlRoutines.h"
+
 #include "CommonState.h"
 #include "Exceptions.h"
 #include "HimokuTree.h"
@@ -331,18 +333,7 @@ QString TCmbNenGetu::NenGetuText(const QDate& Month)
 void TCmbNenGetu::FillMonths()
 {
     const QString text = currentText();
-    QDate start = FStartMonth;
-    if (!start.isValid()) {
-        const QDate today = QDate::currentDate();
-        start = QDate(today.year(), today.month(), 1).addMonths(-6);
-    }
-    start = QDate(start.year(), start.month(), 1);
-    clear();
-    addItem(QString(), 0);
-    for (int i = 0; i < 12; ++i) {
-        const QDate month = start.addMonths(i);
-        addItem(QStringLiteral("%1/%2").arg(month.year()).arg(month.month()), month);
-    }
+    SetMonthListItems(this, 12, FStartMonth);
     // Opening the list must not wipe what the user typed.
     setEditText(text);
 }
@@ -1023,7 +1014,7 @@ QWidget* TEditMod::FocusNextControl(QWidget* Form, QWidget* Control, bool Forwar
                               (w->isVisible() || !Form->isVisible());
         if (!canFocus) continue;
         if (TabStopsOnly ? (w->focusPolicy() & Qt::TabFocus) == 0 : w->parentWidget() != Form) continue;
-        if (w->isVisible()) w->setFocus(Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        SetFocusIfShowing(w, Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return w;
     }
     return nullptr;
@@ -1275,7 +1266,7 @@ QComboBox* TEditMod::CreateCmbYear(QWidget* Parent, int MainNendo)
 {
     auto* combo = new QComboBox(Parent);
     combo->setMaxVisibleItems(12);
-    for (int year = MainNendo - 14; year <= MainNendo + 5; ++year) combo->addItem(QString::number(year), year);
+    SetYearComboProperties(combo, 14, 5, MainNendo);
     return combo;
 }
 
@@ -1283,10 +1274,7 @@ QComboBox* TEditMod::CreateCmbGetudo(QWidget* Parent, int SimeTuki)
 {
     auto* combo = new QComboBox(Parent);
     combo->setMaxVisibleItems(12);
-    for (int i = 1; i <= 12; ++i) {
-        const int month = (SimeTuki + i - 1) % 12 + 1;
-        combo->addItem(QString::number(month), month);
-    }
+    SetMonthComboProperties(combo, SimeTuki);
     return combo;
 }
 

@@ -142,6 +142,20 @@ void LoadAppliFont(TMyRegistryIniFile& settings)
     if (appliFontReceiver()) appliFontReceiver()(AppliFont());
 }
 
+void SetAppliFont(TMyRegistryIniFile& settings, const QFont& font, bool reset)
+{
+    const bool differs = font.family() != AppliFont().family() || font.pointSize() != AppliFont().pointSize() || reset;
+    if (differs) {
+        if (reset)
+            CreateAppliFont();
+        else
+            AppliFont() = font;
+        SetAppliDispCalcDate(QDateTime::currentDateTime());
+        settings.WriteDateTime(RegKeys::MainForm, kAppliDispCalcDate, AppliDispCalcDate());
+    }
+    SaveFont(settings, RegKeys::MainForm, AppliFont());
+}
+
 void ReloadFontAllForms()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {

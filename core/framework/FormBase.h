@@ -51,6 +51,11 @@ void SaveFont(TMyRegistryIniFile& settings, const QString& section, const QFont&
 // "AppliDispCalcDate" (now, and written, when missing or unreadable), then
 // the look resources, when they exist, take the font.
 void LoadAppliFont(TMyRegistryIniFile& settings);
+// The font dialog's choice: when its name or size differs from AppliFont,
+// or with reset (AppliFont made anew at its defaults), AppliFont changes and
+// AppliDispCalcDate := now, stored as "MainForm" "AppliDispCalcDate". The
+// font is stored under "MainForm" in every case.
+void SetAppliFont(TMyRegistryIniFile& settings, const QFont& font, bool reset);
 // The look resources install what they do with a loaded application font;
 // an empty function when they go.
 void SetAppliFontReceiver(std::function<void(const QFont&)> receiver);

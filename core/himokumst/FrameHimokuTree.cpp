@@ -1,5 +1,6 @@
 #include "FrameHimokuTree.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QFontMetrics>
@@ -198,7 +199,16 @@ TFrameHimokuTree::TFrameHimokuTree(QWidget* parent) : QWidget(parent), m_tree(ne
         if (m_syncing) return;
         m_rules.SetExpanded(m_tree->NodeOf(item), on);
         updateIcon(item);
+        if (m_rules.TreeMode() != tmNormal) updateStates();
     };
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        if (m_syncing || m_rules.TreeMode() != tmSimilation) return;
+        THimokuTreeNode* node = m_tree->NodeOf(item);
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (!node || node->Checked == checked) return;
+        m_rules.SetChecked(node, checked);
+        updateStates();
+    });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [expand](QTreeWidgetItem* i) { expand(i, true); });
     connect(m_tree, &QTreeWidget::itemCollapsed, this, [expand](QTreeWidgetItem* i) { expand(i, false); });
 }
@@ -234,10 +244,10 @@ void TFrameHimokuTree::addItems(QTreeWidgetItem* parentItem, THimokuTreeNode& no
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
         item->setData(0, kNodeRole, QVariant::fromValue(quintptr(child.get())));
         item->setText(0, child->Data.DataName);
-        Qt::ItemFlags flags = Qt::ItemIsSelectable;
-        if (child->Enabled) flags |= Qt::ItemIsEnabled;
-        if (THimokuTreeRules::CanDrag(child.get())) flags |= Qt::ItemIsDragEnabled;
-        flags |= Qt::ItemIsDropEnabled;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+        if (THimokuTreeRules::CanDrag(child.get()) && m_rules.TreeMode() != tmFixSimulation)
+            flags |= Qt::ItemIsDragEnabled;
+        if (m_rules.TreeMode() == tmSimilation) flags |= Qt::ItemIsUserCheckable;
         item->setFlags(flags);
         if (m_nodeHeight > 0) item->setSizeHint(0, QSize(-1, m_nodeHeight));
         m_items.emplace(child.get(), item);
@@ -248,6 +258,28 @@ void TFrameHimokuTree::addItems(QTreeWidgetItem* parentItem, THimokuTreeNode& no
     }
 }
 
+void TFrameHimokuTree::updateStates()
+{
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    const bool checks = m_rules.TreeMode() == tmSimilation;
+    for (const auto& [node, item] : m_items) {
+        Qt::ItemFlags flags = item->flags();
+        flags.setFlag(Qt::ItemIsEnabled, node->Enabled);
+        item->setFlags(flags);
+        if (checks) item->setCheckState(0, node->Checked ? Qt::Checked : Qt::Unchecked);
+        const bool grey = m_rules.IsGreyed(node);
+        QFont f = item->font(0);
+        f.setItalic(grey);
+        item->setFont(0, f);
+        if (grey)
+            item->setForeground(0, QColor(Qt::gray));
+        else
+            item->setData(0, Qt::ForegroundRole, QVariant());
+    }
+    m_syncing = wasSyncing;
+}
+
 void TFrameHimokuTree::refresh()
 {
     m_syncing = true;
@@ -255,6 +287,8 @@ void TFrameHimokuTree::refresh()
     m_tree->clear();
     m_items.clear();
     addItems(nullptr, m_rules.Root());
+    updateStates();
+    m_tree->setRootIsDecorated(m_rules.TreeMode() != tmNormal);
     m_tree->setUpdatesEnabled(true);
     m_syncing = false;
     syncCurrent();
@@ -288,6 +322,27 @@ void TFrameHimokuTree::TreeSetHimokuSettei(zk::ds::TClientDataSet* dataSet, TSyu
     m_rules.OnFocusChanged = std::move(announce);
     refresh();
     if (announced && OnFocusChanged) OnFocusChanged(first);
+}
+
+void TFrameHimokuTree::TreeSetSim(const TTree* himokuTree, const std::vector<int>& topCodes, bool simulation)
+{
+    m_items.clear();
+    m_syncing = true;
+    m_tree->clear();
+    m_syncing = false;
+    m_rules.TreeSetSim(himokuTree, topCodes, simulation);
+    refresh();
+}
+
+void TFrameHimokuTree::Clear()
+{
+    m_rules.Clear();
+    refresh();
+}
+
+THimokuData* TFrameHimokuTree::GetNodeHimokuData(const QTreeWidgetItem* item) const
+{
+    return THimokuTreeRules::GetNodeHimokuData(m_tree->NodeOf(item));
 }
 
 THimokuData* TFrameHimokuTree::AddHimoku(int himokuIndex, const QString& name, THimokuNodeType nodeType)
@@ -325,6 +380,14 @@ void TFrameHimokuTree::HimokuNameChange(int himokuIndex, const QString& name)
     if (QTreeWidgetItem* item = ItemOf(himokuIndex)) item->setText(0, name);
 }
 
+void TFrameHimokuTree::RefreshNode(int himokuIndex)
+{
+    QTreeWidgetItem* item = ItemOf(himokuIndex);
+    if (!item) return;
+    if (const THimokuTreeNode* n = m_rules.NodeByIndex(himokuIndex)) item->setText(0, n->Data.DataName);
+    updateIcon(item);
+}
+
 bool TFrameHimokuTree::NodeUpDown(bool up)
 {
     if (!m_rules.NodeUpDown(up)) return false;
@@ -345,4 +408,12 @@ void TFrameHimokuTree::DoSetFont()
     const int h = QFontMetrics(font()).boundingRect(QStringLiteral("か")).height();
     m_nodeHeight = h > 18 ? h : 0;
     refresh();
+}
+
+void ClearAllVirtualTrees()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* frame = qobject_cast<TFrameHimokuTree*>(top)) frame->Clear();
+        for (TFrameHimokuTree* frame : top->findChildren<TFrameHimokuTree*>()) frame->Clear();
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The category tree editor of the settings window: shows the tree of one page
-// that THimokuTreeRules keeps and forwards the user's clicks, expands, drags
-// and the window's move buttons to it. Every rule lives in the rules class.
+// The category tree of the settings window and of the chart screen: shows the
+// tree that THimokuTreeRules keeps (the editor over one page's rows, or a
+// chart tree over the category model with check boxes) and forwards the
+// user's clicks, expands, checks, drags and the window's move buttons to it.
+// Every rule lives in the rules class.
 #include "HimokuSetteiWindow.h"
 #include "HimokuTreeRules.h"
 
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class QTreeWidgetItem;
 
@@ -59,11 +62,20 @@ public:
 
     // ---- operations (see THimokuTreeRules)
     void TreeSetHimokuSettei(zk::ds::TClientDataSet* dataSet, TSyuSiIdo syuSiIdo, bool visibleOnly);
+    void TreeSetSim(const TTree* himokuTree, const std::vector<int>& topCodes, bool simulation);
+    // The tree holds no node any more.
+    void Clear();
+    TTreeMode TreeMode() const { return m_rules.TreeMode(); }
+    // The record of an item's node: the row's in the editor, the model's in
+    // the chart modes; null for none.
+    THimokuData* GetNodeHimokuData(const QTreeWidgetItem* item) const;
     void SaveTreeToDataSet() { m_rules.SaveTreeToDataSet(); }
     THimokuData* AddHimoku(int himokuIndex, const QString& name, THimokuNodeType nodeType);
     void DeleteHimoku(int himokuIndex);
     void SelectNode(int himokuIndex);
     void HimokuNameChange(int himokuIndex, const QString& name);
+    // The node of that row shows its record again (text and picture).
+    void RefreshNode(int himokuIndex);
     void SetNodeCode(int himokuIndex, int code) { m_rules.SetNodeCode(himokuIndex, code); }
     THimokuData* GetNodeDataByIndex(int himokuIndex) const { return m_rules.GetNodeDataByIndex(himokuIndex); }
     bool CheckHimokuExistName(const QString& name) const { return m_rules.CheckHimokuExistName(name); }
@@ -79,6 +91,8 @@ private:
     void addItems(QTreeWidgetItem* parentItem, THimokuTreeNode& node);
     void syncCurrent();
     void updateIcon(QTreeWidgetItem* item);
+    // Enabled, check and grey-italic look of every item from its node.
+    void updateStates();
 
     THimokuTreeRules m_rules;
     THimokuTreeView* m_tree;
@@ -86,3 +100,7 @@ private:
     bool m_syncing = false;
     int m_nodeHeight = 0;
 };
+
+// Empties every category tree of every window: their nodes refer to the
+// category records that are about to be rebuilt or freed.
+void ClearAllVirtualTrees();

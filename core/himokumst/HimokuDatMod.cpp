@@ -12,6 +12,7 @@
 #include "Rounding.h"
 
 #include <QDate>
+#include <QHash>
 
 using namespace zk::ds;
 
@@ -426,13 +427,63 @@ void THimokuDatMod::afterOpen()
         ds->SetFilter(filter);
         ds->SetFiltered(true);
     }
-    PageSimebiClt.CloneCursor(HimokuCommonClt, true);
-    PageSimebiClt.SetFilter([page](const TRecordRef& r) { return r.Value(kCode).toInt() == page; });
-    PageSimebiClt.SetFiltered(true);
+    openPageSimebi();
+    hookListHandlers();
     HimokuClt.AfterScroll = [this](TClientDataSet&) { afterScroll(); };
     HimokuClt.BeforeDelete = [this](TClientDataSet&) { beforeDelete(); };
     HimokuClt.BeforePost = [this](TClientDataSet& ds) { beforePost(ds); };
     HimokuClt.OnNewRecord = [this](TClientDataSet& ds) { newRecord(ds); };
+}
+
+void THimokuDatMod::openPageSimebi()
+{
+    const int page = FPageHimokuCode;
+    PageSimebiClt.CloneCursor(HimokuCommonClt, true);
+    PageSimebiClt.SetFilter([page](const TRecordRef& r) { return r.Value(kCode).toInt() == page; });
+    PageSimebiClt.SetFiltered(true);
+}
+
+void THimokuDatMod::hookListHandlers()
+{
+    // The list shows the coded columns as texts too; the account and the
+    // payment-day shift are typed as plain numbers there, not chosen.
+    hookTextHandlers(HimokuCltList);
+    TField& aite = HimokuCltList.FieldByName(QStringLiteral("AITECODE"));
+    aite.OnGetText = nullptr;
+    aite.OnSetText = nullptr;
+    HimokuCltList.FieldByName(QStringLiteral("HOLIDAYSHIFT")).OnSetText = [](TField& f, const QString& text) {
+        const int i = indexOfName(text, HoliDayShiftName);
+        if (i >= 0) f.SetAsInteger(i);
+    };
+    for (const char* flag : {"VISIBLE", "TOKUBETU"})
+        HimokuCltList.FieldByName(QString::fromLatin1(flag)).SetDisplayValues(QStringLiteral("○;"));
+}
+
+void THimokuDatMod::setHistoryMark(TClientDataSet& ds, const char* field, bool on)
+{
+    if (!ds.Active() || ds.IsEmpty()) return;
+    ds.CheckBrowseMode();
+    TField& f = ds.FieldByName(QString::fromLatin1(field));
+    if (!f.IsNull() && f.AsBoolean() == on) return;
+    ds.Edit();
+    f.SetAsBoolean(on);
+    ds.Post();
+}
+
+void THimokuDatMod::SetHimokuZeiHistory(bool hasHistory)
+{
+    setHistoryMark(HimokuClt, "ZeiHistory", hasHistory);
+}
+
+void THimokuDatMod::SetHimokuSimeHistory(bool hasHistory)
+{
+    setHistoryMark(HimokuClt, "SimeHistory", hasHistory);
+}
+
+void THimokuDatMod::SetPageSimeHistory(bool hasHistory)
+{
+    if (!PageSimebiClt.Active() && HimokuCommonClt.Active()) openPageSimebi();
+    setHistoryMark(PageSimebiClt, "SimeHistory", hasHistory);
 }
 
 void THimokuDatMod::CloseData() { HimokuCommonClt.Close(); }
@@ -708,6 +759,55 @@ bool THimokuDatMod::validateRows()
     return true;
 }
 
+bool THimokuDatMod::validateCodes()
+{
+    AllRows all(HimokuCommonClt);
+    auto name = [&] { return all.ds.FieldByName(QStringLiteral("NAME")).AsString(); };
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
+        if (all.ds.UpdateStatus() != TUpdateStatus::usModified) continue;
+        TField& codeField = all.ds.FieldByName(kCode);
+        const QVariant oldValue = codeField.OldValue();
+        if (!oldValue.isValid() || oldValue.isNull()) continue;
+        const int oldCode = oldValue.toInt(), newCode = intOf(codeField);
+        if (oldCode == newCode) continue;
+        if (oldCode >= 0 && oldCode < 100) {
+            zk::showError(QStringLiteral("システム予約費目の内部コードは変更できません。\r\n%1 (CODE:%2)").arg(name()).arg(oldCode));
+            return false;
+        }
+        if (newCode < 100) {
+            zk::showError(QStringLiteral("内部コードは100以上にしてください。\r\n%1 (CODE:%2)").arg(name()).arg(newCode));
+            return false;
+        }
+        // Lines, vouchers and rows of the book name the old code, and so may
+        // rows changed here and not yet saved.
+        bool named = UsingCheck(oldCode);
+        AllRows other(HimokuCommonClt);
+        for (other.ds.First(); !other.ds.Eof() && !named; other.ds.Next()) {
+            if (intOf(other.ds.FieldByName(kIndex)) == intOf(all.ds.FieldByName(kIndex))) continue;
+            for (const char* ref : {"OYACODE", "AITECODE", "OTHERCODE"})
+                if (intOf(other.ds.FieldByName(QString::fromLatin1(ref))) == oldCode) named = true;
+        }
+        if (named) {
+            zk::showError(QStringLiteral("使用中の費目・口座の内部コードは変更できません。\r\n%1 (CODE:%2)").arg(name()).arg(oldCode));
+            return false;
+        }
+    }
+    // Deleted rows keep their codes in the book: they count too. The message
+    // names the row whose code was changed.
+    QHash<int, int> rowsOfCode;
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) rowsOfCode[intOf(all.ds.FieldByName(kCode))] += 1;
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
+        TField& codeField = all.ds.FieldByName(kCode);
+        const int code = intOf(codeField);
+        const bool changed = all.ds.UpdateStatus() == TUpdateStatus::usModified && codeField.OldValue().isValid() &&
+                             codeField.OldValue().toInt() != code;
+        if (rowsOfCode.value(code) < 2 || !changed) continue;
+        zk::showError(QStringLiteral("内部コードが重複しています。\r\n%1 (CODE:%2)").arg(name()).arg(code));
+        return false;
+    }
+    return true;
+}
+
 void THimokuDatMod::assignNewCodes()
 {
     // Every loaded row, not only the page's: a new row moved to another page
@@ -792,7 +892,7 @@ bool THimokuDatMod::TryApplyUpdates()
     // learn them only from this write, so the checks of the parents see them
     // first. The write after the new codes gives the tree's records theirs.
     if (FFormHimokuSettei) FFormHimokuSettei->SaveTreeToDataSet();
-    if (!validateRows()) return false;
+    if (!validateRows() || !validateCodes()) return false;
     assignNewCodes();
     if (FFormHimokuSettei) FFormHimokuSettei->SaveTreeToDataSet();
     if (HimokuCommonClt.ChangeCount() == 0) return true;

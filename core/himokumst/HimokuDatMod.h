@@ -10,6 +10,7 @@
 #include "ClientDataSet.h"
 #include "DefineUnit.h"
 #include "HimokuSetteiWindow.h"
+#include "HistoryEditor.h"
 #include "Provider.h"
 
 #include <QString>
@@ -26,10 +27,10 @@ void HimokuNewRecordSet(zk::ds::TClientDataSet& DataSet, TSyuSiIdo inSyuSiIdo);
 // The captions of the payment cycle combo: "なし" (-1), "当月" (0) … "一年後" (12).
 const QStringList& HimokuCycleNames();
 
-class THimokuDatMod {
+class THimokuDatMod : public IHistoryDataModule {
 public:
     THimokuDatMod(TDatMod& dm, IHimokuSetteiWindow* window);
-    ~THimokuDatMod();
+    ~THimokuDatMod() override;
     THimokuDatMod(const THimokuDatMod&) = delete;
     THimokuDatMod& operator=(const THimokuDatMod&) = delete;
 
@@ -68,6 +69,12 @@ public:
     int DefaultAiteCode() const;
     static QString BunruiPageName(int code);
 
+    // ---- IHistoryDataModule: what a saved history tells the rows
+    void SetDataChanged() override { FDataChanged = true; }
+    void SetHimokuZeiHistory(bool hasHistory) override;
+    void SetHimokuSimeHistory(bool hasHistory) override;
+    void SetPageSimeHistory(bool hasHistory) override;
+
 private:
     void defineFields(zk::ds::TClientDataSet& ds);
     void hookTextHandlers(zk::ds::TClientDataSet& ds);
@@ -88,6 +95,12 @@ private:
     QVariant postedValue(int himokuIndex, const QString& field);
     bool rowHasChildren(int code);
     bool validateRows();
+    // The editable list may change CODE: a row keeps its code while anything
+    // names it, system rows and codes below 100 stay, and no two rows share one.
+    bool validateCodes();
+    void hookListHandlers();
+    void openPageSimebi();
+    void setHistoryMark(zk::ds::TClientDataSet& ds, const char* field, bool on);
     void assignNewCodes();
     void checkDeletionsUnused();
     bool applyPage();

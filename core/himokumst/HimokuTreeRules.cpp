@@ -1,6 +1,7 @@
 #include "HimokuTreeRules.h"
 
 #include "DataUtility.h"
+#include "HimokuTree.h"
 #include "Prompt.h"
 
 #include <algorithm>
@@ -135,7 +136,8 @@ THimokuData* THimokuTreeRules::GetNodeDataByIndex(int himokuIndex) const
 
 THimokuData* THimokuTreeRules::GetNodeHimokuData(THimokuTreeNode* node)
 {
-    return node && node->HasRecord ? &node->Data : nullptr;
+    if (!node || !node->HasRecord) return nullptr;
+    return node->Record ? node->Record : &node->Data;
 }
 
 bool THimokuTreeRules::CheckHimokuExistName(const QString& name) const
@@ -167,6 +169,7 @@ void THimokuTreeRules::fillFromRow(THimokuData& d) const
 void THimokuTreeRules::TreeSetHimokuSettei(TClientDataSet* dataSet, TSyuSiIdo syuSiIdo, bool visibleOnly)
 {
     FNowSetting = true;
+    FTreeMode = tmNormal;
     FSyuSiIdo = syuSiIdo;
     FHimokuDataSet = dataSet;
     Clear();
@@ -214,6 +217,47 @@ void THimokuTreeRules::TreeSetHimokuSettei(TClientDataSet* dataSet, TSyuSiIdo sy
         }
     FFocused = first;
     if (OnFocusChanged) OnFocusChanged(GetNodeHimokuData(first));
+}
+
+void THimokuTreeRules::addModelChildren(THimokuTreeNode* parent, const TNode* modelNode)
+{
+    for (TNode* child : modelNode->ChildList()) {
+        PHimokuData record = HimokuOf(child);
+        if (!record) continue;
+        auto n = std::make_unique<THimokuTreeNode>();
+        n->Data = *record;
+        n->Record = record;
+        n->ModelNode = child;
+        THimokuTreeNode* added = n.get();
+        insertAt(parent, int(parent->Children.size()), std::move(n));
+        addModelChildren(added, child);
+    }
+}
+
+void THimokuTreeRules::TreeSetSim(const TTree* himokuTree, const std::vector<int>& topCodes, bool simulation)
+{
+    FSyuSiIdo = ssNon;
+    Clear();
+    FHimokuDataSet = nullptr;
+    FNowSetting = true;
+    FTreeMode = simulation ? tmSimilation : tmFixSimulation;
+    if (himokuTree) {
+        if (topCodes.empty()) {
+            addModelChildren(FRoot.get(), himokuTree->TopNode());
+        } else {
+            for (int code : topCodes)
+                if (const TNode* top = FindNodeByCode(himokuTree, code)) addModelChildren(FRoot.get(), top);
+        }
+        sortByPos(*FRoot);
+    }
+    for (THimokuTreeNode* n : Nodes()) {
+        const TNode* m = n->ModelNode;
+        n->Expanded = m->Expanded() && !n->Children.empty();
+        n->Checked = m->Checked();
+        n->Hidden = !m->Visible();
+        n->Enabled = m->Enabled();
+    }
+    FNowSetting = false;
 }
 
 // ------------------------------------------------------------------ focus
@@ -448,7 +492,11 @@ bool THimokuTreeRules::CanDragOver(const THimokuTreeNode* target, const THimokuT
                                    THimokuDropMode mode) const
 {
     if (!target || !CanDrag(moving) || target->IsInSubtreeOf(moving)) return false;
-    return CheckDepth(target, moving, mode, false) && CanDrop(target, moving, mode, false);
+    switch (FTreeMode) {
+    case tmFixSimulation: return false;
+    case tmSimilation: return CanDrop(target, moving, mode, true);
+    default: return CheckDepth(target, moving, mode, false) && CanDrop(target, moving, mode, false);
+    }
 }
 
 bool THimokuTreeRules::Drop(THimokuTreeNode* target, THimokuTreeNode* moving, THimokuDropMode mode)
@@ -460,12 +508,34 @@ bool THimokuTreeRules::Drop(THimokuTreeNode* target, THimokuTreeNode* moving, TH
     case THimokuDropMode::OnNode:
         moveTo(moving, target, 0);
         target->Expanded = true;
+        if (target->ModelNode) target->ModelNode->SetExpanded(true);
         break;
     case THimokuDropMode::Below: moveTo(moving, target->Parent, target->ChildIndex() + 1); break;
     default: return false;
     }
     moving->Enabled = true;
-    SaveTreeToDataSet();
+    if (FTreeMode == tmNormal) {
+        SaveTreeToDataSet();
+    } else {
+        // The simulation's own tree is regrouped the same way.
+        TNode* movingModel = moving->Record && moving->Record->SimuNode ? moving->Record->SimuNode : moving->ModelNode;
+        TNode* targetModel = target->Record && target->Record->SimuNode ? target->Record->SimuNode : target->ModelNode;
+        if (movingModel && targetModel) {
+            const TNodeAttachMode how = mode == THimokuDropMode::Above   ? naInsertBefore
+                                        : mode == THimokuDropMode::OnNode ? naAddChildFirst
+                                                                          : naInsertAfter;
+            movingModel->MoveTo(targetModel, how);
+        }
+        // The new siblings are series only while every ancestor is checked.
+        bool allChecked = true;
+        for (const THimokuTreeNode* q = moving->Parent; q && q->HasRecord; q = q->Parent)
+            if (!q->Checked) allChecked = false;
+        for (auto& c : moving->Parent->Children) {
+            c->Enabled = allChecked;
+            if (c->ModelNode) c->ModelNode->SetEnabled(allChecked);
+            enableChildren(c.get(), c->Checked && c->Enabled);
+        }
+    }
     if (OnTreeChanged) OnTreeChanged();
     return true;
 }
@@ -474,7 +544,35 @@ void THimokuTreeRules::SetExpanded(THimokuTreeNode* node, bool expanded)
 {
     if (!node || node->Expanded == expanded) return;
     node->Expanded = expanded;
-    if (!FNowSetting && OnTreeChanged) OnTreeChanged();
+    if (FNowSetting) return;
+    if (node->ModelNode) node->ModelNode->SetExpanded(expanded);
+    if (OnTreeChanged) OnTreeChanged();
+}
+
+void THimokuTreeRules::enableChildren(THimokuTreeNode* node, bool parentOn)
+{
+    for (auto& c : node->Children) {
+        c->Enabled = parentOn;
+        if (c->ModelNode) c->ModelNode->SetEnabled(parentOn);
+        enableChildren(c.get(), c->Checked && c->Enabled);
+    }
+}
+
+void THimokuTreeRules::SetChecked(THimokuTreeNode* node, bool checked)
+{
+    if (!node || !node->HasRecord || FTreeMode != tmSimilation || FNowSetting) return;
+    node->Checked = checked;
+    if (node->ModelNode) node->ModelNode->SetChecked(checked);
+    enableChildren(node, node->Checked && node->Enabled);
+    if (OnTreeChanged) OnTreeChanged();
+}
+
+bool THimokuTreeRules::IsGreyed(const THimokuTreeNode* node) const
+{
+    if (FTreeMode == tmNormal || !node || !node->HasRecord) return false;
+    for (const THimokuTreeNode* p = node->Parent; p && p->HasRecord; p = p->Parent)
+        if (p->Data.NodeType == 60) return true;
+    return node->Expanded && !node->Children.empty() && node->Data.NodeType != 60;
 }
 
 // ------------------------------------------------------------------ rows

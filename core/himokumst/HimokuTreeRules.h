@@ -15,6 +15,15 @@
 #include <memory>
 #include <vector>
 
+class TTree;
+class TNode;
+
+// What the tree shows: the editor over the HIMOKU rows of a page, or a chart
+// tree over a tree of the category model (the main tree: no check boxes, no
+// dragging; the simulation tree: check boxes pick the series, and drags
+// regroup the simulation).
+enum TTreeMode { tmNormal = 0, tmFixSimulation = 1, tmSimilation = 2 };
+
 // Where a dragged node is dropped relative to the node under the mouse.
 enum class THimokuDropMode {
     Nowhere,
@@ -23,10 +32,15 @@ enum class THimokuDropMode {
     Below,   // after the target, as its sibling
 };
 
-// One node of the editor tree. The invisible root has no record.
+// One node of the tree. The invisible root has no record. In the editor the
+// node holds its row's record; in the chart modes Data is a copy of the
+// model's record (Record) for the rules, and the node mirrors its model node.
 struct THimokuTreeNode {
     THimokuData Data;
     bool HasRecord = true;
+    THimokuData* Record = nullptr;  // chart modes: the model's record (not owned)
+    TNode* ModelNode = nullptr;     // chart modes: the node of the model tree
+    bool Checked = false;           // the check box of the simulation tree
     THimokuTreeNode* Parent = nullptr;
     std::vector<std::unique_ptr<THimokuTreeNode>> Children;
     bool Expanded = false;
@@ -62,7 +76,15 @@ public:
     // (not owned, null for none). visibleOnly hides rows that are not visible
     // (the page's root stays). Selects the first shown category.
     void TreeSetHimokuSettei(zk::ds::TClientDataSet* dataSet, TSyuSiIdo syuSiIdo, bool visibleOnly);
+    // A chart tree over a tree of the category model: the children of its
+    // top node, or of the node of each top code (an unknown code is
+    // skipped), each with its descendants; the simulation mode with check
+    // boxes and dragging. Every node takes its model node's expand, check,
+    // visibility and enabled state.
+    void TreeSetSim(const TTree* himokuTree, const std::vector<int>& topCodes, bool simulation);
+    // Drops every node (and so every reference to the model's records).
     void Clear();
+    TTreeMode TreeMode() const { return FTreeMode; }
     bool NowSetting() const { return FNowSetting; }
     TSyuSiIdo SyuSiIdo() const { return FSyuSiIdo; }
 
@@ -104,7 +126,14 @@ public:
     static bool CanDrag(const THimokuTreeNode* node);
     bool CanDragOver(const THimokuTreeNode* target, const THimokuTreeNode* moving, THimokuDropMode mode) const;
     bool Drop(THimokuTreeNode* target, THimokuTreeNode* moving, THimokuDropMode mode);
+    // The node opens or closes; in the chart modes its model node follows.
     void SetExpanded(THimokuTreeNode* node, bool expanded);
+    // The simulation tree's check box: the model node follows, and every
+    // descendant is enabled while its parent is checked and enabled.
+    void SetChecked(THimokuTreeNode* node, bool checked);
+    // Chart modes: the node is no series of its own (an ancestor is a
+    // category, or it is an open group), so it is drawn grey and italic.
+    bool IsGreyed(const THimokuTreeNode* node) const;
 
     // ---- the rows
     void SaveTreeToDataSet();
@@ -120,10 +149,13 @@ private:
     void fillFromRow(THimokuData& d) const;
     void writeNode(THimokuTreeNode* node);
     void setFocusedQuietly(THimokuTreeNode* node);
+    void addModelChildren(THimokuTreeNode* parent, const TNode* modelNode);
+    void enableChildren(THimokuTreeNode* node, bool parentOn);
 
     std::unique_ptr<THimokuTreeNode> FRoot;
     THimokuTreeNode* FFocused = nullptr;
     zk::ds::TClientDataSet* FHimokuDataSet = nullptr;
     TSyuSiIdo FSyuSiIdo = ssNon;
     bool FNowSetting = false;
+    TTreeMode FTreeMode = tmNormal;
 };

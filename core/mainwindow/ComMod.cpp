@@ -11,6 +11,8 @@
 #include <QStyleFactory>
 #include <QToolBar>
 
+#include <vector>
+
 TColor HeaderBaseColor = 0xF5E9E4;
 TColor CalendarTitleColor = 0xE1D1CE;
 bool LightSkin = true;
@@ -296,6 +298,7 @@ void TComMod::MakeColorSets()
     FStyles[QStringLiteral("cxsRedFont")].TextColor = clRed;
     FStyles[QStringLiteral("cxsBlueFont")].TextColor = clBlue;
     FStyles[QStringLiteral("cxsBlackFont")].TextColor = clWindowText;
+    MakeNamedStyles();
 
     if (LightSkin) {
         FStyles[QStringLiteral("cxsSelection")] = {SelectedEndColor, SelectedFontColor};
@@ -340,6 +343,59 @@ void TComMod::MakeColorSets()
                                           p->ContentText, p->GridLine, p->Selection, p->Selection, p->SelectionText,
                                           p->Inactive, p->Inactive, p->InactiveText, LightHeaderText);
     }
+}
+
+namespace {
+
+struct NamedStyle {
+    const char* name;
+    TLookStyle look;
+};
+
+// Cells by the state of their line and what they allow. Each state has a
+// background of its own; its blue and red variants only change the text
+// (positive and negative amounts, Saturdays and holidays). Dark skins keep
+// their own backgrounds.
+std::vector<NamedStyle> namedStyles(bool light)
+{
+    const TColor readOnlyBack = light ? TColor(0xF0F0F0) : clBtnFace;
+    const TColor fixedBack = light ? TColor(0xE6E6E6) : clBtnFace;     // locked lines: grey
+    const TColor reservedBack = light ? TColor(0xE0FFFF) : clWindow;   // scheduled lines: pale yellow
+    const TColor otherModeBack = light ? TColor(0xF8EEEE) : clWindow;  // another page's lines: pale blue
+    const TColor canEditBack = light ? TColor(0xE8FFE8) : clWindow;    // cells the user may type in: pale green
+    return {
+        {"cxsReadOnly", {readOnlyBack, clWindowText}},
+        {"cxsGrayText", {clWindow, clGray}},
+        {"cxsFixedText", {fixedBack, clGray}},
+        {"cxsFixedTextBlue", {fixedBack, clBlue}},
+        {"cxsFixedTextRed", {fixedBack, clRed}},
+        {"cxsTitleButton", {clBtnFace, clBtnText}},
+        {"cxsReserved", {reservedBack, clWindowText}},
+        {"cxsReservedBlue", {reservedBack, clBlue}},
+        {"cxsReservedRed", {reservedBack, clRed}},
+        {"cxsOtherMode", {otherModeBack, clGray}},
+        {"cxsOtherModeBlue", {otherModeBack, clBlue}},
+        {"cxsOtherModeRed", {otherModeBack, clRed}},
+        {"cxsModifiedFont", {clWindow, TColor(0x8000FF)}},  // changed and not yet saved: magenta
+        {"cxsCanEdit", {canEditBack, clWindowText}},
+        {"cxsCanEditRed", {canEditBack, clRed}},
+        {"cxsCyaText", {clWindow, TColor(0xA0A000)}},
+        {"cxsGreenText", {clWindow, TColor(0x008000)}},
+    };
+}
+
+}  // namespace
+
+void TComMod::MakeNamedStyles()
+{
+    for (const NamedStyle& n : namedStyles(LightSkin)) FStyles[QLatin1String(n.name)] = n.look;
+}
+
+QStringList TComMod::NamedStyleNames()
+{
+    QStringList names;
+    for (const NamedStyle& n : namedStyles(true)) names << QLatin1String(n.name);
+    return names;
 }
 
 TLookStyle TComMod::Style(const QString& name) const

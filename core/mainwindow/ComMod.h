@@ -96,9 +96,14 @@ public:
     const TSkinPainter* GetPainter() const { return CurrentPainter; }
 
     // Grid styles by name ("cxsSelection", "cxsInactive", "cxsGridBack",
-    // "cxsOriginalHeader", "cxsGrdBackGroud", "cxsOddRow") and the text
-    // colours "cxsRedFont", "cxsBlueFont", "cxsBlackFont".
+    // "cxsOriginalHeader", "cxsGrdBackGroud", "cxsOddRow"), the text
+    // colours "cxsRedFont", "cxsBlueFont", "cxsBlackFont", and the cell
+    // states (NamedStyleNames()). An unknown name gives the window's colours.
     TLookStyle Style(const QString& name) const;
+    // The names of the cell-state styles: locked, scheduled and other-page
+    // lines with their blue and red variants, read-only, editable and
+    // modified cells, the title button and three text colours.
+    static QStringList NamedStyleNames();
 
     // What the main window does with the ribbon style of a skin.
     std::function<void(const QString& skinName, bool native)> SetRibbonStyle;
@@ -109,6 +114,7 @@ public:
 private:
     void LoadSelectColors();
     void MakeColorSets();
+    void MakeNamedStyles();
     // The money grids' colours and expand buttons of the look now in use.
     void PublishGridLook();
     void ApplyApplicationLook();

@@ -1,6 +1,7 @@
 #include "FormPrintPreView.h"
 
 #include "AppRegistry.h"
+#include "BarHelpRoutines.h"
 #include "FormatSettings.h"
 #include "PageSetDlg.h"
 #include "PreviewLayout.h"
@@ -114,6 +115,7 @@ TFormPrintPreView::TFormPrintPreView(QWidget* parent, TMyRegistryIniFile* settin
     FActFont = FMenuBar->addAction(QStringLiteral("印刷フォントの選択"), this, &TFormPrintPreView::FontSelectCommand);
     FActFont->setVisible(false);
     FMenuHelp = FMenuBar->addMenu(QStringLiteral("ヘルプ"));
+    FMenuHelp->addAction(QStringLiteral("ヘルプ"), this, [] { ShowHelpTopic(10117); });
     FMenuHelp->menuAction()->setVisible(false);
     FMenuBar->addAction(QStringLiteral("終了"), this, &QWidget::close);
 
@@ -133,7 +135,6 @@ TFormPrintPreView::TFormPrintPreView(QWidget* parent, TMyRegistryIniFile* settin
     FView = ProvisionalView(FExtents);
     FTitle = QApplication::applicationDisplayName();
     FPrintFont = font();
-    FPrintFont.setPointSize(9);
     SetPagingVisible(false);
     resize(900, 640);
 }
@@ -524,6 +525,9 @@ bool TFormPrintPreView::PrintExecute()
         LoadSettei();
         CalcImageSize(FExtents.PaperHeight);
         if (QPainter* canvas = FPrinter.BeginDoc(FTitle)) {
+            QFont printerFont = canvas->font();
+            printerFont.setPointSize(FPrintFontSize);
+            canvas->setFont(printerFont);
             FCanvasRect = QRect(0, 0, FExtents.PageWidth, FExtents.PageHeight);
             DrawPage(*canvas);
             FPrinter.EndDoc();

@@ -13,6 +13,7 @@
 #include "PrinterKit.h"
 #include "PrintGeometry.h"
 
+#include <QDate>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -60,6 +61,14 @@ public:
     void SetTitle(const QString& v) { FTitle = v; }
     const QFont& PrintFont() const { return FPrintFont; }
     void SetPrintFont(const QFont& f) { FPrintFont = f; }
+    // Kept for the reports that print them: the date on the page, the size
+    // of the printer's own text (9 points) and the number of copies.
+    const QDate& PrintDate() const { return FPrintDate; }
+    void SetPrintDate(const QDate& d) { FPrintDate = d; }
+    int PrintFontSize() const { return FPrintFontSize; }
+    void SetPrintFontSize(int v) { FPrintFontSize = v; }
+    int Copies() const { return FCopies; }
+    void SetCopies(int v) { FCopies = v; }
     int PaperSize() const { return FPaperSize; }
     // Stores the number; a paper the printer has is set and PaperChanged
     // runs, any other is refused with "この紙はサポートしていません。".
@@ -170,6 +179,9 @@ private:
     QString FSaveSection = QStringLiteral("FormPrintPreView");
     QString FTitle;
     QFont FPrintFont;
+    QDate FPrintDate = QDate::currentDate();
+    int FPrintFontSize = 9;
+    int FCopies = 1;
     int FPaperSize = PaperSizes::A4;
     bool FLandscape = true;
     int FPageCount = 0, FCurrentPage = 0, FStartPage = 0, FEndPage = 0, FDrawingPageNo = 0;

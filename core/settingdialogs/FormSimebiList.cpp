@@ -1,5 +1,6 @@
 #include "FormSimebiList.h"
 
+#include "DatMod.h"
 #include "CommonState.h"
 #include "DataGrid.h"
 #include "DataSource.h"
@@ -60,14 +61,15 @@ TFormSimebiList::~TFormSimebiList()
 
 void TFormSimebiList::SetHimokuCODE(int code)
 {
-    const auto it = AllHimokuDic.constFind(code);
-    if (it == AllHimokuDic.constEnd() || code < 0) {
+    QString name;
+    int simeShift = 0;
+    if (!HistoryHimokuOf(FHistory.DatMod(), code, name, simeShift)) {
         FHistory.Close();
         FHistory.SetHimokuCODE(code);
         return;
     }
-    FName->setText((*it)->DataName);
-    FHistory.SetGetudoShift((*it)->SimebiShift);
+    FName->setText(name);
+    FHistory.SetGetudoShift(simeShift);
     FNendoNote->setText(QStringLiteral("年度末は %1月です。").arg(GetMainSimeTuki()));
     FHistory.Load(code);
 }
@@ -85,7 +87,7 @@ void TFormSimebiList::StartRirekiKanri(int inHimokuCode, int inOldSimebi, int in
 void TFormSimebiList::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FGrid->setFont(AppliFont());
+    TDatMod::SetAppliFontToGrid(FGrid);
     if (FGrid->DataSource() != FSource) FGrid->SetDataSource(FSource);
 }
 

@@ -113,15 +113,16 @@ void TFormTaxSet::SetTaxCalcIndex(int index)
 
 void TFormTaxSet::SetHimokuCODE(int code)
 {
-    const auto it = AllHimokuDic.constFind(code);
-    if (it == AllHimokuDic.constEnd() || code < 0) {
+    QString name;
+    int simeShift = 0;
+    if (!HistoryHimokuOf(FDatMod, code, name, simeShift)) {
         // No such category: nothing to load.
         FHistory.Close();
         FHistory.SetHimokuCODE(code);
         FName->clear();
         return;
     }
-    FName->setText((*it)->DataName);
+    FName->setText(name);
     FHistory.Load(code);
 }
 
@@ -137,7 +138,7 @@ void TFormTaxSet::StartRirekiKanri(int inHimokuCode, const QVariant& inOldZeiRit
 void TFormTaxSet::showEvent(QShowEvent* event)
 {
     TSimpleCommonForm::showEvent(event);
-    FGrid->setFont(AppliFont());
+    TDatMod::SetAppliFontToGrid(FGrid);
     SetControlHelpContext(this, 10040);
     // Selected cells in the look's colours, focused or not; the text stays
     // black, so a dark colour (the plain look's highlight) keeps the grid's own.

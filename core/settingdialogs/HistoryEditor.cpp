@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FormRoutines.h"
 #include "FormatSettings.h"
+#include "HimokuListMaker.h"
 #include "Prompt.h"
 
 #include <QSet>
@@ -80,6 +81,25 @@ std::optional<QDate> SimebiStartFromText(const QString& text, int simeTuki, int 
 }
 
 // ---------------------------------------------------------------------------
+
+bool HistoryHimokuOf(TDatMod& dm, int code, QString& name, int& simeShift)
+{
+    if (code < 0) return false;
+    if (const auto it = AllHimokuDic.constFind(code); it != AllHimokuDic.constEnd()) {
+        name = (*it)->DataName;
+        simeShift = (*it)->SimebiShift;
+        return true;
+    }
+    if (!dm.DataBaseConnected()) return false;
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(QStringLiteral("SELECT NAME, SIMESHIFT FROM HIMOKU WHERE CODE = :CODE AND DELETED = False"));
+    q.param(QStringLiteral("CODE")).setInt(code);
+    q.open();
+    if (!q.next()) return false;
+    name = q.field(0).asString();
+    simeShift = q.field(1).asInt();
+    return true;
+}
 
 THistoryEditor::THistoryEditor(TDatMod& dm, THistoryKind kind) : FDatMod(dm), FKind(kind)
 {

@@ -44,6 +44,12 @@ QString SimebiStartText(const QDate& date, bool forEditing, int simeTuki, int ge
 // calendar month; nullopt when the text cannot be read.
 std::optional<QDate> SimebiStartFromText(const QString& text, int simeTuki, int getudoShift, int nendoShift);
 
+// The name and month shift of a category whose history a dialog shows: the
+// category model's, or for a row saved since the model was last built (a
+// new account of the settings window), the book's. False when the book has
+// no such live category.
+bool HistoryHimokuOf(TDatMod& dm, int code, QString& name, int& simeShift);
+
 class THistoryEditor {
 public:
     THistoryEditor(TDatMod& dm, THistoryKind kind);
@@ -52,6 +58,7 @@ public:
     THistoryEditor& operator=(const THistoryEditor&) = delete;
 
     THistoryKind Kind() const { return FKind; }
+    TDatMod& DatMod() const { return FDatMod; }
     zk::ds::TClientDataSet& DataSet() { return FData; }
     const QString& TableName() const;
     // SIMEBI or ZEIRITU.

@@ -165,6 +165,49 @@ TEST_F(ActionsTest, EachActionDoesItsOneThing)
     EXPECT_EQ(ds.ChangeCount(), 2);  // the deleted record and the edit
 }
 
+TEST_F(ActionsTest, RecordButtonsPostCancelAndMove)
+{
+    TDataSetPost post;
+    TDataSetCancel cancel;
+    TDataSetPrior prior;
+    TDataSetNext next;
+    std::vector<TDataSetAction*> record{&post, &cancel, &prior, &next};
+    for (TDataSetAction* a : record) a->SetDataSource(&source);
+    auto enabled = [&] {
+        static const char* const names[] = {"post", "cancel", "prior", "next"};
+        QStringList out;
+        for (size_t i = 0; i < record.size(); ++i)
+            if (record[i]->isEnabled()) out << QLatin1String(names[i]);
+        return out.join(u' ');
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("next")) << "at the first record";
+    next.trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(enabled(), QStringLiteral("prior next"));
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BIKOU")).SetAsString(QStringLiteral("登録"));
+    EXPECT_EQ(enabled(), QStringLiteral("post cancel prior next"));
+    post.trigger();
+    EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(bikou(), QStringLiteral("登録"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BIKOU")).SetAsString(QStringLiteral("取消"));
+    cancel.trigger();
+    EXPECT_EQ(bikou(), QStringLiteral("登録"));
+    EXPECT_FALSE(post.isEnabled());
+
+    next.trigger();
+    QCoreApplication::processEvents();
+    next.trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), QStringLiteral("prior")) << "past the last record";
+    prior.trigger();
+    EXPECT_EQ(ds.RecNo(), 2);
+}
+
 // A book with a keyed table: one row that cannot be written fails the apply.
 class ApplyOnBookTest : public ::testing::Test {
 protected:

@@ -113,6 +113,25 @@ TEST(ColorUtils, QColorConversionsAndSystemColours)
     EXPECT_EQ(ColorToRGB(clSystemColor | 99), clBlack);
 }
 
+TEST(ColorUtils, ColourTextsRoundTrip)
+{
+    const struct {
+        TColor color;
+        const char* text;
+    } cases[] = {
+        {0x00000040, "$00000040"}, {0x008000FF, "$008000FF"}, {0x0000FF00, "clLime"},
+        {0x00C0DCC0, "clMoneyGreen"}, {clBtnFace, "clBtnFace"}, {0x00ef94fc, "$00EF94FC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ColorToString(c.color), QString::fromLatin1(c.text));
+        EXPECT_EQ(StringToColor(QString::fromLatin1(c.text)), c.color) << c.text;
+    }
+    EXPECT_EQ(StringToColor(QStringLiteral(" CLLIME ")), 0x00FF00u);
+    EXPECT_EQ(StringToColor(QStringLiteral("64")), 0x40u);
+    for (const char* bad : {"", "$", "clPink", "$12G", "紫", "99999999999"})
+        EXPECT_EQ(StringToColor(QString::fromUtf8(bad)), std::nullopt) << bad;
+}
+
 TEST(GridColorSet, RolesTakeTheirBaseColoursAndBlends)
 {
     const quint32 fix = 0xE0E0E0, fixEnd = 0xD0D0D0, fixFont = 0x000011, fixLine = 0xC0C0C0, even = 0xF0F0F0,

@@ -1,7 +1,7 @@
 #pragma once
-// A new book with its sample data (a copy of the run's new book),
-// registered and opened through the data module (category model and
-// calendar loaded), with scripted prompts and the update user "tester".
+// A new book with its sample data, registered and opened through the data
+// module (category model and calendar loaded), with scripted prompts and the
+// update user "tester".
 #include "AppRegistry.h"
 #include "AppSettingsReset.h"
 #include "BookList.h"
@@ -43,7 +43,8 @@ protected:
         UpdateUserName = savedUser;
     }
 
-    // Writes the book the test opens; a fixture may start from another one.
+    // Writes the book the test opens: a copy of the run's new book; a
+    // fixture may start from another one.
     virtual bool MakeBook(const QString& bookFile) { return zk::test::CopyNewBook(bookFile); }
 
     // A statement of another connection, committed at once.

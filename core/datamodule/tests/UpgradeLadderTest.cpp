@@ -225,8 +225,25 @@ TEST(UpgradeLadderRecovery, AFailedStepRollsBackAndTheNextOpenResumesThere)
     zk::db::Query q(other, &t);
     q.setSql(QStringLiteral("UPDATE SETTING SET SETVALUE = '8' WHERE SECTION = 'Data' AND IDENT = 'Version'"));
     q.execute();
+    // Let go of the row only once the upgrade waits for it, however slow the
+    // steps before it are on a loaded machine.
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        zk::db::Connection watch(b.dm.MainConnection().params());
+        watch.open();
+        for (int i = 0; i < 600; ++i) {
+            zk::db::Transaction wt(watch);
+            wt.start();
+            zk::db::Query w(watch, &wt);
+            w.setSql(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                    "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                    "AND MON$SQL_TEXT CONTAINING 'SETTING'"));
+            w.open();
+            const bool waiting = w.next() && w.field(0).asInt() > 0;
+            w.close();
+            wt.commit();
+            if (waiting) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         t.commit();
     });
     zk::ScriptedPrompt prompt;

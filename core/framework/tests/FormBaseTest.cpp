@@ -124,4 +124,36 @@ TEST_F(FontMemory, BadApplicationFontValuesFallBackToTheDefaults)
     EXPECT_TRUE(AppliFont().bold());
 }
 
+TEST_F(FontMemory, SetAppliFontStampsOnlyARealChangeAndAlwaysStoresTheFont)
+{
+    const QDateTime before = AppliDispCalcDate();
+    QFont bigger = AppliFont();
+    bigger.setPointSize(AppliFont().pointSize() + 3);
+    QFont equal = AppliFont();
+    equal.setBold(true);  // neither name nor size: no change
+    struct Case {
+        const char* name;
+        QFont font;
+        bool reset;
+        bool stamped;
+        int size;
+    };
+    const Case cases[] = {
+        {"equal font", equal, false, false, 9},
+        {"bigger font", bigger, false, true, 12},
+        {"reset", bigger, true, true, 9},
+    };
+    for (const Case& c : cases) {
+        SetAppliDispCalcDate(before);
+        settings.EraseSection("MainForm");
+        SetAppliFont(settings, c.font, c.reset);
+        EXPECT_EQ(AppliDispCalcDate() != before, c.stamped) << c.name;
+        EXPECT_EQ(settings.ValueExists("MainForm", "AppliDispCalcDate"), c.stamped) << c.name;
+        EXPECT_EQ(AppliFont().pointSize(), c.size) << c.name;
+        EXPECT_EQ(settings.ReadInteger("MainForm", "FontSize", 0), c.size) << c.name;
+        EXPECT_EQ(settings.ReadString("MainForm", "FontName", QString()), AppliFont().family()) << c.name;
+        EXPECT_TRUE(settings.ValueExists("MainForm", "FontStyle")) << c.name;
+    }
+}
+
 }  // namespace

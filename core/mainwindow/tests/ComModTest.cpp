@@ -99,4 +99,24 @@ TEST_F(LookResources, UserCellColoursReplaceTheSelection)
     EXPECT_EQ(com.Style(QStringLiteral("cxsSelection")).Color, 0x00FF00u);
 }
 
+TEST_F(LookResources, CellStateStylesAndTheirBlueAndRedVariants)
+{
+    TComMod mod(settings);
+    const QStringList names = TComMod::NamedStyleNames();
+    EXPECT_EQ(names.size(), 17);
+    const TLookStyle none = mod.Style(QStringLiteral("no such style"));
+    for (const QString& base : {QStringLiteral("cxsFixedText"), QStringLiteral("cxsReserved"), QStringLiteral("cxsOtherMode")}) {
+        const TLookStyle plain = mod.Style(base);
+        // Each line state has a background of its own; the variants only change the text.
+        EXPECT_NE(plain.Color, none.Color) << base.toStdString();
+        EXPECT_EQ(mod.Style(base + QStringLiteral("Blue")).Color, plain.Color) << base.toStdString();
+        EXPECT_EQ(mod.Style(base + QStringLiteral("Blue")).TextColor, clBlue) << base.toStdString();
+        EXPECT_EQ(mod.Style(base + QStringLiteral("Red")).TextColor, clRed) << base.toStdString();
+    }
+    EXPECT_EQ(mod.Style(QStringLiteral("cxsCanEditRed")).Color, mod.Style(QStringLiteral("cxsCanEdit")).Color);
+    EXPECT_EQ(mod.Style(QStringLiteral("cxsCanEditRed")).TextColor, clRed);
+    EXPECT_EQ(mod.Style(QStringLiteral("cxsGrayText")).TextColor, clGray);
+    for (const QString& n : names) EXPECT_TRUE(names.count(n) == 1) << n.toStdString();
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // the paper, zoom, printing a page range to PDF, the page setup dialog and
 // the table and chart contents.
 #include "FormPrintPreView.h"
+
+#include "BarHelpRoutines.h"
 #include "FormPrintPreViewChart.h"
 #include "FormPrintPreViewHyou.h"
 #include "PageSetDlg.h"
@@ -10,7 +12,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRadioButton>
 
 #include <QChart>
@@ -58,6 +62,40 @@ TEST_F(PrintPreview, FirstShowUsesTheDefaultMarginsOnA4Landscape)
     EXPECT_FALSE(f->PageImage().isNull());
     EXPECT_EQ(f->PageImage().size(), f->PageBox()->size());
     EXPECT_FALSE(f->ActNextPage()->isVisible());
+}
+
+TEST_F(PrintPreview, KeepsThePrintValuesAndItsHiddenHelpOpensItsTopic)
+{
+    auto f = make<TFormPrintPreView>();
+    // The page font is the window's own; the 9 points are the printer's text size.
+    EXPECT_EQ(f->PrintFont(), f->font());
+    EXPECT_EQ(f->PrintFontSize(), 9);
+    EXPECT_EQ(f->Copies(), 1);
+    EXPECT_EQ(f->PrintDate(), QDate::currentDate());
+    f->SetCopies(3);
+    f->SetPrintDate(QDate(2024, 5, 1));
+    EXPECT_EQ(f->Copies(), 3);
+    EXPECT_EQ(f->PrintDate(), QDate(2024, 5, 1));
+
+    int topic = -1;
+    {
+        QFile file(HelpFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    SetHelpOpener([&](const QString&, int t) {
+        topic = t;
+        return true;
+    });
+    QMenu* help = nullptr;
+    for (QMenu* m : f->findChildren<QMenu*>())
+        if (m->title() == QStringLiteral("ヘルプ")) help = m;
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->menuAction()->isVisible());
+    ASSERT_FALSE(help->actions().isEmpty());
+    help->actions().first()->trigger();
+    SetHelpOpener({});
+    QFile::remove(HelpFilePath());
+    EXPECT_EQ(topic, 10117);
 }
 
 TEST_F(PrintPreview, TurningThePrinterTurnsTheStoredMargins)

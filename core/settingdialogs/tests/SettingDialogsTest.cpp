@@ -159,6 +159,28 @@ TEST_F(SettingDialogs, TaxDialogWithNothingToSaveStaysOpenAndUnknownCodesLoadNot
     w.hide();
 }
 
+TEST_F(SettingDialogs, ACategorySavedSinceTheModelWasBuiltGetsItsHistories)
+{
+    // Saved by the settings window after the category model was made.
+    sql(QStringLiteral("INSERT INTO HIMOKU (CODE, POS, NAME, NODETYPE, BUNRUI, OYACODE, SIMESHIFT, VISIBLE, SYSTEM, "
+                       "DELETED, TOKUBETU, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (400, 9, '新しいカード', 60, 59, "
+                       "52, -1, TRUE, FALSE, FALSE, FALSE, 0, 'T', CURRENT_TIMESTAMP)"));
+    QPointer<TFormSimebiList> w = new TFormSimebiList(dm);
+    w->StartRirekiKanri(400, 31, 15);
+    EXPECT_TRUE(w->History().Active());
+    EXPECT_EQ(w->History().DataSet().RecordCount(), 2);
+    EXPECT_EQ(w->History().GetudoShift(), -1);
+    EXPECT_EQ(child<QLabel>(w, "LbName")->text(), QStringLiteral("新しいカード"));
+    delete w.data();
+    TFormTaxSet tax(dm);
+    tax.SetHimokuCODE(400);
+    EXPECT_TRUE(tax.History().Active());
+    // A deleted row has none.
+    sql(QStringLiteral("UPDATE HIMOKU SET DELETED = TRUE WHERE CODE = 400"));
+    tax.SetHimokuCODE(400);
+    EXPECT_FALSE(tax.History().Active());
+}
+
 TEST_F(SettingDialogs, RoundingChangedFromTheManagementScreenRefreshesEveryScreen)
 {
     TFormTaxSet w(dm);
