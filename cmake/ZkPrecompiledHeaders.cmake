@@ -13,7 +13,13 @@
 # "-Winvalid-pch" and fails to find the headers it does not use, so a
 # mismatch cannot pass unseen. Only headers from outside the tree go in,
 # so that a change of our own headers never rebuilds them.
-option(ZK_PRECOMPILED_HEADERS "Compile the common standard, Qt and test headers once" ON)
+#
+# Off by default: measured with this build's flags (-O2 -g, GCC 12), each
+# precompiled header is 160-250 MB, and loading it costs a compilation about
+# 7 s of CPU time (half of it in the kernel), more than it saves on most of
+# our files: a file that compiles in 0.3 s without it takes 7 s, a large
+# one gains about a quarter, and a clean two-core build took twice as long.
+option(ZK_PRECOMPILED_HEADERS "Compile the common standard, Qt and test headers once" OFF)
 
 set(ZK_PCH_CORE
   <algorithm> <array> <cmath> <cstdint> <cstdio> <exception> <functional> <map> <memory>
