@@ -18,7 +18,8 @@
 # precompiled header is 160-250 MB, and loading it costs a compilation about
 # 7 s of CPU time (half of it in the kernel), more than it saves on most of
 # our files: a file that compiles in 0.3 s without it takes 7 s, a large
-# one gains about a quarter, and a clean two-core build took twice as long.
+# one gains about a quarter, and in a clean two-core build the same files
+# took twice their time.
 option(ZK_PRECOMPILED_HEADERS "Compile the common standard, Qt and test headers once" OFF)
 
 set(ZK_PCH_CORE

@@ -4,7 +4,7 @@
 # build steps of its folder: the library, its test program, their generated
 # sources) and its tests (the summed times of its test program's tests, with
 # their number). Both are sums, not elapsed time: on two cores the run takes
-# about half of them. The first line is the shared precompiled headers.
+# about half of them.
 # CTEST_LOG is ctest's console output (scripts/test.sh keeps it in
 # build/ctest.log); without one only build times are shown.
 set -euo pipefail
