@@ -232,7 +232,11 @@ void KillDuring(const QString& program, const QStringList& args, int trials,
         for (int ms : child.unitMs) windowMs = qMax(windowMs, 2 * ms);
 
         const int before = failureCount();
-        check(KillTrial{trial, delay, int(child.unitMs.size())});
+        try {
+            check(KillTrial{trial, delay, int(child.unitMs.size())});
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the check raised: " << e.what();
+        }
         if (failureCount() > before) {
             ADD_FAILURE() << "the check failed after " << where(trial, delay) << "; " << child.unitMs.size()
                           << " units were complete";

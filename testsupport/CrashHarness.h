@@ -77,7 +77,8 @@ struct KillTrial {
 
 // Runs `program args` `trials` times: waits until it is ready, kills it
 // with SIGKILL after a random delay (over about two units of work, learnt
-// from the first trial) and then runs `check`, which uses EXPECT/ASSERT.
+// from the first trial) and then runs `check`, which uses EXPECT/ASSERT (an
+// exception out of it is a failure too).
 // The first failing check stops the trials and adds the trial, the delay
 // and the seed to the failure. A writer that ends or fails by itself fails
 // the test with its output.

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "Resources.h"
 #include "Script.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -16,6 +17,7 @@ bool CopyNewBook(const QString& file, TOdsVersion version)
     return CopyTemplateFile(name, [version](const QString& path) {
         if (!CreateNewKakeiboDB(path, QStringLiteral("SYSDBA"), version, QString(), {}))
             throw zk::Exception(QStringLiteral("the book creator declined"));
+        SetAsyncWrites(path);
     }, file);
 }
 
@@ -32,6 +34,7 @@ bool CopySchemaBook(const QString& file, bool interBase)
         s.execute(zk::resources::sqlScript(interBase ? QStringLiteral("CreateTableIB") : QStringLiteral("CreateTable")));
         t.commit();
         c.close();
+        SetAsyncWrites(path);
     }, file);
 }
 

@@ -2,7 +2,8 @@
 // Books for tests, made once per test run and copied per test as a file:
 // making one through the book creator or the schema scripts takes seconds,
 // a copy a few milliseconds. Tests of the creator and the scripts themselves
-// still make their own.
+// still make their own. Like every template, these write without waiting
+// for the disk (see TestDatabases.h).
 #include "DefineUnit.h"
 
 #include <QString>

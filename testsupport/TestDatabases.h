@@ -1,5 +1,11 @@
 #pragma once
 // Databases for tests, copied from templates made once per test run.
+//
+// Templates are set to write without waiting for the disk (forced writes
+// off), and so are their copies: a test's book needs no protection against
+// a power cut, and a kill test none either (a killed process's writes are
+// in the system's cache already). Books the product makes itself keep the
+// engine's default.
 #include <QString>
 
 namespace zk::test {
@@ -7,5 +13,8 @@ namespace zk::test {
 // An empty database (the layer's default page size and character set) at
 // `file`, which must not exist; false when it cannot be copied.
 bool CopyEmptyDatabase(const QString& file);
+
+// Switches a database's forced writes off; for template makers.
+void SetAsyncWrites(const QString& file);
 
 }  // namespace zk::test

@@ -46,19 +46,24 @@ void TCreateDatMod::OpenDatabase(const QString& file, const QString& user, TOdsV
     m_transaction = std::make_unique<zk::db::Transaction>(*m_connection);
 }
 
+bool TCreateDatMod::MoveAside(const QString& file)
+{
+    if (!QFileInfo::exists(file)) return true;
+    if (!zk::confirmOkCancel(QStringLiteral("データファイルが存在します。\r\n") + file + QStringLiteral("\r\n") +
+                                 QStringLiteral("上書きしてよろしいですか？"),
+                             zk::MsgType::Warning))
+        return false;
+    // The old book is kept beside the new one, never overwritten.
+    if (!QFile::rename(file, MoveAsideName(file, QDateTime::currentDateTime()))) {
+        zk::showError(QStringLiteral("既存ファイルの待避失敗しました。"));
+        return false;
+    }
+    return true;
+}
+
 bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersion, const QString& password)
 {
-    if (QFileInfo::exists(file)) {
-        if (!zk::confirmOkCancel(QStringLiteral("データファイルが存在します。\r\n") + file + QStringLiteral("\r\n") +
-                                     QStringLiteral("上書きしてよろしいですか？"),
-                                 zk::MsgType::Warning))
-            return false;
-        // The old book is kept beside the new one, never overwritten.
-        if (!QFile::rename(file, MoveAsideName(file, QDateTime::currentDateTime()))) {
-            zk::showError(QStringLiteral("既存ファイルの待避失敗しました。"));
-            return false;
-        }
-    }
+    if (!MoveAside(file)) return false;
     Close();
     zk::db::ConnectionParams p;
     p.database = file;
@@ -267,18 +272,29 @@ void TCreateDatMod::RemakeApplyData(zk::ds::TClientDataSet& ds)
 bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
                         const TNewDBOption& options)
 {
+    // The book is made under a name of its own beside its place and takes
+    // its name only when complete, so that a crash while it is made leaves
+    // no half book under the name (and the callers register it only after).
+    if (!TCreateDatMod::MoveAside(file)) return false;
+    const QString making = TCreateDatMod::MakingName(file);
+    QFile::remove(making);  // left by a making that was cut short
     TCreateDatMod dm;
-    if (!dm.CreateDB(file, user, version, password)) return false;
     try {
-        dm.CreateTable(file, user, version, password);
-        dm.InsertSampleData(file, user, version, password);
+        if (!dm.CreateDB(making, user, version, password)) return false;
+        dm.CreateTable(making, user, version, password);
+        dm.InsertSampleData(making, user, version, password);
         dm.SetSequence(IsInterbaseOds(version));
         dm.SetDBOption(options);
         dm.Commit();
         dm.Close();
-    } catch (const zk::Exception& e) {
+    } catch (const zk::Exception&) {
         dm.Close();
-        throw zk::Exception(e.message() + QStringLiteral("\r\n\r\n作成途中の家計簿ファイルが残っています: ") + file);
+        QFile::remove(making);
+        throw;
+    }
+    if (!QFile::rename(making, file)) {
+        QFile::remove(making);
+        throw zk::Exception(QStringLiteral("家計簿ファイルを作成できません: ") + file);
     }
     return true;
 }

@@ -40,6 +40,9 @@ public:
     void SetLogonUserName(const QString& name) { m_logonUserName = name; }
     QDateTime UpDateTime() const { return m_upDateTime; }
 
+    // Moves an existing file aside after the user agreed; false when the user
+    // declined or the move failed. Nothing to do for a file that is not there.
+    static bool MoveAside(const QString& file);
     // Creates the empty database file. An existing file is first moved aside
     // (after the user agreed); false when the user declined or the move failed.
     bool CreateDB(const QString& file, const QString& user, TOdsVersion version, const QString& password);
@@ -73,6 +76,8 @@ public:
     // The name an existing file is moved to: its name without extension, the
     // time as "yyyyMMddhhmmsszzz", and its extension.
     static QString MoveAsideName(const QString& file, const QDateTime& when);
+    // The name a new book is made under until it is complete.
+    static QString MakingName(const QString& file) { return file + QStringLiteral(".making"); }
 
 private:
     void OpenDatabase(const QString& file, const QString& user, TOdsVersion version, const QString& password);
@@ -90,7 +95,8 @@ private:
 };
 
 // Creates a new book with its initial data and options. False when the user
-// declined to move an existing file aside. A failure after the file was made
-// raises with the engine's message and names the half-made file.
+// declined to move an existing file aside. The book is made under
+// MakingName(file) and renamed when complete: a failure (raised with the
+// engine's message) or a crash leaves nothing under the book's name.
 bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
                         const TNewDBOption& options);

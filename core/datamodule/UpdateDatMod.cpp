@@ -62,9 +62,55 @@ void TUpdateDatMod::notifyOnce()
     zk::showMessage(QStringLiteral("データベースのアップデートを行います。\r\n同じ家計簿を開いているずみか君は終了してください。"));
 }
 
+// A crash while a transaction that made tables was committing leaves the
+// engine's page records (RDB$PAGES) of those tables behind, though the
+// tables themselves were rolled back. The next table made gets the same
+// relation number, and making an index on it then fails ("cannot create
+// index"): a step interrupted so would fail at every later open. Tables
+// made and dropped again at those numbers take the records away with them,
+// and later tables get numbers of their own.
+void TUpdateDatMod::clearOrphanRelationIds()
+{
+    if (FOrphansCleared) return;
+    FOrphansCleared = true;
+    const auto orphan = [&] {
+        FDatMod.StartTransaction();
+        const QVariant max = value(QStringLiteral(
+            "SELECT MAX(P.RDB$RELATION_ID) FROM RDB$PAGES P WHERE NOT EXISTS "
+            "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"));
+        const int next = value(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$DATABASE")).toInt();
+        FDatMod.Commit();
+        return !max.isNull() && next <= max.toInt();
+    };
+    try {
+        QStringList placeholders;
+        while (placeholders.size() < 1000 && orphan()) {
+            const QString name = QStringLiteral("ZK_RELATION_HOLE_%1").arg(placeholders.size() + 1);
+            FDatMod.StartTransaction();
+            exec(QStringLiteral("CREATE TABLE %1 (X INTEGER)").arg(name));
+            FDatMod.Commit();
+            placeholders << name;
+        }
+        for (const QString& name : std::as_const(placeholders)) {
+            FDatMod.StartTransaction();
+            exec(QStringLiteral("DROP TABLE %1").arg(name));
+            FDatMod.Commit();
+        }
+    } catch (...) {
+        if (FDatMod.InTransaction()) {
+            try {
+                FDatMod.RollBack();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
 void TUpdateDatMod::runStep(int from)
 {
     notifyOnce();
+    clearOrphanRelationIds();
     FDatMod.StartTransaction();
     try {
         switch (from) {

@@ -26,6 +26,7 @@ private:
 
     void runStep(int from);
     void notifyOnce();
+    void clearOrphanRelationIds();
     void step1to2();
     void step2to3();
     void step3to4();
@@ -45,6 +46,7 @@ private:
 
     TDatMod& FDatMod;
     bool FComfirmed = false;
+    bool FOrphansCleared = false;
     bool FInterBase;
     bool FCalendarChanged = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -59,25 +60,46 @@ bool CopyBookFile(TDatMod& DatMod, TCopyMethod Method, const QString& File, cons
     const QString source = DatMod.ConnectionStr();
     DatMod.DisConnectDB(true);
 
+    // As a new book: made under a name of its own and renamed when complete,
+    // so that a crash leaves no half copy, nor one with its source's
+    // identity, under the book's name.
+    if (QFileInfo::exists(File)) {
+        zk::showError(QStringLiteral("ファイルが存在します。\r") + File);
+        return false;
+    }
+    const QString making = TCreateDatMod::MakingName(File);
+    QFile::remove(making);  // left by a copy that was cut short
     TWaitCursor wait;
     {
         TTempFile dump;
         GbakBackUpToTemp(source, dump.Path);
-        if (!GbakRestore(stLocal, QString(), QString(), dump.Path, File, UserId, Password)) return false;
+        if (!GbakRestore(stLocal, QString(), QString(), dump.Path, making, UserId, Password)) {
+            QFile::remove(making);
+            return false;
+        }
     }
 
-    TCreateDatMod dm;
-    if (Method != TCopyMethod::cmAll) {
-        dm.EmptySiwakeTable(File, UserId, OdsVersion, Password);
-        dm.EmptyYosanTable(File, UserId, OdsVersion, Password);
-        dm.EmptyDiaryTable(File, UserId, OdsVersion, Password);
-        dm.EmptyMemoTable(File, UserId, OdsVersion, Password);
-        if (Method == TCopyMethod::cmSettingsOnly) dm.EmptyReseveTable(File, UserId, OdsVersion, Password);
+    try {
+        TCreateDatMod dm;
+        if (Method != TCopyMethod::cmAll) {
+            dm.EmptySiwakeTable(making, UserId, OdsVersion, Password);
+            dm.EmptyYosanTable(making, UserId, OdsVersion, Password);
+            dm.EmptyDiaryTable(making, UserId, OdsVersion, Password);
+            dm.EmptyMemoTable(making, UserId, OdsVersion, Password);
+            if (Method == TCopyMethod::cmSettingsOnly) dm.EmptyReseveTable(making, UserId, OdsVersion, Password);
+        }
+        dm.SetNewDataBaseID(making, UserId, OdsVersion, Password);
+        dm.SetSequence(IsInterbaseOds(OdsVersion));
+        dm.Commit();
+        dm.Close();
+    } catch (const zk::Exception&) {
+        QFile::remove(making);
+        throw;
     }
-    dm.SetNewDataBaseID(File, UserId, OdsVersion, Password);
-    dm.SetSequence(IsInterbaseOds(OdsVersion));
-    dm.Commit();
-    dm.Close();
+    if (!QFile::rename(making, File)) {
+        QFile::remove(making);
+        throw zk::Exception(QStringLiteral("家計簿ファイルを作成できません: ") + File);
+    }
     return true;
 }
 

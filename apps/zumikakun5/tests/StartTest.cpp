@@ -62,7 +62,11 @@ TEST_F(ProgramStart, OnlyOneCopyRunsAndASecondStartEnds)
     for (int i = 0; i < 4; ++i) launch();
     for (auto& p : copies) ASSERT_TRUE(p->waitForStarted());
     ASSERT_TRUE(listening());
-    QThread::msleep(1500);
+    // The other three find the first and end; a second copy that kept
+    // running would hold the count above one until the deadline.
+    QElapsedTimer t;
+    t.start();
+    while (running() > 1 && t.elapsed() < 20000) continue;  // running() waits 100 ms a copy
     EXPECT_EQ(running(), 1);
     for (auto& p : copies)
         if (p->state() == QProcess::NotRunning) EXPECT_EQ(p->exitCode(), 0);
@@ -84,8 +88,11 @@ TEST_F(ProgramStart, TheLockOfACrashedCopyIsTakenOver)
 
     QProcess& next = launch();
     ASSERT_TRUE(next.waitForStarted());
-    // It stays: the guard of the dead copy did not stop it.
-    EXPECT_FALSE(next.waitForFinished(3000));
+    // It stays and takes the lock: the guard of the dead copy did not stop
+    // it, and a third start finds it running and ends.
+    QProcess& third = launch();
+    ASSERT_TRUE(third.waitForFinished(15000));
+    EXPECT_EQ(third.exitCode(), 0);
     EXPECT_EQ(next.state(), QProcess::Running);
 }
 

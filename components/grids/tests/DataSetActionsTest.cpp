@@ -7,6 +7,7 @@
 #include "Prompt.h"
 #include "Provider.h"
 #include "Query.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -213,8 +214,9 @@ protected:
     void SetUp() override
     {
         params.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(params.database));
         db = std::make_unique<zk::db::Connection>(params);
-        db->createDatabase();
+        db->open();
         exec("CREATE TABLE SIWAKE (DATANO INTEGER NOT NULL PRIMARY KEY, BIKOU VARCHAR(40))");
         for (int i = 1; i <= 3; ++i) exec(QStringLiteral("INSERT INTO SIWAKE VALUES (%1, 'line%1')").arg(i));
         provider = std::make_unique<TDataSetProvider>(*db);

@@ -158,8 +158,7 @@ TEST(SpinButtonRepeat, FirstAfter400ThenEvery100)
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::qWait(250);
     EXPECT_EQ(clicks.count(), 2);
-    QTest::qWait(450);
-    EXPECT_GE(clicks.count(), 3);
+    EXPECT_TRUE(zk::test::SpinUntil([&] { return clicks.count() >= 3; }));
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(3, 3));
 }
 

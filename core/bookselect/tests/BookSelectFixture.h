@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "Query.h"
 #include "SecretStore.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -48,11 +49,11 @@ protected:
         UpdateUserName = savedUser;
     }
 
-    // A new book file, registered under the name.
+    // A new book file (a copy of the run's new book), registered under the name.
     QString addBook(const QString& name, const QString& fileName)
     {
         const QString file = folder.file(fileName);
-        EXPECT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+        EXPECT_TRUE(zk::test::CopyNewBook(file));
         books().Write(name, MakeConnectionString(false, {}, {}, {}, {}, file, false));
         return file;
     }

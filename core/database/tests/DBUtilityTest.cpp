@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "FbError.h"
 #include "Prompt.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -23,8 +24,9 @@ protected:
     void SetUp() override
     {
         params.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(params.database));
         db = std::make_unique<zk::db::Connection>(params);
-        db->createDatabase();
+        db->open();
         for (const char* sql : {
                  "CREATE TABLE SIWAKE (DATANO INTEGER NOT NULL PRIMARY KEY, GYONO SMALLINT, KINGAKU DOUBLE PRECISION, "
                  "BIKOU VARCHAR(40), FIXED BOOLEAN, DELETED BOOLEAN NOT NULL, UPDATEUSER VARCHAR(20) NOT NULL, "

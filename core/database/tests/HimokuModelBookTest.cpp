@@ -5,6 +5,7 @@
 #include "HimokuListMaker.h"
 #include "HimokuRowsLoader.h"
 #include "Query.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 
 #include <QStringList>
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         const QString file = folder.file(QStringLiteral("家計簿.fdb"));
-        ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), TNewDBOption{}));
+        ASSERT_TRUE(zk::test::CopyNewBook(file));
         zk::db::ConnectionParams p;
         p.database = file;
         book = std::make_unique<zk::db::Connection>(p);

@@ -5,6 +5,7 @@
 #include "Query.h"
 #include "Resources.h"
 #include "Script.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -29,9 +30,9 @@ std::unique_ptr<Connection> makeBook(const zk::test::TempFolder& folder)
 {
     ConnectionParams p;
     p.database = folder.file(QStringLiteral("sample.fdb"));
+    if (!zk::test::CopySchemaBook(p.database)) throw zk::Exception(QStringLiteral("no schema book"));
     auto db = std::make_unique<Connection>(p);
-    db->createDatabase();
-    run(*db, zk::resources::sqlScript(QStringLiteral("CreateTable")));
+    db->open();
     run(*db, zk::resources::sqlScript(QStringLiteral("InsertSampleData")));
     return db;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A new book database in a temporary folder, made by one of the schema
-// scripts, with small helpers that keep every value of a statement bound.
+// scripts (a copy of the run's template; SchemaScripts runs them afresh),
+// with small helpers that keep every value of a statement bound.
 #include "Connection.h"
 #include "Query.h"
+#include "Exceptions.h"
 #include "Resources.h"
 #include "Script.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -143,10 +146,10 @@ public:
     explicit SchemaBook(BookForm form = BookForm::Firebird) : m_form(form)
     {
         m_params.database = m_folder.file(QStringLiteral("book.fdb"));
+        if (!CopySchemaBook(m_params.database, form == BookForm::InterBase))
+            throw zk::Exception(QStringLiteral("no schema book"));
         m_db = std::make_unique<zk::db::Connection>(m_params);
-        m_db->createDatabase();
-        run(zk::resources::sqlScript(form == BookForm::Firebird ? QStringLiteral("CreateTable")
-                                                                  : QStringLiteral("CreateTableIB")));
+        m_db->open();
     }
 
     BookForm form() const { return m_form; }

@@ -14,6 +14,7 @@
 #include "Tree.h"
 #include "Prompt.h"
 #include "Query.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ protected:
     {
         zk::test::ResetAppSettings();
         file = folder.file(QStringLiteral("家計簿.fdb"));
-        ASSERT_TRUE(CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+        ASSERT_TRUE(zk::test::CopyNewBook(file));
         connectionString = MakeConnectionString(false, {}, {}, {}, {}, file, false);
         AppBookList().Write(QStringLiteral("わが家"), connectionString);
     }

@@ -6,6 +6,7 @@
 #include "CommonState.h"
 #include "Exceptions.h"
 #include "Provider.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,9 @@ protected:
         UpdateUserName = QStringLiteral("tester");
         zk::db::ConnectionParams p;
         p.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(p.database));
         dm.MainConnection().setParams(p);
-        dm.MainConnection().createDatabase();
+        dm.MainConnection().open();
         run("CREATE SEQUENCE SIWAKE");
         run("ALTER SEQUENCE SIWAKE RESTART WITH 100");
         run("CREATE TABLE SIWAKE (DATANO INTEGER NOT NULL PRIMARY KEY, GYONO SMALLINT, BIKOU VARCHAR(40), "

@@ -1,6 +1,7 @@
 #include "DatMod.h"
 #include "Exceptions.h"
 #include "FbError.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@ protected:
     {
         zk::db::ConnectionParams p;
         p.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(p.database));
         dm.MainConnection().setParams(p);
-        dm.MainConnection().createDatabase();
+        dm.MainConnection().open();
         run("CREATE SEQUENCE SIWAKE_HEADER");
         run("CREATE SEQUENCE SIWAKE");
         run("CREATE TABLE SIWAKE (DATANO INTEGER NOT NULL PRIMARY KEY)");

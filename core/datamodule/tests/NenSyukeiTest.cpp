@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "NenSyukei.h"
 #include "Query.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ protected:
     {
         folder = new zk::test::TempFolder;
         file = new QString(folder->file(QStringLiteral("年次集計.fdb")));
-        ASSERT_TRUE(CreateNewKakeiboDB(*file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+        ASSERT_TRUE(zk::test::CopyNewBook(*file));
         zk::db::Connection c(params());
         c.open();
         zk::db::Transaction t(c);

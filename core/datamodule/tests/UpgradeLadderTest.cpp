@@ -1,13 +1,17 @@
 #include "CreateDatMod.h"
+#include "CrashHarness.h"
 #include "DatMod.h"
 #include "FbError.h"
 #include "Prompt.h"
 #include "Query.h"
 #include "Resources.h"
 #include "Script.h"
+#include "TestBook.h"
 #include "TestSupport.h"
 #include "UpdateDatMod.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -20,11 +24,16 @@ struct Book {
     QString file = folder.file(QStringLiteral("old.fdb"));
     TDatMod dm;
 
+    // A new book.
     Book()
     {
-        TNewDBOption o;
-        if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), o))
-            ADD_FAILURE() << "no book";
+        if (!zk::test::CopyNewBook(file)) ADD_FAILURE() << "no book";
+        open();
+    }
+    // The book at `existing`.
+    explicit Book(const QString& existing) : file(existing) { open(); }
+    void open()
+    {
         zk::db::ConnectionParams p;
         p.database = file;
         dm.MainConnection().setParams(p);
@@ -114,6 +123,34 @@ void downgrade(Book& b, int version)
     }
 }
 
+// What the steps above `from` promise, in a book at version 9 now; `days`
+// and `rules` are the calendar of a new book.
+void expectClimbed(Book& b, int from, const QSet<QString>& days, const QSet<QString>& rules)
+{
+    EXPECT_EQ(b.version(), QStringLiteral("9"));
+    // Item uses come from the journal, each pair once, user items only.
+    EXPECT_EQ(b.rows(QStringLiteral("SELECT HIMOKUCODE, KARI, HINMEICODE FROM HIMOKU_HINMEILIST")),
+              (QSet<QString>{QStringLiteral("101|True|150"), QStringLiteral("100|False|150")}));
+    // The 10 % rate once.
+    EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM ZEILIST WHERE STARTDATE = '2019-10-01' AND ZEIRITU = 10"))
+                  .toInt(),
+              1);
+    if (from <= 6) {
+        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(DISTINCT IDENTKEY) FROM HIMOKU")).toInt(), 1);
+        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM SETTING WHERE IDENT = 'DataBaseID'")).toInt(), 1);
+        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'MERGED_DB'"))
+                      .toInt(),
+                  1);
+    }
+    if (from <= 5) {
+        EXPECT_EQ(b.rows(QString::fromLatin1(kDays)), days);
+        const QSet<QString> climbed = b.rows(QString::fromLatin1(kRules));
+        EXPECT_EQ(climbed, rules) << "missing: " << QStringList((rules - climbed).values()).join(u'\n').toStdString()
+                                  << "\nextra: " << QStringList((climbed - rules).values()).join(u'\n').toStdString();
+    }
+    if (from <= 2) EXPECT_EQ(b.value(QStringLiteral("SELECT BUNRUI FROM HIMOKU WHERE CODE = 99")).toInt(), 4);
+}
+
 }  // namespace
 
 class UpgradeLadder : public ::testing::TestWithParam<int> {};
@@ -136,27 +173,7 @@ TEST_P(UpgradeLadder, OlderBooksClimbToNineWithWhatEachStepPromises)
     EXPECT_FALSE(b.dm.InTransaction());
     EXPECT_TRUE(prompt.asked.value(0).startsWith(QStringLiteral("データベースのアップデートを行います。")));
 
-    // Item uses come from the journal, each pair once, user items only.
-    EXPECT_EQ(b.rows(QStringLiteral("SELECT HIMOKUCODE, KARI, HINMEICODE FROM HIMOKU_HINMEILIST")),
-              (QSet<QString>{QStringLiteral("101|True|150"), QStringLiteral("100|False|150")}));
-    // The 10 % rate once.
-    EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM ZEILIST WHERE STARTDATE = '2019-10-01' AND ZEIRITU = 10"))
-                  .toInt(),
-              1);
-    if (from <= 6) {
-        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(DISTINCT IDENTKEY) FROM HIMOKU")).toInt(), 1);
-        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM SETTING WHERE IDENT = 'DataBaseID'")).toInt(), 1);
-        EXPECT_EQ(b.value(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'MERGED_DB'"))
-                      .toInt(),
-                  1);
-    }
-    if (from <= 5) {
-        EXPECT_EQ(b.rows(QString::fromLatin1(kDays)), days);
-        const QSet<QString> climbed = b.rows(QString::fromLatin1(kRules));
-        EXPECT_EQ(climbed, rules) << "missing: " << QStringList((rules - climbed).values()).join(u'\n').toStdString()
-                                  << "\nextra: " << QStringList((climbed - rules).values()).join(u'\n').toStdString();
-    }
-    if (from <= 2) EXPECT_EQ(b.value(QStringLiteral("SELECT BUNRUI FROM HIMOKU WHERE CODE = 99")).toInt(), 4);
+    expectClimbed(b, from, days, rules);
 
     // A second check finds nothing to do and asks nothing.
     prompt.asked.clear();
@@ -243,4 +260,60 @@ TEST(UpgradeLadderRecovery, AFailedStepRollsBackAndTheNextOpenResumesThere)
 
     ASSERT_TRUE(TUpdateDatMod::CheckDbVersion(b.dm, false));
     EXPECT_EQ(b.version(), QStringLiteral("9"));
+}
+
+namespace {
+
+// Each round copies the version-1 book to the next "work_<n>.fdb" (the
+// name comes only once the copy is whole) and climbs it to version 9.
+ZK_CRASH_WRITER(ClimbTheLadder)
+{
+    const QString old = args.value(0), folder = args.value(1);
+    zk::ScriptedPrompt prompt;  // agrees to every question
+    zk::PromptScope scope(prompt);
+    int n = int(QDir(folder).entryList({QStringLiteral("work_*.fdb")}, QDir::Files).size());
+    zk::test::CrashWriterReady();
+    for (;;) {
+        const QString work = folder + QStringLiteral("/work_%1.fdb").arg(++n);
+        QFile::remove(work + QStringLiteral(".tmp"));
+        if (!QFile::copy(old, work + QStringLiteral(".tmp")) || !QFile::rename(work + QStringLiteral(".tmp"), work))
+            throw zk::Exception(QStringLiteral("cannot copy the old book to ") + work);
+        Book b(work);
+        if (!TUpdateDatMod::CheckDbVersion(b.dm, false)) throw zk::Exception(prompt.asked.join(u'\n'));
+        zk::test::CrashUnitDone();
+    }
+}
+
+}  // namespace
+
+TEST(UpgradeLadderRecovery, AClimbKilledInAStepIsFinishedByTheNextOpen)
+{
+    Book fresh;
+    const QSet<QString> days = fresh.rows(QString::fromLatin1(kDays));
+    const QSet<QString> rules = fresh.rows(QString::fromLatin1(kRules));
+    Book old;
+    downgrade(old, 1);
+    old.dm.MainConnection().close();
+    zk::test::TempFolder work;
+
+    zk::test::KillDuring(
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("ClimbTheLadder"), {old.file, work.path()}),
+        zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+            // Only the last book can have been cut short: the writer goes on
+            // to the next one once a climb is done.
+            const QStringList books = QDir(work.path()).entryList({QStringLiteral("work_*.fdb")}, QDir::Files);
+            QString last;
+            for (const QString& f : books)
+                if (last.isEmpty() || f.mid(5).toInt() > last.mid(5).toInt()) last = f;
+            if (!last.isEmpty()) {
+                const QString file = work.file(last);
+                ASSERT_TRUE(zk::test::ValidateBook(file));
+                Book b(file);
+                zk::ScriptedPrompt prompt;
+                zk::PromptScope scope(prompt);
+                ASSERT_TRUE(TUpdateDatMod::CheckDbVersion(b.dm, false)) << prompt.asked.join(u'\n').toStdString();
+                expectClimbed(b, 1, days, rules);
+            }
+            for (const QString& f : QDir(work.path()).entryList(QDir::Files)) QFile::remove(work.file(f));
+        });
 }

@@ -4,6 +4,7 @@
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
 #include "Query.h"
+#include "TestBook.h"
 
 #include <QDate>
 #include <QString>
@@ -21,9 +22,10 @@ inline void BookSql(const QString& file, const QString& text)
     q.execute();
 }
 
+// A copy of the run's new book; its connection string, empty when it cannot be copied.
 inline QString NewBook(const QString& file, TOdsVersion version = ovFireBied3)
 {
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), version, QString(), {})) return {};
+    if (!CopyNewBook(file, version)) return {};
     return MakeConnectionString(false, {}, {}, {}, {}, file, IsInterbaseOds(version));
 }
 

@@ -4,6 +4,7 @@
 #include "BookCopy.h"
 #include "DatMod.h"
 #include "NewBookFixture.h"
+#include "TestBook.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ protected:
         QDir().mkpath(folder.file(QStringLiteral("tmp")));
         qputenv("TMPDIR", QFile::encodeName(folder.file(QStringLiteral("tmp"))));
         source = folder.file(QStringLiteral("元の家計簿.fdb"));
-        ASSERT_TRUE(CreateNewKakeiboDB(source, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+        ASSERT_TRUE(zk::test::CopyNewBook(source));
         AppBookList().Write(QStringLiteral("元"), localBook(source));
         copy = dataPlace + QStringLiteral("/写し.fdb");
         QDir().mkpath(dataPlace);

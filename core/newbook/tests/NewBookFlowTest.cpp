@@ -5,6 +5,7 @@
 #include "DatMod.h"
 #include "FormNewData.h"
 #include "NewBookFixture.h"
+#include "TestBook.h"
 #include "NewBookServices.h"
 
 #include <QCheckBox>
@@ -96,7 +97,7 @@ TEST_F(NewBookFlow, TheDialogMakesASmartphoneFormBookAndConnectsIt)
 TEST_F(NewBookFlow, ManagementCopiesABookAndLogsInToTheCopy)
 {
     const QString source = folder.file(QStringLiteral("元.fdb"));
-    ASSERT_TRUE(CreateNewKakeiboDB(source, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+    ASSERT_TRUE(zk::test::CopyNewBook(source));
     BookExec(source, "INSERT INTO MEMORANDUM (DATANO, TITLE, DELETED, UPDATEUSER, UPDATETIME) "
                      "VALUES (7, 'メモ', FALSE, 'T', CURRENT_TIMESTAMP)");
     AppBookList().Write(QStringLiteral("わが家"), localBook(source));
@@ -129,7 +130,7 @@ TEST_F(NewBookFlow, ManagementCopiesABookAndLogsInToTheCopy)
 TEST_F(NewBookFlow, ManagementCancelledLogsInToThePreviousBookAgain)
 {
     const QString source = folder.file(QStringLiteral("元.fdb"));
-    ASSERT_TRUE(CreateNewKakeiboDB(source, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {}));
+    ASSERT_TRUE(zk::test::CopyNewBook(source));
     AppBookList().Write(QStringLiteral("わが家"), localBook(source));
     AppBookList().Write(QStringLiteral("ほか"), localBook(source));
     ASSERT_TRUE(dm.ConnectDataBase(QStringLiteral("わが家")));

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "Provider.h"
 #include "Query.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
@@ -17,8 +18,9 @@ protected:
     void SetUp() override
     {
         params.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(params.database));
         db = std::make_unique<zk::db::Connection>(params);
-        db->createDatabase();
+        db->open();
         exec(db.get(), "CREATE TABLE SIWAKE (DATANO INTEGER NOT NULL PRIMARY KEY, GYONO SMALLINT, "
                        "KINGAKU DOUBLE PRECISION, BIKOU VARCHAR(40), UPDATEUSER VARCHAR(20), "
                        "UPDATETIME TIMESTAMP, DELETED BOOLEAN)");

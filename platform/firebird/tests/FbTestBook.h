@@ -1,19 +1,22 @@
 #pragma once
 #include "Connection.h"
 #include "Query.h"
+#include "TestDatabases.h"
 #include "TestSupport.h"
 #include "Transaction.h"
 
 #include <gtest/gtest.h>
 
-// A new empty database in a temporary folder, attached.
+// A new empty database in a temporary folder (a copy of the run's empty
+// database), attached.
 class FbBookTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         params.database = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(params.database));
         db = std::make_unique<zk::db::Connection>(params);
-        db->createDatabase();
+        db->open();
     }
     void exec(const QString& sql)
     {
