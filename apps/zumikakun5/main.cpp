@@ -14,6 +14,7 @@
 #include "FormBase.h"
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
+#include "ImExportServices.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -75,6 +76,8 @@ int run(QApplication& app)
     InstallHimokuSetteiServices(datMod, &mainForm->Services());
     // The calculator window the main window makes hidden and shows with "電卓".
     InstallCalculatorServices(mainForm->Services());
+    // The import and export of entries the management screen opens.
+    InstallImExportServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
