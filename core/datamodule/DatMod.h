@@ -280,6 +280,16 @@ public:
     static QStringList EventNames();
     // The sync program's build listens to nothing.
     void SetListenToEvents(bool on) { m_listenToEvents = on; }
+    // The sync program's build as a whole: no change events and no stored
+    // open tree nodes (as above); after login only the current-book entry
+    // and the settings load (no caption, tabs or holiday check); logging out
+    // only disconnects.
+    void SetSyncBuild(bool on)
+    {
+        m_syncBuild = on;
+        m_listenToEvents = !on;
+    }
+    bool SyncBuild() const { return m_syncBuild; }
 
     zk::db::Connection& MainConnection() { return m_connection; }
     zk::db::Transaction& MainTransaction() { return *m_transaction; }
@@ -363,6 +373,7 @@ private:
     QDateTime m_lastDiaryUpdateTime;
     static bool s_sqlLog;
     bool m_listenToEvents = true;
+    bool m_syncBuild = false;
     std::function<void()> m_onRebuildLists;
     std::function<void()> m_onBookClosed;
     std::unique_ptr<TDatModModel> m_model;

@@ -169,9 +169,10 @@ bool TDatMod::LogIn(bool inNoCheckPassWord)
 
 void TDatMod::AfterLogIn()
 {
-    TDatModServices::call(m_services.SetCaption, "main window caption", m_currentDataName);
+    if (!m_syncBuild) TDatModServices::call(m_services.SetCaption, "main window caption", m_currentDataName);
     if (!m_interBase) WriteCurrentDataName(AppSettings(), m_currentDataName);
     LoadSetting(false);
+    if (m_syncBuild) return;
     TDatModServices::call(m_services.BuildScreenTabs, "screen tabs");
     int selectYear = QDate::currentDate().year();
     const int year = QDate::currentDate().year();
@@ -229,6 +230,10 @@ void TDatMod::DisConnectDB(bool)
 
 void TDatMod::LogOut(bool inAutoBackUp, bool inClosing)
 {
+    if (m_syncBuild) {
+        DisConnectDB(true);
+        return;
+    }
     saveOpenNodes();
     TDatModServices::call(m_services.CloseScreens, "close screens", inClosing);
     TDatModServices::call(m_services.CloseOtherWindows, "close windows");

@@ -343,12 +343,6 @@ void TMeisaiDatMod::clearReceiptKeys()
     FRecAiteCODE = -1;
 }
 
-[[noreturn]] void TMeisaiDatMod::notBuilt(const char* operation) const
-{
-    throw zk::EAssertionFailed(QStringLiteral("TMeisaiDatMod::%1: loading and saving are not built yet")
-                                   .arg(QString::fromLatin1(operation)));
-}
-
 // ---------------------------------------------------------------- set-up
 
 void TMeisaiDatMod::LoadUseIni(TSyuSiIdo inSyuSiIdo)
@@ -879,28 +873,4 @@ bool TMeisaiDatMod::IsModified()
                                ds.ChangeCount() > 0);
     };
     return pending(SiwakeHeaderClt) || pending(MeisaiClt) || (FDataStyle == dsBill && pending(MeisaiPayClt));
-}
-
-// ---------------------------------------------------------------- loading and saving
-
-void TMeisaiDatMod::MakeNormalMeisai(int) { notBuilt("MakeNormalMeisai"); }
-void TMeisaiDatMod::MakeReceiptList() { notBuilt("MakeReceiptList"); }
-void TMeisaiDatMod::ReceiptListSet(bool, int, int, bool, int, int) { notBuilt("ReceiptListSet"); }
-void TMeisaiDatMod::OpenDenpyou(bool, int) { notBuilt("OpenDenpyou"); }
-void TMeisaiDatMod::NewReceipt(QObject*) { notBuilt("NewReceipt"); }
-void TMeisaiDatMod::SetReceiptAiteKoza() { notBuilt("SetReceiptAiteKoza"); }
-bool TMeisaiDatMod::DoChangeGetudo(const QDate&) { notBuilt("DoChangeGetudo"); }
-
-bool TMeisaiDatMod::ApplyUpdatesExecute(const std::function<void()>& inProc)
-{
-    if (FHasUpdateError || !MeisaiClt.Active() || FState == msApply) return true;
-    CheckBrowseMode();
-    if (!IsModified()) return true;
-    bool updated = false;
-    return m_apply->DoApplyUpdatesExecute(updated, inProc);
-}
-
-bool TMeisaiDatMod_Apply::DoApplyUpdatesExecute(bool&, const std::function<void()>&)
-{
-    throw zk::EAssertionFailed(QStringLiteral("TMeisaiDatMod_Apply::DoApplyUpdatesExecute: saving is not built yet"));
 }

@@ -359,6 +359,14 @@ private:
     void bindListEvents();
     void bindPayEvents();
     void clearReceiptKeys();
+    // The default partner account: the code when it is a usable asset or
+    // liability account, else the first such account, else cash (100).
+    int GetValidReceiptAiteCode(int inCode) const;
+    // Reads one voucher (header, lines, a bill's payment line), or makes a
+    // new empty one for -1.
+    void LoadDenpyou(int inNumber);
+    // Date, account, number and shop of the opened voucher from its list or header row.
+    void takeReceiptKeys(zk::ds::TClientDataSet& row);
     void setNewLineCodes(zk::ds::TClientDataSet& ds);
     void shiftRecPos(zk::ds::TClientDataSet& ds);
     void partnerAndTaxDefaults(TField& Sender);
@@ -367,7 +375,6 @@ private:
     void copyToList(const QString& fieldName, const QVariant& value);
     const TPHimokuArray& codeListFor(const TField& field) const;
     int headerHimokuCode() const;
-    [[noreturn]] void notBuilt(const char* operation) const;
 
     TDatMod& m_dm;
     std::unique_ptr<zk::ds::TDataSetProvider> m_meisaiPrv, m_headerPrv, m_listPrv, m_payPrv;

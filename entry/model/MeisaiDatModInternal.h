@@ -2,6 +2,8 @@
 // Small helpers the entry model's units share.
 #include "ClientDataSet.h"
 #include "Currency.h"
+#include "DataFormat.h"
+#include "DatMod.h"
 #include "Field.h"
 
 #include <QString>
@@ -37,5 +39,83 @@ inline zk::Currency gakuOf(const TField* f) { return f && !f->IsNull() ? f->AsCu
 inline zk::Currency gakuOf(const TField& f) { return gakuOf(&f); }
 inline QString textOf(const TField* f) { return f && !f->IsNull() ? f->AsString() : QString(); }
 inline bool boolOf(const TField* f) { return f && !f->IsNull() && f->AsBoolean(); }
+
+// One transaction of the data module for the life of a scope: started when
+// made, rolled back when the scope is left without commit() (an exception
+// or an early return), so no path leaves half a unit of work pending.
+class DatModTransaction {
+public:
+    enum Kind { Writing, Snapshot };
+    explicit DatModTransaction(TDatMod& dm, Kind kind = Writing) : m_dm(dm)
+    {
+        kind == Snapshot ? m_dm.StartTransactionSnapShot() : m_dm.StartTransaction();
+        m_open = true;
+    }
+    ~DatModTransaction()
+    {
+        if (m_open && m_dm.InTransaction()) {
+            try {
+                m_dm.RollBack();
+            } catch (...) {
+            }
+        }
+    }
+    DatModTransaction(const DatModTransaction&) = delete;
+    DatModTransaction& operator=(const DatModTransaction&) = delete;
+    void commit()
+    {
+        m_dm.Commit();
+        m_open = false;
+    }
+    void rollback()
+    {
+        m_open = false;
+        m_dm.RollBack();
+    }
+
+private:
+    TDatMod& m_dm;
+    bool m_open = false;
+};
+
+// Writes values into the current row only where they differ, so a row that
+// ends as it was is not marked changed; post() keeps what it began, and a
+// writer left without post() cancels it.
+class RowWriter {
+public:
+    explicit RowWriter(zk::ds::TClientDataSet& ds) : m_ds(ds) {}
+    ~RowWriter()
+    {
+        if (m_began && isEditing(m_ds)) {
+            try {
+                m_ds.Cancel();
+            } catch (...) {
+            }
+        }
+    }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+    void set(const QString& name, const QVariant& value)
+    {
+        TField& f = m_ds.FieldByName(name);
+        const QVariant v = zk::ds::ConvertToFieldType(value, f.DataType());
+        if (zk::ds::SameValue(f.Value(), v)) return;
+        if (!isEditing(m_ds)) {
+            m_ds.Edit();
+            m_began = true;
+        }
+        f.SetValue(v);
+    }
+    void set(const char* name, const QVariant& value) { set(QString::fromLatin1(name), value); }
+    void post()
+    {
+        if (m_began && isEditing(m_ds)) m_ds.Post();
+        m_began = false;
+    }
+
+private:
+    zk::ds::TClientDataSet& m_ds;
+    bool m_began = false;
+};
 
 }  // namespace zk::entry

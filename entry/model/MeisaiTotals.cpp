@@ -213,6 +213,8 @@ void TMeisaiDatMod::CancelUpdates()
     const bool headerOpen = SiwakeHeaderClt.Active() && !SiwakeHeaderClt.IsEmpty();
     const int headerNo = headerOpen ? intOf(SiwakeHeaderClt.FieldByName(fn("DATANO"))) : -1;
     TWaitCursor wait;
+    // The edits of a failed save go with the rest: saving is possible again.
+    FHasUpdateError = false;
     CloseMeisai();
     CloseReceipt();
     if (FDataStyle == dsReserve) {

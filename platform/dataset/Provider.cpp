@@ -127,7 +127,8 @@ void TDataSetProvider::fetch(TClientDataSet& ds, std::shared_ptr<DataStore>& sto
         if (define) {
             for (int i = 0; i < n; ++i) {
                 const zk::db::Field& qf = q.field(i);
-                const TFieldType t = fieldTypeOf(qf);
+                TFieldType t = fieldTypeOf(qf);
+                if (OnFieldType) t = OnFieldType(qf, t);
                 const int size = (t == TFieldType::ftString) ? qf.charLength() : 0;
                 TField& f = ds.AddField(qf.name(), t, size);
                 f.m_dynamic = true;

@@ -70,6 +70,10 @@ public:
     // The primary key columns of a table, in key order (read once per table).
     QStringList PrimaryKey(const QString& table);
 
+    // The type of each field a fetch defines itself (a dataset without
+    // persistent fields), given the column and the type the layer chose.
+    std::function<TFieldType(const zk::db::Field& column, TFieldType chosen)> OnFieldType;
+
     std::function<void(TDeltaDataSet& delta)> OnUpdateData;
     std::function<void(TDeltaDataSet& delta, TUpdateKind kind, bool& applied)> BeforeUpdateRecord;
     std::function<void(TDeltaDataSet& delta, TUpdateKind kind)> AfterUpdateRecord;

@@ -63,6 +63,8 @@ void Connection::attach(bool create)
         if (!m_params.role.isEmpty())
             dpb->insertString(&st, isc_dpb_sql_role_name, m_params.role.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, m_params.charset.toUtf8().constData());
+        if (m_params.noDatabaseTriggers && !create) dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
+        if (m_params.forcedWrites >= 0) dpb->insertInt(&st, isc_dpb_force_write, m_params.forcedWrites ? 1 : 0);
         if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, m_params.pageSize);
             dpb->insertString(&st, isc_dpb_set_db_charset, m_params.charset.toUtf8().constData());

@@ -23,6 +23,14 @@ struct ConnectionParams {
     QString role;
     QString charset = QStringLiteral("UTF8");
     int pageSize = 16384;    // used when the database is created
+    // Attach without running the database's own triggers (ON CONNECT,
+    // ON TRANSACTION START ...): a book that came from outside must not run
+    // code of its own in this program. Ignored when creating.
+    bool noDatabaseTriggers = false;
+    // Changes whether the database writes its pages through to the disk at
+    // once (a setting kept in the database file): -1 leaves it, 0 off, 1 on.
+    // Off is only for a database that is written whole before anyone uses it.
+    int forcedWrites = -1;
 
     // What the engine is asked to attach: "path", "host:path" or "host/port:path".
     QString attachString() const;

@@ -82,7 +82,11 @@ void prepareOnce()
     // must be the same for all of them, so it is derived from the same base.
     writeIfChanged(g_root + QStringLiteral("/firebird.conf"),
                    "# Written by the account book. Several of its programs share a book.\n"
-                   "ServerMode = SuperClassic\n");
+                   "ServerMode = SuperClassic\n"
+                   "# Books are opened that come from outside (phone books); none may\n"
+                   "# reach files or libraries of this machine.\n"
+                   "ExternalFileAccess = None\n"
+                   "UdfAccess = None\n");
     copyIntlModule(g_root + QStringLiteral("/intl"));
 
     qputenv("FIREBIRD", g_root.toLocal8Bit());

@@ -277,6 +277,39 @@ TEST_F(DatModBook, LoginBuildsTheModelAndLogoutKeepsTheOpenNodes)
     EXPECT_FALSE(MainHimokuTree);
 }
 
+TEST_F(DatModBook, SyncBuildLogsInWithoutWindowsAndLogsOutByDisconnecting)
+{
+    zk::PromptScope scope(prompt);
+    AppSettings().EraseSection(QStringLiteral("DataOpenNodes"));
+    TDatMod dm;
+    dm.SetSyncBuild(true);
+    QStringList used;
+    TDatModServices& s = dm.Services();
+    s.SetCaption = [&](const QString& c) { used << QStringLiteral("caption ") + c; };
+    s.BuildScreenTabs = [&] { used << QStringLiteral("tabs"); };
+    s.ShowCalendarSettings = [&](int, int, int) { used << QStringLiteral("calendar"); };
+    s.ShowNonHolidayList = [&](const QList<int>&, bool, int&) {
+        used << QStringLiteral("holidays");
+        return TNonHolidayResult::Cancel;
+    };
+    s.CloseScreens = [&](bool) { used << QStringLiteral("screens"); };
+    s.CloseOtherWindows = [&] { used << QStringLiteral("windows"); };
+    s.RunAutoBackUp = [&](const QString&, const QString&, bool) { used << QStringLiteral("backup"); };
+    // No holidays at all: the account book's build would ask.
+    sql(QStringLiteral("DELETE FROM DATELIST"));
+    ASSERT_TRUE(dm.ConnectDataBase(QStringLiteral("わが家")));
+    ASSERT_TRUE(dm.LogIn(false));
+    EXPECT_EQ(ReadCurrentDataName(AppSettings()), QStringLiteral("わが家"));
+    EXPECT_TRUE(AllHimokuDic.contains(101)) << "the settings and categories are loaded";
+    EXPECT_FALSE(dm.UniAlerter1().isActive());
+    ASSERT_TRUE(MainHimokuTree);
+    MainHimokuTree->GetNodeByCode(101)->Parent()->SetExpanded(true);
+    dm.LogOut(true, false);
+    EXPECT_FALSE(dm.DataBaseConnected());
+    EXPECT_EQ(used, QStringList()) << used.join(u',').toStdString();
+    EXPECT_FALSE(AppSettings().ValueExists(QStringLiteral("DataOpenNodes"), QStringLiteral("わが家")));
+}
+
 TEST_F(DatModBook, TheDateEngineAndTheYearlyTotalsFollowTheOpenBook)
 {
     zk::PromptScope scope(prompt);

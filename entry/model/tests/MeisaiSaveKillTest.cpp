@@ -1,0 +1,107 @@
+// A saving program killed at any moment: every voucher in the book is whole
+// (its header and all of its lines, their names registered) or absent.
+#include "EntryBookFixture.h"
+
+#include "BookList.h"
+#include "CrashHarness.h"
+#include "ConnectionString.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zk::entrytest;
+
+namespace {
+
+constexpr int kLinesPerVoucher = 20;
+
+// Saves receipts of 20 lines, each with a new shop and new item names, one
+// after another, the way the expense screen saves them.
+ZK_CRASH_WRITER(SaveReceipts)
+{
+    zk::ScriptedPrompt prompt;
+    zk::PromptScope scope(prompt);
+    AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, args.value(0), false));
+    TDatMod dm;
+    if (!dm.OpenKakeibo(QString())) {
+        std::fprintf(stderr, "no book: %s\n", qPrintable(prompt.asked.join(u'\n')));
+        std::exit(2);
+    }
+    TMeisaiDatMod mod(dm);
+    mod.SetSyuSiIdo(ssDeru);
+    mod.SetOrigin(ogDeru);
+    mod.SetDataStyle(dsReceipt);
+    mod.SetSimeBiCODE(ogDeru);
+    mod.SetDefaultReceiptAiteCODE(kCash);
+    mod.ReceiptListSet(false, 2024, 5, false, -1, -1);
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    zk::test::CrashWriterReady();
+    for (int n = 0;; ++n) {
+        mod.SetNormalDate(QDate(2024, 5, 1 + n % 28));
+        mod.NewReceipt(nullptr);
+        mod.SiwakeHeaderClt.Edit();
+        mod.SiwakeHeaderClt.FieldByName(QStringLiteral("ShopName")).SetText(QStringLiteral("店%1-%2").arg(run).arg(n));
+        mod.SiwakeHeaderClt.Post();
+        for (int i = 1; i <= kLinesPerVoucher; ++i) {
+            mod.MeisaiClt.Append();
+            mod.MeisaiClt.FieldByName(QStringLiteral("KARICODE")).SetValue(i % 2 ? kGroceries : kDrinks);
+            mod.MeisaiClt.FieldByName(QStringLiteral("KINGAKU")).SetValue(QVariant::fromValue(zk::Currency::fromInt(i)));
+            mod.MeisaiClt.FieldByName(QStringLiteral("HinmeiName")).SetText(QStringLiteral("品%1-%2-%3").arg(run).arg(n).arg(i));
+            mod.MeisaiClt.Post();
+        }
+        if (!mod.ApplyUpdatesExecute(nullptr)) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(prompt.asked.join(u'\n')));
+            std::exit(3);
+        }
+        zk::test::CrashUnitDone();
+    }
+}
+
+class MeisaiSaveKill : public EntryBookFixture {};
+
+TEST_F(MeisaiSaveKill, EveryVoucherIsWholeOrAbsentAfterAKill)
+{
+    dm.LogOut(false, true);  // the book is the writer's alone
+    int vouchers = 0;         // at the last check
+    zk::test::KillDuring(
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("SaveReceipts"), {file}), zk::test::kDefaultKillTrials,
+        [&](const zk::test::KillTrial& trial) {
+            ASSERT_TRUE(zk::test::ValidateBook(file));
+            zk::db::Connection c(other());
+            c.open();
+            auto one = [&c](const char* text) {
+                zk::db::Query q(c);
+                q.setSql(QString::fromUtf8(text));
+                q.open();
+                return q.next() ? q.field(0).asInt64() : -1;
+            };
+            const qint64 now = one("SELECT COUNT(*) FROM SIWAKE_HEADER WHERE DELETED = FALSE");
+            EXPECT_EQ(one("SELECT COUNT(*) FROM SIWAKE_HEADER H WHERE (SELECT COUNT(*) FROM SIWAKE M WHERE "
+                          "M.RECEIPTNO = H.DATANO AND M.DELETED = FALSE) <> 20 OR (SELECT SUM(M.KINGAKU) FROM "
+                          "SIWAKE M WHERE M.RECEIPTNO = H.DATANO) <> 210"),
+                      0)
+                << "a voucher without all of its lines";
+            EXPECT_EQ(one("SELECT COUNT(*) FROM SIWAKE M WHERE NOT EXISTS (SELECT 1 FROM SIWAKE_HEADER H WHERE "
+                          "H.DATANO = M.RECEIPTNO)"),
+                      0)
+                << "lines without their voucher";
+            EXPECT_EQ(one("SELECT COUNT(*) FROM SIWAKE M WHERE NOT EXISTS (SELECT 1 FROM HINMEI I WHERE I.CODE = "
+                          "M.HINMEICODE) OR NOT EXISTS (SELECT 1 FROM SHOP S WHERE S.CODE = M.SHOPCODE)"),
+                      0)
+                << "lines naming an item or shop the book does not have";
+            EXPECT_EQ(one("SELECT COUNT(*) FROM SIWAKE_HEADER H WHERE NOT EXISTS (SELECT 1 FROM SHOP S WHERE S.CODE = "
+                          "H.SHOPCODE AND S.NAME STARTING WITH '店')"),
+                      0)
+                << "a voucher without its new shop";
+            // Every voucher reported saved is there; the kill may have come
+            // after a commit and before its report.
+            EXPECT_GE(now, vouchers + trial.unitsDone);
+            EXPECT_LE(now, vouchers + trial.unitsDone + 1);
+            vouchers = int(now);
+        });
+    EXPECT_GT(vouchers, 0);
+}
+
+}  // namespace

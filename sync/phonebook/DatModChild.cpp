@@ -1,0 +1,122 @@
+#include "DatModChild.h"
+
+#include "ClientDataSet.h"
+#include "ConnectionString.h"
+#include "DataFormat.h"
+#include "DefineUnit.h"
+#include "Provider.h"
+#include "Query.h"
+#include "Transaction.h"
+
+namespace {
+
+const zk::db::TransactionOptions kReadOnly{zk::db::Isolation::Snapshot, true, 0, true};
+
+// The connection's type map: money columns are currency, the history
+// switches Boolean.
+zk::ds::TFieldType childFieldType(const zk::db::Field& column, zk::ds::TFieldType chosen)
+{
+    const QString name = column.name().toUpper();
+    if (name == QLatin1String("ZEIHISTORY") || name == QLatin1String("SIMEHISTORY"))
+        return zk::ds::TFieldType::ftBoolean;
+    if (column.type() == zk::db::FieldType::Double) return zk::ds::TFieldType::ftCurrency;
+    return chosen;
+}
+
+}  // namespace
+
+TDatModChild::TDatModChild() = default;
+
+TDatModChild::~TDatModChild()
+{
+    try {
+        FChildConnection.close();
+    } catch (...) {
+    }
+}
+
+void TDatModChild::OpenChildConnection(const QString& inFileName)
+{
+    FChildConnection.close();
+    FConnectionStr = MakeConnectionString(false, {}, {}, {}, {}, inFileName, true);
+    ChildConnectionBeforeConnect();
+    FChildConnection.open();
+}
+
+void TDatModChild::ChildConnectionBeforeConnect()
+{
+    TServerType serverType = stLocal;
+    QString server, port, user, password, database;
+    bool interBase = false;
+    ParseConnectionString(FConnectionStr, serverType, server, port, user, password, database, interBase);
+    zk::db::ConnectionParams p;
+    p.database = database;
+    // An InterBase-form book is a local file; the one client library serves every form here.
+    p.server = (interBase || serverType != stServer) ? QString() : server;
+    p.port = (interBase || serverType != stServer) ? QString() : port;
+    p.user = user;
+    p.password = password;
+    // The book came from outside: none of its own code runs here.
+    p.noDatabaseTriggers = true;
+    FChildConnection.setParams(p);
+}
+
+void TDatModChild::GetDataInfo()
+{
+    zk::db::Transaction t(FChildConnection, kReadOnly);
+    zk::db::TransactionGuard guard(t);
+    zk::db::Query q(FChildConnection, &t);
+    q.setSql(QStringLiteral("SELECT IDENT, SETVALUE FROM SETTING WHERE SECTION = 'Data'"));
+    q.open();
+    QHash<QString, QString> values;
+    while (q.next()) values.insert(q.field(0).asString(), q.field(1).asString());
+    q.close();
+    guard.commit();
+    FChildOyaID = values.value(QStringLiteral("ParentDBId"));
+    FDataName = values.value(QStringLiteral("ParentName"));
+    FChildDBId = values.value(QStringLiteral("DataBaseID"));
+    FTerminalId = values.value(QStringLiteral("TerminalId"));
+    const QString rev = values.value(QStringLiteral("SYNC_REV")).trimmed();
+    FSyncRev = rev.isEmpty() ? 0 : zk::ds::ConvertToFieldType(rev, zk::ds::TFieldType::ftInteger).toInt();
+}
+
+TChildDataSets TDatModChild::GetDataSetFromChild()
+{
+    const QString names = QStringLiteral("SELECT * FROM %1 WHERE SYSTEM = False");
+    const struct {
+        const char* table;
+        QString sql;
+    } reads[] = {
+        {"HINMEI", names.arg(QStringLiteral("HINMEI"))},
+        {"SHOP", names.arg(QStringLiteral("SHOP"))},
+        {"PERSON", names.arg(QStringLiteral("PERSON"))},
+        {"HIMOKU", QStringLiteral("SELECT * FROM HIMOKU WHERE CODE >= 100")},
+        {"SIWAKE_HEADER", QStringLiteral("SELECT H.*, S.NAME AS SHOPNAME FROM SIWAKE_HEADER H "
+                                         "LEFT OUTER JOIN SHOP S ON S.CODE = H.SHOPCODE WHERE H.STYLE = %1")
+                              .arg(int(dsReceipt))},
+        {"SIWAKE", QStringLiteral("SELECT M.*, I.NAME AS HINMEINAME, S.NAME AS SHOPNAME, P.NAME AS PERSONNAME "
+                                  "FROM SIWAKE M LEFT OUTER JOIN HINMEI I ON I.CODE = M.HINMEICODE "
+                                  "LEFT OUTER JOIN SHOP S ON S.CODE = M.SHOPCODE "
+                                  "LEFT OUTER JOIN PERSON P ON P.CODE = M.PERSONCODE "
+                                  "WHERE M.STYLE IN (%1, %2, %3)")
+                       .arg(int(dsNormal))
+                       .arg(int(dsReceipt))
+                       .arg(int(dsReserve))},
+    };
+    zk::db::Transaction t(FChildConnection, kReadOnly);
+    zk::db::TransactionGuard guard(t);
+    zk::ds::TDataSetProvider childPrv(FChildConnection, &t);
+    childPrv.OnFieldType = childFieldType;
+    TChildDataSets result;
+    for (const auto& r : reads) {
+        auto ds = std::make_unique<zk::ds::TClientDataSet>();
+        ds->SetName(QLatin1String(r.table));
+        ds->SetProvider(&childPrv);
+        ds->SetCommandText(r.sql);
+        ds->Open();
+        ds->SetProvider(nullptr);
+        result.emplace(QLatin1String(r.table), std::move(ds));
+    }
+    guard.commit();
+    return result;
+}

@@ -1,0 +1,304 @@
+// Making a phone book from a PC book: what the phone book holds, what the PC
+// book records, and what is refused.
+#include "ClientDataSet.h"
+#include "CrashHarness.h"
+#include "CreateDB.h"
+#include "DatMod.h"
+#include "HimokuListMaker.h"
+#include "MainFormRules.h"
+#include "PhoneBookFixture.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// Tables of the PC book that a phone book leaves out.
+const QStringList kLeftOut = {QStringLiteral("DIARY"),       QStringLiteral("MEMORANDUM"),
+                              QStringLiteral("MERGED_DB"),   QStringLiteral("RELATION"),
+                              QStringLiteral("TEMP_CODE_NAME"), QStringLiteral("TEMP_HIMOKU"),
+                              QStringLiteral("TEMP_SIWAKE"), QStringLiteral("TEMP_SIWAKE_HEADER")};
+
+QStringList tablesOf(const BookFile& book)
+{
+    return book.rows(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1"));
+}
+
+// The columns of a table in their order, as a select list.
+QString columnsOf(const BookFile& book, const QString& table)
+{
+    return book
+        .rows(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                             "ORDER BY RDB$FIELD_POSITION")
+                  .arg(table))
+        .join(u',');
+}
+
+QMap<QString, QString> dataSection(const BookFile& book)
+{
+    QMap<QString, QString> m;
+    for (const QString& row : book.rows(QStringLiteral("SELECT IDENT, SETVALUE FROM SETTING WHERE SECTION = 'Data'")))
+        m.insert(row.section(u'|', 0, 0), row.section(u'|', 1));
+    return m;
+}
+
+class PhoneBook : public ::testing::TestWithParam<TOdsVersion>, protected PhoneBookFixture {
+protected:
+    void SetUp() override { setUpBook(); }
+    void TearDown() override { tearDownBook(); }
+
+    QStringList relationRows() const
+    {
+        return pc().rows(QStringLiteral("SELECT RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO, UPDATEUSER "
+                                        "FROM RELATION ORDER BY RELATION_NO, SYNC_REV, TABLE_NO DESC"));
+    }
+};
+
+std::string odsName(const ::testing::TestParamInfo<TOdsVersion>& info)
+{
+    return info.param == ovInterbase2017 ? "InterBase2017" : "InterBase2020";
+}
+
+}  // namespace
+
+TEST_P(PhoneBook, HoldsEveryCopiedTableRowForRowAndItsIdentity)
+{
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"), GetParam());
+    ASSERT_FALSE(phoneFile.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.ib$")).match(QFileInfo(phoneFile).fileName()).hasMatch())
+        << phoneFile.toStdString();
+    EXPECT_EQ(QFileInfo(phoneFile).path(), workFolder());
+    EXPECT_EQ(workFiles(), QStringList{QFileInfo(phoneFile).fileName()}) << "no unfinished file stays";
+    const BookFile phone(phoneFile);
+
+    QStringList copied;
+    for (const QString& table : tablesOf(pc())) {
+        if (kLeftOut.contains(table)) continue;
+        copied << table;
+        const QString columns = columnsOf(phone, table);
+        ASSERT_FALSE(columns.isEmpty()) << table.toStdString();
+        const QString where = table == QLatin1String("SETTING") ? QStringLiteral(" WHERE SECTION <> 'Data'") : QString();
+        const QString select = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY 1").arg(columns, table, where);
+        QStringList pcRows = pc().rows(select), phoneRows = phone.rows(select);
+        pcRows.sort();
+        phoneRows.sort();
+        EXPECT_EQ(phoneRows, pcRows) << table.toStdString();
+    }
+    EXPECT_TRUE(copied.contains(QStringLiteral("SIWAKE")) && copied.contains(QStringLiteral("SCHEDULE")));
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT COUNT(*) FROM DIARY")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT COUNT(*) FROM DIARY")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT COUNT(*) FROM MEMORANDUM")), QStringList{QStringLiteral("0")});
+    // The InterBase form: no sync bookkeeping of its own.
+    EXPECT_FALSE(tablesOf(phone).contains(QStringLiteral("MERGED_DB")));
+
+    const QMap<QString, QString> pcData = dataSection(pc());
+    const QMap<QString, QString> data = dataSection(phone);
+    EXPECT_EQ(data.keys(), (QStringList{"DataBaseID", "ParentDBId", "ParentName", "SYNC_REV", "TerminalId", "Version"}));
+    EXPECT_FALSE(data.value(QStringLiteral("DataBaseID")).isEmpty());
+    EXPECT_NE(data.value(QStringLiteral("DataBaseID")), pcData.value(QStringLiteral("DataBaseID")));
+    EXPECT_EQ(data.value(QStringLiteral("ParentDBId")), pcData.value(QStringLiteral("DataBaseID")));
+    EXPECT_EQ(data.value(QStringLiteral("ParentName")), QStringLiteral("わが家"));
+    EXPECT_EQ(data.value(QStringLiteral("SYNC_REV")), QStringLiteral("0"));
+    EXPECT_EQ(data.value(QStringLiteral("TerminalId")), QStringLiteral("Parent"));
+    EXPECT_EQ(data.value(QStringLiteral("Version")), pcData.value(QStringLiteral("Version")));
+    // The generators continue after the copied keys.
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT GEN_ID(SIWAKE, 0) FROM RDB$DATABASE")), QStringList{QStringLiteral("51")});
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT GEN_ID(SIWAKE_HEADER, 0) FROM RDB$DATABASE")),
+              QStringList{QStringLiteral("5")});
+}
+
+TEST_P(PhoneBook, RecordsTheMarksOfAFirstAndASecondMakeForThePair)
+{
+    const QString first = make(QStringLiteral("PHONE-1"), QStringLiteral("端末A"));
+    ASSERT_FALSE(first.isEmpty());
+    const QString highestHimoku = pc().value(QStringLiteral("SELECT MAX(CODE) FROM HIMOKU")).toString();
+    const QStringList firstRows = {
+        QStringLiteral("1|0|3|%1|-1|tester").arg(highestHimoku), QStringLiteral("1|0|2|51|-1|tester"),
+        QStringLiteral("1|0|1|5|-1|tester")};
+    EXPECT_EQ(relationRows(), firstRows);
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT DATABASE_ID, TERMINAL_ID, RELATION_NO, OUTPUT_REV, MERGE_REV, "
+                                       "CAST(LASTUPDATETIME AS DATE), CAST(READTIMESTAMP AS DATE), UPDATEUSER FROM MERGED_DB")),
+              QStringList{QStringLiteral("PHONE-1|端末A|1|0|0|1900-01-01|1900-01-01|tester")});
+    EXPECT_EQ(dataSection(BookFile(first)).value(QStringLiteral("DataBaseID")), QStringLiteral("PHONE-1"));
+
+    // The same pair again: a new revision with marks of its own; the old ones stay.
+    AddVoucherDiaryAndMemo(pc(), 7);
+    const QString second = make(QStringLiteral("PHONE-1"), QStringLiteral("端末A"));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    const QStringList secondRows = {QStringLiteral("1|1|3|%1|-1|tester").arg(highestHimoku),
+                                    QStringLiteral("1|1|2|71|-1|tester"), QStringLiteral("1|1|1|7|-1|tester")};
+    EXPECT_EQ(relationRows(), firstRows + secondRows);
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT RELATION_NO, OUTPUT_REV FROM MERGED_DB")), QStringList{QStringLiteral("1|1")});
+    const QMap<QString, QString> data = dataSection(BookFile(second));
+    EXPECT_EQ(data.value(QStringLiteral("SYNC_REV")), QStringLiteral("1"));
+    EXPECT_EQ(data.value(QStringLiteral("TerminalId")), QStringLiteral("端末A"));
+
+    // Another pair gets the next relation number.
+    ASSERT_FALSE(make(QStringLiteral("PHONE-1"), QStringLiteral("端末B")).isEmpty());
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT TERMINAL_ID, RELATION_NO, OUTPUT_REV FROM MERGED_DB ORDER BY 2")),
+              (QStringList{QStringLiteral("端末A|1|1"), QStringLiteral("端末B|2|0")}));
+    // The high-water identities are fresh numbers.
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT COUNT(DISTINCT IDENTKEY) FROM RELATION")), QStringList{QStringLiteral("9")});
+}
+
+TEST_P(PhoneBook, AnEmptyJournalMarksZeroAndABookWithoutIdentityGetsOneAndKeepsIt)
+{
+    pc().sql(QStringLiteral("DELETE FROM SIWAKE"));
+    pc().sql(QStringLiteral("DELETE FROM SIWAKE_HEADER"));
+    pc().sql(QStringLiteral("DELETE FROM SETTING WHERE SECTION = 'Data' AND IDENT = 'DataBaseID'"));
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"));
+    ASSERT_FALSE(phoneFile.isEmpty());
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT TABLE_NO, CHILD_NO FROM RELATION WHERE TABLE_NO < 3 ORDER BY 1")),
+              (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0")}));
+    const QString id = dataSection(pc()).value(QStringLiteral("DataBaseID"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(dataSection(BookFile(phoneFile)).value(QStringLiteral("ParentDBId")), id);
+    const QString again = make(QString(), QStringLiteral("Parent"));
+    EXPECT_EQ(dataSection(pc()).value(QStringLiteral("DataBaseID")), id);
+    EXPECT_EQ(dataSection(BookFile(again)).value(QStringLiteral("ParentDBId")), id);
+    // An empty phone DataBaseID is made anew each time.
+    EXPECT_NE(dataSection(BookFile(again)).value(QStringLiteral("DataBaseID")),
+              dataSection(BookFile(phoneFile)).value(QStringLiteral("DataBaseID")));
+}
+
+TEST_P(PhoneBook, ABookThatCannotBeOpenedWritesNothingAnywhere)
+{
+    const QStringList pcBefore = pc().rows(QStringLiteral("SELECT SECTION, IDENT, SETVALUE FROM SETTING ORDER BY 1, 2"));
+    // A refused password: nothing in either book, no phone book file.
+    pc().sql(QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('User', 'Password', 'abc')"));
+    prompt.passwords = {QStringLiteral("xyz"), std::nullopt};
+    EXPECT_TRUE(make(QString(), QStringLiteral("Parent")).isEmpty());
+    EXPECT_EQ(prompt.passwordMessages.size(), 2);
+    // Unregistered, or registered on a file that is gone.
+    EXPECT_TRUE([&] {
+        TDatModNewChild child;
+        return child.CreateChildData_PCtoSM(QStringLiteral("ない家計簿"), QString(), QStringLiteral("Parent"),
+                                            ovInterbase2020);
+    }().isEmpty());
+    const QString gone = folder.file(QStringLiteral("gone.fdb"));
+    AppBookList().Write(QStringLiteral("消えた"), MakeConnectionString(false, {}, {}, {}, {}, gone, false));
+    EXPECT_TRUE([&] {
+        TDatModNewChild child;
+        return child.CreateChildData_PCtoSM(QStringLiteral("消えた"), QString(), QStringLiteral("Parent"),
+                                            ovInterbase2020);
+    }().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_FALSE(prompt.asked.isEmpty()) << "the user was told";
+
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT COUNT(*) FROM MERGED_DB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT COUNT(*) FROM RELATION")), QStringList{QStringLiteral("0")});
+    pc().sql(QStringLiteral("DELETE FROM SETTING WHERE SECTION = 'User'"));
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT SECTION, IDENT, SETVALUE FROM SETTING ORDER BY 1, 2")), pcBefore);
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(u',').toStdString();
+}
+
+TEST_P(PhoneBook, AVoucherSavedBetweenTheMarksAndTheCopyIsInNeither)
+{
+    // Another program saves a voucher once the marks are taken and before the tables are read.
+    progress.onStatus = [&](const QString& status) {
+        if (status == NewChildText::Collecting) AddVoucherDiaryAndMemo(pc(), 9);
+    };
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"));
+    ASSERT_FALSE(phoneFile.isEmpty());
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT MAX(DATANO) FROM SIWAKE_HEADER")), QStringList{QStringLiteral("9")});
+    const BookFile phone(phoneFile);
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT TABLE_NO, CHILD_NO FROM RELATION WHERE TABLE_NO < 3 ORDER BY 1")),
+              (QStringList{QStringLiteral("1|5"), QStringLiteral("2|51")}));
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT MAX(DATANO) FROM SIWAKE_HEADER")), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT MAX(DATANO) FROM SIWAKE")), QStringList{QStringLiteral("51")});
+}
+
+TEST_P(PhoneBook, ReportsItsStepsInOrder)
+{
+    ASSERT_FALSE(make(QString(), QStringLiteral("Parent")).isEmpty());
+    const QStringList tables = [&] {
+        QStringList t;
+        for (const QString& name : tablesOf(pc()))
+            if (!kLeftOut.contains(name)) t << name;
+        return t;
+    }();
+    QStringList expected = {NewChildText::Connecting, NewChildText::SavingLinks, NewChildText::Collecting};
+    for (const QString& t : tables) expected << NewChildText::Collecting + u'(' + t + u')';
+    expected << NewChildText::Generating << NewChildText::Creating;
+    for (const QString& t : tables)
+        if (!pc().rows(QStringLiteral("SELECT FIRST 1 1 FROM %1%2").arg(t, t == QLatin1String("SETTING")
+                                                                            ? QStringLiteral(" WHERE SECTION <> 'Data'")
+                                                                            : QString()))
+                 .isEmpty())
+            expected << QStringLiteral("データ複製中（%1）").arg(t);
+    expected << NewChildText::Generated;
+    EXPECT_EQ(progress.statuses(), expected);
+
+    const QStringList& e = progress.events;
+    // Connecting and logging in move the bar to half and to the end.
+    EXPECT_EQ(e.mid(0, 4), (QStringList{QStringLiteral("status ") + NewChildText::Connecting, "max 100", "at 50", "at 100"}));
+    // Reading counts the tables.
+    const qsizetype reading = e.indexOf(QStringLiteral("status ") + NewChildText::Collecting);
+    EXPECT_EQ(e.at(reading + 1), QStringLiteral("max %1").arg(tables.size()));
+    // A copy counts its rows: HINMEI's rows one by one to the last.
+    const QString hinmeiRows = pc().value(QStringLiteral("SELECT COUNT(*) FROM HINMEI")).toString();
+    const qsizetype hinmei = e.indexOf(QStringLiteral("status データ複製中（HINMEI）"));
+    ASSERT_GT(hinmei, 0);
+    EXPECT_EQ(e.mid(hinmei + 1, 3), (QStringList{"show", "max " + hinmeiRows, "at " + hinmeiRows}));
+    EXPECT_GT(progress.processed, 0);
+}
+
+TEST_P(PhoneBook, OpensInTheAccountBookAsASmartphoneBook)
+{
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"));
+    ASSERT_FALSE(phoneFile.isEmpty());
+    // As the account book takes it from its command line.
+    const QString connection = GetCommandLineConnectString({QStringLiteral("/IB:") + phoneFile});
+    ASSERT_FALSE(connection.isEmpty());
+    TDatMod dm;
+    ASSERT_TRUE(dm.OpenKakeibo(connection))
+        << prompt.asked.join(u'\n').toStdString();
+    EXPECT_TRUE(dm.DataBaseConnected());
+    EXPECT_TRUE(dm.InterBase());
+    EXPECT_EQ(dm.CurrentDataName(), QStringLiteral("Mobile"));
+    EXPECT_TRUE(AllHimokuDic.contains(101));
+    dm.LogOut(false, true);
+}
+
+TEST_P(PhoneBook, AnEmptyPhoneBookHasTheSchemaAndGeneratorsOfItsForm)
+{
+    const QString file = folder.file(QStringLiteral("empty.ib"));
+    {
+        TCreateDB db(GetParam());
+        db.CreateEmptyDataIB(file);
+        EXPECT_TRUE(db.CreateConnection().isConnected());
+        EXPECT_FALSE(Raised([&] { db.CreateEmptyDataIB(file); }).isEmpty()) << "an existing file is refused";
+    }
+    const BookFile book(file);
+    EXPECT_FALSE(tablesOf(book).contains(QStringLiteral("MERGED_DB")));
+    EXPECT_EQ(book.rows(QStringLiteral("SELECT GEN_ID(HIMOKU, 0) FROM RDB$DATABASE")), QStringList{QStringLiteral("99")});
+    EXPECT_EQ(book.rows(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")), QStringList{QStringLiteral("0")});
+
+    const QString sample = folder.file(QStringLiteral("sample.ib"));
+    {
+        TCreateDB db(GetParam());
+        db.CreateDataIB(sample);
+    }
+    const BookFile withSample(sample);
+    EXPECT_EQ(withSample.rows(QStringLiteral("SELECT COUNT(*) FROM SHOP WHERE CODE > 100")),
+              QStringList{QStringLiteral("14")});
+    EXPECT_EQ(withSample.rows(QStringLiteral("SELECT GEN_ID(SHOP, 0) FROM RDB$DATABASE")),
+              withSample.rows(QStringLiteral("SELECT MAX(CODE) FROM SHOP")));
+}
+
+INSTANTIATE_TEST_SUITE_P(phone_book, PhoneBook, ::testing::Values(ovInterbase2020), odsName);
+
+// Both phone versions give a book of the InterBase form.
+class PhoneBookForms : public PhoneBook {};
+TEST_P(PhoneBookForms, EachVersionMakesAnInterBaseFormBook)
+{
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"), GetParam());
+    ASSERT_FALSE(phoneFile.isEmpty());
+    const BookFile phone(phoneFile);
+    EXPECT_FALSE(tablesOf(phone).contains(QStringLiteral("MERGED_DB")));
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")), QStringList{QStringLiteral("2")});
+}
+INSTANTIATE_TEST_SUITE_P(phone_book, PhoneBookForms, ::testing::Values(ovInterbase2017, ovInterbase2020), odsName);
