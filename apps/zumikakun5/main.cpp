@@ -17,6 +17,7 @@
 #include "FrameNenSyusi.h"
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
+#include "ImExportServices.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -86,6 +87,8 @@ int run(QApplication& app)
     InstallCalculatorServices(mainForm->Services());
     // The automatic backup at log-out and program end.
     InstallBackUpServices(datMod);
+    // The import and export of entries the management screen opens.
+    InstallImExportServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

@@ -55,6 +55,10 @@ struct TMainFormServices {
     // The category settings window is this widget.
     std::function<bool(QWidget* window)> IsHimokuSettingsWindow;
 
+    // ---- the management screen's import and export of entries: runs the
+    // dialog with the main window hidden and disabled meanwhile.
+    std::function<void(QWidget* mainWindow)> RunImExport;
+
     // ---- save dialog of the export commands: (caption, filter as Qt
     // takes it, default extension) -> chosen file, empty when cancelled.
     std::function<QString(const QString& caption, const QString& filter, const QString& defaultExt)> SaveFileDialog;

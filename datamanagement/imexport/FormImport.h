@@ -1,0 +1,56 @@
+#pragma once
+// The import window: the rows read from an own-format file with the list
+// of errors and notes, the record count, and "保存する" writing the good
+// rows in one transaction (TImportCore does the work).
+#include "ImportCore.h"
+#include "ImportForms.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace zk::imexport {
+
+class TFormImport : public QDialog {
+    Q_OBJECT
+public:
+    // Without `dialogs` the converters open the real windows.
+    explicit TFormImport(TDatMod& dm, QWidget* parent = nullptr, IImportDialogs* dialogs = nullptr);
+    ~TFormImport() override;
+
+    bool AutoMode() const { return m_core->AutoMode(); }
+    void SetAutoMode(bool v) { m_core->SetAutoMode(v); }
+    QString ImportFileName() const { return m_core->ImportFileName(); }
+    void SetImportFileName(const QString& v) { m_core->SetImportFileName(v); }
+    TImportCore& Core() { return *m_core; }
+    TFormProgress& FormProgress() { return *m_progress; }
+
+    // Reads the file and, when that worked, shows the window modally;
+    // whether the data were saved.
+    bool ImportExecute();
+    // Reads and fills the window without showing it modally (ImportExecute's first half).
+    bool ReadAndShow();
+
+    QLabel* BvLbTitle;
+    QLabel* LbInfo;
+    QTableWidget* Grid;
+    QListWidget* Memo1;
+    QLabel* LbRecCount;
+    QPushButton* BtnSave;
+    QPushButton* BtnCancel;
+
+    void BtnSaveClick();
+    // The grid goes to the row of the message line.
+    void Memo1DblClick(int messageRow);
+
+private:
+    void fillGrid();
+    std::unique_ptr<TGuiImportDialogs> m_guiDialogs;
+    std::unique_ptr<TFormProgress> m_progress;
+    std::unique_ptr<TImportCore> m_core;
+};
+
+}  // namespace zk::imexport

@@ -1,0 +1,468 @@
+#include "ImportCore.h"
+
+#include "CommonState.h"
+#include "DatMod.h"
+#include "FieldDispInfo.h"
+#include "ImportText.h"
+#include "NewRecordDefaults.h"
+#include "Prompt.h"
+
+#include <QFile>
+#include <QSet>
+
+using zk::ds::TClientDataSet;
+using zk::ds::TField;
+using zk::ds::TFieldType;
+
+namespace zk::imexport {
+
+namespace {
+
+enum class Fill { Value, Amount, Himoku, Zei, Hinmei, Shop, Person, Receipt };
+
+struct ImportColumn {
+    const char* name;
+    TFieldType type;
+    int ownIndex;  // position in the own format, -1: not read
+    Fill fill;
+};
+
+// The import table's fields in table order.
+const std::vector<ImportColumn>& columns()
+{
+    using T = TFieldType;
+    static const std::vector<ImportColumn> c{
+        {"ImportNo", T::ftInteger, -1, Fill::Value},
+        {"DATANO", T::ftInteger, 0, Fill::Value},
+        {"RECEIPTNO", T::ftInteger, 14, Fill::Receipt},
+        {"RECDATE", T::ftDate, 1, Fill::Value},
+        {"GYONO", T::ftSmallint, 2, Fill::Value},
+        {"HimokuCode", T::ftInteger, -1, Fill::Himoku},
+        {"KARICODE", T::ftSmallint, 3, Fill::Himoku},
+        {"KASICODE", T::ftSmallint, 4, Fill::Himoku},
+        {"KINGAKU", T::ftCurrency, 5, Fill::Amount},
+        {"KasiGaku", T::ftCurrency, -1, Fill::Amount},
+        {"KariGaku", T::ftCurrency, -1, Fill::Amount},
+        {"QUANTITY", T::ftCurrency, 6, Fill::Value},
+        {"ZEIATUKAI", T::ftSmallint, 7, Fill::Zei},
+        {"KariZeiatu", T::ftSmallint, -1, Fill::Zei},
+        {"KasiZeiatu", T::ftSmallint, -1, Fill::Zei},
+        {"ZEIRITU", T::ftCurrency, 8, Fill::Value},
+        {"HINMEICODE", T::ftInteger, 9, Fill::Hinmei},
+        {"SHOPCODE", T::ftInteger, 10, Fill::Shop},
+        {"PERSONCODE", T::ftInteger, 11, Fill::Person},
+        {"BIKOU", T::ftString, 12, Fill::Value},
+        {"RESERVED", T::ftBoolean, 13, Fill::Value},
+        {"RECKIND", T::ftSmallint, 15, Fill::Value},
+        {"STYLE", T::ftSmallint, 16, Fill::Value},
+        {"ORIGIN", T::ftSmallint, 17, Fill::Value},
+        {"CREDITGETUDO", T::ftDate, 18, Fill::Value},
+        {"PAYGETUDO", T::ftDate, 19, Fill::Value},
+        {"PAYDATANO", T::ftInteger, 20, Fill::Value},
+        {"PAYKIND", T::ftSmallint, 21, Fill::Value},
+        {"RESERVEGETUDO", T::ftDate, 22, Fill::Value},
+        {"FIXED", T::ftBoolean, 23, Fill::Value},
+        {"DELETED", T::ftBoolean, -1, Fill::Value},
+        {"IDENTKEY", T::ftInteger, 25, Fill::Value},
+        {"UPDATEUSER", T::ftString, 26, Fill::Value},
+        {"UPDATETIME", T::ftDateTime, 27, Fill::Value},
+        {"H_DATANO", T::ftInteger, 28, Fill::Receipt},
+        {"H_RECDATE", T::ftDate, 29, Fill::Value},
+        {"H_HIMOKUCODE", T::ftSmallint, 30, Fill::Himoku},
+        {"H_SHOPCODE", T::ftInteger, 31, Fill::Shop},
+        {"H_BIKOU", T::ftString, 32, Fill::Value},
+        {"H_STYLE", T::ftSmallint, 33, Fill::Value},
+        {"H_ORIGIN", T::ftSmallint, 34, Fill::Value},
+        {"H_GETUDO", T::ftDate, 35, Fill::Value},
+        {"H_RECKIND", T::ftSmallint, 36, Fill::Value},
+        {"H_DELETED", T::ftBoolean, -1, Fill::Value},
+        {"H_IDENTKEY", T::ftInteger, 38, Fill::Value},
+        {"H_UPDATEUSER", T::ftString, 39, Fill::Value},
+        {"H_UPDATETIME", T::ftDateTime, 40, Fill::Value},
+        {"Sucsses", T::ftBoolean, -1, Fill::Value},
+    };
+    return c;
+}
+
+// The order in which a row is filled (converters may ask in this order).
+const QStringList& fillOrder()
+{
+    static const QStringList o = QStringLiteral(
+        "DATANO GYONO RECDATE HimokuCode KARICODE KASICODE KINGAKU KariGaku KasiGaku QUANTITY ZEIATUKAI "
+        "KariZeiatu KasiZeiatu ZEIRITU HINMEICODE SHOPCODE PERSONCODE BIKOU RESERVED RECEIPTNO RECKIND STYLE "
+        "ORIGIN CREDITGETUDO PAYGETUDO PAYDATANO PAYKIND RESERVEGETUDO FIXED IDENTKEY UPDATEUSER UPDATETIME "
+        "H_DATANO H_RECDATE H_HIMOKUCODE H_SHOPCODE H_BIKOU H_STYLE H_ORIGIN H_GETUDO H_RECKIND H_IDENTKEY "
+        "H_UPDATEUSER H_UPDATETIME")
+                                  .split(u' ');
+    return o;
+}
+
+const ImportColumn& column(const QString& name)
+{
+    for (const ImportColumn& c : columns())
+        if (name == QLatin1String(c.name)) return c;
+    throw zk::Exception(name);
+}
+
+// A value that cannot be read.
+class EBadValue : public zk::Exception {
+public:
+    using zk::Exception::Exception;
+};
+
+QVariant readValue(const QString& text, TFieldType type, const QString& dateFormat)
+{
+    if (text.isEmpty()) return {};
+    bool ok = true;
+    switch (type) {
+    case TFieldType::ftBoolean: {
+        const std::optional<bool> b = ParseImportBool(text);
+        if (!b) throw EBadValue(text);
+        return *b;
+    }
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint: {
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok || (type == TFieldType::ftSmallint && (v < -32768 || v > 32767))) throw EBadValue(text);
+        return v;
+    }
+    case TFieldType::ftCurrency: {
+        const std::optional<zk::Currency> c = ParseImportAmount(text, QChar(), QString());
+        if (!c) throw EBadValue(text);
+        return QVariant::fromValue(*c);
+    }
+    case TFieldType::ftDate: {
+        const QDate d = ParseImportDate(text, dateFormat);
+        if (!d.isValid()) throw EBadValue(text);
+        return d;
+    }
+    case TFieldType::ftDateTime: {
+        const QDateTime d = ParseImportDateTime(text, dateFormat);
+        if (!d.isValid()) throw EBadValue(text);
+        return d;
+    }
+    default: return text;
+    }
+}
+
+QString msg(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
+    : m_dm(dm),
+      FMasterMod(std::make_unique<TMasterMod>(dm)),
+      FHimokuConvertList(nullptr, dialogs),
+      FHinmeiConvertList(ctHinmei),
+      FShopConvertList(ctShop),
+      FPersonConvertList(ctPerson),
+      FReceiptConvertList(ctReceipt),
+      FZeiConvertList(dialogs)
+{
+    FMasterMod->RefreshMaster();
+    FHimokuConvertList.SetMasterTbl(&FMasterMod->HimokuTbl);
+    FHinmeiConvertList.SetMasterTbl(&FMasterMod->HinmeiTbl);
+    FShopConvertList.SetMasterTbl(&FMasterMod->ShopTbl);
+    FPersonConvertList.SetMasterTbl(&FMasterMod->PersonTbl);
+    // The sundry account sits at position 1.
+    FHimokuConvertList.AddList(QStringLiteral("諸口"), QStringLiteral("諸口"), 0, kkNon, ssKouza, 99);
+    defineImportFields(ImportClt);
+    defineImportFields(InterClt);
+}
+
+TImportCore::~TImportCore()
+{
+    ImportClt.Close();
+    InterClt.Close();
+}
+
+void TImportCore::defineImportFields(TClientDataSet& ds)
+{
+    for (const ImportColumn& c : columns())
+        ds.AddField(QLatin1String(c.name), c.type, c.type == TFieldType::ftString ? 40 : 0);
+    ds.FieldByName(QStringLiteral("ImportNo")).SetDisplayLabel(QStringLiteral("No"));
+    ds.FieldByName(QStringLiteral("HimokuCode")).SetDisplayLabel(QStringLiteral("費目名"));
+    ds.FieldByName(QStringLiteral("KasiGaku")).SetDisplayLabel(QStringLiteral("貸方金額"));
+    ds.FieldByName(QStringLiteral("KariGaku")).SetDisplayLabel(QStringLiteral("借方金額"));
+    ds.FieldByName(QStringLiteral("KariZeiatu")).SetDisplayLabel(QStringLiteral("借方税扱"));
+    ds.FieldByName(QStringLiteral("KasiZeiatu")).SetDisplayLabel(QStringLiteral("貸方税扱"));
+    ds.FieldByName(QStringLiteral("Sucsses")).SetDisplayLabel(QStringLiteral("エラー"));
+}
+
+bool TImportCore::ReadFile()
+{
+    FHimokuConvertList.SetAutoMode(FAutoMode);
+    FZumiMode = FImportFileName.endsWith(QStringLiteral(".zxp"), Qt::CaseSensitive);
+    FFatelError = false;
+    QFile f(FImportFileName);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    FReadText = DecodeImportBytes(bytes);
+    if (FReadText.isEmpty()) {
+        zk::showError(msg("空のファイルです。"));
+        return false;
+    }
+    FZeiConvertList.SetZumiMode(FZumiMode);
+    FZeiConvertList.ClearPearArray();
+    FZeiConvertList.SetLastIndex(-1);
+    for (int i = 0; i < 4; ++i) FZeiConvertList.AddList(ZeiCaptions()[i], ZeiCaptions()[i], i);
+    if (!FZumiMode) return false;  // delimited text goes through the field mapping
+    return ReadOwnExportFile();
+}
+
+bool TImportCore::ReadOwnExportFile()
+{
+    const int firstBreak = int(FReadText.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))));
+    const QString first = firstBreak < 0 ? FReadText : FReadText.left(firstBreak);
+    if (first != ZumiExportHeader) {
+        zk::showMessage(msg("エクスポートファイルのバージョンが違います。"), zk::MsgType::Information);
+        return false;
+    }
+    try {
+        ReadImportRows();
+    } catch (const ECanceledError& e) {
+        zk::showMessage(e.message(), zk::MsgType::Information);
+        return false;
+    }
+    CheckOwnLineSides();
+    return true;
+}
+
+void TImportCore::addMessage(int importNo, const QString& text, bool fails)
+{
+    FImportErrorInfo.append({QStringLiteral("%1行目　%2").arg(importNo).arg(text), importNo});
+    if (fails) FFatelError = true;
+}
+
+void TImportCore::ReadImportRows()
+{
+    FImportErrorInfo.clear();
+    ImportClt.Close();
+    ImportClt.CreateDataSet();
+    const std::vector<TImportRecord> records = SplitImportRecords(FReadText, u'"');
+    if (FProgress) FProgress->Start(msg("データ読み込み中"), int(records.size()));
+    TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
+    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    ImportClt.DisableControls();
+    struct Enable {
+        TClientDataSet& d;
+        ~Enable() { d.EnableControls(); }
+    } enable{ImportClt};
+    for (size_t r = 1; r < records.size(); ++r) {  // the version line is skipped
+        if (FProgress) {
+            FProgress->SetPosNo(int(r));
+            if (FProgress->Canceled()) throw ECanceledError();
+        }
+        const TImportRecord& rec = records[r];
+        if (rec.text.isEmpty() && r + 1 == records.size()) break;  // the last line's end
+        const QStringList fields = SplitImportLine(rec.text, u',', u'"');
+        ImportClt.Append();
+        SiwakeNewRecordSet(ImportClt);
+        importNo.SetValue(rec.line);
+        sucsses.SetValue(false);
+        if (rec.openQuote) {
+            addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
+        } else if (fields.size() != ZumiFieldCount) {
+            addMessage(rec.line, msg("エラー！！ 項目数が違います。"), true);
+        } else {
+            try {
+                fillRow(fields);
+                sucsses.SetValue(true);
+            } catch (const ECanceledError&) {
+                ImportClt.Cancel();
+                throw;
+            } catch (const zk::Exception&) {
+                addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
+            }
+        }
+        ImportClt.Post();
+    }
+}
+
+void TImportCore::fillRow(const QStringList& fields)
+{
+    for (const QString& name : fillOrder()) {
+        const ImportColumn& c = column(name);
+        TField& f = ImportClt.FieldByName(name);
+        const int idx = c.ownIndex;
+        switch (c.fill) {
+        case Fill::Himoku: FHimokuConvertList.SetFieldIndex(f, fields, idx); break;
+        case Fill::Zei: FZeiConvertList.SetFieldIndex(f, fields, idx); break;
+        case Fill::Hinmei: FHinmeiConvertList.SetFieldIndex(f, fields, idx); break;
+        case Fill::Shop: FShopConvertList.SetFieldIndex(f, fields, idx); break;
+        case Fill::Person: FPersonConvertList.SetFieldIndex(f, fields, idx); break;
+        case Fill::Receipt: FReceiptConvertList.SetFieldIndex(f, fields, idx); break;
+        case Fill::Amount:
+        case Fill::Value:
+            if (idx < 0 || idx >= fields.size()) break;  // keeps its default
+            f.SetValue(readValue(fields[idx], c.type, FDateFormat));
+            break;
+        }
+    }
+}
+
+void TImportCore::CheckOwnLineSides()
+{
+    TField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
+    TField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
+    TField& gaku = ImportClt.FieldByName(QStringLiteral("KINGAKU"));
+    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
+    for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
+        if (!sucsses.AsBoolean()) continue;
+        const TSyuSiIdo d = FHimokuConvertList.GetSyuSiIdo(kari.AsInteger());
+        const TSyuSiIdo c = FHimokuConvertList.GetSyuSiIdo(kasi.AsInteger());
+        if (d != ssIri && c != ssDeru) continue;
+        ImportClt.Edit();
+        if ((d == ssIri && c == ssIri) || (d == ssDeru && c == ssDeru)) {
+            sucsses.SetValue(false);
+            addMessage(importNo.AsInteger(), msg("エラー！！ 支出費目からの出金、もしくは、収入費目への出金はできません。"),
+                       true);
+        } else {
+            const QVariant k = kari.Value();
+            kari.SetValue(kasi.Value());
+            kasi.SetValue(k);
+            if (!gaku.IsNull()) gaku.SetValue(QVariant::fromValue(zk::Currency() - gaku.AsCurrency()));
+            addMessage(importNo.AsInteger(), msg("貸借を入れ替え、金額の±を反転しました。"), false);
+        }
+        ImportClt.Post();
+    }
+}
+
+int TImportCore::FailedCount()
+{
+    int failed = 0;
+    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next())
+        if (!sucsses.AsBoolean()) ++failed;
+    return failed;
+}
+
+bool TImportCore::SaveImport()
+{
+    if (!ImportClt.Active()) return false;
+    const int failed = FailedCount();
+    if (failed > 0 &&
+        !zk::confirmOkCancel(QStringLiteral("%1").arg(failed) + msg("行　読み飛ばします。\rよろしいですか？")))
+        return false;
+
+    // Codes given in a save that is rolled back name nothing: the converters
+    // forget them.
+    const TConvertPearArray himoku = FHimokuConvertList.Snapshot(), hinmei = FHinmeiConvertList.Snapshot(),
+                            shop = FShopConvertList.Snapshot(), person = FPersonConvertList.Snapshot(),
+                            receipt = FReceiptConvertList.Snapshot();
+    TMasterMod& mm = *FMasterMod;
+    FWrittenCount = 0;
+    try {
+        m_dm.StartTransaction();
+        FHimokuConvertList.SaveToTable(m_dm);
+        FHinmeiConvertList.SaveToTable(m_dm);
+        FShopConvertList.SaveToTable(m_dm);
+        FPersonConvertList.SaveToTable(m_dm);
+        FReceiptConvertList.SaveToTable(m_dm);
+
+        mm.CreateEmptySiwake();
+        QSet<int> headersMade;
+        TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+        int written = 0;
+        for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
+            if (!sucsses.AsBoolean()) continue;
+            writeImportLine(headersMade);
+            ++written;
+        }
+        m_dm.SetServerTime();
+        for (TClientDataSet* t : {&mm.HimokuTbl, &mm.HinmeiTbl, &mm.ShopTbl, &mm.PersonTbl, &mm.SiwakeHeaderTbl,
+                                  &mm.SiwakeTbl})
+            if (t->Active()) m_dm.SetUserUpdateTimeAll(*t, false, false);
+        mm.ApplyTable(mm.HimokuTbl, QStringLiteral("HIMOKU"));
+        mm.ApplyTable(mm.HinmeiTbl, QStringLiteral("HINMEI"));
+        mm.ApplyTable(mm.ShopTbl, QStringLiteral("SHOP"));
+        mm.ApplyTable(mm.PersonTbl, QStringLiteral("PERSON"));
+        mm.ApplyTable(mm.SiwakeHeaderTbl, QStringLiteral("SIWAKE_HEADER"));
+        mm.ApplyTable(mm.SiwakeTbl, QStringLiteral("SIWAKE"));
+        m_dm.Commit();
+        for (TClientDataSet* t : {&mm.HimokuTbl, &mm.HinmeiTbl, &mm.ShopTbl, &mm.PersonTbl}) t->MergeChangeLog();
+        FWrittenCount = written;
+    } catch (const zk::Exception& e) {
+        if (m_dm.InTransaction()) m_dm.RollBack();
+        FHimokuConvertList.Restore(himoku);
+        FHinmeiConvertList.Restore(hinmei);
+        FShopConvertList.Restore(shop);
+        FPersonConvertList.Restore(person);
+        FReceiptConvertList.Restore(receipt);
+        mm.HimokuTbl.CancelUpdates();
+        mm.SiwakeTbl.Close();
+        mm.SiwakeHeaderTbl.Close();
+        zk::showError(e.message());
+        return false;
+    }
+    zk::showMessage(QStringLiteral("%1").arg(FWrittenCount) + msg(" 行のデータをインポートしました。"),
+                    zk::MsgType::Information);
+    m_dm.HimokuListSet();
+    return true;
+}
+
+void TImportCore::writeImportLine(QSet<int>& headersMade)
+{
+    TClientDataSet& src = ImportClt;
+    TClientDataSet& s = FMasterMod->SiwakeTbl;
+    auto in = [&](const char* n) -> TField& { return src.FieldByName(QLatin1String(n)); };
+    auto out = [&](TClientDataSet& d, const char* n) -> TField& { return d.FieldByName(QLatin1String(n)); };
+    auto recKind = [&](const TField& f) { return FZumiMode ? (f.AsInteger() % 100) + 100 : 201; };
+
+    s.Append();
+    SiwakeNewRecordSet(s);
+    out(s, "DATANO").SetValue(QVariant());
+    out(s, "GYONO").SetValue(in("GYONO").Value());
+    out(s, "RECDATE").SetValue(in("RECDATE").Value());
+    out(s, "KARICODE").SetValue(FHimokuConvertList.GetCode(in("KARICODE").AsInteger()));
+    out(s, "KASICODE").SetValue(FHimokuConvertList.GetCode(in("KASICODE").AsInteger()));
+    out(s, "KINGAKU").SetValue(in("KINGAKU").Value());
+    out(s, "QUANTITY").SetValue(in("QUANTITY").IsNull() ? QVariant::fromValue(zk::Currency())
+                                                        : in("QUANTITY").Value());
+    out(s, "ZEIATUKAI").SetValue(int(FZeiConvertList.GetZeiAtukai(in("ZEIATUKAI").AsInteger())));
+    out(s, "ZEIRITU").SetValue(in("ZEIRITU").Value());
+    out(s, "HINMEICODE").SetValue(FHinmeiConvertList.GetCode(in("HINMEICODE").AsInteger()));
+    out(s, "SHOPCODE").SetValue(FShopConvertList.GetCode(in("SHOPCODE").AsInteger()));
+    out(s, "PERSONCODE").SetValue(FPersonConvertList.GetCode(in("PERSONCODE").AsInteger()));
+    if (!in("BIKOU").AsString().isEmpty()) out(s, "BIKOU").SetValue(in("BIKOU").AsString());
+    out(s, "RESERVED").SetValue(in("RESERVED").IsNull() ? false : in("RESERVED").AsBoolean());
+    const int receiptNo = in("RECEIPTNO").IsNull() ? 0 : FReceiptConvertList.GetCode(in("RECEIPTNO").AsInteger());
+    out(s, "RECEIPTNO").SetValue(std::max(receiptNo, 0));
+    out(s, "RECKIND").SetValue(recKind(in("RECKIND")));
+    out(s, "STYLE").SetValue(in("STYLE").Value());
+    out(s, "ORIGIN").SetValue(in("ORIGIN").Value());
+    const QDate lockDate = GetMainLockDate();
+    if (lockDate.isValid() && in("RECDATE").AsDate().isValid() && in("RECDATE").AsDate() <= lockDate)
+        out(s, "FIXED").SetValue(true);
+    s.Post();
+
+    if (receiptNo <= 0 || headersMade.contains(receiptNo)) return;
+    headersMade.insert(receiptNo);
+    TClientDataSet& h = FMasterMod->SiwakeHeaderTbl;
+    h.Append();
+    CommonNewRecordSet(h);
+    out(h, "DATANO").SetValue(receiptNo);
+    if (!in("H_RECDATE").IsNull()) out(h, "RECDATE").SetValue(in("H_RECDATE").Value());
+    const int style = in("H_STYLE").AsInteger();
+    const int shopPos = in("H_SHOPCODE").AsInteger(), himokuPos = in("H_HIMOKUCODE").AsInteger();
+    int shopCode = 0, himokuCode = 0;
+    if (style == dsReceipt) {
+        shopCode = FShopConvertList.GetCode(shopPos);
+    } else if (style == dsBill || style == dsPrePayed) {
+        himokuCode = FHimokuConvertList.GetCode(himokuPos);
+    } else {
+        if (shopPos != 0) shopCode = FShopConvertList.GetCode(shopPos);
+        if (himokuPos != 0) himokuCode = FHimokuConvertList.GetCode(himokuPos);
+    }
+    out(h, "SHOPCODE").SetValue(shopCode > 0 ? QVariant(shopCode) : QVariant());
+    out(h, "HIMOKUCODE").SetValue(himokuCode > 0 ? QVariant(himokuCode) : QVariant());
+    if (!in("H_BIKOU").AsString().isEmpty()) out(h, "BIKOU").SetValue(in("H_BIKOU").AsString());
+    out(h, "STYLE").SetValue(in("H_STYLE").Value());
+    out(h, "ORIGIN").SetValue(in("H_ORIGIN").Value());
+    if (!in("H_GETUDO").IsNull()) out(h, "GETUDO").SetValue(in("H_GETUDO").Value());
+    out(h, "RECKIND").SetValue(recKind(in("H_RECKIND")));
+    h.Post();
+}
+
+}  // namespace zk::imexport

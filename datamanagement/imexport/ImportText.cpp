@@ -1,0 +1,171 @@
+#include "ImportText.h"
+
+#include "Cp932.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace zk::imexport {
+
+QString DecodeImportBytes(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return dec.decode(bytes.mid(2));
+    }
+    return zk::Cp932::decode(bytes);
+}
+
+std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar quote)
+{
+    // Every quote character flips the state: a doubled quote inside a
+    // value flips twice and stays inside.
+    std::vector<TImportRecord> out;
+    int line = 1;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        TImportRecord rec;
+        rec.line = line;
+        bool inQuote = false;
+        const int start = i;
+        while (i < n) {
+            const QChar c = text[i];
+            if (c == u'\r' || c == u'\n') {
+                if (!inQuote) break;
+                ++line;
+                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            } else if (!quote.isNull() && c == quote) {
+                inQuote = !inQuote;
+            }
+            ++i;
+        }
+        rec.text = text.mid(start, i - start);
+        rec.openQuote = inQuote;
+        if (i < n && text[i] == u'\r') ++i;
+        if (i < n && text[i] == u'\n') ++i;
+        ++line;
+        out.push_back(rec);
+    }
+    return out;
+}
+
+QStringList SplitImportLine(const QString& line, QChar delimiter, QChar quote)
+{
+    QStringList out;
+    const int n = int(line.size());
+    int i = 0;
+    auto skipBlank = [&] {
+        while (i < n && line[i].unicode() <= 32) ++i;
+    };
+    skipBlank();
+    while (i < n) {
+        QString f;
+        if (!quote.isNull() && line[i] == quote) {
+            ++i;
+            while (i < n) {
+                if (line[i] == quote) {
+                    if (i + 1 < n && line[i + 1] == quote) {
+                        f += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                f += line[i++];
+            }
+        } else {
+            while (i < n && line[i].unicode() > 32 && line[i] != delimiter) f += line[i++];
+        }
+        out << f;
+        skipBlank();
+        if (i < n && line[i] == delimiter) {
+            ++i;
+            skipBlank();
+            if (i >= n && delimiter.unicode() > 32) out << QString();
+        }
+    }
+    return out;
+}
+
+std::optional<zk::Currency> ParseImportAmount(QString text, QChar thousandSep, const QString& currencyStr)
+{
+    if (!thousandSep.isNull()) text.remove(thousandSep);
+    if (currencyStr == u"\\" || currencyStr == u"$") {
+        text.remove(currencyStr);
+        if (currencyStr == u"\\") text.remove(QChar(0xA5));  // the yen sign as some files write it
+    } else if (currencyStr == u"*") {
+        const QString t = text.trimmed();
+        if (!t.isEmpty() && t[0] != u'+' && t[0] != u'-' && !t[0].isDigit()) text = t.mid(1);
+    }
+    text = text.trimmed();
+    if (text.contains(u',')) return std::nullopt;  // grouping only when a thousands separator is chosen
+    return zk::Currency::tryParse(text);
+}
+
+namespace {
+
+bool parseDateParts(const QString& text, const QString& format, QDate& out)
+{
+    static const QRegularExpression sep(QStringLiteral("[/\\-. ]"));
+    const QStringList parts = text.trimmed().split(sep, Qt::SkipEmptyParts);
+    if (parts.size() != 3) return false;
+    const QString f = format.toLower();
+    const int yPos = int(f.indexOf(u'y')), mPos = int(f.indexOf(u'm')), dPos = int(f.indexOf(u'd'));
+    // order of the three parts as the format writes them
+    std::vector<std::pair<int, char>> order{{yPos, 'y'}, {mPos, 'm'}, {dPos, 'd'}};
+    std::sort(order.begin(), order.end());
+    int y = 0, m = 0, d = 0;
+    for (int k = 0; k < 3; ++k) {
+        bool ok = false;
+        const int v = parts[k].toInt(&ok);
+        if (!ok) return false;
+        if (order[size_t(k)].second == 'y') {
+            y = v;
+            if (parts[k].size() <= 2) y += (v < 50 ? 2000 : 1900);
+        } else if (order[size_t(k)].second == 'm') {
+            m = v;
+        } else {
+            d = v;
+        }
+    }
+    out = QDate(y, m, d);
+    return out.isValid();
+}
+
+}  // namespace
+
+QDate ParseImportDate(const QString& text, const QString& format)
+{
+    QDate d;
+    return parseDateParts(text, format, d) ? d : QDate();
+}
+
+QDateTime ParseImportDateTime(const QString& text, const QString& format)
+{
+    const QString t = text.trimmed();
+    const int blank = int(t.indexOf(u' '));
+    const QDate d = ParseImportDate(blank < 0 ? t : t.left(blank), format);
+    if (!d.isValid()) return {};
+    if (blank < 0) return QDateTime(d, QTime(0, 0));
+    const QString timeText = t.mid(blank + 1).trimmed();
+    QTime tm = QTime::fromString(timeText, QStringLiteral("H:mm:ss"));
+    if (!tm.isValid()) tm = QTime::fromString(timeText, QStringLiteral("H:mm"));
+    if (!tm.isValid()) return {};
+    return QDateTime(d, tm);
+}
+
+std::optional<bool> ParseImportBool(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(u"false", Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (ok) return v != 0;
+    return std::nullopt;
+}
+
+}  // namespace zk::imexport
