@@ -293,9 +293,9 @@ void WriteMemoRandum(const QString& folder, const QString& text, bool utf8)
 
 namespace {
 
-QString PasswordOf(const TOldBookSpec& spec, const QString& fileName)
+QString PasswordOf(const TOldBookPlan& plan, const QString& fileName)
 {
-    for (auto it = spec.Passwords.begin(); it != spec.Passwords.end(); ++it)
+    for (auto it = plan.Passwords.begin(); it != plan.Passwords.end(); ++it)
         if (it.key().compare(fileName, Qt::CaseInsensitive) == 0) return it.value();
     return {};
 }
@@ -328,31 +328,31 @@ TOldRows NumberingRows(const QMap<QString, TOldRows>& tables)
     return out;
 }
 
-void WriteBook(const QString& folder, const TOldBookSpec& spec, const QMap<QString, TOldRows>& tables)
+void WriteBook(const QString& folder, const TOldBookPlan& plan, const QMap<QString, TOldRows>& tables)
 {
     if (!QDir().mkpath(folder)) throw EParadoxError(QStringLiteral("フォルダ「%1」を作れません。").arg(folder));
     for (const TBDETableDef& def : BDETableDefs()) {
-        if (Omitted(spec.Omit, def.FileName)) continue;
-        WriteOldTable(folder, def.FileName, spec.DataLevel, tables.value(def.FileName), PasswordOf(spec, def.FileName));
+        if (Omitted(plan.Omit, def.FileName)) continue;
+        WriteOldTable(folder, def.FileName, plan.DataLevel, tables.value(def.FileName), PasswordOf(plan, def.FileName));
     }
-    QList<TIniValue> settings = StandardSettings(spec.DataLevel);
-    if (!spec.StoreDataLevel) settings.append({QStringLiteral("DataLevel"), QStringLiteral("DataLevel"), QString()});
-    settings.append(spec.Settings);
+    QList<TIniValue> settings = StandardSettings(plan.DataLevel);
+    if (!plan.StoreDataLevel) settings.append({QStringLiteral("DataLevel"), QStringLiteral("DataLevel"), QString()});
+    settings.append(plan.Settings);
     WriteSettingsFile(QDir(folder).filePath(QStringLiteral("ZumiVantorData.ini")), settings);
-    if (!spec.MemoRandum.isEmpty()) WriteMemoRandum(folder, spec.MemoRandum, spec.MemoRandumUtf8);
+    if (!plan.MemoRandum.isEmpty()) WriteMemoRandum(folder, plan.MemoRandum, plan.MemoRandumUtf8);
 }
 
 }  // namespace
 
-void WriteOldBook(const QString& folder, const TOldBookSpec& spec)
+void WriteOldBook(const QString& folder, const TOldBookPlan& plan)
 {
     QMap<QString, TOldRows> tables;
     for (const TBDETableDef& def : BDETableDefs()) {
-        const TOldRows* given = RowsOf(spec.Rows, def.FileName);
-        tables.insert(def.FileName, given ? *given : StandardRows(def.FileName, spec.DataLevel));
+        const TOldRows* given = RowsOf(plan.Rows, def.FileName);
+        tables.insert(def.FileName, given ? *given : StandardRows(def.FileName, plan.DataLevel));
     }
-    if (!RowsOf(spec.Rows, QStringLiteral("AutoInc.db"))) tables.insert(QStringLiteral("AutoInc.db"), NumberingRows(tables));
-    WriteBook(folder, spec, tables);
+    if (!RowsOf(plan.Rows, QStringLiteral("AutoInc.db"))) tables.insert(QStringLiteral("AutoInc.db"), NumberingRows(tables));
+    WriteBook(folder, plan, tables);
 }
 
 void GenerateOldBook(const QString& folder, int years)
@@ -446,7 +446,7 @@ void GenerateOldBook(const QString& folder, int years)
     }
     (void)end;
     t.insert(QStringLiteral("AutoInc.db"), NumberingRows(t));
-    WriteBook(folder, TOldBookSpec{}, t);
+    WriteBook(folder, TOldBookPlan{}, t);
 }
 
 // ---------------------------------------------------------------------------
@@ -482,18 +482,18 @@ TParadoxFields FirstVersionFields(const QString& fileName, bool detailedItems)
     throw EParadoxError(QStringLiteral("「%1」は最初の版のテーブルではありません。").arg(fileName));
 }
 
-void WriteFirstVersionFolder(const QString& folder, const TFirstVersionSpec& spec)
+void WriteFirstVersionFolder(const QString& folder, const TFirstVersionPlan& plan)
 {
     if (!QDir().mkpath(folder)) throw EParadoxError(QStringLiteral("フォルダ「%1」を作れません。").arg(folder));
     for (const QString& file : FirstVersionTables()) {
-        if (Omitted(spec.Omit, file)) continue;
-        const TParadoxFields fields = FirstVersionFields(file, spec.DetailedItems);
+        if (Omitted(plan.Omit, file)) continue;
+        const TParadoxFields fields = FirstVersionFields(file, plan.DetailedItems);
         TParadoxTable table(fields);
-        const TOldRows* rows = RowsOf(spec.Rows, file);
+        const TOldRows* rows = RowsOf(plan.Rows, file);
         Fill(table, fields, fields, rows ? *rows : TOldRows{}, file);
         table.Write(QDir(folder).filePath(file));
     }
-    QList<TIniValue> settings = spec.Settings;
+    QList<TIniValue> settings = plan.Settings;
     if (settings.isEmpty())
         settings = {{QStringLiteral("設定"), QStringLiteral("収入締め日"), QStringLiteral("25")},
                     {QStringLiteral("設定"), QStringLiteral("支出締め日"), QStringLiteral("月末")},

@@ -21,7 +21,7 @@ struct TIniValue {
     QString Value;  // a null QString removes the value
 };
 
-struct TOldBookSpec {
+struct TOldBookPlan {
     // Layout of the tables and the level stored in the settings file.
     int DataLevel = 6;
     // False: the settings file has no "DataLevel" value.
@@ -57,7 +57,7 @@ QList<TIniValue> StandardSettings(int dataLevel);
 void WriteOldTable(const QString& folder, const QString& fileName, int dataLevel, const TOldRows& rows,
                    const QString& password = {});
 // Writes a whole old book into `folder` (made when missing).
-void WriteOldBook(const QString& folder, const TOldBookSpec& spec = {});
+void WriteOldBook(const QString& folder, const TOldBookPlan& plan = {});
 // Writes a settings file of name=value lines in CP932 with CRLF.
 void WriteSettingsFile(const QString& path, const QList<TIniValue>& values);
 // Writes "MemoRandum.txt" (CP932, or UTF-8 with a byte-order mark).
@@ -69,7 +69,7 @@ void GenerateOldBook(const QString& folder, int years);
 
 // ---- first-version folders
 
-struct TFirstVersionSpec {
+struct TFirstVersionPlan {
     // Rows by table file name ("支出データ.db"...); a table not listed is written empty.
     QMap<QString, TOldRows> Rows;
     bool DetailedItems = true;  // "品名.db" with "詳細品名"
@@ -80,4 +80,4 @@ struct TFirstVersionSpec {
 // The eleven table files of a first-version folder, in the order they are tested.
 QStringList FirstVersionTables();
 zk::px::TParadoxFields FirstVersionFields(const QString& fileName, bool detailedItems = true);
-void WriteFirstVersionFolder(const QString& folder, const TFirstVersionSpec& spec = {});
+void WriteFirstVersionFolder(const QString& folder, const TFirstVersionPlan& plan = {});

@@ -34,7 +34,7 @@ TMeisaiGridLook& lookStore()
     return look;
 }
 
-struct ActionSpec {
+struct ActionDef {
     const char* name;
     const char16_t* caption;
     const char16_t* hint;
@@ -43,7 +43,7 @@ struct ActionSpec {
 };
 
 // The data-set actions, then the row actions, each list in its own category.
-const ActionSpec kActions[] = {
+const ActionDef kActions[] = {
     {"DataSetInsert1", u"挿入", u"挿入", u"データセット", nullptr},
     {"DataSetDelete1", u"削除", u"削除", u"データセット", nullptr},
     {"DataSetPost1", u"登録", u"登録", u"データセット", nullptr},
@@ -162,7 +162,7 @@ void TFrameMeisai::guarded(const std::function<void()>& f)
 
 void TFrameMeisai::makeActions()
 {
-    for (const ActionSpec& s : kActions) {
+    for (const ActionDef& s : kActions) {
         auto* a = new QAction(QString::fromUtf16(s.caption), this);
         a->setObjectName(QString::fromLatin1(s.name));
         a->setToolTip(QString::fromUtf16(s.hint));

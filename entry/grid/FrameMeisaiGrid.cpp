@@ -22,12 +22,12 @@ using zk::ds::TClientDataSet;
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* field;
     int width;
 };
 // Band 0 (fixed): the number and the date; band 1: the rest.
-const ColumnSpec kColumns[] = {{"DATANO", 0},     {"RECDATE", 76},   {"HimokuName", 77}, {"HinmeiName", 120},
+const ColumnDef kColumns[] = {{"DATANO", 0},     {"RECDATE", 76},   {"HimokuName", 77}, {"HinmeiName", 120},
                                {"QUANTITY", 60},  {"KINGAKU", 80},   {"ShopName", 121},  {"PersonName", 72},
                                {"KouzaName", 80}, {"BIKOU", 120},    {"RESERVED", 29}};
 
@@ -100,10 +100,10 @@ void TFrameMeisaiGrid::SetHimokuData(const THimokuData* v, bool hasChildren)
 void TFrameMeisaiGrid::setupColumns()
 {
     if (FGrid->ColumnCount() == 0 || !FGrid->ColumnsCustomized())
-        for (const ColumnSpec& c : kColumns) FGrid->AddColumn(QString::fromLatin1(c.field));
+        for (const ColumnDef& c : kColumns) FGrid->AddColumn(QString::fromLatin1(c.field));
     for (int i = 0; i < FGrid->ColumnCount(); ++i) {
         TDBGridColumn& col = FGrid->Columns(i);
-        for (const ColumnSpec& c : kColumns)
+        for (const ColumnDef& c : kColumns)
             if (col.FieldName() == QLatin1String(c.field) && c.width > 0) col.SetWidth(c.width);
     }
     FGrid->ColumnOfField(QStringLiteral("DATANO"))->SetVisible(false);

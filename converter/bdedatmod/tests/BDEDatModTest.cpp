@@ -43,9 +43,9 @@ class oldbook_login : public OldBookFixture {};
 
 TEST_F(oldbook_login, ABookOpensEveryTableReadsAndTheUsersFolderStaysAsItWas)
 {
-    TOldBookSpec spec;
-    spec.Settings = {{"Sime", "SimeTuki", "3"}, {"Sime", "ShiftNendo", "1"}, {"Sime", "LockDate", QString()}};
-    WriteBook(spec);
+    TOldBookPlan plan;
+    plan.Settings = {{"Sime", "SimeTuki", "3"}, {"Sime", "ShiftNendo", "1"}, {"Sime", "LockDate", QString()}};
+    WriteBook(plan);
     // What the old engine leaves in a folder: lock files and a secondary index.
     Touch(QDir(Book()).filePath(QStringLiteral("PDOXUSRS.LCK")));
     Touch(QDir(Book()).filePath(QStringLiteral("Paradox.lck")));
@@ -98,7 +98,7 @@ TEST_F(oldbook_login, ABookOpensEveryTableReadsAndTheUsersFolderStaysAsItWas)
 
 TEST_F(oldbook_login, AWrongFolderOrAMissingTableIsReportedAndCanBeCorrected)
 {
-    TOldBookSpec broken;
+    TOldBookPlan broken;
     broken.Omit = {QStringLiteral("Yosan.db")};
     WriteOldBook(Root() + QStringLiteral("/broken"), broken);
     WriteBook();
@@ -168,11 +168,11 @@ TEST_F(oldbook_login, ADamagedTableEndsTheLoginWithAMessageNamingIt)
 TEST_F(oldbook_login, ABookBelowTheLastDataLevelIsRefusedUntouched)
 {
     for (const bool stored : {true, false}) {
-        TOldBookSpec spec;
-        spec.DataLevel = 5;
-        spec.StoreDataLevel = stored;
+        TOldBookPlan plan;
+        plan.DataLevel = 5;
+        plan.StoreDataLevel = stored;
         QDir(Book()).removeRecursively();
-        WriteBook(spec);
+        WriteBook(plan);
         m_prompt.asked.clear();
         ASSERT_TRUE(Point());
         EXPECT_FALSE(m_dm->LogIn());
@@ -205,9 +205,9 @@ class oldbook_password : public OldBookFixture, public ::testing::WithParamInter
 TEST_P(oldbook_password, ThePromptComesBackUntilEveryProtectedTableIsOpened)
 {
     const PasswordCase& c = GetParam();
-    TOldBookSpec spec;
-    spec.Passwords = c.passwords;
-    WriteBook(spec);
+    TOldBookPlan plan;
+    plan.Passwords = c.passwords;
+    WriteBook(plan);
     m_prompt.passwords = c.typed;
     ASSERT_TRUE(Point());
     EXPECT_EQ(m_dm->LogIn(), c.opens);
@@ -306,11 +306,11 @@ TEST_F(oldbook_numbering, NumbersComeFromTheNumberingTableAndABusyTableGivesUp)
 
 TEST_F(oldbook_numbering, RepeatedJournalNumbersAreListedWithTheHighestNumber)
 {
-    TOldBookSpec spec;
+    TOldBookPlan plan;
     TOldRows master;
     for (int n : {7, 3, 7, 9, 12, 9, 9}) master.append({{"DATANO", n}, {"RECDATE", QDate(2015, 4, n)}});
-    spec.Rows.insert(QStringLiteral("Master.DB"), master);
-    WriteBook(spec);
+    plan.Rows.insert(QStringLiteral("Master.DB"), master);
+    WriteBook(plan);
     ASSERT_TRUE(Open());
     EXPECT_EQ(m_dm->FDupList, (QList<int>{7, 9}));
     EXPECT_EQ(m_dm->FSiwakeMaxNo, 12);
@@ -322,16 +322,16 @@ TEST_F(oldbook_numbering, RepeatedJournalNumbersAreListedWithTheHighestNumber)
 
 TEST_F(oldbook_numbering, RepeatedCategoryCodesAreReportedAndKeepTheirTableWithoutIndex)
 {
-    TOldBookSpec spec;
+    TOldBookPlan plan;
     TOldRows himoku = StandardRows(QStringLiteral("Himoku.db"));
     TOldRow twin = himoku.last();
     twin["CODE"] = 120;
     himoku << twin << twin;
     twin["CODE"] = 130;
     himoku << twin;
-    spec.Rows.insert(QStringLiteral("Himoku.db"), himoku);
-    spec.Rows.insert(QStringLiteral("AutoInc.db"), TOldRows{{{"NAME", "himoku.db"}, {"MAXNO", 110}}, {{"NAME", "master.db"}, {"MAXNO", 3}}});
-    WriteBook(spec);
+    plan.Rows.insert(QStringLiteral("Himoku.db"), himoku);
+    plan.Rows.insert(QStringLiteral("AutoInc.db"), TOldRows{{{"NAME", "himoku.db"}, {"MAXNO", 110}}, {{"NAME", "master.db"}, {"MAXNO", 3}}});
+    WriteBook(plan);
     ASSERT_TRUE(Open());
     EXPECT_EQ(m_prompt.asked, QStringList{QStringLiteral("下記の費目・口座の内部コードが重複しています。\r120\r修正が必要です。")});
     const QString copy = m_dm->WorkDataBaseDir();

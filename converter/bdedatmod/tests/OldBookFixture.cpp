@@ -43,9 +43,9 @@ void OldBookFixture::TearDown()
     else qputenv("TMPDIR", m_oldTmp);
 }
 
-void OldBookFixture::WriteBook(const TOldBookSpec& spec)
+void OldBookFixture::WriteBook(const TOldBookPlan& plan)
 {
-    WriteOldBook(Book(), spec);
+    WriteOldBook(Book(), plan);
     m_hashes = HashFolder(Book());
 }
 

@@ -32,7 +32,7 @@ protected:
     void TearDown() override;
 
     // Writes the book at Book() and records its hashes.
-    void WriteBook(const TOldBookSpec& spec = {});
+    void WriteBook(const TOldBookPlan& plan = {});
     QString Book() const { return m_root.file(QStringLiteral("user/家計簿")); }
     QString Temp() const { return m_root.file(QStringLiteral("tmp")); }
     QString Root() const { return m_root.path(); }

@@ -52,9 +52,9 @@ TEST(oldbook_writer, EachDataLevelHasItsLayout)
     };
     for (int level = 0; level <= 6; ++level) {
         zk::test::TempFolder dir;
-        TOldBookSpec spec;
-        spec.DataLevel = level;
-        WriteOldBook(dir.path(), spec);
+        TOldBookPlan plan;
+        plan.DataLevel = level;
+        WriteOldBook(dir.path(), plan);
         for (const LayoutCase& c : cases) {
             const TParadoxTable t = TParadoxTable::Read(QDir(dir.path()).filePath(QString::fromLatin1(c.table)));
             const int f = t.FieldIndex(QString::fromLatin1(c.field));
@@ -78,14 +78,14 @@ TEST(oldbook_writer, EachDataLevelHasItsLayout)
 TEST(oldbook_writer, ABookWithPasswordsSettingsAndMemoFiles)
 {
     zk::test::TempFolder dir;
-    TOldBookSpec spec;
-    spec.Passwords = {{QStringLiteral("Memo.db"), QStringLiteral("日記")}, {QStringLiteral("AutoInc.db"), QStringLiteral("x")}};
-    spec.StoreDataLevel = false;
-    spec.Settings = {{QStringLiteral("State"), QStringLiteral("TaxCalc"), QStringLiteral("2")}};
-    spec.MemoRandum = QStringLiteral("①髙～ｶﾅ");
-    spec.MemoRandumUtf8 = true;
-    spec.Omit = {QStringLiteral("Number.db")};
-    WriteOldBook(dir.path(), spec);
+    TOldBookPlan plan;
+    plan.Passwords = {{QStringLiteral("Memo.db"), QStringLiteral("日記")}, {QStringLiteral("AutoInc.db"), QStringLiteral("x")}};
+    plan.StoreDataLevel = false;
+    plan.Settings = {{QStringLiteral("State"), QStringLiteral("TaxCalc"), QStringLiteral("2")}};
+    plan.MemoRandum = QStringLiteral("①髙～ｶﾅ");
+    plan.MemoRandumUtf8 = true;
+    plan.Omit = {QStringLiteral("Number.db")};
+    WriteOldBook(dir.path(), plan);
 
     const TParadoxTable memo = TParadoxTable::Read(dir.file(QStringLiteral("Memo.db")));
     EXPECT_TRUE(zk::px::PasswordOpens(memo.Encryption(), QStringLiteral("日記")));
@@ -107,22 +107,22 @@ TEST(oldbook_writer, ABookWithPasswordsSettingsAndMemoFiles)
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("DataLevel"), QStringLiteral("DataLevel")));
     for (const char* section : {"Deru", "Iri", "Kouza", "State", "Sime", "BackUp"})
         EXPECT_GT(ini.SectionKeyCount(QString::fromLatin1(section)), 0) << section;
-    EXPECT_EQ(ReadBytes(dir.file(QStringLiteral("MemoRandum.txt"))), QByteArray("\xEF\xBB\xBF") + spec.MemoRandum.toUtf8());
-    WriteMemoRandum(dir.path(), spec.MemoRandum, false);
-    EXPECT_EQ(ReadBytes(dir.file(QStringLiteral("MemoRandum.txt"))), zk::Cp932::encode(spec.MemoRandum));
+    EXPECT_EQ(ReadBytes(dir.file(QStringLiteral("MemoRandum.txt"))), QByteArray("\xEF\xBB\xBF") + plan.MemoRandum.toUtf8());
+    WriteMemoRandum(dir.path(), plan.MemoRandum, false);
+    EXPECT_EQ(ReadBytes(dir.file(QStringLiteral("MemoRandum.txt"))), zk::Cp932::encode(plan.MemoRandum));
 }
 
 TEST(oldbook_writer, AFirstVersionFolderWithJapaneseNames)
 {
     for (const bool detailed : {true, false}) {
         zk::test::TempFolder dir;
-        TFirstVersionSpec spec;
-        spec.DetailedItems = detailed;
+        TFirstVersionPlan plan;
+        plan.DetailedItems = detailed;
         TOldRow item{{QStringLiteral("分類名"), QStringLiteral("食費")}, {QStringLiteral("品名"), QStringLiteral("野菜")}};
         if (detailed) item.insert(QStringLiteral("詳細品名"), QStringLiteral("ｷｬﾍﾞﾂ①"));
-        spec.Rows.insert(QStringLiteral("品名.db"), {item});
-        spec.Rows.insert(QStringLiteral("消費税率.db"), {{{QStringLiteral("適用開始日"), QDate(1997, 4, 1)}, {QStringLiteral("税率"), 5.0}}});
-        WriteFirstVersionFolder(dir.path(), spec);
+        plan.Rows.insert(QStringLiteral("品名.db"), {item});
+        plan.Rows.insert(QStringLiteral("消費税率.db"), {{{QStringLiteral("適用開始日"), QDate(1997, 4, 1)}, {QStringLiteral("税率"), 5.0}}});
+        WriteFirstVersionFolder(dir.path(), plan);
         for (const QString& file : FirstVersionTables()) EXPECT_TRUE(zk::px::TableExists(dir.path(), file)) << file.toStdString();
         const TParadoxTable items = TParadoxTable::Read(dir.file(QStringLiteral("品名.db")));
         EXPECT_EQ(items.HasField(QStringLiteral("詳細品名")), detailed);
