@@ -209,6 +209,12 @@ int main(int argc, char** argv)
     g_dm = &dm;
     insertLines(1);
     {
+        // The numbers the book hands out next follow the generated lines.
+        zk::db::Query gen(dm.MainConnection());
+        gen.setSql(QStringLiteral("SET GENERATOR SIWAKE TO %1").arg(kLines));
+        gen.execute();
+    }
+    {
         // The file the imports read, whichever benchmarks run.
         zk::imexport::TImExportCore core(dm);
         if (core.Export(g_exportFile, zk::imexport::TExportOptions{}) != kLines) return 1;
