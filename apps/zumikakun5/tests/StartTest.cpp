@@ -4,6 +4,7 @@
 #include "SingleInstance.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -51,6 +52,21 @@ protected:
         return QFile::exists(socket);
     }
 
+    // Waits until `copy` holds the guard (its process number is in the lock file).
+    bool holdsLock(const QProcess& copy, int ms = 20000) const
+    {
+        const QString lock = home.file(QStringLiteral("run/Zumikakun5_EX_Mutex.lock"));
+        const QByteArray pid = QByteArray::number(copy.processId());
+        QElapsedTimer t;
+        t.start();
+        do {
+            QFile f(lock);
+            if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == pid) return true;
+            QThread::msleep(50);
+        } while (t.elapsed() < ms);
+        return false;
+    }
+
     zk::test::TempFolder home;
     QProcessEnvironment env;
     std::vector<std::unique_ptr<QProcess>> copies;
@@ -88,6 +104,7 @@ TEST_F(ProgramStart, TheLockOfACrashedCopyIsTakenOver)
 
     QProcess& next = launch();
     ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(holdsLock(next));
     // It stays and takes the lock: the guard of the dead copy did not stop
     // it, and a third start finds it running and ends.
     QProcess& third = launch();
