@@ -4,9 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -41,3 +44,19 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// "host, processor" for the figures a bench prints.
+inline std::string BenchMachine()
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+    std::string cpu = "unknown processor";
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            cpu = line.substr(colon == std::string::npos ? line.size() : line.find_first_not_of(' ', colon + 1));
+            break;
+        }
+    return std::string(host) + ", " + cpu;
+}

@@ -274,14 +274,6 @@ public:
     std::map<std::string, double> cpu;
 };
 
-QString cpuName()
-{
-    QFile f(QStringLiteral("/proc/cpuinfo"));
-    if (!f.open(QIODevice::ReadOnly)) return QSysInfo::currentCpuArchitecture();
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("model name")) return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-    return QSysInfo::currentCpuArchitecture();
-}
 
 }  // namespace
 
@@ -299,7 +291,7 @@ int main(int argc, char** argv)
     if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 1;
     g_dm = &dm;
     fillListMonth();
-    std::printf("machine: %s, %s\n", qPrintable(QSysInfo::machineHostName()), qPrintable(cpuName()));
+    std::printf("machine: %s\n", BenchMachine().c_str());
 
     for (int round = 0; round < 5; ++round) {
         benchmark::RegisterBenchmark("SaveReceiptRaw", BM_SaveReceiptRaw)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -177,14 +177,6 @@ void BM_ImportRaw(benchmark::State& state)
     }
 }
 
-QString cpuName()
-{
-    QFile f(QStringLiteral("/proc/cpuinfo"));
-    if (!f.open(QIODevice::ReadOnly)) return QSysInfo::currentCpuArchitecture();
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("model name")) return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-    return QSysInfo::currentCpuArchitecture();
-}
 
 }  // namespace
 
@@ -219,7 +211,7 @@ int main(int argc, char** argv)
         zk::imexport::TImExportCore core(dm);
         if (core.Export(g_exportFile, zk::imexport::TExportOptions{}) != kLines) return 1;
     }
-    std::printf("machine: %s, %s\n", qPrintable(QSysInfo::machineHostName()), qPrintable(cpuName()));
+    std::printf("machine: %s\n", BenchMachine().c_str());
 
     for (int round = 0; round < 2; ++round) {
         benchmark::RegisterBenchmark("ExportRaw", BM_ExportRaw)->Iterations(1)->Unit(benchmark::kMillisecond);

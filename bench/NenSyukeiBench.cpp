@@ -8,6 +8,7 @@
 #include "CreateDatMod.h"
 #include "NenSyukei.h"
 #include "Query.h"
+#include "YearlySums.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -122,27 +123,6 @@ void fillJournal(Book& b)
 
 // ------------------------------------------------------------ baseline
 
-using MonthSums = std::map<std::pair<int, int>, zk::Currency>;  // (code, yyyymm) -> debit - credit
-
-MonthSums groupedSelect(zk::db::Connection& c)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral(
-        "SELECT M.KARICODE, M.KASICODE, EXTRACT(YEAR FROM M.RECDATE), EXTRACT(MONTH FROM M.RECDATE), SUM(M.KINGAKU) "
-        "FROM SIWAKE M WHERE M.RECDATE >= :StartDay AND M.RECDATE <= :EndDay AND M.RESERVED = False AND M.DELETED = "
-        "False GROUP BY 1, 2, 3, 4"));
-    q.param(QStringLiteral("StartDay")).setDate(QDate(kYear - 1, 1, 1));
-    q.param(QStringLiteral("EndDay")).setDate(QDate(kYear, 12, 31));
-    q.open();
-    MonthSums sums;
-    while (q.next()) {
-        const int month = q.field(2).asInt() * 100 + q.field(3).asInt();
-        const zk::Currency v = q.field(4).asCurrency();
-        sums[{q.field(0).asInt(), month}] += v;
-        sums[{q.field(1).asInt(), month}] -= v;
-    }
-    return sums;
-}
 
 // ------------------------------------------------------------ benchmarks
 
@@ -164,7 +144,7 @@ void BM_GroupedSelect(benchmark::State& state)
     zk::db::Connection c(params());
     c.open();
     for (auto _ : state) {
-        MonthSums s = groupedSelect(c);
+        MonthSums s = groupedSelect(c, kYear - 1, kYear);
         benchmark::DoNotOptimize(s.size());
     }
     state.SetItemsProcessed(state.iterations() * kLines);
@@ -175,7 +155,7 @@ bool sameSums()
 {
     zk::db::Connection c(params());
     c.open();
-    const MonthSums base = groupedSelect(c);
+    const MonthSums base = groupedSelect(c, kYear - 1, kYear);
     TNenSyukeiData data(c, nullptr, g_book->source);
     data.SetGetudoMode(false);
     data.CalcExec(kYear, g_book->tree);

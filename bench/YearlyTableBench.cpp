@@ -18,6 +18,7 @@
 #include "Prompt.h"
 #include "Provider.h"
 #include "Query.h"
+#include "YearlySums.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -100,27 +101,6 @@ int fillJournal()
     return int(expense.size() + income.size() + accounts.size());
 }
 
-// The monthly sums of both years per category, as the yearly totals need them.
-using MonthSums = std::map<std::pair<int, int>, zk::Currency>;
-MonthSums groupedSelect(zk::db::Connection& c)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral(
-        "SELECT M.KARICODE, M.KASICODE, EXTRACT(YEAR FROM M.RECDATE), EXTRACT(MONTH FROM M.RECDATE), SUM(M.KINGAKU) "
-        "FROM SIWAKE M WHERE M.RECDATE >= :StartDay AND M.RECDATE <= :EndDay AND M.RESERVED = False AND M.DELETED = "
-        "False GROUP BY 1, 2, 3, 4"));
-    q.param(QStringLiteral("StartDay")).setDate(QDate(kYear - 1, 1, 1));
-    q.param(QStringLiteral("EndDay")).setDate(QDate(kYear, 12, 31));
-    q.open();
-    MonthSums sums;
-    while (q.next()) {
-        const int month = q.field(2).asInt() * 100 + q.field(3).asInt();
-        const zk::Currency v = q.field(4).asCurrency();
-        sums[{q.field(0).asInt(), month}] += v;
-        sums[{q.field(1).asInt(), month}] -= v;
-    }
-    return sums;
-}
 
 void BM_YearlyTable(benchmark::State& state)
 {
@@ -134,7 +114,7 @@ void BM_YearlyGrouped(benchmark::State& state)
 {
     zk::db::Connection c(params());
     c.open();
-    for (auto _ : state) benchmark::DoNotOptimize(groupedSelect(c).size());
+    for (auto _ : state) benchmark::DoNotOptimize(groupedSelect(c, kYear - 1, kYear).size());
 }
 
 void BM_Syousai(benchmark::State& state)
@@ -204,7 +184,7 @@ int main(int argc, char** argv)
     // The table's figures are those of the grouped sums.
     zk::db::Connection c(params());
     c.open();
-    const MonthSums base = groupedSelect(c);
+    const MonthSums base = groupedSelect(c, kYear - 1, kYear);
     bool same = true;
     for (const auto& [key, v] : base)
         if (const TNenSyukeiRec* r = dm.NenSyukeiData().GetDataByCode(stDeru, key.first);
