@@ -44,6 +44,12 @@ void FixEnvironment(const QByteArray& home, const QByteArray& configHome)
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void Spin(int ms)
 {
     QElapsedTimer t;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 
 namespace zk::test {
 
@@ -27,6 +28,12 @@ QString outputFolder();
 // configHome), the engine and picture folders into the build and the
 // locale at C.UTF-8, so a test never touches the developer's own files.
 void FixEnvironment(const QByteArray& home, const QByteArray& configHome);
+
+// A text as UTF-8, for the messages of failed checks.
+inline std::string str(const QString& s) { return s.toStdString(); }
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
 
 // Runs the event loop for ms milliseconds.
 void Spin(int ms);

@@ -76,7 +76,6 @@ namespace zk::xlsx {
 inline const QString MoneyFormat0 = QStringLiteral("#,##0;[Red]-#,##0");
 inline const QString MoneyFormat2 = QStringLiteral("#,##0.00;[Red]-#,##0.00");
 inline const QString PercentFormat = QStringLiteral("0.0%;[Red]-0.0%");
-inline const QString TextFormat = QStringLiteral("@");
 // The header row's fill: the spreadsheet's light grey.
 inline constexpr quint32 HeaderFillRgb = 0xC0C0C0;
 }  // namespace zk::xlsx

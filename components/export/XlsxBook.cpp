@@ -19,7 +19,6 @@ namespace zk::xlsx {
 
 namespace {
 
-const QString TextFormat = QStringLiteral("@");
 constexpr int TextFormatIndex = 49;  // the built-in "@" format
 const QString DateFormat = QStringLiteral("yyyy/mm/dd");
 const QString DateTimeFormat = QStringLiteral("yyyy/mm/dd hh:mm:ss");

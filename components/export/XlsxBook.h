@@ -24,6 +24,9 @@
 
 namespace zk::xlsx {
 
+// The number format that keeps a cell as text.
+inline const QString TextFormat = QStringLiteral("@");
+
 // A table does not fit the sheet (more rows or columns than a sheet holds).
 class ESpreadsheetError : public zk::Exception {
 public:

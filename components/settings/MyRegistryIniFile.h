@@ -41,6 +41,17 @@ public:
     using zk::Exception::Exception;
 };
 
+// A stored value read without ever failing: unreadable counts as missing.
+template <typename T, typename F>
+T ReadOr(F&& read, T fallback)
+{
+    try {
+        return read();
+    } catch (const ERegistryException&) {
+        return fallback;
+    }
+}
+
 // The kind of a stored value.
 enum class TRegDataType {
     rdUnknown,       // missing, or not readable as any kind

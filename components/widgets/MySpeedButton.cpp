@@ -1,4 +1,5 @@
 #include "MySpeedButton.h"
+#include "WidgetUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,19 +10,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
-
-namespace {
-
-// A one-pixel frame: topLeft on the top and left edges, bottomRight on the others.
-void drawFrame(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
-}
-
-}  // namespace
 
 TMySpeedButton::TMySpeedButton(QWidget* parent)
     : QWidget(parent)
@@ -261,12 +249,12 @@ void TMySpeedButton::PaintPainted(QPainter& p)
     if (!m_transparent) p.fillRect(r, palette().window());
     if (!Flat()) {
         p.fillRect(r, face);
-        if (pressed) drawFrame(p, r, shadow, light);
-        else drawFrame(p, r, light, shadow);
+        if (pressed) DrawFrame(p, r, shadow, light);
+        else DrawFrame(p, r, light, shadow);
     } else if (pressed || (MouseInControl() && State() != bsDisabled)) {
         if (!m_transparent) p.fillRect(r.adjusted(1, 1, -1, -1), face);
-        if (pressed) drawFrame(p, r, shadow, light);  // sunken outer edge
-        else drawFrame(p, r, light, shadow);          // raised inner edge
+        if (pressed) DrawFrame(p, r, shadow, light);  // sunken outer edge
+        else DrawFrame(p, r, light, shadow);          // raised inner edge
     }
     r.adjust(1, 1, -1, -1);
     const QPoint offset = (pressed ? QPoint(1, 1) : QPoint(0, 0)) + QPoint(m_captionOffX, m_captionOffY);

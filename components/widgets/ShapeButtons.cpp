@@ -1,4 +1,5 @@
 #include "ShapeButtons.h"
+#include "WidgetUtils.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,14 +25,6 @@ void writeCaption(QPainter& p, int x, int y, const QString& caption, bool enable
         p.setPen(ToQColor(0x808080));
         p.drawText(x, y + fm.ascent(), caption);
     }
-}
-
-void drawFrame(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
 }
 
 }  // namespace
@@ -299,7 +292,7 @@ void TFrameBtn::Paint(QPainter& p)
         p.fillRect(r, ToQColor(DownColor()));
     } else if (!Flat() || MouseInControl()) {
         for (int i = 0; i < m_bevelWidth; ++i) {
-            drawFrame(p, r, ToQColor(m_highlightColor), ToQColor(m_shadowColor));
+            DrawFrame(p, r, ToQColor(m_highlightColor), ToQColor(m_shadowColor));
             r.adjust(1, 1, -1, -1);
         }
         const QColor white = ToQColor(clWhite);

@@ -1,4 +1,5 @@
 #include "EditMod.h"
+#include "WaitCursor.h"
 
 #include "ControlRoutines.h"
 
@@ -64,15 +65,6 @@ void FitDropDownWidth(QComboBox* Combo)
     const int scroll = rows > Combo->maxVisibleItems() ? view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     view->setMinimumWidth(view->sizeHintForColumn(0) + scroll + 2 * view->frameWidth() + 4);
 }
-
-// The wait cursor of a list refill, put back also when the query fails.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -57,17 +57,6 @@ bool sameTime(const QDateTime& a, const QDateTime& b)
     return storedTime(a) == storedTime(b);
 }
 
-// A stored value read without ever failing: unreadable counts as missing.
-template <typename F>
-auto readOr(F&& read, decltype(read()) fallback) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (const ERegistryException&) {
-        return fallback;
-    }
-}
-
 }  // namespace
 
 QFont& AppliFont()
@@ -93,11 +82,11 @@ void SetAppliDispCalcDate(const QDateTime& value)
 
 void LoadFont(TMyRegistryIniFile& settings, const QString& section, QFont& font)
 {
-    const QString name = readOr([&] { return settings.ReadString(section, kFontName, font.family()); }, font.family());
+    const QString name = ReadOr([&] { return settings.ReadString(section, kFontName, font.family()); }, font.family());
     if (faceExists(name)) font.setFamily(name);
-    const int size = readOr([&] { return settings.ReadInteger(section, kFontSize, font.pointSize()); }, font.pointSize());
+    const int size = ReadOr([&] { return settings.ReadInteger(section, kFontSize, font.pointSize()); }, font.pointSize());
     if (size >= kMinFontSize && size <= kMaxFontSize) font.setPointSize(size);
-    const int style = readOr([&] { return settings.ReadInteger(section, kFontStyle, styleBits(font)); }, 0);
+    const int style = ReadOr([&] { return settings.ReadInteger(section, kFontStyle, styleBits(font)); }, 0);
     if (style > 0 && style < 16) {
         font.setBold(style & 1);
         font.setItalic(style & 2);
@@ -127,7 +116,7 @@ void LoadAppliFont(TMyRegistryIniFile& settings)
 {
     CreateAppliFont();
     LoadFont(settings, RegKeys::MainForm, AppliFont());
-    QDateTime when = readOr([&] { return settings.ReadDateTime(RegKeys::MainForm, kAppliDispCalcDate, QDateTime()); },
+    QDateTime when = ReadOr([&] { return settings.ReadDateTime(RegKeys::MainForm, kAppliDispCalcDate, QDateTime()); },
                             QDateTime());
     if (!when.isValid()) {
         when = QDateTime::currentDateTime();
@@ -251,14 +240,14 @@ void TCommonForm::LoadFormFont()
     TMyRegistryIniFile& reg = FormSettings();
     try {
         if (reg.ValueExists(S, kDispCalcDate)) {
-            const QDateTime stored = readOr([&] { return reg.ReadDateTime(S, kDispCalcDate, FFontDispCalcDate); },
+            const QDateTime stored = ReadOr([&] { return reg.ReadDateTime(S, kDispCalcDate, FFontDispCalcDate); },
                                             QDateTime());
             if (!sameTime(stored, A)) reg.EraseSection(S);
         }
         const bool sizeStored = reg.ValueExists(S, kFontSize);
-        const int size = readOr([&] { return reg.ReadInteger(S, kFontSize, -1); }, -1);
-        const QString name = readOr([&] { return reg.ReadString(S, kFontName, font().family()); }, QString());
-        const QDateTime when = readOr([&] { return reg.ReadDateTime(S, kDispCalcDate, FFontDispCalcDate); }, QDateTime());
+        const int size = ReadOr([&] { return reg.ReadInteger(S, kFontSize, -1); }, -1);
+        const QString name = ReadOr([&] { return reg.ReadString(S, kFontName, font().family()); }, QString());
+        const QDateTime when = ReadOr([&] { return reg.ReadDateTime(S, kDispCalcDate, FFontDispCalcDate); }, QDateTime());
         if (sizeStored && size == af.pointSize() && name == af.family() && sameTime(when, A)) {
             const int size2 = reg.GetData(S, kFontSize, qint32(af.pointSize()));
             const QString name2 = reg.GetData(S, kFontName, af.family());

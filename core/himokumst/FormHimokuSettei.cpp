@@ -1,5 +1,6 @@
 #include "FormHimokuSettei.h"
 
+#include "HimokuFields.h"
 #include "AppRegistry.h"
 #include "BarHelpRoutines.h"
 #include "ColorPageControl.h"
@@ -45,7 +46,6 @@ TFormHimokuSettei* FormHimokuSettei = nullptr;
 
 namespace {
 
-const QString kIndex = QStringLiteral("HimokuIndex");
 const QString kSmartphone = QStringLiteral("スマホのデータでは使えません。");
 constexpr TColor kSheetColor = 0xE9E0DE;
 constexpr TColor kRedPurple = 0x8000FF;
@@ -177,7 +177,7 @@ TFormHimokuSettei::TFormHimokuSettei(TDatMod& dm, TSyuSiIdo inSyuSiIdo, QWidget*
     FSource = new TDataSource(&FMod->HimokuClt, this);
     FPageSource = new TDataSource(&FMod->PageSimebiClt, this);
     FListSource = new TDataSource(&FMod->HimokuCltList, this);
-    FLinks = new THimokuFieldLinks(FSource, kIndex, this);
+    FLinks = new THimokuFieldLinks(FSource, HimokuIndexField, this);
     FPageLinks = new THimokuFieldLinks(FPageSource, QStringLiteral("CODE"), this);
     FLinks->OnUserChange = [this](const QString& field) { fieldChanged(field); };
     FPageLinks->OnUserChange = [this](const QString& field) {
@@ -932,7 +932,7 @@ void TFormHimokuSettei::focusChanged(const THimokuData* d)
     if (d && (FCurrNodeType == 40 || FCurrNodeType == 50 || FCurrNodeType == 60)) {
         FDetail->setCurrentWidget(kouza ? FKouzaPage : FCategoryPage);
         if (FMod->HimokuClt.Active() && FMod->HimokuClt.State() == TDataSetState::dsBrowse)
-            FMod->HimokuClt.Locate(kIndex, d->Index);
+            FMod->HimokuClt.Locate(HimokuIndexField, d->Index);
         FLbGroup->setVisible(!kouza && FCurrNodeType == 50);
         FAccountPanel->setVisible(!kouza && FCurrNodeType == 60);
         FLbKouzaClass->setVisible(kouza && FCurrNodeType == 40);
@@ -947,7 +947,7 @@ void TFormHimokuSettei::fieldChanged(const QString& field)
 {
     TClientDataSet& clt = FMod->HimokuClt;
     if (!clt.Active() || clt.IsEmpty()) return;
-    const int index = clt.FieldByName(kIndex).AsInteger();
+    const int index = clt.FieldByName(HimokuIndexField).AsInteger();
     if (field == QLatin1String("VISIBLE") && FMod->SyuSiIdo() != ssKouza) {
         // The tree shows the new visibility at once.
         if (THimokuData* d = FTree->GetNodeDataByIndex(index)) d->Visible = clt.FieldByName(field).AsBoolean();
@@ -974,7 +974,7 @@ void TFormHimokuSettei::IdleWork()
             ShowExceptionDlg(e);
         }
         if (clt.Active() && !clt.IsEmpty() && clt.State() == TDataSetState::dsBrowse)
-            FTree->HimokuNameChange(clt.FieldByName(kIndex).AsInteger(), clt.FieldByName(QStringLiteral("NAME")).AsString());
+            FTree->HimokuNameChange(clt.FieldByName(HimokuIndexField).AsInteger(), clt.FieldByName(QStringLiteral("NAME")).AsString());
     }
     UpdateActions();
 }
@@ -1032,7 +1032,7 @@ bool TFormHimokuSettei::NewHimoku(bool group)
         common.FieldByName(QStringLiteral("NODETYPE")).SetAsInteger(nodeType);
         common.FieldByName(QStringLiteral("BUNRUI")).SetAsInteger(int(kind));
         common.Post();
-        index = common.FieldByName(kIndex).AsInteger();
+        index = common.FieldByName(HimokuIndexField).AsInteger();
     } catch (const std::exception& e) {
         if (common.State() != TDataSetState::dsBrowse) common.Cancel();
         ShowExceptionDlg(e);
@@ -1043,7 +1043,7 @@ bool TFormHimokuSettei::NewHimoku(bool group)
     // The classification follows the group the row was placed in.
     const int bunrui = kind == ssKouza ? NewAccountBunrui(int(d->Bunrui)) : int(d->Bunrui);
     try {
-        if (clt.Locate(kIndex, index)) {
+        if (clt.Locate(HimokuIndexField, index)) {
             clt.Edit();
             clt.FieldByName(QStringLiteral("BUNRUI")).SetAsInteger(bunrui);
             clt.CheckBrowseMode();

@@ -1,5 +1,6 @@
 #include "HimokuDatMod.h"
 
+#include "HimokuFields.h"
 #include "CommonState.h"
 #include "DBUtility.h"
 #include "DataUtility.h"
@@ -18,8 +19,6 @@ using namespace zk::ds;
 
 namespace {
 
-const QString kCode = QStringLiteral("CODE");
-const QString kIndex = QStringLiteral("HimokuIndex");
 
 const QString kEmptyPage = QStringLiteral("設定を空にしないでください");
 const QString kNoName = QStringLiteral("費目・口座名を入力してください。");
@@ -220,7 +219,7 @@ void THimokuDatMod::defineFields(TClientDataSet& ds)
         f.SetProviderFlags(flags);
         if (n == "CODE") f.SetRequired(true);
     }
-    ds.AddField(kIndex, T::ftInteger, 0, TFieldKind::fkInternalCalc);
+    ds.AddField(HimokuIndexField, T::ftInteger, 0, TFieldKind::fkInternalCalc);
     ds.AddField(QStringLiteral("SimeHistory"), T::ftBoolean, 0, TFieldKind::fkInternalCalc);
     ds.AddField(QStringLiteral("ZeiHistory"), T::ftBoolean, 0, TFieldKind::fkInternalCalc);
     ds.AddField(QStringLiteral("Karigata"), T::ftString, 4, TFieldKind::fkCalculated);
@@ -399,7 +398,7 @@ void THimokuDatMod::afterOpen()
     HimokuCommonClt.SetLogChanges(false);
     {
         Finally log{[this] { HimokuCommonClt.SetLogChanges(true); }};
-        TField& index = HimokuCommonClt.FieldByName(kIndex);
+        TField& index = HimokuCommonClt.FieldByName(HimokuIndexField);
         int i = 0;
         for (HimokuCommonClt.First(); !HimokuCommonClt.Eof(); HimokuCommonClt.Next()) {
             HimokuCommonClt.Edit();
@@ -419,11 +418,11 @@ void THimokuDatMod::afterOpen()
         filter = [](const TRecordRef& r) { return r.Value(QStringLiteral("BUNRUI")).toInt() > 2; };
     else
         filter = [page](const TRecordRef& r) {
-            return r.Value(kCode).toInt() == page || r.Value(QStringLiteral("BUNRUI")).toInt() == page;
+            return r.Value(HimokuCodeField).toInt() == page || r.Value(QStringLiteral("BUNRUI")).toInt() == page;
         };
     for (TClientDataSet* ds : {&HimokuClt, &HimokuCltClone, &HimokuCltList}) {
         ds->CloneCursor(HimokuCommonClt, true);
-        ds->SetIndexFieldNames(kIndex);
+        ds->SetIndexFieldNames(HimokuIndexField);
         ds->SetFilter(filter);
         ds->SetFiltered(true);
     }
@@ -439,7 +438,7 @@ void THimokuDatMod::openPageSimebi()
 {
     const int page = FPageHimokuCode;
     PageSimebiClt.CloneCursor(HimokuCommonClt, true);
-    PageSimebiClt.SetFilter([page](const TRecordRef& r) { return r.Value(kCode).toInt() == page; });
+    PageSimebiClt.SetFilter([page](const TRecordRef& r) { return r.Value(HimokuCodeField).toInt() == page; });
     PageSimebiClt.SetFiltered(true);
 }
 
@@ -501,7 +500,7 @@ bool THimokuDatMod::UsingCheck(int inCode)
         "OR EXISTS (SELECT * FROM YOSAN WHERE HIMOKUCODE = :CODE AND DELETED = False) "
         "OR EXISTS (SELECT * FROM RESERVELIST WHERE (KARICODE = :CODE OR KASICODE = :CODE) AND DELETED = False) "
         "THEN 1 ELSE 0 END AS FOUND FROM RDB$DATABASE"));
-    q.param(kCode).setInt(inCode);
+    q.param(HimokuCodeField).setInt(inCode);
     q.open();
     const bool found = q.next() && q.field(0).asInt() == 1;
     q.close();
@@ -515,7 +514,7 @@ bool THimokuDatMod::CheckNewName(int inCurrCode, const QString& inName)
     q.setSql(QStringList{QStringLiteral("SELECT CODE"), QStringLiteral("FROM HIMOKU"),
                          QStringLiteral("WHERE CODE <> :CODE AND NAME = :NAME"), QStringLiteral("AND DELETED = False")}
                  .join(u'\n'));
-    q.param(kCode).setInt(inCurrCode);
+    q.param(HimokuCodeField).setInt(inCurrCode);
     q.param(QStringLiteral("NAME")).setString(inName);
     q.open();
     const bool used = q.next();
@@ -557,7 +556,7 @@ QString THimokuDatMod::BunruiPageName(int code)
 QVariant THimokuDatMod::postedValue(int himokuIndex, const QString& field)
 {
     AllRows all(HimokuCommonClt);
-    return all.ds.Lookup(kIndex, himokuIndex, field);
+    return all.ds.Lookup(HimokuIndexField, himokuIndex, field);
 }
 
 // ---------------------------------------------------------------- row events
@@ -568,10 +567,10 @@ void THimokuDatMod::newRecord(TClientDataSet& ds)
     Finally done{[this] { FAppending = false; }};
     HimokuNewRecordSet(ds, FSyuSiIdo);
     FHimokuMaxIndex += 1;
-    ds.FieldByName(kCode).SetAsInteger(FHimokuCode);
+    ds.FieldByName(HimokuCodeField).SetAsInteger(FHimokuCode);
     ds.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("新規"));
     ds.FieldByName(QStringLiteral("AITECODE")).SetAsInteger(DefaultAiteCode());
-    ds.FieldByName(kIndex).SetAsInteger(FHimokuMaxIndex);
+    ds.FieldByName(HimokuIndexField).SetAsInteger(FHimokuMaxIndex);
     FHimokuCode -= 1;
 }
 
@@ -586,7 +585,7 @@ void THimokuDatMod::beforePost(TClientDataSet& ds)
 void THimokuDatMod::afterScroll()
 {
     if (HimokuClt.ControlsDisabled() || !FFormHimokuSettei || HimokuClt.IsEmpty()) return;
-    FFormHimokuSettei->SelectNode(intOf(HimokuClt.FieldByName(kIndex)));
+    FFormHimokuSettei->SelectNode(intOf(HimokuClt.FieldByName(HimokuIndexField)));
     FFormHimokuSettei->SetZeiHistoryState(HimokuClt.FieldByName(QStringLiteral("ZeiHistory")).AsBoolean());
     const int bu2 = intOf(HimokuClt.FieldByName(QStringLiteral("Bu2")));
     FFormHimokuSettei->SetAutoPayEnabled(bu2 == bu2Credit);
@@ -597,7 +596,7 @@ void THimokuDatMod::nameValidate(TField& f)
 {
     if (FAppending) return;
     const QString name = f.AsString();
-    if (CheckNewName(intOf(HimokuClt.FieldByName(kCode)), name)) return;
+    if (CheckNewName(intOf(HimokuClt.FieldByName(HimokuCodeField)), name)) return;
     zk::showMessage(QStringLiteral("\"") + name + QStringLiteral("\" この名称は既に使用されていますので登録できません。"),
                     zk::MsgType::Information);
     if (FFormHimokuSettei) FFormHimokuSettei->RevertNameEdit();
@@ -607,7 +606,7 @@ void THimokuDatMod::bunruiChange(TField& f)
 {
     if (FAppending || FDoTreeBunruiChange) return;
     if (HimokuClt.UpdateStatus() != TUpdateStatus::usInserted && HimokuClt.State() != TDataSetState::dsInsert) {
-        const int oldBunrui = postedValue(intOf(HimokuClt.FieldByName(kIndex)), QStringLiteral("BUNRUI")).toInt();
+        const int oldBunrui = postedValue(intOf(HimokuClt.FieldByName(HimokuIndexField)), QStringLiteral("BUNRUI")).toInt();
         const int newBunrui = intOf(f);
         const QString oldPage = BunruiPageName(oldBunrui), newPage = BunruiPageName(newBunrui);
         if (oldPage != newPage)
@@ -625,7 +624,7 @@ void THimokuDatMod::bunruiChange(TField& f)
 
 void THimokuDatMod::tokubetuValidate(TField& f)
 {
-    if (!f.AsBoolean() || HasOtherVisibleItem(intOf(HimokuClt.FieldByName(kCode)))) return;
+    if (!f.AsBoolean() || HasOtherVisibleItem(intOf(HimokuClt.FieldByName(HimokuCodeField)))) return;
     zk::showError(kNoVisible);
     Abort();
 }
@@ -633,7 +632,7 @@ void THimokuDatMod::tokubetuValidate(TField& f)
 void THimokuDatMod::visibleValidate(TField& f)
 {
     if (f.IsNull() || f.AsBoolean()) return;
-    const int code = intOf(HimokuClt.FieldByName(kCode));
+    const int code = intOf(HimokuClt.FieldByName(HimokuCodeField));
     if (!HasOtherVisibleItem(code)) {
         zk::showError(kNoVisible);
         Abort();
@@ -642,7 +641,7 @@ void THimokuDatMod::visibleValidate(TField& f)
     AllRows all(HimokuCommonClt);
     for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
         if (intOf(all.ds.FieldByName(QStringLiteral("AITECODE"))) != code) continue;
-        if (intOf(all.ds.FieldByName(kCode)) == code || all.ds.FieldByName(QStringLiteral("DELETED")).AsBoolean()) continue;
+        if (intOf(all.ds.FieldByName(HimokuCodeField)) == code || all.ds.FieldByName(QStringLiteral("DELETED")).AsBoolean()) continue;
         if (FFormHimokuSettei) FFormHimokuSettei->SetVisibleChecked(true);
         zk::showError(QStringLiteral("この口座は [%1] で主な相手口座に指定されていますので、非表示にできません。")
                           .arg(all.ds.FieldByName(QStringLiteral("NAME")).AsString()));
@@ -660,22 +659,22 @@ void THimokuDatMod::zeirituChange(TField& f)
         f.Clear();
     }
     if (FAppending || HimokuClt.State() == TDataSetState::dsInsert) return;
-    if (HimokuClt.UpdateStatus() == TUpdateStatus::usInserted || intOf(HimokuClt.FieldByName(kCode)) <= 0) return;
+    if (HimokuClt.UpdateStatus() == TUpdateStatus::usInserted || intOf(HimokuClt.FieldByName(HimokuCodeField)) <= 0) return;
     if (HimokuClt.FieldByName(QStringLiteral("ZeiHistory")).AsBoolean()) return;
-    const int index = intOf(HimokuClt.FieldByName(kIndex));
+    const int index = intOf(HimokuClt.FieldByName(HimokuIndexField));
     const QVariant oldRate = postedValue(index, QStringLiteral("ZEIRITU"));
     if (zk::prompt().ask(QStringLiteral("税率変更の日付指定を行いますか？\r「はい」の場合、税率の変更履歴を管理します。"),
                          zk::MsgType::Information, {zk::MsgButton::Yes, zk::MsgButton::No},
                          zk::MsgButton::Yes) == zk::MsgButton::Yes &&
         FFormHimokuSettei)
-        FFormHimokuSettei->ShowFormZeiList(intOf(HimokuClt.FieldByName(kCode)), oldRate, f.Value());
+        FFormHimokuSettei->ShowFormZeiList(intOf(HimokuClt.FieldByName(HimokuCodeField)), oldRate, f.Value());
 }
 
 bool THimokuDatMod::rowHasChildren(int code)
 {
     AllRows all(HimokuCommonClt);
     for (all.ds.First(); !all.ds.Eof(); all.ds.Next())
-        if (intOf(all.ds.FieldByName(QStringLiteral("OYACODE"))) == code && intOf(all.ds.FieldByName(kCode)) != code &&
+        if (intOf(all.ds.FieldByName(QStringLiteral("OYACODE"))) == code && intOf(all.ds.FieldByName(HimokuCodeField)) != code &&
             !all.ds.FieldByName(QStringLiteral("DELETED")).AsBoolean())
             return true;
     return false;
@@ -683,8 +682,8 @@ bool THimokuDatMod::rowHasChildren(int code)
 
 void THimokuDatMod::beforeDelete()
 {
-    const int code = intOf(HimokuClt.FieldByName(kCode));
-    const int index = intOf(HimokuClt.FieldByName(kIndex));
+    const int code = intOf(HimokuClt.FieldByName(HimokuCodeField));
+    const int index = intOf(HimokuClt.FieldByName(HimokuIndexField));
     // The tree knows the children of the current row; without its node the
     // loaded rows tell.
     const std::optional<THimokuNodeInfo> node = FFormHimokuSettei ? FFormHimokuSettei->FocusedNode() : std::nullopt;
@@ -715,7 +714,7 @@ bool THimokuDatMod::validateRows()
     HimokuCltClone.CheckBrowseMode();
     bool anyVisible = false;
     for (HimokuCltClone.First(); !HimokuCltClone.Eof(); HimokuCltClone.Next()) {
-        const int code = intOf(HimokuCltClone.FieldByName(kCode));
+        const int code = intOf(HimokuCltClone.FieldByName(HimokuCodeField));
         // The program's own rows (the page root among them) do not keep a page from being empty.
         if (code >= 0 && code <= 99) continue;
         if (HimokuCltClone.FieldByName(QStringLiteral("VISIBLE")).AsBoolean() &&
@@ -743,7 +742,7 @@ bool THimokuDatMod::validateRows()
             return false;
         }
         const int bunrui = intOf(field("BUNRUI"));
-        const QVariant parentBunrui = all.ds.Lookup(kCode, oya, QStringLiteral("BUNRUI"));
+        const QVariant parentBunrui = all.ds.Lookup(HimokuCodeField, oya, QStringLiteral("BUNRUI"));
         if (!parentBunrui.isValid()) continue;
         const int pb = parentBunrui.toInt();
         if (BunruiToSyuSiIdo(pb) != ssKouza || GetBu1(pb) == GetBu1(bunrui)) continue;
@@ -765,7 +764,7 @@ bool THimokuDatMod::validateCodes()
     auto name = [&] { return all.ds.FieldByName(QStringLiteral("NAME")).AsString(); };
     for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
         if (all.ds.UpdateStatus() != TUpdateStatus::usModified) continue;
-        TField& codeField = all.ds.FieldByName(kCode);
+        TField& codeField = all.ds.FieldByName(HimokuCodeField);
         const QVariant oldValue = codeField.OldValue();
         if (!oldValue.isValid() || oldValue.isNull()) continue;
         const int oldCode = oldValue.toInt(), newCode = intOf(codeField);
@@ -783,7 +782,7 @@ bool THimokuDatMod::validateCodes()
         bool named = UsingCheck(oldCode);
         AllRows other(HimokuCommonClt);
         for (other.ds.First(); !other.ds.Eof() && !named; other.ds.Next()) {
-            if (intOf(other.ds.FieldByName(kIndex)) == intOf(all.ds.FieldByName(kIndex))) continue;
+            if (intOf(other.ds.FieldByName(HimokuIndexField)) == intOf(all.ds.FieldByName(HimokuIndexField))) continue;
             for (const char* ref : {"OYACODE", "AITECODE", "OTHERCODE"})
                 if (intOf(other.ds.FieldByName(QString::fromLatin1(ref))) == oldCode) named = true;
         }
@@ -795,9 +794,9 @@ bool THimokuDatMod::validateCodes()
     // Deleted rows keep their codes in the book: they count too. The message
     // names the row whose code was changed.
     QHash<int, int> rowsOfCode;
-    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) rowsOfCode[intOf(all.ds.FieldByName(kCode))] += 1;
+    for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) rowsOfCode[intOf(all.ds.FieldByName(HimokuCodeField))] += 1;
     for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
-        TField& codeField = all.ds.FieldByName(kCode);
+        TField& codeField = all.ds.FieldByName(HimokuCodeField);
         const int code = intOf(codeField);
         const bool changed = all.ds.UpdateStatus() == TUpdateStatus::usModified && codeField.OldValue().isValid() &&
                              codeField.OldValue().toInt() != code;
@@ -815,15 +814,15 @@ void THimokuDatMod::assignNewCodes()
     AllRows all(HimokuCommonClt);
     std::vector<std::pair<int, int>> temps;  // temporary code, load number
     for (all.ds.First(); !all.ds.Eof(); all.ds.Next()) {
-        const int code = intOf(all.ds.FieldByName(kCode));
+        const int code = intOf(all.ds.FieldByName(HimokuCodeField));
         if (code < 1 && all.ds.UpdateStatus() == TUpdateStatus::usInserted)
-            temps.emplace_back(code, intOf(all.ds.FieldByName(kIndex)));
+            temps.emplace_back(code, intOf(all.ds.FieldByName(HimokuIndexField)));
     }
     for (const auto& [temp, index] : temps) {
-        if (!all.ds.Locate(kIndex, index)) continue;
+        if (!all.ds.Locate(HimokuIndexField, index)) continue;
         const int code = m_dm.GetAutoIncNo(TTableNo(3));
         all.ds.Edit();
-        all.ds.FieldByName(kCode).SetAsInteger(code);
+        all.ds.FieldByName(HimokuCodeField).SetAsInteger(code);
         all.ds.Post();
         if (FFormHimokuSettei) FFormHimokuSettei->SetNodeCode(index, code);
         // Rows that name the new row by its temporary code follow it, so no
@@ -849,7 +848,7 @@ void THimokuDatMod::checkDeletionsUnused()
         if (all.ds.UpdateStatus() != TUpdateStatus::usModified) continue;
         TField& deleted = all.ds.FieldByName(QStringLiteral("DELETED"));
         if (!deleted.AsBoolean() || deleted.OldValue().toBool()) continue;
-        const int code = intOf(all.ds.FieldByName(kCode));
+        const int code = intOf(all.ds.FieldByName(HimokuCodeField));
         if (UsingCheck(code)) throw zk::Exception(kInUse);
     }
 }
@@ -863,7 +862,7 @@ bool THimokuDatMod::applyPage()
     bool started = false;
     try {
         m_dm.SetServerTime();
-        m_dm.RemakeApplyData(HimokuCommonClt, TTableNo(3), kCode);
+        m_dm.RemakeApplyData(HimokuCommonClt, TTableNo(3), HimokuCodeField);
         m_dm.StartTransaction();
         started = true;
         m_dm.DeltaApplyUpdates(TTableNo(3), HimokuCommonClt, *m_prv, false);

@@ -1,5 +1,6 @@
 #include "HimokuTreeRules.h"
 
+#include "HimokuFields.h"
 #include "DataUtility.h"
 #include "HimokuTree.h"
 #include "Prompt.h"
@@ -10,8 +11,6 @@ using namespace zk::ds;
 
 namespace {
 
-const QString kIndex = QStringLiteral("HimokuIndex");
-const QString kCode = QStringLiteral("CODE");
 const QString kPos = QStringLiteral("POS");
 const QString kOyaCode = QStringLiteral("OYACODE");
 const QString kVisible = QStringLiteral("VISIBLE");
@@ -152,8 +151,8 @@ void THimokuTreeRules::fillFromRow(THimokuData& d) const
     TClientDataSet& ds = *FHimokuDataSet;
     auto f = [&](const QString& name) -> TField& { return ds.FieldByName(name); };
     d.NodeType = THimokuNodeType(f(QStringLiteral("NODETYPE")).AsInteger());
-    d.Index = f(kIndex).AsInteger();
-    d.Code = f(kCode).AsInteger();
+    d.Index = f(HimokuIndexField).AsInteger();
+    d.Code = f(HimokuCodeField).AsInteger();
     d.Pos = f(kPos).AsInteger();
     d.DataName = f(QStringLiteral("NAME")).AsString();
     const int bunrui = f(QStringLiteral("BUNRUI")).AsInteger();
@@ -184,11 +183,11 @@ void THimokuTreeRules::TreeSetHimokuSettei(TClientDataSet* dataSet, TSyuSiIdo sy
         };
         // The system rows in their loaded order, then the user's rows by position.
         for (ds.First(); !ds.Eof(); ds.Next())
-            if (const int code = ds.FieldByName(kCode).AsInteger(); code >= 0 && code < 100) addRow();
+            if (const int code = ds.FieldByName(HimokuCodeField).AsInteger(); code >= 0 && code < 100) addRow();
         const QString order = ds.IndexFieldNames();
         ds.SetIndexFieldNames(QStringLiteral("POS;CODE"));
         for (ds.First(); !ds.Eof(); ds.Next())
-            if (const int code = ds.FieldByName(kCode).AsInteger(); code < 0 || code >= 100) addRow();
+            if (const int code = ds.FieldByName(HimokuCodeField).AsInteger(); code < 0 || code >= 100) addRow();
         ds.SetIndexFieldNames(order);
 
         // Each node under the node of its parent code, else under the node of
@@ -339,8 +338,8 @@ THimokuData* THimokuTreeRules::AddHimoku(int himokuIndex, const QString& name, T
     // placed under it before the save must name it as their parent.
     if (FHimokuDataSet && FHimokuDataSet->Active()) {
         CursorGuard guard(*FHimokuDataSet);
-        if (FHimokuDataSet->Locate(kIndex, himokuIndex))
-            n->Data.Code = FHimokuDataSet->FieldByName(kCode).AsInteger();
+        if (FHimokuDataSet->Locate(HimokuIndexField, himokuIndex))
+            n->Data.Code = FHimokuDataSet->FieldByName(HimokuCodeField).AsInteger();
     }
     THimokuTreeNode* added = n.get();
     insertAt(parent, pos, std::move(n));
@@ -581,11 +580,11 @@ void THimokuTreeRules::writeNode(THimokuTreeNode* node)
 {
     if (!FHimokuDataSet || !FHimokuDataSet->Active()) return;
     TClientDataSet& ds = *FHimokuDataSet;
-    if (!ds.Locate(kIndex, node->Data.Index)) return;
+    if (!ds.Locate(HimokuIndexField, node->Data.Index)) return;
     TField& pos = ds.FieldByName(kPos);
     TField& oya = ds.FieldByName(kOyaCode);
     TField& vis = ds.FieldByName(kVisible);
-    const int code = ds.FieldByName(kCode).AsInteger();
+    const int code = ds.FieldByName(HimokuCodeField).AsInteger();
     const bool system = code >= 0 && code < 100;
     const int parentCode = node->Parent && node->Parent->HasRecord ? node->Parent->Data.Code : 0;
     // The tree never changes a row's visibility, the window's "表示する" does:

@@ -123,17 +123,6 @@ QPalette paletteOf(const TSkinPainter& p)
     return pal;
 }
 
-// A value of "MainForm" read without failing: unreadable counts as missing.
-template <typename T, typename F>
-T readOr(F&& read, T fallback)
-{
-    try {
-        return read();
-    } catch (const ERegistryException&) {
-        return fallback;
-    }
-}
-
 }  // namespace
 
 const TSkinPainter* FindSkinPainter(const QString& name)
@@ -164,7 +153,7 @@ TComMod::TComMod(TMyRegistryIniFile& settings, QObject* parent) : QObject(parent
     }
     LoadSelectColors();
     FUseSkins = usDefault;
-    const QString stored = readOr<QString>(
+    const QString stored = ReadOr<QString>(
         [&] { return FSettings.ReadString(RegKeys::MainForm, QStringLiteral("SkinName"), QStringLiteral("Default")); },
         QStringLiteral("Default"));
     SetSkin(stored.isEmpty() ? QStringLiteral("Default") : stored);
@@ -183,12 +172,12 @@ TComMod::~TComMod()
 void TComMod::LoadSelectColors()
 {
     const QString section = RegKeys::MainForm;
-    const bool user = readOr<bool>([&] { return FSettings.ReadBool(section, QStringLiteral("UserCellColor"), false); },
+    const bool user = ReadOr<bool>([&] { return FSettings.ReadBool(section, QStringLiteral("UserCellColor"), false); },
                                    false);
     if (user) {
-        const TColor sel = TColor(readOr<qint32>(
+        const TColor sel = TColor(ReadOr<qint32>(
             [&] { return FSettings.ReadInteger(section, QStringLiteral("SelectedColor"), 0xFFFF00); }, 0xFFFF00));
-        const TColor off = TColor(readOr<qint32>(
+        const TColor off = TColor(ReadOr<qint32>(
             [&] { return FSettings.ReadInteger(section, QStringLiteral("OffSelectedColor"), 0xF8FCE7); }, 0xF8FCE7));
         SelectedColor = SelectedEndColor = sel & 0xFFFFFF;
         OffSelectedColor = OffSelectedEndColor = off & 0xFFFFFF;

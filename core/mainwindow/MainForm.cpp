@@ -36,17 +36,6 @@ namespace {
 
 const QString kFrameTag = QStringLiteral("Tag");
 
-// A value of the settings read without ever failing.
-template <typename T, typename F>
-T readOr(F&& read, T fallback)
-{
-    try {
-        return read();
-    } catch (const ERegistryException&) {
-        return fallback;
-    }
-}
-
 int frameKindOf(const TCommonFrameForm* f)
 {
     return f ? f->property("Tag").toInt() : 0;
@@ -95,9 +84,9 @@ void TMainForm::FormCreate()
     SetFrameEnvironment(this);
     // The view style decides how the commands are made, so it is read first.
     TMyRegistryIniFile& reg = FormSettings();
-    FNoShowHint = readOr<bool>([&] { return reg.ReadBool(RegKeys::MainForm, QStringLiteral("NoShowHint"), false); }, false);
-    MdiMode = readOr<qint32>([&] { return reg.ReadInteger(RegKeys::MainForm, QStringLiteral("ViewStyle"), 0); }, 0) == 1;
-    FShowTabImage = readOr<bool>([&] { return reg.ReadBool(RegKeys::MainForm, QStringLiteral("ShowTabImage"), true); }, true);
+    FNoShowHint = ReadOr<bool>([&] { return reg.ReadBool(RegKeys::MainForm, QStringLiteral("NoShowHint"), false); }, false);
+    MdiMode = ReadOr<qint32>([&] { return reg.ReadInteger(RegKeys::MainForm, QStringLiteral("ViewStyle"), 0); }, 0) == 1;
+    FShowTabImage = ReadOr<bool>([&] { return reg.ReadBool(RegKeys::MainForm, QStringLiteral("ShowTabImage"), true); }, true);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -227,7 +216,7 @@ void TMainForm::restorePlacement()
     // a size beyond any monitor) leaves the window at its default place.
     TMyRegistryIniFile& reg = FormSettings();
     const QString S = RegKeys::MainForm;
-    if (!readOr<bool>([&] { return reg.ValueExists(S, RegKeys::Top); }, false)) return;
+    if (!ReadOr<bool>([&] { return reg.ValueExists(S, RegKeys::Top); }, false)) return;
     bool ok = true;
     auto value = [&](const QString& name) {
         try {

@@ -546,6 +546,11 @@ inline constexpr std::array<QStringView, 4> SyuSiIdoName{u"", u"収入", u"支�
 inline constexpr THimokuBunruiSet HimokuBunruiSet =
     THimokuBunruiSet{1, 2} + THimokuBunruiSet::Range(53, 73);
 
+// Node kinds: a category or account, a user's group, an account class.
+inline constexpr THimokuNodeType ntCategory = 60;
+inline constexpr THimokuNodeType ntUserGroup = 50;
+inline constexpr THimokuNodeType ntAccountClass = 40;
+
 // The node kinds that classify other records (non-leaf nodes).
 inline constexpr THimokuNodeTypeSet BunruiNodeSet{20, 30, 40, 50};
 

@@ -22,7 +22,6 @@ QHash<int, PHimokuData> AllHimokuDic;
 
 namespace {
 
-constexpr THimokuNodeType ntCategory = 60;
 constexpr int SuspenseCode = 99;  // 諸口, never a classification
 constexpr int FirstCategoryCode = 99;
 

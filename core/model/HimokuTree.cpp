@@ -13,10 +13,6 @@ bool UseHimokuGroup = false;
 
 namespace {
 
-constexpr THimokuNodeType ntCategory = 60;
-constexpr THimokuNodeType ntUserGroup = 50;
-constexpr THimokuNodeType ntAccountClass = 40;
-
 QString treeName(THimokuTreeMode mode)
 {
     switch (mode) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace Txt {
+namespace NewDataTxt {
 const QString Caption = QStringLiteral("家計簿の新規作成");
 const QString New = QStringLiteral("新しく家計簿データを作成する");
 const QString Copy = QStringLiteral("指定した家計簿の設定をコピーして始める");
@@ -48,7 +48,7 @@ const QString All = QStringLiteral(" 家計簿データ含めすべて");
 const QString SettingsAndReserve = QStringLiteral(" 設定と予約カードだけ");
 const QString SettingsOnly = QStringLiteral(" 設定だけ");
 const QString Start = QStringLiteral("作成開始");
-}  // namespace Txt
+}  // namespace NewDataTxt
 
 constexpr int HelpTopicDialog = 10032;
 constexpr int HelpTopicCopyPanel = 10033;
@@ -106,7 +106,7 @@ TFormNewData::TFormNewData(TDatMod& DatMod, TMyRegistryIniFile& Settings, QWidge
     : TSimpleCommonForm(parent), FDatMod(DatMod), FSettings(Settings)
 {
     setObjectName(QStringLiteral("FormNewData"));
-    setWindowTitle(Txt::Caption);
+    setWindowTitle(NewDataTxt::Caption);
     SetControlHelpContext(this, HelpTopicDialog);
     auto* root = new QVBoxLayout(this);
     FPages = new QStackedWidget(this);
@@ -135,21 +135,21 @@ QWidget* TFormNewData::makeChoicePage()
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(12, 12, 12, 12);
     l->setSpacing(10);
-    FBtnNew = new QPushButton(Txt::New, page);
+    FBtnNew = new QPushButton(NewDataTxt::New, page);
     FBtnNew->setObjectName(QStringLiteral("BtnNew"));
-    FBtnCopy = new QPushButton(Txt::Copy, page);
+    FBtnCopy = new QPushButton(NewDataTxt::Copy, page);
     FBtnCopy->setObjectName(QStringLiteral("BtnCopy"));
     for (QPushButton* b : {FBtnNew, FBtnCopy}) {
         b->setAutoDefault(false);
         b->setMinimumHeight(fontMetrics().height() * 3);
         l->addWidget(b);
     }
-    auto* hint = new QLabel(Txt::ClickOne, page);
+    auto* hint = new QLabel(NewDataTxt::ClickOne, page);
     l->addWidget(hint);
     auto* bottom = new QHBoxLayout;
-    FCbSmartphone = new QCheckBox(Txt::Smartphone, page);
+    FCbSmartphone = new QCheckBox(NewDataTxt::Smartphone, page);
     FCbSmartphone->setObjectName(QStringLiteral("CbSmartphone"));
-    FBtnCancel = new QPushButton(Txt::Cancel, page);
+    FBtnCancel = new QPushButton(NewDataTxt::Cancel, page);
     FBtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     FBtnCancel->setAutoDefault(false);
     bottom->addWidget(FCbSmartphone);
@@ -173,7 +173,7 @@ QWidget* TFormNewData::makeCopyPage()
     SetControlHelpContext(page, HelpTopicCopyPanel);
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(8, 8, 8, 8);
-    l->addWidget(new QLabel(Txt::ChooseSource, page));
+    l->addWidget(new QLabel(NewDataTxt::ChooseSource, page));
 
     auto* middle = new QHBoxLayout;
     FList = new QListWidget(page);
@@ -191,17 +191,17 @@ QWidget* TFormNewData::makeCopyPage()
     FEdPassword->setEchoMode(QLineEdit::Password);
     FEdServer = readOnlyEdit("EdServer", page);
     FEdPort = readOnlyEdit("EdPort", page);
-    form->addRow(Txt::Database, FEdDatabase);
-    form->addRow(Txt::User, FEdUser);
-    form->addRow(Txt::Password, FEdPassword);
-    form->addRow(Txt::Server, FEdServer);
-    form->addRow(Txt::Port, FEdPort);
+    form->addRow(NewDataTxt::Database, FEdDatabase);
+    form->addRow(NewDataTxt::User, FEdUser);
+    form->addRow(NewDataTxt::Password, FEdPassword);
+    form->addRow(NewDataTxt::Server, FEdServer);
+    form->addRow(NewDataTxt::Port, FEdPort);
     view->addLayout(form);
-    auto* server = new QGroupBox(Txt::DbServer, page);
+    auto* server = new QGroupBox(NewDataTxt::DbServer, page);
     auto* sl = new QHBoxLayout(server);
-    FRbLocal = new QRadioButton(Txt::Local, server);
+    FRbLocal = new QRadioButton(NewDataTxt::Local, server);
     FRbLocal->setObjectName(QStringLiteral("RbLocal"));
-    FRbServer = new QRadioButton(Txt::Shared, server);
+    FRbServer = new QRadioButton(NewDataTxt::Shared, server);
     FRbServer->setObjectName(QStringLiteral("RbServer"));
     sl->addWidget(FRbLocal);
     sl->addWidget(FRbServer);
@@ -213,13 +213,13 @@ QWidget* TFormNewData::makeCopyPage()
     }
     view->addWidget(server);
 
-    auto* method = new QGroupBox(Txt::Method, page);
+    auto* method = new QGroupBox(NewDataTxt::Method, page);
     auto* ml = new QVBoxLayout(method);
-    FRbAll = new QRadioButton(Txt::All, method);
+    FRbAll = new QRadioButton(NewDataTxt::All, method);
     FRbAll->setObjectName(QStringLiteral("RbAll"));
-    FRbSettingsAndReserve = new QRadioButton(Txt::SettingsAndReserve, method);
+    FRbSettingsAndReserve = new QRadioButton(NewDataTxt::SettingsAndReserve, method);
     FRbSettingsAndReserve->setObjectName(QStringLiteral("RbSettingsAndReserve"));
-    FRbSettingsOnly = new QRadioButton(Txt::SettingsOnly, method);
+    FRbSettingsOnly = new QRadioButton(NewDataTxt::SettingsOnly, method);
     FRbSettingsOnly->setObjectName(QStringLiteral("RbSettingsOnly"));
     FRbAll->setChecked(true);
     ml->addWidget(FRbAll);
@@ -232,9 +232,9 @@ QWidget* TFormNewData::makeCopyPage()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    FBtnStart = new QPushButton(Txt::Start, page);
+    FBtnStart = new QPushButton(NewDataTxt::Start, page);
     FBtnStart->setObjectName(QStringLiteral("BtnStart"));
-    FBtnCopyCancel = new QPushButton(Txt::Cancel, page);
+    FBtnCopyCancel = new QPushButton(NewDataTxt::Cancel, page);
     FBtnCopyCancel->setObjectName(QStringLiteral("BtnCopyCancel"));
     for (QPushButton* b : {FBtnStart, FBtnCopyCancel}) {
         b->setAutoDefault(false);

@@ -50,13 +50,6 @@ namespace {
 // The colour of the paper's drop shadow.
 const QColor ShadowColor(0x95, 0x94, 0xA9);
 
-void setPixelHeight(QPainter& c, int height)
-{
-    QFont f = c.font();
-    f.setPixelSize(std::max(1, height));
-    c.setFont(f);
-}
-
 // Draws text whose bottom lies at `bottom`, right-aligned to `right` or
 // centred over left..right.
 void drawTextAt(QPainter& c, int left, int right, int bottom, const QString& text, Qt::Alignment align)
@@ -406,15 +399,15 @@ void TFormPrintPreView::DrawHeader(QPainter& c)
     const int line = FImage.ViewTop + RoundToInt(h * 0.8);
     const int right = FImage.ViewLeft + FImage.ViewWidth;
     const QString date = QDate::currentDate().toString(FormatSettings().ShortDateFormat);
-    setPixelHeight(c, RoundToInt(h * 0.4));
+    SetFontPixelHeight(c, RoundToInt(h * 0.4));
     const int dateWidth = c.fontMetrics().horizontalAdvance(date);
     drawTextAt(c, FImage.ViewLeft, right, line, date, Qt::AlignRight);
     int th = RoundToInt(h * 0.8);
-    setPixelHeight(c, th);
+    SetFontPixelHeight(c, th);
     const int titleWidth = c.fontMetrics().horizontalAdvance(FTitle);
     if (titleWidth > 0 && FImage.MainWidth - dateWidth < 1.1 * titleWidth) {
         th = RoundToInt(double(FImage.MainWidth - dateWidth) * th / titleWidth * 0.9);
-        setPixelHeight(c, th);
+        SetFontPixelHeight(c, th);
     }
     drawTextAt(c, FImage.MainLeft, FImage.MainLeft + FImage.MainWidth, line, FTitle, Qt::AlignHCenter);
     c.setPen(QPen(Qt::black, std::max(1, RoundToInt(h / 24.0))));
@@ -432,7 +425,7 @@ void TFormPrintPreView::DrawFooter(QPainter& c)
     const int top = bottom - f;
     const int right = FImage.ViewLeft + FImage.ViewWidth;
     c.setPen(Qt::black);
-    setPixelHeight(c, RoundToInt(f * 0.8));
+    SetFontPixelHeight(c, RoundToInt(f * 0.8));
     drawTextAt(c, FImage.ViewLeft, right, bottom, PreviewFooterText(QDate::currentDate(), FDrawingPageNo, FPageCount),
                Qt::AlignRight);
     c.setPen(QPen(Qt::black, std::max(1, RoundToInt(f / 36.0))));
@@ -682,4 +675,11 @@ void TFormPrintPreView::pageMouse(Qt::MouseButton button, Qt::KeyboardModifiers 
         ZoomOut(panelPoint);
     FPage->setCursor(Qt::SizeAllCursor);
     FPage->show();
+}
+
+void SetFontPixelHeight(QPainter& c, int height)
+{
+    QFont f = c.font();
+    f.setPixelSize(std::max(1, height));
+    c.setFont(f);
 }

@@ -28,6 +28,9 @@ class QScrollArea;
 class TPageSetDlg;
 class TPreviewBox;
 
+// Sets the painter's font to `height` pixels (at least one).
+void SetFontPixelHeight(QPainter& c, int height);
+
 class TFormPrintPreView : public TSimpleCommonForm {
     Q_OBJECT
 public:

@@ -41,13 +41,6 @@ TRowKind rowKind(const TExpandCurrencyGrid& g, int row)
     return {node->NodeType(), main->Expanded()};
 }
 
-void setPixelHeight(QPainter& c, int h)
-{
-    QFont f = c.font();
-    f.setPixelSize(std::max(1, h));
-    c.setFont(f);
-}
-
 }  // namespace
 
 TFormPrintPreViewHyou::TFormPrintPreViewHyou(QWidget* parent, TMyRegistryIniFile* settings)
@@ -148,17 +141,17 @@ void TFormPrintPreViewHyou::DrawHeader(QPainter& c)
     c.setPen(Qt::black);
     const QRect main(s.MainLeft, s.ViewTop, s.MainWidth, h);
     int fh = int(std::trunc(h * 0.5));
-    setPixelHeight(c, fh);
+    SetFontPixelHeight(c, fh);
     c.drawText(QRect(main.left(), s.ViewTop, main.width(), c.fontMetrics().height()),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, FPaperTitle);
     fh = int(std::trunc(h * 0.4));
-    setPixelHeight(c, fh);
+    SetFontPixelHeight(c, fh);
     c.drawText(QRect(main.left(), s.ViewTop + h - fh - int(std::trunc(h * 0.08)), main.width(), c.fontMetrics().height()),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, FPaperSubTitle);
     QFont nine = PrintFont();
     nine.setPointSize(9);
     fh = std::min(int(std::trunc(h / 3.0)), AskDrawFontHeight(nine));
-    setPixelHeight(c, fh);
+    SetFontPixelHeight(c, fh);
     const QString stamp = HyouPrintedText(QDate::currentDate());
     const int tw = c.fontMetrics().horizontalAdvance(stamp);
     const int x = s.MainLeft + s.MainWidth - int(std::trunc(tw * 1.05));

@@ -26,13 +26,13 @@
 
 namespace {
 
-namespace txt {
+namespace fileTxt {
 const QString Done = QStringLiteral("終了しました。");
 const QString CannotBackUp = QStringLiteral("バックアップできません。");
 const QString AutoFailed = QStringLiteral("自動バックアップできませんでした。");
 const QString AutoFailedNote = QStringLiteral("自動バックアップ失敗");
 const QString FallbackBase = QStringLiteral("ずみか君AutoBackUp");
-}  // namespace txt
+}  // namespace fileTxt
 
 QString boolOption(bool v)
 {
@@ -164,7 +164,7 @@ bool SaveBackUpFile(const QString& DataName, const QString& ConnectionString, co
     if (!b.SaveExecue()) return false;
     if (!Quiet) {
         zk::runOnMainThread([&] {
-            zk::showMessage(txt::Done, zk::MsgType::Information);
+            zk::showMessage(fileTxt::Done, zk::MsgType::Information);
             AppSettings().WriteString(BackUpKeys::Section, BackUpKeys::BackUpFileName, BackUpFile);
         });
     }
@@ -178,7 +178,7 @@ QString AutoBackUpBaseName(const QString& DataName)
     // Room for "_<n>.zfk" and the passing name's "~" in a 255-byte name.
     const bool tooLong = (safe + QStringLiteral("~_10000.zfk.part")).toUtf8().size() > 255;
     if (safe.isEmpty() || onlyDots || tooLong)
-        return txt::FallbackBase + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        return fileTxt::FallbackBase + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     return safe;
 }
 
@@ -196,9 +196,9 @@ void RotateAutoBackUpFiles(const QString& Folder, const QString& Base, int Count
     for (int k = Count - 1; k >= 1; --k)
         if (QFileInfo::exists(dir.filePath(AutoBackUpFileName(Base, k))) &&
             std::rename(path(k).constData(), path(k + 1).constData()) != 0)
-            throw zk::Exception(txt::CannotBackUp + QStringLiteral("\r\n") + dir.filePath(AutoBackUpFileName(Base, k)));
+            throw zk::Exception(fileTxt::CannotBackUp + QStringLiteral("\r\n") + dir.filePath(AutoBackUpFileName(Base, k)));
     if (!ReplaceFile(NewFile, dir.filePath(AutoBackUpFileName(Base, 1))))
-        throw zk::Exception(txt::CannotBackUp + QStringLiteral("\r\n") + NewFile);
+        throw zk::Exception(fileTxt::CannotBackUp + QStringLiteral("\r\n") + NewFile);
 }
 
 void DoAutoBackUpFile(const QString& Folder, const QString& DataName, const QString& ConnectionString, int Count,
@@ -215,9 +215,9 @@ void DoAutoBackUpFile(const QString& Folder, const QString& DataName, const QStr
     try {
         GbakBackUpToTemp(ConnectionString, dump.Path);
     } catch (const zk::Exception& e) {
-        throw zk::Exception(txt::CannotBackUp + QStringLiteral("\r\n") + e.message());
+        throw zk::Exception(fileTxt::CannotBackUp + QStringLiteral("\r\n") + e.message());
     }
-    if (!QFileInfo(dump.Path).isFile()) throw zk::Exception(txt::CannotBackUp);
+    if (!QFileInfo(dump.Path).isFile()) throw zk::Exception(fileTxt::CannotBackUp);
     bool written = false;
     try {
         written = SaveBackUpFile(DataName, ConnectionString, passing, true, dump.Path, Settings);
@@ -227,7 +227,7 @@ void DoAutoBackUpFile(const QString& Folder, const QString& DataName, const QStr
     }
     if (!written || !QFileInfo(passing).isFile()) {
         QFile::remove(passing);
-        throw zk::Exception(txt::CannotBackUp);
+        throw zk::Exception(fileTxt::CannotBackUp);
     }
     try {
         RotateAutoBackUpFiles(Folder, base, Count, passing);
@@ -251,7 +251,7 @@ bool AutoBackUpExecute(const QString& Folder, const QString& DataName, const QSt
         }
     });
     if (wait.exec() != TFormWait::WaitOk)
-        throw zk::Exception(cause.isEmpty() ? txt::AutoFailed : txt::AutoFailed + QStringLiteral("\r\n") + cause);
+        throw zk::Exception(cause.isEmpty() ? fileTxt::AutoFailed : fileTxt::AutoFailed + QStringLiteral("\r\n") + cause);
     return true;
 }
 
@@ -263,7 +263,7 @@ void RunAutoBackUp(const QString& DataName, const QString& ConnectionString, boo
         AutoBackUpExecute(folder, DataName, ConnectionString, count);
     } catch (const zk::Exception& e) {
         if (TMainForm* main = TMainForm::Instance()) {
-            main->SetDataCaption(txt::AutoFailedNote);
+            main->SetDataCaption(fileTxt::AutoFailedNote);
             main->ShowAutoBackError(true);
             QApplication::processEvents();
             QEventLoop loop;

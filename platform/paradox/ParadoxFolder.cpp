@@ -1,6 +1,7 @@
 #include "ParadoxFolder.h"
 
 #include "ParadoxTypes.h"
+#include "PxInternal.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@
 
 namespace zk::px {
 namespace {
-
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // "Master" of "Master.DB".
 QString BaseOf(const QString& fileName)
@@ -71,13 +67,13 @@ void RunJournal(const QString& folder, const QString& journal)
 {
     QFile file(QDir(folder).filePath(journal));
     if (!file.open(QIODevice::ReadOnly))
-        throw EParadoxError(QStringLiteral("「%1」を読めません（%2）。").arg(Native(file.fileName()), file.errorString()));
+        throw EParadoxError(QStringLiteral("「%1」を読めません（%2）。").arg(detail::NativePath(file.fileName()), file.errorString()));
     const QByteArray text = file.readAll();
     file.close();
     // A journal is saved whole or not at all; one that does not end its
     // last line was not written by us and is left alone.
     if (!text.endsWith('\n'))
-        throw EParadoxError(QStringLiteral("「%1」が壊れています。").arg(Native(file.fileName())));
+        throw EParadoxError(QStringLiteral("「%1」が壊れています。").arg(detail::NativePath(file.fileName())));
     const QDir dir(folder);
     for (const QByteArray& line : text.split('\n')) {
         if (line.isEmpty()) continue;
@@ -85,16 +81,16 @@ void RunJournal(const QString& folder, const QString& journal)
         const QString from = dir.filePath(QString::fromUtf8(parts.value(1)));
         if (parts.size() == 3 && parts[0] == "R") {
             if (Exists(from) && !RenameOver(from, dir.filePath(QString::fromUtf8(parts[2]))))
-                throw EParadoxError(QStringLiteral("「%1」の名前を変更できません（%2）。").arg(Native(from), QString::fromLocal8Bit(std::strerror(errno))));
+                throw EParadoxError(QStringLiteral("「%1」の名前を変更できません（%2）。").arg(detail::NativePath(from), QString::fromLocal8Bit(std::strerror(errno))));
         } else if (parts.size() == 2 && parts[0] == "D") {
             if (Exists(from) && !QFile::remove(from))
-                throw EParadoxError(QStringLiteral("「%1」を削除できません。").arg(Native(from)));
+                throw EParadoxError(QStringLiteral("「%1」を削除できません。").arg(detail::NativePath(from)));
         } else {
-            throw EParadoxError(QStringLiteral("「%1」が壊れています。").arg(Native(file.fileName())));
+            throw EParadoxError(QStringLiteral("「%1」が壊れています。").arg(detail::NativePath(file.fileName())));
         }
     }
     if (!QFile::remove(file.fileName()) && Exists(file.fileName()))
-        throw EParadoxError(QStringLiteral("「%1」を削除できません。").arg(Native(file.fileName())));
+        throw EParadoxError(QStringLiteral("「%1」を削除できません。").arg(detail::NativePath(file.fileName())));
 }
 
 }  // namespace
@@ -115,7 +111,7 @@ void TFolderChange::Replace(const QString& path, const QByteArray& bytes)
     const QString pending = path + kPendingSuffix;
     QSaveFile save(pending);
     if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit())
-        throw EParadoxError(QStringLiteral("「%1」を書き込めません（%2）。").arg(Native(path), save.errorString()));
+        throw EParadoxError(QStringLiteral("「%1」を書き込めません（%2）。").arg(detail::NativePath(path), save.errorString()));
     m_pending.append(pending);
     m_steps.append({'R', pending, path});
 }
@@ -146,7 +142,7 @@ void TFolderChange::Commit()
     }
     QSaveFile journal(QDir(m_folder).filePath(m_journal));
     if (!journal.open(QIODevice::WriteOnly) || journal.write(text) != text.size() || !journal.commit())
-        throw EParadoxError(QStringLiteral("「%1」を書き込めません（%2）。").arg(Native(journal.fileName()), journal.errorString()));
+        throw EParadoxError(QStringLiteral("「%1」を書き込めません（%2）。").arg(detail::NativePath(journal.fileName()), journal.errorString()));
     m_committed = true;
     RunJournal(m_folder, m_journal);
 }
@@ -226,10 +222,10 @@ void RenameTable(const QString& tablePath, const QString& newFileName)
     FinishInterruptedChanges(info.path());
     const QString newBase = BaseOf(newFileName);
     if (!TableFamilyFiles(dir.filePath(newFileName)).isEmpty())
-        throw EParadoxError(QStringLiteral("テーブル「%1」はすでにあります。").arg(Native(dir.filePath(newFileName))));
+        throw EParadoxError(QStringLiteral("テーブル「%1」はすでにあります。").arg(detail::NativePath(dir.filePath(newFileName))));
     const QStringList files = TableFamilyFiles(tablePath);
     if (FindTableFile(info.path(), info.fileName()).isEmpty())
-        throw EParadoxError(QStringLiteral("テーブル「%1」がありません。").arg(Native(tablePath)));
+        throw EParadoxError(QStringLiteral("テーブル「%1」がありません。").arg(detail::NativePath(tablePath)));
     TFolderChange change(info.path(), info.fileName());
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();

@@ -105,14 +105,9 @@ bool FieldFromPx(int code, int size, TParadoxField& field)
     }
 }
 
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 [[noreturn]] void Damaged(const QString& path, const QString& reason)
 {
-    throw EParadoxError(QStringLiteral("テーブル「%1」が壊れています（%2）。").arg(Native(path), reason));
+    throw EParadoxError(QStringLiteral("テーブル「%1」が壊れています（%2）。").arg(detail::NativePath(path), reason));
 }
 
 // ---- the record encodings: big-endian, sign bit flipped, all zero = NULL,
@@ -295,10 +290,10 @@ QByteArray ReadWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EParadoxError(QStringLiteral("テーブル「%1」を開けません（%2）。").arg(Native(path), file.errorString()));
+        throw EParadoxError(QStringLiteral("テーブル「%1」を開けません（%2）。").arg(detail::NativePath(path), file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EParadoxError(QStringLiteral("テーブル「%1」を読めません（%2）。").arg(Native(path), file.errorString()));
+        throw EParadoxError(QStringLiteral("テーブル「%1」を読めません（%2）。").arg(detail::NativePath(path), file.errorString()));
     return bytes;
 }
 
@@ -407,7 +402,7 @@ void TParadoxTable::SetFields(TParadoxFields fields)
 
 QString TParadoxTable::Describe() const
 {
-    return m_fileName.isEmpty() ? QStringLiteral("（新しいテーブル）") : Native(m_fileName);
+    return m_fileName.isEmpty() ? QStringLiteral("（新しいテーブル）") : detail::NativePath(m_fileName);
 }
 
 void TParadoxTable::Fail(const QString& what) const
@@ -474,10 +469,10 @@ TParadoxTable TParadoxTable::Read(const QString& path)
     if (hasMemo) {
         const QString mbPath = FindFamilyFile(path, QStringLiteral("MB"));
         if (mbPath.isEmpty())
-            throw EParadoxError(QStringLiteral("テーブル「%1」のメモファイルがありません。").arg(Native(path)));
+            throw EParadoxError(QStringLiteral("テーブル「%1」のメモファイルがありません。").arg(detail::NativePath(path)));
         QFile mb(mbPath);
         if (!mb.open(QIODevice::ReadOnly))
-            throw EParadoxError(QStringLiteral("メモファイル「%1」を開けません（%2）。").arg(Native(mbPath), mb.errorString()));
+            throw EParadoxError(QStringLiteral("メモファイル「%1」を開けません（%2）。").arg(detail::NativePath(mbPath), mb.errorString()));
         memo = detail::TMemoReader(mb.readAll(), h.Encryption, mbPath);
     }
 
@@ -876,7 +871,7 @@ bool TParadoxTable::RowsInKeyOrder() const
 
 void TParadoxTable::WritePrimaryIndex(const QString& path) const
 {
-    const QString where = Native(path);
+    const QString where = detail::NativePath(path);
     auto failWrite = [&](const QString& why) {
         throw EParadoxError(QStringLiteral("テーブル「%1」の主索引を書き込めません（%2）。").arg(where, why));
     };
@@ -914,7 +909,7 @@ void TParadoxTable::WriteTable(const QString& path, const QByteArray& password)
 {
     CheckFields(m_fields, m_keyFields);
     FinishInterruptedChanges(QFileInfo(path).path());
-    const QString where = Native(path);
+    const QString where = detail::NativePath(path);
     auto failWrite = [&](const QString& why) {
         throw EParadoxError(QStringLiteral("テーブル「%1」を書き込めません（%2）。").arg(where, why));
     };

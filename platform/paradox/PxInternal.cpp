@@ -1,5 +1,7 @@
 #include "PxInternal.h"
 
+#include <QDir>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -90,6 +92,11 @@ pxfield_t* NewPxFields(int count)
     auto* fields = static_cast<pxfield_t*>(std::calloc(size_t(std::max(count, 1)), sizeof(pxfield_t)));
     if (!fields) throw std::bad_alloc();
     return fields;
+}
+
+QString NativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
 }  // namespace zk::px::detail

@@ -60,6 +60,9 @@ private:
     QString m_lastError;
 };
 
+// A path as the user's file manager writes it, for messages.
+QString NativePath(const QString& path);
+
 // Field definitions in pxlib's form, allocated the way PX_delete frees them.
 pxfield_t* NewPxFields(int count);
 

@@ -11,12 +11,6 @@ namespace {
 
 using zk::Currency;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray cp932(const QString& s)
 {
     return zk::Cp932::encode(s);
@@ -50,7 +44,7 @@ TEST_P(CsvFormat, WritesExactBytes)
     e.AddRow({QDate(2024, 4, 1), Currency::fromInt(1500), QStringLiteral("スーパー, 駅前"), {}});
     e.AddRow({QDate(2024, 12, 31), Currency::parse(u"-1234567.5"), QStringLiteral("①髙"), qint64(3)});
     e.ExportExecute();
-    EXPECT_EQ(readAll(e.FileName()).toHex(' ').toStdString(), cp932(c.expected).toHex(' ').toStdString());
+    EXPECT_EQ(zk::test::FileBytes(e.FileName()).toHex(' ').toStdString(), cp932(c.expected).toHex(' ').toStdString());
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
@@ -91,7 +85,7 @@ TEST_F(CsvExportTest, TextIsCp932NotUtf8)
     e.SetCaptions({QStringLiteral("①髙ｶﾅ")});
     e.ExportExecute();
     // An empty table writes only the caption line.
-    EXPECT_EQ(readAll(file), QByteArray::fromHex("22 8740 fbfc b6 c5 22 0d0a"));
+    EXPECT_EQ(zk::test::FileBytes(file), QByteArray::fromHex("22 8740 fbfc b6 c5 22 0d0a"));
 }
 
 TEST_F(CsvExportTest, UnmappableCharactersAreReplacedAndCounted)
@@ -102,7 +96,7 @@ TEST_F(CsvExportTest, UnmappableCharactersAreReplacedAndCounted)
     e.AddRow({QStringLiteral("김😀")});
     e.AddRow({QStringLiteral("한")});
     e.ExportExecute();
-    EXPECT_EQ(readAll(file), cp932(QStringLiteral("\"名前\"\r\n\"??\"\r\n\"?\"\r\n")));
+    EXPECT_EQ(zk::test::FileBytes(file), cp932(QStringLiteral("\"名前\"\r\n\"??\"\r\n\"?\"\r\n")));
     EXPECT_EQ(prompt.asked,
               QStringList{QStringLiteral("Shift_JIS (CP932) で表せない 3 文字を「?」に置き換えて保存しました。")});
 }
@@ -132,7 +126,7 @@ TEST_F(CsvExportTest, FailedExportLeavesTheOldFile)
     e.SetFileName(target);
     e.SetCaptions({QStringLiteral("😀")});
     EXPECT_THROW(e.ExportExecute(), ECsvExportError);
-    EXPECT_EQ(readAll(target), "old export");
+    EXPECT_EQ(zk::test::FileBytes(target), "old export");
     EXPECT_TRUE(prompt.asked.isEmpty());  // no word of replaced characters for a file never written
 }
 

@@ -14,12 +14,6 @@ using zk::Currency;
 using zk::ds::TClientDataSet;
 using zk::ds::TFieldType;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Shop, count, day and amount; shown as 氏名, 数, 日付, 金額.
 class DataSetToAsciiTest : public ::testing::Test {
 protected:
@@ -51,7 +45,7 @@ protected:
         int i = 0;
         for (int v : w) conv.FeildInfo(i++)->Width = v;
     }
-    void expectFile(const QString& text) { EXPECT_EQ(readAll(file), zk::Cp932::encode(text)); }
+    void expectFile(const QString& text) { EXPECT_EQ(zk::test::FileBytes(file), zk::Cp932::encode(text)); }
 
     zk::test::TempFolder dir;
     zk::ScriptedPrompt prompt;
@@ -270,14 +264,14 @@ TEST_F(DataSetToAsciiTest, UnmappableCharactersAreCountedAndAFailedWriteKeepsThe
     }
     ds.Last();
     EXPECT_THROW(conv.ConvertExecute(), EExportFileError);
-    EXPECT_EQ(readAll(conv.FileName()), "old");
+    EXPECT_EQ(zk::test::FileBytes(conv.FileName()), "old");
     EXPECT_EQ(ds.RecNo(), 3);
     EXPECT_FALSE(ds.ControlsDisabled());
     EXPECT_TRUE(prompt.asked.isEmpty());
 
     conv.SetFileName(file);
     EXPECT_EQ(conv.ConvertExecute(), 3);
-    EXPECT_TRUE(readAll(file).endsWith(zk::Cp932::encode(QStringLiteral("\"??\",1,\"\",0\r\n"))));
+    EXPECT_TRUE(zk::test::FileBytes(file).endsWith(zk::Cp932::encode(QStringLiteral("\"??\",1,\"\",0\r\n"))));
     EXPECT_EQ(prompt.asked,
               QStringList{QStringLiteral("Shift_JIS (CP932) で表せない 2 文字を「?」に置き換えて保存しました。")});
 }

@@ -18,12 +18,6 @@ using zk::ds::TFieldType;
 using zk::test::ProbeCell;
 using zk::test::XlsxProbe;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A table of n text columns and one row, for the column limit.
 class WideTable : public TExportTable {
 public:
@@ -221,7 +215,7 @@ TEST_F(ExcelExportTest, FailedWriteKeepsTheOldFileAndReleasesTheBook)
     }
     e.SetFileName(target);
     EXPECT_THROW(e.ExportExecute(), EExportFileError);
-    EXPECT_EQ(readAll(target), "old book");
+    EXPECT_EQ(zk::test::FileBytes(target), "old book");
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(e.Connected());
     EXPECT_EQ(e.ExcelWorkbook(), nullptr);

@@ -14,12 +14,6 @@ namespace {
 
 using zk::Currency;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Two rows of a journal list: the texts on screen, the edit texts and the values.
 class JournalTable : public TExportTable {
 public:
@@ -78,7 +72,7 @@ TEST_P(GridExportFormats, WritesExactBytes)
     const FormatCase& c = GetParam();
     const QString file = dir.file(QStringLiteral("一覧.out"));
     EXPECT_EQ(SaveGridExport(c.format, JournalTable(), file), file);
-    EXPECT_EQ(readAll(file).toStdString(), c.expected.toStdString());
+    EXPECT_EQ(zk::test::FileBytes(file).toStdString(), c.expected.toStdString());
     const QStringList notice{QStringLiteral("Shift_JIS (CP932) で表せない 1 文字を「?」に置き換えて保存しました。")};
     EXPECT_EQ(prompt.asked, c.replacedNotice ? notice : QStringList());
 }
@@ -186,7 +180,7 @@ TEST_F(GridExportTest, FailedWriteKeepsTheOldFile)
     for (TGridExportFormat f : {TGridExportFormat::Html, TGridExportFormat::Xml, TGridExportFormat::UnicodeText,
                                 TGridExportFormat::Csv, TGridExportFormat::OutputCsv, TGridExportFormat::Xlsx}) {
         EXPECT_THROW(SaveGridExport(f, JournalTable(), target), EExportFileError) << int(f);
-        EXPECT_EQ(readAll(target), "old");
+        EXPECT_EQ(zk::test::FileBytes(target), "old");
     }
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
@@ -207,10 +201,10 @@ TEST_F(GridExportTest, DataSetCsvByEditTextsOrValues)
     e.SetFileName(dir.file(QStringLiteral("d.csv")));
     e.SetSystemShortDateFormat(QStringLiteral("yyyy-mm-dd"));
     e.ExportExecute();
-    EXPECT_EQ(readAll(e.FileName()), zk::Cp932::encode(QStringLiteral("\"日付\",\"金額\"\r\n\"2024-04-01\",\"1234.5\"\r\n")));
+    EXPECT_EQ(zk::test::FileBytes(e.FileName()), zk::Cp932::encode(QStringLiteral("\"日付\",\"金額\"\r\n\"2024-04-01\",\"1234.5\"\r\n")));
     e.SetUseText(false);
     e.ExportExecute();
-    EXPECT_EQ(readAll(e.FileName()), zk::Cp932::encode(QStringLiteral("\"日付\",\"金額\"\r\n\"2024/04/01\",\"1234.5\"\r\n")));
+    EXPECT_EQ(zk::test::FileBytes(e.FileName()), zk::Cp932::encode(QStringLiteral("\"日付\",\"金額\"\r\n\"2024/04/01\",\"1234.5\"\r\n")));
     EXPECT_EQ(zk::ds::DataSetFormatSettings().ShortDateFormat, QStringLiteral("yyyy/mm/dd"));
 }
 

@@ -11,8 +11,6 @@ using zk::Currency;
 
 namespace {
 
-Currency yen(int64_t units) { return Currency::fromInt(units); }
-
 // A year of months: a name column, twelve months, and heading row 0.
 struct MonthGrid : TCurrencyGrid {
     MonthGrid()

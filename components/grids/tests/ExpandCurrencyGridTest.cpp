@@ -11,8 +11,6 @@ using R = GridColorRole;
 
 namespace {
 
-Currency yen(int64_t units) { return Currency::fromInt(units); }
-
 // A category record with its node in each of the three trees, as the book's
 // category lists keep them.
 struct Category;

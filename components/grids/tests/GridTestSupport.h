@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the grid tests share: showing a grid on the offscreen platform
 // with the focus, pointer gestures on its viewport, and saving a picture.
+#include "Currency.h"
 #include "TestSupport.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace gridtest {
+
+inline zk::Currency yen(int64_t units) { return zk::Currency::fromInt(units); }
 
 // Shows the widget at `size` and gives it the focus.
 inline void Show(QWidget& w, QSize size = {480, 300})

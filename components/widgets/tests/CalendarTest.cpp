@@ -12,7 +12,7 @@ namespace {
 
 using namespace CalendarRules;
 
-QDate D(int y, int m, int d) { return QDate(y, m, d); }
+QDate Ymd(int y, int m, int d) { return QDate(y, m, d); }
 
 TEST(CalendarRules, BuiltInPeriod)
 {
@@ -23,23 +23,23 @@ TEST(CalendarRules, BuiltInPeriod)
         QDate start, end;
     };
     const Case cases[] = {
-        {"calendar month", cmNormal, 2024, 2, 25, 12, D(2024, 2, 1), D(2024, 2, 29)},
-        {"closing day 25", cmGetudo, 2021, 4, 25, 12, D(2021, 3, 26), D(2021, 4, 25)},
-        {"closing day 25 across the year", cmGetudo, 2021, 1, 25, 12, D(2020, 12, 26), D(2021, 1, 25)},
-        {"closing day 30 after February", cmGetudo, 2024, 3, 30, 12, D(2024, 3, 1), D(2024, 3, 30)},
-        {"closing day 30 in February", cmGetudo, 2023, 2, 30, 12, D(2023, 1, 31), D(2023, 2, 28)},
-        {"closing day 31: the calendar month", cmGetudo, 2021, 4, 31, 12, D(2021, 4, 1), D(2021, 4, 30)},
-        {"closing day 0: the calendar month", cmGetudo, 2021, 4, 0, 12, D(2021, 4, 1), D(2021, 4, 30)},
-        {"closing day above 31: month end", cmGetudo, 2021, 4, 40, 12, D(2021, 4, 1), D(2021, 4, 30)},
-        {"closing month 3: April lies in the year before", cmGetudo, 2021, 4, 25, 3, D(2020, 3, 26), D(2020, 4, 25)},
-        {"closing month 3: March in the year itself", cmGetudo, 2021, 3, 25, 3, D(2021, 2, 26), D(2021, 3, 25)},
+        {"calendar month", cmNormal, 2024, 2, 25, 12, Ymd(2024, 2, 1), Ymd(2024, 2, 29)},
+        {"closing day 25", cmGetudo, 2021, 4, 25, 12, Ymd(2021, 3, 26), Ymd(2021, 4, 25)},
+        {"closing day 25 across the year", cmGetudo, 2021, 1, 25, 12, Ymd(2020, 12, 26), Ymd(2021, 1, 25)},
+        {"closing day 30 after February", cmGetudo, 2024, 3, 30, 12, Ymd(2024, 3, 1), Ymd(2024, 3, 30)},
+        {"closing day 30 in February", cmGetudo, 2023, 2, 30, 12, Ymd(2023, 1, 31), Ymd(2023, 2, 28)},
+        {"closing day 31: the calendar month", cmGetudo, 2021, 4, 31, 12, Ymd(2021, 4, 1), Ymd(2021, 4, 30)},
+        {"closing day 0: the calendar month", cmGetudo, 2021, 4, 0, 12, Ymd(2021, 4, 1), Ymd(2021, 4, 30)},
+        {"closing day above 31: month end", cmGetudo, 2021, 4, 40, 12, Ymd(2021, 4, 1), Ymd(2021, 4, 30)},
+        {"closing month 3: April lies in the year before", cmGetudo, 2021, 4, 25, 3, Ymd(2020, 3, 26), Ymd(2020, 4, 25)},
+        {"closing month 3: March in the year itself", cmGetudo, 2021, 3, 25, 3, Ymd(2021, 2, 26), Ymd(2021, 3, 25)},
     };
     for (const Case& c : cases) {
         const TDatePeriod p = BuiltInPeriod(c.mode, c.nendo, c.getudo, c.simeBi, c.simeTuki, 0);
         EXPECT_EQ(p.Start, c.start) << c.name;
         EXPECT_EQ(p.End, c.end) << c.name;
     }
-    EXPECT_EQ(BuiltInPeriod(cmGetudo, 2021, 4, 25, 12, 1).Start, D(2020, 3, 26));  // the year shift
+    EXPECT_EQ(BuiltInPeriod(cmGetudo, 2021, 4, 25, 12, 1).Start, Ymd(2020, 3, 26));  // the year shift
 }
 
 TEST(CalendarRules, AccountingMonthOfADate)
@@ -52,13 +52,13 @@ TEST(CalendarRules, AccountingMonthOfADate)
         QDate start, end;
     };
     const Case cases[] = {
-        {"after the closing day: next month", D(2021, 3, 26), 25, 2021, 4, D(2021, 3, 26), D(2021, 4, 25)},
-        {"on the closing day: this month", D(2021, 3, 25), 25, 2021, 3, D(2021, 2, 26), D(2021, 3, 25)},
-        {"late December: January of the next year", D(2021, 12, 26), 25, 2022, 1, D(2021, 12, 26), D(2022, 1, 25)},
-        {"closing day 30, 31 January (leap year)", D(2024, 1, 31), 30, 2024, 2, D(2024, 1, 31), D(2024, 2, 29)},
-        {"closing day 30, 31 January", D(2023, 1, 31), 30, 2023, 2, D(2023, 1, 31), D(2023, 2, 28)},
-        {"closing day 0: calendar month", D(2021, 3, 26), 0, 2021, 3, D(2021, 3, 1), D(2021, 3, 31)},
-        {"closing day 31: calendar month", D(2021, 12, 31), 31, 2021, 12, D(2021, 12, 1), D(2021, 12, 31)},
+        {"after the closing day: next month", Ymd(2021, 3, 26), 25, 2021, 4, Ymd(2021, 3, 26), Ymd(2021, 4, 25)},
+        {"on the closing day: this month", Ymd(2021, 3, 25), 25, 2021, 3, Ymd(2021, 2, 26), Ymd(2021, 3, 25)},
+        {"late December: January of the next year", Ymd(2021, 12, 26), 25, 2022, 1, Ymd(2021, 12, 26), Ymd(2022, 1, 25)},
+        {"closing day 30, 31 January (leap year)", Ymd(2024, 1, 31), 30, 2024, 2, Ymd(2024, 1, 31), Ymd(2024, 2, 29)},
+        {"closing day 30, 31 January", Ymd(2023, 1, 31), 30, 2023, 2, Ymd(2023, 1, 31), Ymd(2023, 2, 28)},
+        {"closing day 0: calendar month", Ymd(2021, 3, 26), 0, 2021, 3, Ymd(2021, 3, 1), Ymd(2021, 3, 31)},
+        {"closing day 31: calendar month", Ymd(2021, 12, 31), 31, 2021, 12, Ymd(2021, 12, 1), Ymd(2021, 12, 31)},
     };
     for (const Case& c : cases) {
         const TGetudo g = BuiltInGetudo(c.date, c.simeBi);
@@ -99,15 +99,15 @@ TEST(CalendarRules, FirstDayCellByStartOfWeek)
 {
     // 1 March 2024 is a Friday.
     const std::pair<int, QDate> cases[] = {
-        {1, D(2024, 2, 25)},  // Sunday
-        {2, D(2024, 2, 26)},  // Monday
-        {6, D(2024, 3, 1)},   // Friday: the start itself
-        {0, D(2024, 2, 24)},  // Saturday
-        {-3, D(2024, 2, 24)}, // clamped to 0
-        {9, D(2024, 3, 1)},   // clamped to 6
+        {1, Ymd(2024, 2, 25)},  // Sunday
+        {2, Ymd(2024, 2, 26)},  // Monday
+        {6, Ymd(2024, 3, 1)},   // Friday: the start itself
+        {0, Ymd(2024, 2, 24)},  // Saturday
+        {-3, Ymd(2024, 2, 24)}, // clamped to 0
+        {9, Ymd(2024, 3, 1)},   // clamped to 6
     };
     for (const auto& [startOfWeek, first] : cases)
-        EXPECT_EQ(FirstDayCell(D(2024, 3, 1), startOfWeek), first) << "start of week " << startOfWeek;
+        EXPECT_EQ(FirstDayCell(Ymd(2024, 3, 1), startOfWeek), first) << "start of week " << startOfWeek;
     EXPECT_EQ(ColumnWeekday(1, 0), 1);  // Sunday first
     EXPECT_EQ(ColumnWeekday(1, 6), 7);  // Saturday last
     EXPECT_EQ(ColumnWeekday(0, 0), 7);
@@ -124,7 +124,7 @@ TEST(CalendarRules, LayoutSpreadsTheRemainder)
 
 class CalendarModelTest : public ::testing::Test {
 protected:
-    QDate today = D(2021, 3, 10);
+    QDate today = Ymd(2021, 3, 10);
     TMyCalendarModel m{[this] { return today; }};
     int dateChanges = 0;
     void SetUp() override { m.OnDateChange = [this] { ++dateChanges; }; }
@@ -135,9 +135,9 @@ TEST_F(CalendarModelTest, StartsOnTodaysMonth)
     EXPECT_EQ(m.Nendo(), 2021);
     EXPECT_EQ(m.Getudo(), 3);
     EXPECT_EQ(m.Date(), today);
-    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{D(2021, 3, 1), D(2021, 3, 31)}));
-    EXPECT_EQ(m.CellDate(0, 2), D(2021, 2, 28));  // Sunday before Monday 1 March
-    EXPECT_EQ(m.CellDate(6, 7), D(2021, 4, 10));
+    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{Ymd(2021, 3, 1), Ymd(2021, 3, 31)}));
+    EXPECT_EQ(m.CellDate(0, 2), Ymd(2021, 2, 28));  // Sunday before Monday 1 March
+    EXPECT_EQ(m.CellDate(6, 7), Ymd(2021, 4, 10));
     EXPECT_EQ(m.CellDate(0, 8), today);
     EXPECT_FALSE(m.CellDate(3, 8).isValid());
     EXPECT_FALSE(m.CellDate(7, 2).isValid());
@@ -147,7 +147,7 @@ TEST_F(CalendarModelTest, StartsOnTodaysMonth)
     EXPECT_EQ(m.BottomText(), QStringLiteral("今日： 2021.03.10"));
     m.SetStartOfWeek(0);
     EXPECT_EQ(m.CellText(0, 1), QStringLiteral("土"));
-    EXPECT_EQ(m.CellDate(0, 2), D(2021, 2, 27));
+    EXPECT_EQ(m.CellDate(0, 2), Ymd(2021, 2, 27));
 }
 
 TEST_F(CalendarModelTest, AccountingModeNeedsBothOwnerEvents)
@@ -193,30 +193,30 @@ TEST_F(CalendarModelTest, ClosingMonthThreeThroughTheOwnerEvents)
 {
     int rangeCalls = 0, getudoCalls = 0;
     useMarchBook(m, rangeCalls, getudoCalls);
-    m.SetDate(D(2021, 3, 26));
+    m.SetDate(Ymd(2021, 3, 26));
     EXPECT_EQ(getudoCalls, 1);
     EXPECT_EQ(dateChanges, 1);
     EXPECT_EQ(m.Nendo(), 2022);
     EXPECT_EQ(m.Getudo(), 4);
-    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{D(2021, 3, 26), D(2021, 4, 25)}));
+    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{Ymd(2021, 3, 26), Ymd(2021, 4, 25)}));
     EXPECT_EQ(m.TitleLineCount(), 3);
     EXPECT_EQ(m.TitleText(), QStringLiteral("2022年度 4月"));
     EXPECT_EQ(m.CalendarYearText(), QStringLiteral("(2021年 4月)"));
     EXPECT_EQ(m.BottomText(), QStringLiteral("今日： 2021.03.10    25日〆"));
-    EXPECT_EQ(m.CellDate(5, 2), D(2021, 3, 26));  // the weeks start on Sunday 21 March
+    EXPECT_EQ(m.CellDate(5, 2), Ymd(2021, 3, 26));  // the weeks start on Sunday 21 March
     EXPECT_EQ(m.CellText(4, 3), QStringLiteral("4/1"));  // Thursday 1 April
     EXPECT_EQ(m.CellText(5, 3), QStringLiteral("2"));
 
     m.StepMonth(false);
     EXPECT_EQ(m.Nendo(), 2021);
     EXPECT_EQ(m.Getudo(), 3);
-    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{D(2021, 2, 26), D(2021, 3, 25)}));
-    EXPECT_EQ(m.Date(), D(2021, 3, 26));  // the chosen date stays
+    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{Ymd(2021, 2, 26), Ymd(2021, 3, 25)}));
+    EXPECT_EQ(m.Date(), Ymd(2021, 3, 26));  // the chosen date stays
     m.NextMonth();
     m.NextMonth();
     EXPECT_EQ(m.Nendo(), 2022);
     EXPECT_EQ(m.Getudo(), 5);
-    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{D(2021, 4, 26), D(2021, 5, 25)}));
+    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{Ymd(2021, 4, 26), Ymd(2021, 5, 25)}));
     EXPECT_GE(rangeCalls, 4);
 }
 
@@ -226,7 +226,7 @@ TEST_F(CalendarModelTest, OwnerPeriodEndingBeforeItStartsIsEmpty)
     m.SetOnCalcDateRange([](int, int, int&, QDate& start, QDate& end) { std::swap(start, end); });
     m.SetCalendarMode(cmGetudo);
     EXPECT_TRUE(m.ThisPeriod().IsEmpty());
-    EXPECT_EQ(m.CellDate(0, 2), D(2021, 2, 28));  // the grid stays on the built-in month
+    EXPECT_EQ(m.CellDate(0, 2), Ymd(2021, 2, 28));  // the grid stays on the built-in month
     for (int row = 2; row <= 7; ++row)
         for (int col = 0; col < 7; ++col) EXPECT_FALSE(m.WithinLimit(m.CellDate(col, row)));
     m.SetAlowOutRange(false);
@@ -243,7 +243,7 @@ TEST_F(CalendarModelTest, ClosingDayAboveThirtyOneIsMonthEnd)
     m.SetCalendarMode(cmGetudo);
     m.SetSimeBi(45);
     EXPECT_EQ(m.SimeBi(), 31);
-    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{D(2021, 3, 1), D(2021, 3, 31)}));
+    EXPECT_EQ(m.ThisPeriod(), (TDatePeriod{Ymd(2021, 3, 1), Ymd(2021, 3, 31)}));
     EXPECT_EQ(m.TitleLineCount(), 2);
     EXPECT_TRUE(m.BottomText().endsWith(QStringLiteral("     月末〆")));
     m.SetCalendarMode(cmNormal);
@@ -252,57 +252,57 @@ TEST_F(CalendarModelTest, ClosingDayAboveThirtyOneIsMonthEnd)
 
 TEST_F(CalendarModelTest, SettingTheDate)
 {
-    m.SetDate(D(2021, 3, 20));  // inside: only the selection moves
+    m.SetDate(Ymd(2021, 3, 20));  // inside: only the selection moves
     EXPECT_EQ(dateChanges, 0);
-    EXPECT_EQ(m.CellDate(m.SelectedCol(), m.SelectedRow()), D(2021, 3, 20));
-    m.SetDate(D(2021, 5, 2));  // outside: the calendar follows
+    EXPECT_EQ(m.CellDate(m.SelectedCol(), m.SelectedRow()), Ymd(2021, 3, 20));
+    m.SetDate(Ymd(2021, 5, 2));  // outside: the calendar follows
     EXPECT_EQ(dateChanges, 1);
     EXPECT_EQ(m.Getudo(), 5);
 
-    m.SetDate(D(2024, 1, 31));
+    m.SetDate(Ymd(2024, 1, 31));
     m.NextMonth();
-    EXPECT_EQ(m.Date(), D(2024, 2, 29));
-    m.SetDate(D(2023, 1, 31));
+    EXPECT_EQ(m.Date(), Ymd(2024, 2, 29));
+    m.SetDate(Ymd(2023, 1, 31));
     m.NextMonth();
-    EXPECT_EQ(m.Date(), D(2023, 2, 28));
-    m.SetDate(D(2023, 3, 31));
+    EXPECT_EQ(m.Date(), Ymd(2023, 2, 28));
+    m.SetDate(Ymd(2023, 3, 31));
     m.PrevMonth();
-    EXPECT_EQ(m.Date(), D(2023, 2, 28));
+    EXPECT_EQ(m.Date(), Ymd(2023, 2, 28));
     m.StepMonth(true);  // the month buttons keep the chosen date
     EXPECT_EQ(m.Getudo(), 3);
-    EXPECT_EQ(m.Date(), D(2023, 2, 28));
+    EXPECT_EQ(m.Date(), Ymd(2023, 2, 28));
 }
 
 TEST_F(CalendarModelTest, ChoosingCells)
 {
     // March 2021: row 2 starts on Sunday 28 February, so (3, 3) is Wednesday 10 March.
-    ASSERT_EQ(m.CellDate(3, 3), D(2021, 3, 10));
+    ASSERT_EQ(m.CellDate(3, 3), Ymd(2021, 3, 10));
 
     EXPECT_FALSE(m.UserSelectCell(3, 0));  // title row
     EXPECT_FALSE(m.UserSelectCell(3, 1));  // weekday names
     EXPECT_FALSE(m.UserSelectCell(3, 8));  // bottom text
     EXPECT_TRUE(m.UserSelectCell(4, 3));
-    EXPECT_EQ(m.Date(), D(2021, 3, 11));
+    EXPECT_EQ(m.Date(), Ymd(2021, 3, 11));
     EXPECT_EQ(dateChanges, 1);
 
     // Outside the shown month with AlowOutRange: the calendar moves there.
     EXPECT_FALSE(m.SelectCell(0, 2));
-    EXPECT_EQ(m.Date(), D(2021, 2, 28));
+    EXPECT_EQ(m.Date(), Ymd(2021, 2, 28));
     EXPECT_EQ(m.Getudo(), 2);
 
     // With a limit and AlowOutRange off, dates outside it cannot be chosen.
-    m.SetDate(D(2021, 3, 15));
-    m.SetSimeStartDate(D(2021, 3, 5));
-    m.SetSimeEndDate(D(2021, 3, 20));
+    m.SetDate(Ymd(2021, 3, 15));
+    m.SetSimeStartDate(Ymd(2021, 3, 5));
+    m.SetSimeEndDate(Ymd(2021, 3, 20));
     m.SetExtLimit(true);
     m.SetAlowOutRange(false);
     const int before = dateChanges;
     EXPECT_FALSE(m.UserSelectCell(1, 2));  // 1 March
     EXPECT_FALSE(m.UserSelectCell(0, 6));  // 28 March
-    EXPECT_EQ(m.Date(), D(2021, 3, 15));
+    EXPECT_EQ(m.Date(), Ymd(2021, 3, 15));
     EXPECT_EQ(dateChanges, before);
     EXPECT_TRUE(m.SelectCell(5, 3));  // 12 March
-    EXPECT_FALSE(m.WithinLimit(D(2021, 3, 21)));
+    EXPECT_FALSE(m.WithinLimit(Ymd(2021, 3, 21)));
     EXPECT_TRUE(m.LimitIsWarning());
     EXPECT_EQ(m.LimitText(), QStringLiteral("21.03.05 ～ 21.03.20"));
 
@@ -319,20 +319,20 @@ TEST_F(CalendarModelTest, ChoosingCells)
 
 TEST_F(CalendarModelTest, Holidays)
 {
-    m.AddHolyDay(D(2021, 3, 20));
-    m.AddHolyDay(D(2021, 3, 20));
+    m.AddHolyDay(Ymd(2021, 3, 20));
+    m.AddHolyDay(Ymd(2021, 3, 20));
     EXPECT_EQ(m.HolyDays().size(), 1);
-    EXPECT_TRUE(m.IsHolyDay(D(2021, 3, 20)));
+    EXPECT_TRUE(m.IsHolyDay(Ymd(2021, 3, 20)));
     m.ClearHolyDay();
     EXPECT_TRUE(m.HolyDays().isEmpty());
 }
 
 TEST(MyCalendarWidget, ClicksButtonsAndPictures)
 {
-    const QDate today = D(2024, 3, 5);
+    const QDate today = Ymd(2024, 3, 5);
     TMyCalendar cal(nullptr, [today] { return today; });
     cal.resize(300, 270);
-    cal.Model().SetHolyDays({D(2024, 3, 20)});
+    cal.Model().SetHolyDays({Ymd(2024, 3, 20)});
     cal.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cal));
     QSignalSpy mouseDowns(&cal, &TMyCalendar::dateMouseDown);
@@ -358,10 +358,10 @@ TEST(MyCalendarWidget, ClicksButtonsAndPictures)
     TMyCalendarModel& m = cal.Model();
     int rangeCalls = 0, getudoCalls = 0;
     useMarchBook(m, rangeCalls, getudoCalls);
-    m.SetSimeStartDate(D(2024, 3, 26));
-    m.SetSimeEndDate(D(2024, 4, 20));
+    m.SetSimeStartDate(Ymd(2024, 3, 26));
+    m.SetSimeEndDate(Ymd(2024, 4, 20));
     m.SetExtLimit(true);
-    m.SetDate(D(2024, 3, 27));
+    m.SetDate(Ymd(2024, 3, 27));
     EXPECT_EQ(m.Getudo(), 4);
     EXPECT_EQ(m.Nendo(), 2025);
     m.SetStartOfWeek(2);

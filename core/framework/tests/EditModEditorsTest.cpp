@@ -1,3 +1,4 @@
+#include "KeyInput.h"
 #include "EditMod.h"
 
 #include "CommonState.h"
@@ -38,20 +39,6 @@
 namespace {
 
 using zk::Currency;
-
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
-void PressKey(QWidget* widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-}
 
 void Settle()
 {

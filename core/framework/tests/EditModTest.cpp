@@ -1,3 +1,4 @@
+#include "KeyInput.h"
 #include "EditMod.h"
 
 #include "Exceptions.h"
@@ -41,20 +42,6 @@ private:
     int FDecimals;
     uint8_t FMode;
 };
-
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
-void PressKey(QWidget* widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-}
 
 TEST(EditModCalcEdit, TypesFormulasKeyByKeyAndRefusesLetters)
 {

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Exceptions.h"
 #include "HolidayRules.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+using zk::test::str;
 
 QHash<QDate, THoliDayDate> byDate(const QList<THoliDayDate>& days)
 {

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "ProjectUtil.h"
@@ -13,7 +14,7 @@ using zk::Currency;
 
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+using zk::test::str;
 std::string str(Currency c) { return c.toString().toStdString(); }
 
 // ---------------------------------------------------------------------------

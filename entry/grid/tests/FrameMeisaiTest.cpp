@@ -1,4 +1,5 @@
 // The journal-line grid widget over fixture lines: keys, footer, pictures.
+#include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 #include "FrameMeisai.h"
 
@@ -18,7 +19,6 @@ using namespace zk::entrytest;
 
 namespace {
 
-const QDate kDay(2024, 5, 10);
 
 class FrameMeisaiFixture : public EntryBookFixture {
 protected:

@@ -1,4 +1,5 @@
 // The row commands and the column set-up on entry models over the fixture book.
+#include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 #include "MeisaiGridRules.h"
 #include "MeisaiLineCommands.h"
@@ -14,12 +15,6 @@ using zk::Currency;
 
 namespace {
 
-const QDate kDay(2024, 5, 10);
-
-QVariant money(qint64 v)
-{
-    return QVariant::fromValue(Currency::fromInt(v));
-}
 
 class MeisaiGridCommands : public EntryBookFixture {
 protected:

@@ -1,5 +1,6 @@
 // The defaults of a new line and a new voucher header by page kind and style,
 // and the temporary numbers they get.
+#include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 
 using namespace zk::entrytest;
@@ -7,8 +8,6 @@ using namespace zk::ds;
 
 namespace {
 
-const QVariant null;
-QVariant rate(int percent) { return QVariant::fromValue(zk::Currency::fromInt(percent)); }
 
 struct NewLineCase {
     const char* name;

@@ -1,5 +1,6 @@
 // Typed texts turned into values, the edit rights with their messages, the
 // lock date and the empty-line rule.
+#include "MeisaiTestValues.h"
 #include "CommonState.h"
 #include "EntryBookFixture.h"
 
@@ -8,8 +9,6 @@ using namespace zk::ds;
 
 namespace {
 
-const QDate kDay(2024, 5, 10);
-const QVariant null;
 
 enum class Target { Line, Header, Pay };
 

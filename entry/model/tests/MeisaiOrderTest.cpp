@@ -1,5 +1,6 @@
 // Display order of the lines (RecPos), inserting inside the list, the
 // display-only fields after a load and the change log they leave.
+#include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 
 using namespace zk::entrytest;
@@ -9,7 +10,6 @@ namespace {
 
 class MeisaiOrder : public EntryBookFixture {};
 
-const QDate kDay(2024, 5, 10);
 
 QVariantList ints(std::initializer_list<QVariant> v) { return QVariantList(v); }
 

@@ -1,6 +1,7 @@
 // Writing input-assistant choices into the lines: items with their presets,
 // tax handling, the scheduled mark, dates against the lock date, one line or
 // every editable line, and the totals that follow.
+#include "MeisaiTestValues.h"
 #include "CommonState.h"
 #include "EntryBookFixture.h"
 #include "MeisaiDatModSelecter.h"
@@ -11,9 +12,6 @@ using zk::Currency;
 
 namespace {
 
-const QDate kDay(2024, 5, 10);
-const QVariant null;
-QVariant yen(qint64 n) { return QVariant::fromValue(Currency::fromInt(n)); }
 
 THinmeiRec item(int code, qint64 gaku, double quantity, TZeiAtukai zei = zaDontCare, const QVariant& rate = {})
 {
@@ -54,11 +52,11 @@ protected:
 };
 
 const ChoiceCase kChoices[] = {
-    {"presetKeepsATypedAmount", ssDeru, {{"KINGAKU", yen(300)}}, "HINMEICODE", 150, null, item(150, 500, 1),
-               {{"KINGAKU", yen(300)}, {"HINMEICODE", 150}, {"HinmeiName", QStringLiteral("品150")}}, false},
+    {"presetKeepsATypedAmount", ssDeru, {{"KINGAKU", money(300)}}, "HINMEICODE", 150, null, item(150, 500, 1),
+               {{"KINGAKU", money(300)}, {"HINMEICODE", 150}, {"HinmeiName", QStringLiteral("品150")}}, false},
     {"presetFillsAnEmptyAmount", ssDeru, {}, "HINMEICODE", 150, null, item(150, 500, 1),
-               {{"KINGAKU", yen(500)}}, true},
-    {"zeroPresetLeavesTheAmountEmpty", ssDeru, {{"KINGAKU", yen(0)}}, "HINMEICODE", 150, null,
+               {{"KINGAKU", money(500)}}, true},
+    {"zeroPresetLeavesTheAmountEmpty", ssDeru, {{"KINGAKU", money(0)}}, "HINMEICODE", 150, null,
                item(150, 0, 1), {{"KINGAKU", null}}, false},
     {"aQuantityOfThreeStays", ssDeru, {{"QUANTITY", 3.0}}, "HINMEICODE", 150, null, item(150, 0, 2),
                {{"QUANTITY", 3.0}}, false},
@@ -67,9 +65,9 @@ const ChoiceCase kChoices[] = {
     {"anItemWithoutQuantityGivesOne", ssDeru, {}, "HINMEICODE", 150, null, item(150, 0, 0),
                {{"QUANTITY", 1.0}}, false},
     {"theItemsTax", ssDeru, {{"ZEIATUKAI", 1}}, "HINMEICODE", 150, null,
-               item(150, 0, 1, zaSoto, 8), {{"ZEIATUKAI", 2}, {"ZEIRITU", yen(8)}}, false},
-    {"anItemWithoutTaxKeepsTheLines", ssDeru, {{"ZEIATUKAI", 1}, {"ZEIRITU", yen(10)}}, "HINMEICODE",
-               150, null, item(150, 0, 1, zaDontCare), {{"ZEIATUKAI", 1}, {"ZEIRITU", yen(10)}}, false},
+               item(150, 0, 1, zaSoto, 8), {{"ZEIATUKAI", 2}, {"ZEIRITU", money(8)}}, false},
+    {"anItemWithoutTaxKeepsTheLines", ssDeru, {{"ZEIATUKAI", 1}, {"ZEIRITU", money(10)}}, "HINMEICODE",
+               150, null, item(150, 0, 1, zaDontCare), {{"ZEIATUKAI", 1}, {"ZEIRITU", money(10)}}, false},
     {"taxItemsAreNotTaxable", ssDeru, {{"ZEIATUKAI", 1}}, "HINMEICODE", 2, null, item(2, 0, 1, zaUti),
                {{"ZEIATUKAI", 0}}, false},
     {"taxHandlingOnATaxLine", ssDeru, {{"HINMEICODE", 1}}, "ZEIATUKAI", 2, null, item(-1, 0, 1),
@@ -167,10 +165,10 @@ TEST_F(PostData, TotalsFollowUnlessTheChoiceCannotChangeThem)
     go(1);
     mod->PostData(&field("QUANTITY"), kkChange, false, false, 0, false, false, {}, 2.0, none);
     EXPECT_TRUE(sums.empty());
-    mod->PostData(&field("KINGAKU"), kkChange, false, false, 0, false, false, {}, yen(150), none);
+    mod->PostData(&field("KINGAKU"), kkChange, false, false, 0, false, false, {}, money(150), none);
     ASSERT_EQ(sums.size(), 1u);
     EXPECT_EQ(sums.back().KingakuGoukei, Currency::fromInt(650));
-    mod->PostData(nullptr, kkChange, false, false, 0, false, false, {}, yen(1), none);
+    mod->PostData(nullptr, kkChange, false, false, 0, false, false, {}, money(1), none);
     EXPECT_EQ(sums.size(), 1u);
 }
 
@@ -184,10 +182,10 @@ TEST_F(PostData, ACodeTypedIntoTheItemBringsTheItemsPresets)
     field("HinmeiName").SetText(QString::number(kCannedCoffee));
     EXPECT_EQ(at("HINMEICODE").toInt(), kCannedCoffee);
     EXPECT_EQ(at("HinmeiName").toString(), QStringLiteral("缶コーヒー"));
-    EXPECT_EQ(at("KINGAKU"), yen(130));
+    EXPECT_EQ(at("KINGAKU"), money(130));
     EXPECT_EQ(at("QUANTITY").toDouble(), 2.0);
     EXPECT_EQ(at("ZEIATUKAI").toInt(), 1);
-    EXPECT_EQ(at("ZEIRITU"), yen(8));
+    EXPECT_EQ(at("ZEIRITU"), money(8));
     ASSERT_FALSE(sums.empty());
     EXPECT_EQ(sums.back().KingakuGoukei, Currency::fromInt(130));
 }

@@ -1,5 +1,6 @@
 // Saving lines and vouchers: what reaches the book, read back on a second
 // connection; what stops a save, with nothing written and the edits kept.
+#include "MeisaiTestValues.h"
 #include "SavedMonthFixture.h"
 
 #include "DBUtility.h"
@@ -12,11 +13,6 @@ using namespace zk::entrytest;
 using namespace zk::ds;
 
 namespace {
-
-QVariant money(qint64 n)
-{
-    return QVariant::fromValue(zk::Currency::fromInt(n));
-}
 
 class MeisaiSave : public SavedMonthFixture {
 protected:

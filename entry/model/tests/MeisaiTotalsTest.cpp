@@ -1,6 +1,7 @@
 // Totals and day-and-category differences after post, delete and undo; group
 // categories; voucher totals on the header; the defaults a changed code
 // brings; the account page's debit and credit amounts; the guards.
+#include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 
 using namespace zk::entrytest;
@@ -9,7 +10,6 @@ using zk::Currency;
 
 namespace {
 
-const QDate kDay(2024, 5, 10);
 Currency yen(qint64 n) { return Currency::fromInt(n); }
 
 // "2024-05-10 103 +200/0" per entry, for readable comparisons.
@@ -175,8 +175,6 @@ struct CodeCase {
     QVariant zeiatukai, zeiritu;
 };
 
-const QVariant null;
-QVariant rate(int percent) { return QVariant::fromValue(Currency::fromInt(percent)); }
 const CodeCase kCodes[] = {
     {"expenseTaxAdded", ssDeru, dsNormal, "KARICODE", kMailOrder, QDate(2019, 9, 30), kCash, 2, rate(8)},
     {"expenseOwnRate", ssDeru, dsNormal, "KARICODE", kNewspaper, QDate(2019, 10, 1), kCash, 1, rate(8)},

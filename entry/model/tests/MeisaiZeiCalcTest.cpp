@@ -1,6 +1,7 @@
 // The tax lines of a voucher: grouping, rounding, the spread of rounding
 // differences per rate, locked and fixed lines, the shared shop, person and
 // account, the checks that stop a run, and a failure in the middle.
+#include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
@@ -15,21 +16,19 @@ using zk::MsgButton;
 
 namespace {
 
-const QDate kDay(2024, 5, 10);
-QVariant yen(qint64 n) { return QVariant::fromValue(Currency::fromInt(n)); }
 QVariant sen(qint64 n) { return QVariant::fromValue(Currency::fromRaw(n * 100)); }
 
 // A taxable line of the expense page.
 TestLine taxed(int no, int kari, const QVariant& gaku, int rate, int zei = zaSoto, const QDate& day = kDay,
                QVariantMap more = {})
 {
-    more.insert({{"KINGAKU", gaku}, {"ZEIATUKAI", zei}, {"ZEIRITU", yen(rate)}});
+    more.insert({{"KINGAKU", gaku}, {"ZEIATUKAI", zei}, {"ZEIRITU", money(rate)}});
     return {.DataNo = no, .Kari = kari, .Kasi = kCash, .Date = day, .more = more};
 }
 // A tax line of item 1 (computed) or 2 (typed by hand).
 TestLine taxLine(int no, int kari, int item, qint64 gaku, int rate, const QDate& day = kDay, QVariantMap more = {})
 {
-    more.insert({{"KINGAKU", yen(gaku)}, {"ZEIATUKAI", int(zaNon)}, {"ZEIRITU", yen(rate)}, {"HINMEICODE", item}});
+    more.insert({{"KINGAKU", money(gaku)}, {"ZEIATUKAI", int(zaNon)}, {"ZEIRITU", money(rate)}, {"HINMEICODE", item}});
     return {.DataNo = no, .Kari = kari, .Kasi = kCash, .Date = day, .more = more};
 }
 
@@ -152,20 +151,20 @@ TEST_F(ZeiCalc, TaxLinesOfAVoucher)
 {
     const std::vector<TaxCase> cases{
         {.name = "one line at 8 %: the group's date and category, the page's style and origin",
-         .lines = {taxed(1, kClothes, yen(1000), 8)},
+         .lines = {taxed(1, kClothes, money(1000), 8)},
          .expected = {"05-10 103 #1 8% 80 ←100"}},
         {.name = "half away from zero: the rate's difference goes to the group with the lowest rounding difference",
-         .lines = {taxed(1, kGroceries, yen(1005), 8), taxed(2, kDrinks, yen(1006), 8)},
+         .lines = {taxed(1, kGroceries, money(1005), 8), taxed(2, kDrinks, money(1006), 8)},
          .expected = {"05-10 134 #1 8% 80 ←100", "05-10 135 #1 8% 81 ←100"},
          .category = kFood},
         {.name = "toward zero: two tied groups, the first one met takes the step, the other gets no line",
-         .lines = {taxed(1, kGroceries, yen(10), 8), taxed(2, kDrinks, yen(10), 8)},
+         .lines = {taxed(1, kGroceries, money(10), 8), taxed(2, kDrinks, money(10), 8)},
          .expected = {"05-10 134 #1 8% 1 ←100"},
          .category = kFood,
          .mode = 1},
         {.name = "rates 8 and 10: the rate-10 line would take the difference of 8 if the rates were pooled",
-         .lines = {taxed(1, kGroceries, yen(1004), 8), taxed(2, kGroceries, yen(1004), 8, zaSoto, kDay11),
-                   taxed(3, kGroceries, yen(1004), 8, zaSoto, kDay12), taxed(4, kDrinks, yen(1004), 10)},
+         .lines = {taxed(1, kGroceries, money(1004), 8), taxed(2, kGroceries, money(1004), 8, zaSoto, kDay11),
+                   taxed(3, kGroceries, money(1004), 8, zaSoto, kDay12), taxed(4, kDrinks, money(1004), 10)},
          .expected = {"05-10 134 #1 8% 81 ←100", "05-11 134 #1 8% 80 ←100", "05-12 134 #1 8% 80 ←100",
                       "05-10 135 #1 10% 100 ←100"},
          .category = kFood},
@@ -175,56 +174,56 @@ TEST_F(ZeiCalc, TaxLinesOfAVoucher)
          .category = kFood,
          .decimals = 2},
         {.name = "tax included and no tax are not taxed; unspecified is taxed as added",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaUti), taxed(2, kClothes, yen(1000), 8, zaNon),
-                   taxed(3, kClothes, yen(500), 8, zaDontCare)},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaUti), taxed(2, kClothes, money(1000), 8, zaNon),
+                   taxed(3, kClothes, money(500), 8, zaDontCare)},
          .expected = {"05-10 103 #1 8% 40 ←100"}},
         {.name = "direct entry taxes its own and scheduled lines, not a receipt's or the income page's",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaSoto, kDay, {{"STYLE", int(dsReceipt)}}),
-                   taxed(2, kClothes, yen(1000), 8, zaSoto, kDay, {{"ORIGIN", int(ogIri)}}),
-                   taxed(3, kClothes, yen(500), 8, zaSoto, kDay, {{"STYLE", int(dsReserve)}})},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaSoto, kDay, {{"STYLE", int(dsReceipt)}}),
+                   taxed(2, kClothes, money(1000), 8, zaSoto, kDay, {{"ORIGIN", int(ogIri)}}),
+                   taxed(3, kClothes, money(500), 8, zaSoto, kDay, {{"STYLE", int(dsReserve)}})},
          .expected = {"05-10 103 #1 8% 40 ←100"}},
         {.name = "a locked date is neither grouped nor given a line, and its unfixed tax line stays",
-         .lines = {taxed(1, kClothes, yen(1000), 8), taxed(2, kClothes, yen(500), 8, zaSoto, kDay11),
+         .lines = {taxed(1, kClothes, money(1000), 8), taxed(2, kClothes, money(500), 8, zaSoto, kDay11),
                    taxLine(3, kClothes, 1, 70, 8)},
          .expected = {"05-10 103 #1 8% 70 ←100", "05-11 103 #1 8% 40 ←100"},
          .lock = kDay},
         {.name = "a FIXED tax line keeps its amount; a group whose tax rounds to 0 loses its old line",
-         .lines = {taxed(1, kClothes, yen(1000), 8), taxLine(2, kClothes, 1, 70, 8, kDay, {{"FIXED", true}}),
-                   taxed(3, kClothes, yen(5), 8, zaSoto, kDay11), taxLine(4, kClothes, 1, 30, 8, kDay11)},
+         .lines = {taxed(1, kClothes, money(1000), 8), taxLine(2, kClothes, 1, 70, 8, kDay, {{"FIXED", true}}),
+                   taxed(3, kClothes, money(5), 8, zaSoto, kDay11), taxLine(4, kClothes, 1, 30, 8, kDay11)},
          .expected = {"05-10 103 #1 8% 70 ←100 fixed"}},
         {.name = "a hand-entered tax line goes; another mode's tax line stays; the old line is reused",
-         .lines = {taxed(1, kClothes, yen(1000), 8), taxLine(2, kClothes, 2, 50, 8),
+         .lines = {taxed(1, kClothes, money(1000), 8), taxLine(2, kClothes, 2, 50, 8),
                    taxLine(3, kClothes, 1, 20, 8, kDay, {{"STYLE", int(dsReceipt)}}), taxLine(4, kClothes, 1, 99, 8)},
          .expected = {"05-10 103 #1 8% 20 ←100 style2", "05-10 103 #1 8% 80 ←100"}},
         {.name = "no tax target: every editable tax line goes",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaUti), taxLine(2, kClothes, 1, 80, 8),
+         .lines = {taxed(1, kClothes, money(1000), 8, zaUti), taxLine(2, kClothes, 1, 80, 8),
                    taxLine(3, kClothes, 2, 30, 8)},
          .expected = {}},
         {.name = "automatic lines: one shop and one person are shared",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaSoto, kDay, kSuperHanako),
-                   taxed(2, kClothes, yen(500), 8, zaSoto, kDay11, kSuperHanako)},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaSoto, kDay, kSuperHanako),
+                   taxed(2, kClothes, money(500), 8, zaSoto, kDay11, kSuperHanako)},
          .expected = {"05-10 103 #1 8% 80 ←100 @スーパー:5 +花子:3", "05-11 103 #1 8% 40 ←100 @スーパー:5 +花子:3"},
          .zeiAuto = true},
         {.name = "automatic lines: two shops give none, the one person is still shared",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaSoto, kDay, kSuperHanako),
-                   taxed(2, kClothes, yen(500), 8, zaSoto, kDay, with(kMarket, kHanako))},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaSoto, kDay, kSuperHanako),
+                   taxed(2, kClothes, money(500), 8, zaSoto, kDay, with(kMarket, kHanako))},
          .expected = {"05-10 103 #1 8% 120 ←100 +花子:3"},
          .zeiAuto = true},
         {.name = "automatic lines: a receipt's shop stays on its header",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaSoto, kDay, kSuper)},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaSoto, kDay, kSuper)},
          .expected = {"05-10 103 #1 8% 80 ←100"},
          .style = dsReceipt,
          .zeiAuto = true},
         {.name = "the account question answered No asks again at the next line; Yes unifies",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaSoto, kDay, kFromBank),
-                   taxed(2, kClothes, yen(500), 8, zaSoto, kDay11, kFromBank),
-                   taxed(3, kClothes, yen(250), 8, zaSoto, kDay12, kFromBank)},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaSoto, kDay, kFromBank),
+                   taxed(2, kClothes, money(500), 8, zaSoto, kDay11, kFromBank),
+                   taxed(3, kClothes, money(250), 8, zaSoto, kDay12, kFromBank)},
          .expected = {"05-10 103 #1 8% 80 ←100", "05-11 103 #1 8% 40 ←124", "05-12 103 #1 8% 20 ←124"},
          .zeiAuto = true,
          .answers = {MsgButton::No, MsgButton::Yes},
          .questions = 2},
         {.name = "without the automatic option nothing is shared or asked",
-         .lines = {taxed(1, kClothes, yen(1000), 8, zaSoto, kDay, with(kSuper, kFromBank))},
+         .lines = {taxed(1, kClothes, money(1000), 8, zaSoto, kDay, with(kSuper, kFromBank))},
          .expected = {"05-10 103 #1 8% 80 ←100"}},
     };
     for (const TaxCase& c : cases) {
@@ -250,15 +249,15 @@ TEST_F(ZeiCalc, AFailedCheckTouchesNoTaxLine)
         bool zeiAuto = false;
     };
     const std::vector<Check> checks{
-        {"no category", taxed(5, 0, yen(300), 8), QStringLiteral("費目が未定です。")},
-        {"no paying account", taxed(5, kClothes, yen(300), 8, zaSoto, kDay, noKasi), QStringLiteral("出金元が未定です。")},
+        {"no category", taxed(5, 0, money(300), 8), QStringLiteral("費目が未定です。")},
+        {"no paying account", taxed(5, kClothes, money(300), 8, zaSoto, kDay, noKasi), QStringLiteral("出金元が未定です。")},
         {"an automatic tax line without its account", taxLine(5, kClothes, 1, 10, 8, kDay, noKasi),
          QStringLiteral("出金元が未定です。")},
         {"... passes with the automatic option", taxLine(5, kClothes, 1, 10, 8, kDay, noKasi), QString(), true},
     };
     for (const Check& check : checks) {
         SCOPED_TRACE(check.name);
-        TaxCase c{.lines = {taxed(1, kClothes, yen(1000), 8), taxLine(2, kClothes, 1, 55, 8),
+        TaxCase c{.lines = {taxed(1, kClothes, money(1000), 8), taxLine(2, kClothes, 1, 55, 8),
                             {.DataNo = 3, .Date = kDay}, check.bad},
                   .zeiAuto = check.zeiAuto};
         Start(c);
@@ -276,7 +275,7 @@ TEST_F(ZeiCalc, AFailedCheckTouchesNoTaxLine)
     }
 
     // A line without a date (a voucher's line may lack one).
-    TaxCase c{.lines = {taxed(1, kClothes, yen(1000), 8)}};
+    TaxCase c{.lines = {taxed(1, kClothes, money(1000), 8)}};
     Start(c);
     mod->MeisaiCltClone.Locate(QStringLiteral("DATANO"), 1);
     mod->MeisaiCltClone.Edit();
@@ -290,7 +289,7 @@ TEST_F(ZeiCalc, AFailedCheckTouchesNoTaxLine)
 TEST_F(ZeiCalc, AFailureInTheMiddleReachesTheCaller)
 {
     // A tax beyond the money range.
-    TaxCase c{.lines = {taxLine(1, kClothes, 1, 55, 8), taxed(2, kClothes, yen(900'000'000'000'000), 8)}};
+    TaxCase c{.lines = {taxLine(1, kClothes, 1, 55, 8), taxed(2, kClothes, money(900'000'000'000'000), 8)}};
     Start(c);
     EXPECT_THROW(Run(), zk::EMathError);
     EXPECT_FALSE(mod->NowSetMeisaiData()) << "the grid's command clears its guard on failure";
