@@ -11,7 +11,7 @@ fi
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   # database engine (embedded) and its tools
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   # the network server: the server-book test starts a private one of its own

@@ -145,11 +145,15 @@ void CrashUnitDone()
     report(kUnit + QByteArray::number(unitClock().restart()));
 }
 
+bool IsCrashWriterCall(int argc, char** argv)
+{
+    return argc >= 2 && QString::fromLocal8Bit(argv[1]).startsWith(kWriterFlag);
+}
+
 int RunCrashWriterIfAsked(int argc, char** argv)
 {
-    if (argc < 2) return -1;
+    if (!IsCrashWriterCall(argc, argv)) return -1;
     const QString first = QString::fromLocal8Bit(argv[1]);
-    if (!first.startsWith(kWriterFlag)) return -1;
     const QString name = first.mid(kWriterFlag.size());
     const CrashWriter writer = writers().value(name);
     if (!writer) {

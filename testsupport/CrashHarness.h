@@ -60,6 +60,8 @@ void CrashUnitDone();
 // Used by TestMain: when the arguments name a writer, runs it (it does not
 // return before the kill) and gives the exit code; otherwise -1.
 int RunCrashWriterIfAsked(int argc, char** argv);
+// Whether the arguments name a writer.
+bool IsCrashWriterCall(int argc, char** argv);
 
 // ---- the test's side ----
 

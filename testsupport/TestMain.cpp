@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdlib>
@@ -21,7 +22,15 @@
 
 int main(int argc, char** argv)
 {
-    const QTemporaryDir config(QDir::tempPath() + QStringLiteral("/zk-test-config-XXXXXX"));
+    // A writer of a kill test ends by SIGKILL and cannot remove its folder:
+    // it makes it inside the settings folder of the test that started it,
+    // which that test's run removes.
+    const QString parent = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base = zk::test::IsCrashWriterCall(argc, argv) && QFileInfo(parent).isDir() &&
+            QFileInfo(parent).isWritable()
+        ? parent
+        : QDir::tempPath();
+    const QTemporaryDir config(base + QStringLiteral("/zk-test-config-XXXXXX"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     zk::test::FixEnvironment(QByteArray(ZK_BUILD_DIR) + "/test-home", QFile::encodeName(config.path()));
     std::setlocale(LC_ALL, "C.UTF-8");
