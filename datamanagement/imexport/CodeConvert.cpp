@@ -297,6 +297,10 @@ int TZeiConvert::AddList(const QString& fromName, const QString& toName, int zei
 int TZeiConvert::GetIndex(const QString& name)
 {
     if (name.isEmpty()) return 0;
+    // One entry per tax text: the positions land in a 16-bit column of the
+    // import table, so they must not grow with the number of rows.
+    for (int i = 0; i <= FLastIndex; ++i)
+        if (FPearArray[size_t(i)].FromName == name) return i;
     if (FZumiMode) {
         bool ok = false;
         int value = name.trimmed().toInt(&ok);
@@ -305,8 +309,6 @@ int TZeiConvert::GetIndex(const QString& name)
         if (value < 0 || value > 3) throw EZeiValueError(name);
         return AddList(name, ZeiCaptions()[value], value);
     }
-    for (int i = 0; i <= FLastIndex; ++i)
-        if (FPearArray[size_t(i)].FromName == name) return i;
     const std::optional<int> choice = FDialogs ? FDialogs->SelectZei(name) : std::nullopt;
     if (!choice) throw ECanceledError();
     return AddList(name, ZeiCaptions()[std::clamp(*choice, 0, 2)], std::clamp(*choice, 0, 2));
