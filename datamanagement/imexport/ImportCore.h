@@ -7,6 +7,8 @@
 #include "CodeConvert.h"
 #include "MasterMod.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -81,8 +83,11 @@ public:
 private:
     void defineImportFields(zk::ds::TClientDataSet& ds);
     void addMessage(int importNo, const QString& text, bool fails);
+    struct TWriteFields;
+    void bindFillSteps();
     void fillRow(const QStringList& fields);
-    void writeImportLine(QSet<int>& headersMade);
+    QVariant readValue(const QString& text, zk::ds::TFieldType type);
+    void writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate);
 
     TDatMod& m_dm;
     std::unique_ptr<TMasterMod> FMasterMod;
@@ -101,6 +106,16 @@ private:
     QList<TImportMessage> FImportErrorInfo;
     int FWrittenCount = 0;
     QString FDateFormat = QStringLiteral("yyyy/mm/dd");
+    // The import table's columns in filling order, with their fields, bound
+    // once per read rather than looked up by name for every value.
+    struct TFillStep {
+        int column;
+        zk::ds::TField* field;
+    };
+    std::vector<TFillStep> m_fillSteps;
+    // Dates repeat from row to row: each text is parsed once per read.
+    QHash<QString, QDate> m_dates;
+    QHash<QString, QDateTime> m_dateTimes;
 };
 
 }  // namespace zk::imexport
