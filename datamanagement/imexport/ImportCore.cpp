@@ -209,6 +209,7 @@ void TImportCore::ReadImportRows()
     if (FProgress) FProgress->Start(msg("データ読み込み中"), int(records.size()));
     TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
     TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TField& deleted = ImportClt.FieldByName(QStringLiteral("DELETED"));
     bindFillSteps();
     ImportClt.DisableControls();
     struct Enable {
@@ -224,21 +225,43 @@ void TImportCore::ReadImportRows()
         if (rec.text.isEmpty() && r + 1 == records.size()) break;  // the last line's end
         const QStringList fields = SplitImportLine(rec.text, u',', u'"');
         ImportClt.Append();
-        SiwakeNewRecordSet(ImportClt);
         importNo.SetValue(rec.line);
         sucsses.SetValue(false);
         if (rec.openQuote) {
+            SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
         } else if (fields.size() != ZumiFieldCount) {
+            SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 項目数が違います。"), true);
         } else {
+            // A good row overwrites every new-row default but DELETED, so the
+            // defaults are written only under a row that fails, followed by
+            // the values read before the failure, as the row would hold had
+            // they been written first.
+            bool ok = false;
             try {
-                fillRow(fields);
-                sucsses.SetValue(true);
+                ok = fillRow(fields);
             } catch (const ECanceledError&) {
                 ImportClt.Cancel();
                 throw;
-            } catch (const zk::Exception&) {
+            }
+            if (ok) {
+                try {
+                    deleted.SetValue(false);
+                    storeRow();
+                } catch (const zk::Exception&) {
+                    ok = false;
+                }
+            }
+            if (ok) {
+                sucsses.SetValue(true);
+            } else {
+                SiwakeNewRecordSet(ImportClt);
+                try {
+                    storeRow();
+                } catch (const zk::Exception&) {
+                    // stops where the row failed
+                }
                 addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
             }
         }
@@ -291,26 +314,45 @@ void TImportCore::bindFillSteps()
     m_dateTimes.clear();
 }
 
-void TImportCore::fillRow(const QStringList& fields)
+bool TImportCore::fillRow(const QStringList& fields)
 {
-    for (const TFillStep& step : m_fillSteps) {
-        const ImportColumn& c = columns()[size_t(step.column)];
-        TField& f = *step.field;
-        const int idx = c.ownIndex;
-        switch (c.fill) {
-        case Fill::Himoku: FHimokuConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Zei: FZeiConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Hinmei: FHinmeiConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Shop: FShopConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Person: FPersonConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Receipt: FReceiptConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Amount:
-        case Fill::Value:
-            if (idx < 0 || idx >= fields.size()) break;  // keeps its default
-            f.SetValue(readValue(fields[idx], c.type));
-            break;
+    m_rowValues.clear();
+    auto position = [&](TCodeConvert& conv, int idx) {
+        m_rowValues.emplace_back(idx < 0 || idx >= fields.size() ? QVariant() : QVariant(conv.GetIndex(fields[idx])));
+    };
+    try {
+        for (const TFillStep& step : m_fillSteps) {
+            const ImportColumn& c = columns()[size_t(step.column)];
+            const int idx = c.ownIndex;
+            switch (c.fill) {
+            case Fill::Himoku: position(FHimokuConvertList, idx); break;
+            case Fill::Zei: position(FZeiConvertList, idx); break;
+            case Fill::Hinmei: position(FHinmeiConvertList, idx); break;
+            case Fill::Shop: position(FShopConvertList, idx); break;
+            case Fill::Person: position(FPersonConvertList, idx); break;
+            case Fill::Receipt: position(FReceiptConvertList, idx); break;
+            case Fill::Amount:
+            case Fill::Value:
+                if (idx < 0 || idx >= fields.size()) {
+                    m_rowValues.emplace_back();  // keeps its default
+                    break;
+                }
+                m_rowValues.emplace_back(readValue(fields[idx], c.type));
+                break;
+            }
         }
+    } catch (const ECanceledError&) {
+        throw;
+    } catch (const zk::Exception&) {
+        return false;
     }
+    return true;
+}
+
+void TImportCore::storeRow()
+{
+    for (size_t i = 0; i < m_rowValues.size(); ++i)
+        if (m_rowValues[i]) m_fillSteps[i].field->SetValue(*m_rowValues[i]);
 }
 
 void TImportCore::CheckOwnLineSides()

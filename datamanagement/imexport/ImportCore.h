@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TDatMod;
 
@@ -85,7 +87,11 @@ private:
     void addMessage(int importNo, const QString& text, bool fails);
     struct TWriteFields;
     void bindFillSteps();
-    void fillRow(const QStringList& fields);
+    // Reads the row's values in filling order into m_rowValues; false when
+    // one cannot be read (the values before it are kept).
+    bool fillRow(const QStringList& fields);
+    // Writes m_rowValues into the current row.
+    void storeRow();
     QVariant readValue(const QString& text, zk::ds::TFieldType type);
     void writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate);
 
@@ -113,6 +119,7 @@ private:
         zk::ds::TField* field;
     };
     std::vector<TFillStep> m_fillSteps;
+    std::vector<std::optional<QVariant>> m_rowValues;  // none: the field keeps its default
     // Dates repeat from row to row: each text is parsed once per read.
     QHash<QString, QDate> m_dates;
     QHash<QString, QDateTime> m_dateTimes;
