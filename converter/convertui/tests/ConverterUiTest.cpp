@@ -6,6 +6,7 @@
 #include "BDEDatMod.h"
 #include "BookList.h"
 #include "ConverterMainForm.h"
+#include "DatMod.h"
 #include "DatabaseLogin.h"
 #include "FormConvertFromBDE.h"
 #include "FormSelectData.h"
@@ -353,6 +354,24 @@ TEST_F(ConverterUi, FromTheListThroughThePasswordToARegisteredNewBook)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.field(0).asInt(), 3);
     EXPECT_EQ(q.field(1).asString(), QStringLiteral("pass1"));
+    tx.commit();
+    c.close();
+
+    // The account book opens the current book, the new one, and asks for
+    // the old book's password.
+    TDatMod account;
+    QStringList asks;
+    QList<std::optional<QString>> answers{QStringLiteral("wrong"), QStringLiteral("pass1")};
+    account.Services().AskBookPassword = [&](const QString& message) -> std::optional<QString> {
+        asks.append(message);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    };
+    account.Services().RunAutoBackUp = [](const QString&, const QString&, bool) {};
+    EXPECT_TRUE(account.OpenKakeibo(QString())) << m_prompt.asked.join('|').toStdString();
+    EXPECT_TRUE(account.DataBaseConnected());
+    EXPECT_EQ(asks.size(), 2);
+    EXPECT_EQ(account.CurrentDataName(), QStringLiteral("家計簿"));
+    if (account.DataBaseConnected()) account.LogOut(false, true);
 }
 
 }  // namespace
