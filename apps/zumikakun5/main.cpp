@@ -9,6 +9,7 @@
 #include "CalculatorServices.h"
 #include "ColorUtils.h"
 #include "ComMod.h"
+#include "DataConverterLauncher.h"
 #include "DatMod.h"
 #include "EditMod.h"
 #include "EditModBinding.h"
@@ -81,6 +82,8 @@ int run(QApplication& app)
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
+    // The first start's offer of old data starts the converter.
+    InstallDataConverterService(datMod);
     // The category trees and the category and account settings window.
     InstallHimokuSetteiServices(datMod, &mainForm->Services());
     // The calculator window the main window makes hidden and shows with "電卓".
