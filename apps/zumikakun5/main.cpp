@@ -19,6 +19,7 @@
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
 #include "ImExportServices.h"
+#include "FrameDataKanri.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -92,6 +93,8 @@ int run(QApplication& app)
     InstallBackUpServices(datMod);
     // The import and export of entries the management screen opens.
     InstallImExportServices(datMod, mainForm->Services());
+    // The management screen, the converter and sync hand-over, the update check.
+    InstallKanriServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
