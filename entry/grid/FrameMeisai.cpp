@@ -10,6 +10,7 @@
 #include "DataUtility.h"
 #include "DataUtilityHoliday.h"
 #include "Field.h"
+#include "FormBase.h"
 #include "MeisaiDatMod.h"
 #include "Prompt.h"
 
@@ -85,7 +86,13 @@ void SetMeisaiGridLook(const TMeisaiGridLook& look)
     lookStore() = look;
 }
 
-TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent) : QWidget(parent), FMod(mod), FCommands(mod)
+TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
+    : QWidget(parent),
+      FMod(mod),
+      FCommands(mod),
+      FGrid(new TMyDBGrid(this)),
+      FFieldView(*FGrid, ViewName()),
+      FTableView(*FGrid)
 {
     setObjectName(QStringLiteral("FrameMeisai"));
     FMeisaiColChanging = true;
@@ -117,8 +124,22 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent) : QWidget(parent
     v->addWidget(FPnlCredit);
 
     FMeisaiSrc = new TDataSource(this);
-    FGrid = new TMyDBGrid(this);
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
+    FBands = new TMeisaiBandHeader(*FGrid, this);
+    v->addWidget(FBands);
+    FBands->OnBandHeaderClick = [this](int band) {
+        if (OnBandHeaderClick) guarded([&] { OnBandHeaderClick(band); });
+    };
+    FBands->OnBandResized = [this](int band) {
+        const TMeisaiBand& b = FBands->Band(band);
+        if (FMeisaiColChanging || b.Columns.size() != 1) return;
+        widthStore().WriteInteger(FIniSection, ViewName() + FGrid->Columns(b.Columns.front()).FieldName(),
+                                  FBands->BandWidth(band));
+    };
+    FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
+        FBands->update();
+        if (!FMeisaiColChanging) SaveColumnWidth(FIniSection, FFieldView, column, widthStore());
+    };
     FGrid->SetDataSource(FMeisaiSrc);
     FGrid->installEventFilter(this);
     FGrid->OnDrawColumnCell = [this](TMyDBGrid&, QPainter& p, const QRect& r, int column, TDBGridColumn&,
@@ -287,11 +308,83 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
         // Dates and names need more room than the grid's default.
         const zk::ds::TField* f = FMod.MeisaiClt.FindField(c.FieldName);
         if (f && f->DataType() == zk::ds::TFieldType::ftDate) col.SetWidth(std::max(col.Width(), 96));
-        if (IsMeisaiNameColumn(c.FieldName)) col.SetWidth(std::max(col.Width(), 110));
+        if (IsMeisaiNameColumn(c.FieldName)) {
+            col.SetWidth(std::max(col.Width(), 110));
+            col.SetAlignment(Qt::AlignLeft);  // codes are shown and typed as names
+        }
         list[size_t(c.EntryIndex)].TargetCtrl = FGrid;
     }
     if (FPlacement.Columns.empty()) FGrid->ClearColumns();
+    placeBands(inDataStyle, h.BandHeaders);
     MeisaiSumShow();
+}
+
+IColumnWidthStore& TFrameMeisai::widthStore()
+{
+    if (FWidthStore) return *FWidthStore;
+    if (!FOwnWidthStore) FOwnWidthStore = std::make_unique<TSettingsWidthStore>(TCommonForm::FormSettings());
+    return *FOwnWidthStore;
+}
+
+void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
+{
+    FBands->Reset();
+    for (size_t i = 0; i < FPlacement.Columns.size(); ++i) {
+        const TMeisaiPlacedColumn& c = FPlacement.Columns[i];
+        TDBGridColumn& col = FGrid->Columns(int(i));
+        col.SetTag(c.EntryIndex);
+        TMeisaiBand& b = FBands->Band(c.Band);
+        b.Visible = true;
+        b.Columns.push_back(int(i));
+        if (inDataStyle != dsReserve) {
+            b.Tag = c.EntryIndex;
+            b.Alignment = c.RightAligned ? Qt::AlignRight : Qt::AlignLeft;
+        }
+        col.SetWidth(widthStore().ReadInteger(FIniSection, ViewName() + c.FieldName, col.Width()));
+    }
+    for (int b : FPlacement.FixedBands) FBands->Band(b).Fixed = true;
+    FBandHeadersOfStyle = bandHeaders;
+    FBands->SetControlBtn(FControlBtn && bandHeaders);
+    FGrid->SetLeftCol(0);
+}
+
+void TFrameMeisai::SetControlBtn(bool v)
+{
+    FControlBtn = v;
+    FBands->SetControlBtn(v && FBandHeadersOfStyle);
+}
+
+void TFrameMeisai::LoadSize()
+{
+    FMeisaiColChanging = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{FMeisaiColChanging};
+    LoadColumnWidths(FIniSection, FFieldView, widthStore());
+    FBands->update();
+}
+
+void TFrameMeisai::DoSetSizeByFont()
+{
+    {
+        FMeisaiColChanging = true;
+        struct Reset {
+            bool& b;
+            ~Reset() { b = false; }
+        } reset{FMeisaiColChanging};
+        SetColumnWidths(FFieldView, 1);
+    }
+    SaveColumnWidths(FIniSection, FFieldView, widthStore());
+    FBands->update();
+}
+
+void TFrameMeisai::FramePaint()
+{
+    SetColumnCaptions(FFieldView);
+    const QString bikou = GetFieldCaption(QStringLiteral("BIKOU"));
+    if (!bikou.isEmpty())
+        if (auto* l = FPnlBikou->findChild<QLabel*>(QStringLiteral("LbBikou"))) l->setText(bikou);
 }
 
 void TFrameMeisai::MeisaiSumShow()

@@ -4,7 +4,9 @@
 // its footer; the row commands as actions of two lists. The decisions live
 // in MeisaiGridRules and MeisaiLineCommands; this widget applies them.
 #include "DefineUnit.h"
+#include "MeisaiBandHeader.h"
 #include "MeisaiGridRules.h"
+#include "MeisaiGridView.h"
 #include "MeisaiLineCommands.h"
 #include "MeisaiZeiCalc.h"
 
@@ -57,6 +59,30 @@ public:
     // The key of the grid or an editor; true when consumed.
     bool GridKeyAction(int key, Qt::KeyboardModifiers mods);
 
+    // ---- band headers and sizes
+    // The view's name: the first part of every stored width's identifier.
+    static QString ViewName() { return QStringLiteral("GRVMeisai"); }
+    QString IniSection() const { return FIniSection; }
+    void SetIniSection(const QString& v) { FIniSection = v; }
+    bool MeisaiColChanging() const { return FMeisaiColChanging; }
+    void SetMeisaiColChanging(bool v) { FMeisaiColChanging = v; }
+    // Where widths are kept; the windows' settings store unless set. Not owned.
+    void SetWidthStore(IColumnWidthStore* store) { FWidthStore = store; }
+    // Every column's width from the store (nothing is written back meanwhile).
+    void LoadSize();
+    // Widths from the captions and sample texts, then stored.
+    void DoSetSizeByFont();
+    // Captions from the caption dictionary, the memo label too.
+    void FramePaint();
+    // The band headers (remembered values) shown or not.
+    bool ControlBtn() const { return FControlBtn; }
+    void SetControlBtn(bool v);
+    TMeisaiBandHeader& BandHeader() { return *FBands; }
+    IFieldGridView& FieldGridView() { return FFieldView; }
+    TMeisaiGridTableView& GridTableView() { return FTableView; }
+    // A band header was clicked (the remembered value of its entry goes into the line).
+    std::function<void(int band)> OnBandHeaderClick;
+
     TMyDBGrid& Grid() { return *FGrid; }
     QAction* Action(const QString& name) const;
     QLabel& FootSum() { return *FLbFootSum; }
@@ -80,6 +106,8 @@ private:
     void drawCell(QPainter& p, const QRect& r, int column, bool selected);
     std::vector<TPasteColumn> pasteColumns() const;
     void guarded(const std::function<void()>& f);
+    IColumnWidthStore& widthStore();
+    void placeBands(TDataStyle inDataStyle, bool bandHeaders);
 
     TMeisaiDatMod& FMod;
     TMeisaiLineCommands FCommands;
@@ -87,6 +115,14 @@ private:
     TMeisaiPlacement FPlacement;
     TDataSource* FMeisaiSrc = nullptr;
     TMyDBGrid* FGrid = nullptr;
+    TMeisaiBandHeader* FBands = nullptr;
+    TMeisaiFieldGridView FFieldView;
+    TMeisaiGridTableView FTableView;
+    IColumnWidthStore* FWidthStore = nullptr;
+    std::unique_ptr<TSettingsWidthStore> FOwnWidthStore;
+    QString FIniSection = QStringLiteral("FrameMeisai");
+    bool FControlBtn = true;
+    bool FBandHeadersOfStyle = true;
     QToolBar* FBar = nullptr;
     QFrame *FPnlReceipt = nullptr, *FPnlCredit = nullptr, *FPnlBikou = nullptr, *FPnlFooter = nullptr;
     QLabel *FLbReceiptDate = nullptr, *FLbShop = nullptr, *FLbCredit = nullptr;

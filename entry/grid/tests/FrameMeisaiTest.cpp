@@ -1,24 +1,33 @@
 // The journal-line grid widget over fixture lines: keys, footer, pictures.
 #include "EntryBookFixture.h"
 #include "FrameMeisai.h"
+#include "MemWidthStore.h"
 
 #include "ClientDataSet.h"
 #include "DataGrid.h"
+#include "ExcelExport.h"
+#include "FieldDispInfo.h"
 #include "Field.h"
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFrame>
+#include <QTemporaryDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace zk::entrytest;
 
 namespace {
 
 const QDate kDay(2024, 5, 10);
+
 
 class FrameMeisaiFixture : public EntryBookFixture {
 protected:
@@ -33,6 +42,7 @@ protected:
     std::unique_ptr<TFrameMeisai> frame(TDataStyle style, TSyuSiIdo page, TToolBtnList list)
     {
         auto f = std::make_unique<TFrameMeisai>(*mod);
+        f->SetWidthStore(&widths);
         f->OnConnect();
         m_list = std::move(list);
         f->PageVeiwSet(style, page, m_list, int(m_list.size()) - 1);
@@ -52,6 +62,7 @@ protected:
         EXPECT_TRUE(f.grab().save(zk::test::outputFolder() + "/" + name));
     }
     TToolBtnList m_list;
+    MemWidthStore widths;
 };
 
 }  // namespace
@@ -162,4 +173,124 @@ TEST_F(FrameMeisaiFixture, BillStyleShowsItsHeaderPanel)
     EXPECT_TRUE(f->PnlCreditInfo().isVisible());
     EXPECT_FALSE(f->PnlReceiptInfo().isVisible());
     save(*f, "meisai-grid-bill.png");
+}
+
+TEST_F(FrameMeisaiFixture, BandsFollowTheirColumnsAndWidthsAreKept)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, 300}});
+    widths.values[QStringLiteral("FrameMeisai/GRVMeisaiKINGAKU")] = 140;
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMeisaiBandHeader& bands = f->BandHeader();
+    TMyDBGrid& g = f->Grid();
+    zk::test::Spin(10);
+
+    // One band per column, tagged with its entry; the first two fixed;
+    // stored widths taken, missing ones written with the current width.
+    EXPECT_EQ(g.Columns(2).Width(), 140);
+    EXPECT_EQ(widths.at("GRVMeisaiRECDATE"), g.Columns(0).Width());
+    for (int b = 0; b < TMeisaiBandHeader::BandCount(); ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(bands.Band(b).Visible, b < 4);
+        EXPECT_EQ(bands.Band(b).Fixed, b < 2);
+        if (b >= 4) continue;
+        EXPECT_EQ(bands.Band(b).Columns, std::vector<int>{b});
+        EXPECT_EQ(bands.Band(b).Tag, b);
+        EXPECT_EQ(bands.BandWidth(b), g.Columns(b).Width());
+        EXPECT_EQ(bands.BandRect(b).left() + bands.x(), g.ColumnX(b) + g.x());
+    }
+    EXPECT_EQ(bands.Band(2).Alignment, Qt::AlignRight);
+    EXPECT_EQ(bands.Band(3).Alignment, Qt::AlignLeft);
+
+    // A click on a band header goes to its handler.
+    int clicked = -1;
+    f->OnBandHeaderClick = [&](int b) { clicked = b; };
+    QTest::mouseClick(&bands, Qt::LeftButton, {}, bands.BandRect(2).center());
+    EXPECT_EQ(clicked, 2);
+
+    // A user's width change is stored, except while columns are re-placed.
+    g.Columns(2).SetWidth(155);
+    EXPECT_EQ(widths.at("GRVMeisaiKINGAKU"), 155);
+    f->SetMeisaiColChanging(true);
+    g.Columns(2).SetWidth(99);
+    EXPECT_EQ(widths.at("GRVMeisaiKINGAKU"), 155);
+    f->SetMeisaiColChanging(false);
+
+    // Dragging a band's right edge sizes its column, and the band's width is stored.
+    const QRect r1 = bands.BandRect(1);
+    const int before = g.Columns(1).Width();
+    const QPoint edge(r1.right() + 1, r1.center().y());
+    QTest::mousePress(&bands, Qt::LeftButton, {}, edge);
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(20, 0)), QPointF(bands.mapToGlobal(edge)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&bands, &move);
+    QTest::mouseRelease(&bands, Qt::LeftButton, {}, edge + QPoint(20, 0));
+    EXPECT_EQ(g.Columns(1).Width(), before + 20);
+    EXPECT_EQ(widths.at("GRVMeisaiKARICODE"), before + 20);
+    save(*f, "meisai-grid-band-headers.png");
+
+    // LoadSize takes the store's widths and writes nothing back.
+    widths.values[QStringLiteral("FrameMeisai/GRVMeisaiBIKOU")] = 77;
+    const int writes = widths.writes;
+    f->LoadSize();
+    EXPECT_EQ(g.Columns(3).Width(), 77);
+    EXPECT_EQ(g.Columns(2).Width(), 155);  // the width stored last, not the one set while re-placing
+    EXPECT_EQ(widths.writes, writes);
+    // Sizing by the font stores every column.
+    f->DoSetSizeByFont();
+    EXPECT_EQ(widths.writes, writes + g.ColumnCount());
+    EXPECT_EQ(widths.at("GRVMeisaiBIKOU"), g.Columns(3).Width());
+
+    // Band headers off: hidden, every band sized by its column alone.
+    f->SetControlBtn(false);
+    EXPECT_FALSE(bands.isVisible());
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(bands.BandWidth(b), 0);
+    f->SetControlBtn(true);
+    EXPECT_TRUE(bands.isVisible());
+
+    // The reserve style puts every column into band 0, without band headers.
+    f->PageVeiwSet(dsReserve, ssDeru, m_list, int(m_list.size()) - 1);
+    EXPECT_EQ(bands.Band(0).Columns, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(bands.Band(1).Visible);
+    EXPECT_FALSE(bands.isVisible());
+}
+
+TEST_F(FrameMeisaiFixture, TheViewsPrintAndExportTheShownColumns)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, -120}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    f->Grid().Columns(3).SetVisible(false);  // the memo column hidden
+
+    TMeisaiGridTableView& t = f->GridTableView();
+    EXPECT_EQ(t.ColumnCount(), 3);
+    EXPECT_EQ(t.DataSet(), &mod->MeisaiClt);
+    EXPECT_EQ(t.RecordCount(), 2);
+    const QStringList fields{t.ColumnFieldName(0), t.ColumnFieldName(1), t.ColumnFieldName(2)};
+    EXPECT_EQ(fields, (QStringList{"RECDATE", "KARICODE", "KINGAKU"}));
+    EXPECT_EQ(t.ColumnCaption(2), QStringLiteral("金額"));
+    EXPECT_EQ(t.ColumnAlignment(2) & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(t.DisplayText(1, 2), QStringLiteral("-120"));
+    EXPECT_EQ(t.DisplayText(2, 0), QString());  // past the last record
+    const QList<int> model = t.ModelColumns();
+    ASSERT_EQ(model.size(), 3);
+    EXPECT_EQ(model[2], f->Grid().Model().ColumnOfField(QStringLiteral("KINGAKU")));
+
+    // The caption routines work on every column of the grid.
+    IFieldGridView& v = f->FieldGridView();
+    EXPECT_EQ(v.ViewName(), QStringLiteral("GRVMeisai"));
+    EXPECT_EQ(v.ColumnCount(), 4);
+    f->Grid().Columns(2).SetTitleCaption(QStringLiteral("x"));
+    f->FramePaint();
+    EXPECT_EQ(f->Grid().Columns(2).TitleCaption(), GetFieldCaption(QStringLiteral("KINGAKU")));
+
+    // The spreadsheet export takes the rows of the shown columns.
+    QTemporaryDir dir;
+    TcxGridExcelExport e;
+    e.SetOpener(nullptr);
+    e.SetFileName(dir.filePath(QStringLiteral("lines.xlsx")));
+    t.SetToExport(e);
+    EXPECT_EQ(e.Grid(), &f->Grid().Model());
+    e.ExportExecute();
+    EXPECT_GT(QFileInfo(e.FileName()).size(), 0);
 }
