@@ -10,11 +10,15 @@
 #include "DataUtility.h"
 #include "DataUtilityHoliday.h"
 #include "Field.h"
+#include "EditMod.h"
+#include "HimokuFieldLinks.h"
 #include "FormBase.h"
 #include "MeisaiDatMod.h"
 #include "Prompt.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -113,11 +117,22 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     FPnlReceipt = panel("PnlReceiptInfo");
     FLbReceiptDate = label(QStringLiteral("日付"), FPnlReceipt, "LbReceiptDate");
     FLbShop = label(QStringLiteral("店名"), FPnlReceipt, "LbShop");
-    FPnlReceipt->layout()->addWidget(FLbReceiptDate);
-    FPnlReceipt->layout()->addWidget(FLbShop);
+    FEdDate = new TDateEditHoliday(FPnlReceipt);
+    FEdDate->setObjectName(QStringLiteral("DBEditDate"));
+    FEdShop = new QLineEdit(FPnlReceipt);
+    FEdShop->setObjectName(QStringLiteral("DBEditShop"));
     FPnlCredit = panel("PnlCreditInfo");
     FLbCredit = label(QStringLiteral("クレジット名"), FPnlCredit, "LbCredit");
-    FPnlCredit->layout()->addWidget(FLbCredit);
+    FEdKouza = new QLineEdit(FPnlCredit);
+    FEdKouza->setObjectName(QStringLiteral("DBEditKouza"));
+    FChkAutoPay = new QCheckBox(QStringLiteral("自動"), FPnlCredit);
+    FChkAutoPay->setObjectName(QStringLiteral("DBCHBAutoPay"));
+    FLbPayDay = label(QStringLiteral("引落日"), FPnlCredit, "LbPayDay");
+    FEdPayDate = new TDateEditHoliday(FPnlCredit);
+    FEdPayDate->setObjectName(QStringLiteral("DBEditPayDate"));
+    FLbPayKouza = label(QStringLiteral("引落口座"), FPnlCredit, "LbPayKouza");
+    FEdPayKouza = new QLineEdit(FPnlCredit);
+    FEdPayKouza->setObjectName(QStringLiteral("DBEditPayKouza"));
     FPnlReceipt->hide();
     FPnlCredit->hide();
     v->addWidget(FPnlReceipt);
@@ -147,8 +162,13 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     v->addWidget(FGrid, 1);
 
     FPnlBikou = panel("PnlBikou");
-    FPnlBikou->layout()->addWidget(label(QStringLiteral("備考"), FPnlBikou, "LbBikou"));
+    FLbBikou = label(QStringLiteral("備考"), FPnlBikou, "LbBikou");
+    FEdHeadBikou = new QLineEdit(FPnlBikou);
+    FEdHeadBikou->setObjectName(QStringLiteral("DBEditHeadBikou"));
+    FPnlBikou->layout()->addWidget(FLbBikou);
+    FPnlBikou->layout()->addWidget(FEdHeadBikou);
     v->addWidget(FPnlBikou);
+    makeHeaderEditors();
     FPnlFooter = panel("PnlFooter");
     FLbFootSum = label(QStringLiteral("明細の合計"), FPnlFooter, "LbFootSum");
     FLbFootNyu = label(QStringLiteral("入金"), FPnlFooter, "LbFootNyu");
@@ -256,11 +276,158 @@ std::vector<int> TFrameMeisai::SelectedDataNos() const
 void TFrameMeisai::OnConnect()
 {
     FMeisaiSrc->SetDataSet(&FMod.MeisaiClt);
+    FPaySrc->SetDataSet(&FMod.MeisaiPayClt);
+    FHeaderSrc->SetDataSet(&FMod.SiwakeHeaderClt);
 }
 
 void TFrameMeisai::OffConnect()
 {
     FMeisaiSrc->SetDataSet(nullptr);
+    FPaySrc->SetDataSet(nullptr);
+    FHeaderSrc->SetDataSet(nullptr);
+}
+
+void TFrameMeisai::makeHeaderEditors()
+{
+    FHeaderSrc = new TDataSource(this);
+    FPaySrc = new TDataSource(this);
+    FHeaderLinks = std::make_unique<THimokuFieldLinks>(FHeaderSrc, QStringLiteral("DATANO"));
+    FPayLinks = std::make_unique<THimokuFieldLinks>(FPaySrc, QStringLiteral("DATANO"));
+    FHeaderLinks->AddDate(FEdDate, QStringLiteral("RECDATE"));
+    FHeaderLinks->AddEdit(FEdShop, QStringLiteral("ShopName"));
+    FHeaderLinks->AddEdit(FEdKouza, QStringLiteral("HIMOKUCODE"));
+    FHeaderLinks->AddCheck(FChkAutoPay, QStringLiteral("AutoPay"));
+    FHeaderLinks->AddEdit(FEdHeadBikou, QStringLiteral("BIKOU"));
+    FPayLinks->AddDate(FEdPayDate, QStringLiteral("RECDATE"));
+    FPayLinks->AddEdit(FEdPayKouza, QStringLiteral("KASICODE"));
+    // Dates keep the input method closed; the texts leave it to the user.
+    for (QWidget* d : {static_cast<QWidget*>(FEdDate), static_cast<QWidget*>(FEdPayDate)})
+        d->setInputMethodHints(Qt::ImhPreferLatin);
+    for (QWidget* w : HeaderEditors()) w->installEventFilter(this);
+    // A date editor's keys reach its inner text first.
+    for (QWidget* d : {static_cast<QWidget*>(FEdDate), static_cast<QWidget*>(FEdPayDate)})
+        if (auto* inner = d->findChild<QLineEdit*>()) inner->installEventFilter(this);
+    connect(FChkAutoPay, &QCheckBox::toggled, this, [this](bool on) { SetAutoPayEnabled(on); });
+}
+
+std::vector<QWidget*> TFrameMeisai::HeaderEditors() const
+{
+    return {FEdDate, FEdShop, FEdKouza, FEdPayDate, FEdPayKouza, FEdHeadBikou};
+}
+
+QWidget* TFrameMeisai::HeaderEditor(THeaderEditor e) const
+{
+    switch (e) {
+    case THeaderEditor::Date: return FEdDate;
+    case THeaderEditor::Shop: return FEdShop;
+    case THeaderEditor::Kouza: return FEdKouza;
+    case THeaderEditor::PayDate: return FEdPayDate;
+    case THeaderEditor::PayKouza: return FEdPayKouza;
+    case THeaderEditor::HeadBikou: return FEdHeadBikou;
+    default: return nullptr;
+    }
+}
+
+void TFrameMeisai::SetAutoPayEnabled(bool inEnabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(FLbPayDay), static_cast<QWidget*>(FEdPayDate),
+                       static_cast<QWidget*>(FLbPayKouza), static_cast<QWidget*>(FEdPayKouza)})
+        w->setEnabled(inEnabled);
+}
+
+void TFrameMeisai::CheckNewReceipt()
+{
+    if (!FMod.MeisaiClt.Active() && FStyle != dsNormal && OnNewReceipt) OnNewReceipt();
+}
+
+zk::ds::TField* TFrameMeisai::headerEditorField(QWidget* w) const
+{
+    TClientDataSet& h = FMod.SiwakeHeaderClt;
+    TClientDataSet& p = FMod.MeisaiPayClt;
+    auto find = [](TClientDataSet& ds, const char* n) { return ds.Active() ? ds.FindField(QLatin1String(n)) : nullptr; };
+    if (w == FEdDate) return find(h, "RECDATE");
+    if (w == FEdShop) return find(h, "ShopName");
+    if (w == FEdKouza) return find(h, "HIMOKUCODE");
+    if (w == FEdHeadBikou) return find(h, "BIKOU");
+    if (w == FEdPayDate) return find(p, "RECDATE");
+    if (w == FEdPayKouza) return find(p, "KASICODE");
+    return nullptr;
+}
+
+bool TFrameMeisai::headerEditorEvent(QWidget* w, QEvent* e)
+{
+    THeaderEditor which = THeaderEditor::Stay;
+    for (int i = 0; i <= int(THeaderEditor::HeadBikou); ++i)
+        if (HeaderEditor(THeaderEditor(i)) == w) which = THeaderEditor(i);
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        guarded([&] {
+            CheckNewReceipt();
+            if (OnEnterField) OnEnterField(w, headerEditorField(w));
+        });
+        return false;
+    case QEvent::MouseButtonPress:
+        if (OnDBEditClick) OnDBEditClick(w);
+        return false;
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+        const THeaderEditor next = MeisaiHeaderNextEditor(which, FMod.UseShop());
+        if (next == THeaderEditor::Grid) {
+            FGrid->setFocus();
+            if (FGrid->ColumnCount() > 0) FGrid->SetSelectedIndex(0);
+        } else if (QWidget* n = HeaderEditor(next)) {
+            n->setFocus();
+        }
+        return true;
+    }
+    case QEvent::KeyRelease:
+        if (w == FEdKouza || w == FEdShop || w == FEdPayKouza) headerTextKeyUp(static_cast<QLineEdit*>(w));
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TFrameMeisai::layoutHeaderPanels(TDataStyle style, const TMeisaiHeaderPanels& h)
+{
+    // g between a label and its editor, 3g between groups.
+    const int g = 4;
+    auto lay = [g](QFrame* panel, const std::vector<std::vector<QWidget*>>& groups) {
+        auto* l = static_cast<QHBoxLayout*>(panel->layout());
+        while (l->count() > 0) delete l->takeAt(0);
+        bool first = true;
+        for (const auto& group : groups) {
+            if (!first) l->addSpacing(3 * g);
+            first = false;
+            bool firstInGroup = true;
+            for (QWidget* w : group) {
+                if (!firstInGroup) l->addSpacing(g);
+                firstInGroup = false;
+                if (w->parentWidget() != panel) w->setParent(panel);
+                l->addWidget(w);
+            }
+        }
+        l->addStretch();
+    };
+    if (style == dsPrePayed) {
+        lay(FPnlCredit, {{FLbCredit, FEdKouza}, {FLbReceiptDate, FEdDate}});
+        lay(FPnlReceipt, {{FLbShop, FEdShop}});
+    } else {
+        lay(FPnlReceipt, {{FLbReceiptDate, FEdDate}, {FLbShop, FEdShop}});
+        lay(FPnlCredit, {{FLbCredit, FEdKouza}, {FChkAutoPay}, {FLbPayDay, FEdPayDate}, {FLbPayKouza, FEdPayKouza}});
+    }
+    const bool autoPay = style == dsBill && h.AutoPayVisible;
+    for (QWidget* w : {static_cast<QWidget*>(FChkAutoPay), static_cast<QWidget*>(FLbPayDay),
+                       static_cast<QWidget*>(FEdPayDate), static_cast<QWidget*>(FLbPayKouza),
+                       static_cast<QWidget*>(FEdPayKouza)})
+        w->setVisible(autoPay);
+    const bool date = style == dsReceipt || style == dsPrePayed;
+    FLbReceiptDate->setVisible(date);
+    FEdDate->setVisible(date);
+    const bool shop = style == dsReceipt ? h.ShopVisible : style != dsPrePayed;
+    FLbShop->setVisible(shop);
+    FEdShop->setVisible(shop);
 }
 
 bool TFrameMeisai::IsSelecterTarget() const
@@ -291,7 +458,7 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
     if (!h.CreditCaption.isEmpty()) FLbCredit->setText(h.CreditCaption);
     if (!h.ShopCaption.isEmpty()) FLbShop->setText(h.ShopCaption);
     if (!h.ReceiptDateCaption.isEmpty()) FLbReceiptDate->setText(h.ReceiptDateCaption);
-    FLbShop->setVisible(inDataStyle != dsReceipt || h.ShopVisible);
+    layoutHeaderPanels(inDataStyle, h);
     Action("ActMove")->setVisible(h.MoveActionVisible);
     Action("ActionJump")->setVisible(h.JumpVisible);
 
@@ -384,7 +551,7 @@ void TFrameMeisai::FramePaint()
     SetColumnCaptions(FFieldView);
     const QString bikou = GetFieldCaption(QStringLiteral("BIKOU"));
     if (!bikou.isEmpty())
-        if (auto* l = FPnlBikou->findChild<QLabel*>(QStringLiteral("LbBikou"))) l->setText(bikou);
+        FLbBikou->setText(bikou);
 }
 
 void TFrameMeisai::MeisaiSumShow()
@@ -518,6 +685,13 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
 
 bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
 {
+    if (auto* w = qobject_cast<QWidget*>(o); w && w != FGrid) {
+        const std::vector<QWidget*> eds = HeaderEditors();
+        if (std::find(eds.begin(), eds.end(), w) != eds.end()) return headerEditorEvent(w, e);
+        if (QWidget* p = w->parentWidget(); p && (p == FEdDate || p == FEdPayDate) &&
+                                              (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease))
+            return headerEditorEvent(p, e);
+    }
     if (o == FGrid && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         int key = 0;
@@ -592,4 +766,9 @@ void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool select
     if (font.isValid()) p.setPen(font);
     p.fillRect(r, p.brush());
     FGrid->DefaultDrawColumnCell(p, r, column, col, {}, 0);
+}
+
+void TFrameMeisai::headerTextKeyUp(QLineEdit* edit)
+{
+    (void)edit;
 }

@@ -16,6 +16,11 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QLineEdit;
+class TDateEditHoliday;
+class THimokuFieldLinks;
+namespace zk::ds { class TField; }
 class QLabel;
 class QToolBar;
 class QFrame;
@@ -80,6 +85,20 @@ public:
     TMeisaiBandHeader& BandHeader() { return *FBands; }
     IFieldGridView& FieldGridView() { return FFieldView; }
     TMeisaiGridTableView& GridTableView() { return FTableView; }
+    // ---- header editors
+    // The six editors of the header panels, in THeaderEditor order.
+    std::vector<QWidget*> HeaderEditors() const;
+    QWidget* HeaderEditor(THeaderEditor e) const;
+    QCheckBox& AutoPay() { return *FChkAutoPay; }
+    void SetAutoPayEnabled(bool inEnabled);
+    // Without open lines a voucher style first makes a new voucher (OnNewReceipt).
+    void CheckNewReceipt();
+    // The screen's new-voucher action.
+    std::function<void()> OnNewReceipt;
+    // A header editor or a grid column was entered (sender, its field or null).
+    std::function<void(QObject* sender, zk::ds::TField* field)> OnEnterField;
+    std::function<void(QObject* sender)> OnDBEditClick;
+
     // A band header was clicked (the remembered value of its entry goes into the line).
     std::function<void(int band)> OnBandHeaderClick;
 
@@ -108,6 +127,11 @@ private:
     void guarded(const std::function<void()>& f);
     IColumnWidthStore& widthStore();
     void placeBands(TDataStyle inDataStyle, bool bandHeaders);
+    void makeHeaderEditors();
+    void layoutHeaderPanels(TDataStyle style, const TMeisaiHeaderPanels& h);
+    bool headerEditorEvent(QWidget* w, QEvent* e);
+    zk::ds::TField* headerEditorField(QWidget* w) const;
+    void headerTextKeyUp(QLineEdit* edit);
 
     TMeisaiDatMod& FMod;
     TMeisaiLineCommands FCommands;
@@ -125,7 +149,13 @@ private:
     bool FBandHeadersOfStyle = true;
     QToolBar* FBar = nullptr;
     QFrame *FPnlReceipt = nullptr, *FPnlCredit = nullptr, *FPnlBikou = nullptr, *FPnlFooter = nullptr;
-    QLabel *FLbReceiptDate = nullptr, *FLbShop = nullptr, *FLbCredit = nullptr;
+    QLabel *FLbReceiptDate = nullptr, *FLbShop = nullptr, *FLbCredit = nullptr, *FLbBikou = nullptr;
+    QLabel *FLbPayDay = nullptr, *FLbPayKouza = nullptr;
+    TDateEditHoliday *FEdDate = nullptr, *FEdPayDate = nullptr;
+    QLineEdit *FEdShop = nullptr, *FEdKouza = nullptr, *FEdPayKouza = nullptr, *FEdHeadBikou = nullptr;
+    QCheckBox* FChkAutoPay = nullptr;
+    TDataSource *FHeaderSrc = nullptr, *FPaySrc = nullptr;
+    std::unique_ptr<THimokuFieldLinks> FHeaderLinks, FPayLinks;
     QLabel *FLbFootSum = nullptr, *FLbFootNyu = nullptr, *FLbFootSyutu = nullptr, *FLbFootZei = nullptr;
     QLabel *FBbLbKarigou = nullptr, *FBbLbKasigou = nullptr, *FBbLbZeiKarigou = nullptr;
     TDataStyle FStyle = dsNon;

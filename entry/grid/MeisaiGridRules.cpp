@@ -147,6 +147,20 @@ TMeisaiHeaderPanels MeisaiHeaderPanels(TDataStyle style, TSyuSiIdo page, bool us
     return h;
 }
 
+THeaderEditor MeisaiHeaderNextEditor(THeaderEditor from, bool useShop)
+{
+    using E = THeaderEditor;
+    switch (from) {
+    case E::Date: return useShop ? E::Shop : E::HeadBikou;
+    case E::Shop: return useShop ? E::HeadBikou : E::Stay;
+    case E::Kouza: return E::PayDate;
+    case E::PayDate: return E::PayKouza;
+    case E::PayKouza: return E::HeadBikou;
+    case E::HeadBikou: return E::Grid;
+    default: return E::Stay;
+    }
+}
+
 TMeisaiFooter MeisaiFooterLayout(TDataStyle style, TSyuSiIdo page)
 {
     TMeisaiFooter f;

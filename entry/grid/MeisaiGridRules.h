@@ -69,6 +69,11 @@ struct TMeisaiHeaderPanels {
 TMeisaiHeaderPanels MeisaiHeaderPanels(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, bool inUseShop,
                                        const QString& inShopCaption);
 
+// The six editors of the header panels, and where Enter leaves them.
+enum class THeaderEditor { Date, Shop, Kouza, PayDate, PayKouza, HeadBikou, Grid, Stay };
+// Enter in a header editor: the next editor by whether the book uses shops.
+THeaderEditor MeisaiHeaderNextEditor(THeaderEditor from, bool useShop);
+
 // ---- footer
 struct TMeisaiFooter {
     bool FootSum = false, FootNyu = false, Karigou = false, FootSyutu = false, Kasigou = false;

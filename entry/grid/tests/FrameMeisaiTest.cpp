@@ -11,6 +11,9 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QFrame>
 #include <QTemporaryDir>
@@ -293,4 +296,63 @@ TEST_F(FrameMeisaiFixture, TheViewsPrintAndExportTheShownColumns)
     EXPECT_EQ(e.Grid(), &f->Grid().Model());
     e.ExportExecute();
     EXPECT_GT(QFileInfo(e.FileName()).size(), 0);
+}
+
+TEST_F(FrameMeisaiFixture, HeaderEditorsShowTheVoucherAndEnterMovesOn)
+{
+    Voucher(ssDeru, dsBill, -1, kCard, kDay);
+    Lines({{1, kGroceries, kCard, 500, dsBill}});
+    auto f = frame(dsBill, ssDeru, expenseList());
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    using E = THeaderEditor;
+    EXPECT_FALSE(f->HeaderEditor(E::Date)->isVisible());
+    for (E e : {E::Kouza, E::PayDate, E::PayKouza, E::HeadBikou})
+        EXPECT_TRUE(f->HeaderEditor(e)->isVisible()) << int(e);
+    EXPECT_TRUE(f->AutoPay().isVisible());
+
+    std::vector<QString> entered;
+    f->OnEnterField = [&](QObject* s, zk::ds::TField* field) {
+        entered.push_back(s->objectName() + ":" + (field ? field->FieldName() : QString()));
+    };
+    auto* kouza = f->HeaderEditor(E::Kouza);
+    kouza->setFocus();
+    zk::test::Spin(5);
+    for (E next : {E::PayDate, E::PayKouza, E::HeadBikou}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        zk::test::Spin(5);
+        QWidget* fw = QApplication::focusWidget();
+        EXPECT_TRUE(fw == f->HeaderEditor(next) || fw->parentWidget() == f->HeaderEditor(next)) << int(next);
+    }
+    QTest::keyClicks(f->HeaderEditor(E::HeadBikou), "end of month");
+    QTest::keyClick(f->HeaderEditor(E::HeadBikou), Qt::Key_Return);
+    zk::test::Spin(5);
+    EXPECT_EQ(QApplication::focusWidget(), &f->Grid());
+    EXPECT_EQ(f->Grid().SelectedIndex(), 0);
+    EXPECT_EQ(mod->SiwakeHeaderClt.FieldByName(QStringLiteral("BIKOU")).AsString(), QStringLiteral("end of month"));
+    ASSERT_GE(entered.size(), 4u);
+    EXPECT_EQ(entered[0], QStringLiteral("DBEditKouza:HIMOKUCODE"));
+    EXPECT_EQ(entered[3], QStringLiteral("DBEditHeadBikou:BIKOU"));
+
+    // Without automatic payment the withdrawal date and account are off.
+    f->AutoPay().setChecked(true);
+    f->AutoPay().setChecked(false);
+    EXPECT_FALSE(f->HeaderEditor(E::PayDate)->isEnabled());
+    EXPECT_FALSE(f->HeaderEditor(E::PayKouza)->isEnabled());
+    f->AutoPay().setChecked(true);
+    EXPECT_TRUE(f->HeaderEditor(E::PayKouza)->isEnabled());
+}
+
+TEST_F(FrameMeisaiFixture, PrepaidPutsTheDateIntoTheCardPanel)
+{
+    Voucher(ssDeru, dsPrePayed, -1, kCard, kDay);
+    Lines({{1, kGroceries, kCard, 500, dsPrePayed}});
+    auto f = frame(dsPrePayed, ssDeru, expenseList());
+    QWidget* date = f->HeaderEditor(THeaderEditor::Date);
+    EXPECT_EQ(date->parentWidget(), &f->PnlCreditInfo());
+    EXPECT_TRUE(date->isVisible());
+    EXPECT_EQ(static_cast<QDateEdit*>(date)->date(), kDay);
+    EXPECT_FALSE(f->AutoPay().isVisible());
+    EXPECT_FALSE(f->HeaderEditor(THeaderEditor::PayDate)->isVisible());
+    EXPECT_EQ(f->findChild<QLabel*>("LbReceiptDate")->text(), QStringLiteral("購入日"));
 }

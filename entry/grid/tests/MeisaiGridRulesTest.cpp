@@ -261,3 +261,20 @@ TEST(PasteFieldCopied, PageRules)
         EXPECT_EQ(PasteFieldCopied(c.field, c.page, c.style, c.value, normal, kind), c.copied)
             << c.field << " " << int(c.page) << " " << int(c.style);
 }
+
+TEST(MeisaiGridRules, EnterInTheHeaderEditors)
+{
+    using E = THeaderEditor;
+    struct Case {
+        E from, withShops, withoutShops;
+    };
+    const Case cases[] = {
+        {E::Date, E::Shop, E::HeadBikou},     {E::Shop, E::HeadBikou, E::Stay},
+        {E::Kouza, E::PayDate, E::PayDate},   {E::PayDate, E::PayKouza, E::PayKouza},
+        {E::PayKouza, E::HeadBikou, E::HeadBikou}, {E::HeadBikou, E::Grid, E::Grid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MeisaiHeaderNextEditor(c.from, true), c.withShops) << int(c.from);
+        EXPECT_EQ(MeisaiHeaderNextEditor(c.from, false), c.withoutShops) << int(c.from);
+    }
+}
