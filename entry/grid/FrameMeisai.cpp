@@ -301,8 +301,10 @@ void TFrameMeisai::makeHeaderEditors()
     FPayLinks->AddDate(FEdPayDate, QStringLiteral("RECDATE"));
     FPayLinks->AddEdit(FEdPayKouza, QStringLiteral("KASICODE"));
     // Dates keep the input method closed; the texts leave it to the user.
-    for (QWidget* d : {static_cast<QWidget*>(FEdDate), static_cast<QWidget*>(FEdPayDate)})
+    for (TDateEditHoliday* d : {FEdDate, FEdPayDate}) {
         d->setInputMethodHints(Qt::ImhPreferLatin);
+        d->setSpecialValueText(QStringLiteral(" "));  // no date: blank, not the earliest day
+    }
     for (QWidget* w : HeaderEditors()) w->installEventFilter(this);
     // A date editor's keys reach its inner text first.
     for (QWidget* d : {static_cast<QWidget*>(FEdDate), static_cast<QWidget*>(FEdPayDate)})
@@ -771,4 +773,22 @@ void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool select
 void TFrameMeisai::headerTextKeyUp(QLineEdit* edit)
 {
     (void)edit;
+}
+
+void TFrameMeisai::AfterOpenDepyou()
+{
+    FLbFootZei->hide();
+    FBbLbZeiKarigou->hide();
+    TClientDataSet& h = FMod.SiwakeHeaderClt;
+    if (FPage == ssKouza) {
+        MeisaiSumShow();
+    } else if (h.Active() && !h.IsEmpty()) {
+        const zk::ds::TField* k = h.FindField(QStringLiteral("Kingaku"));
+        if (k && !k->IsNull())
+            FBbLbKarigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), k->Value().value<zk::Currency>()));
+    }
+    if (FStyle == dsBill && h.Active() && !h.IsEmpty()) {
+        const zk::ds::TField* a = h.FindField(QStringLiteral("AutoPay"));
+        SetAutoPayEnabled(a && !a->IsNull() && a->AsInteger() == 1);
+    }
 }

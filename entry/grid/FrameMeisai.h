@@ -91,6 +91,8 @@ public:
     QWidget* HeaderEditor(THeaderEditor e) const;
     QCheckBox& AutoPay() { return *FChkAutoPay; }
     void SetAutoPayEnabled(bool inEnabled);
+    // A voucher was opened: its amount in the footer, the withdrawal editors by its automatic payment.
+    void AfterOpenDepyou();
     // Without open lines a voucher style first makes a new voucher (OnNewReceipt).
     void CheckNewReceipt();
     // The screen's new-voucher action.
