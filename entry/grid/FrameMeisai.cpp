@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QAbstractItemDelegate>
 #include <QLineEdit>
 #include <QEvent>
 #include <QFrame>
@@ -151,6 +154,9 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
         widthStore().WriteInteger(FIniSection, ViewName() + FGrid->Columns(b.Columns.front()).FieldName(),
                                   FBands->BandWidth(band));
     };
+    FGrid->SetImeAuto(false);  // the input method follows this grid's own rules
+    FGrid->OnColEnter = [this](TMyDBGrid&) { columnEntered(); };
+    FGrid->OnEditorCreated = [this](TMyDBGrid&, int column, QWidget* editor) { editorCreated(column, editor); };
     FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
         FBands->update();
         if (!FMeisaiColChanging) SaveColumnWidth(FIniSection, FFieldView, column, widthStore());
@@ -278,10 +284,14 @@ void TFrameMeisai::OnConnect()
     FMeisaiSrc->SetDataSet(&FMod.MeisaiClt);
     FPaySrc->SetDataSet(&FMod.MeisaiPayClt);
     FHeaderSrc->SetDataSet(&FMod.SiwakeHeaderClt);
+    SetNameColumnsMode(true, CommonState().AlwaysShowEditor());
 }
 
 void TFrameMeisai::OffConnect()
 {
+    FNeedComboSet = FNeedSelecterSet = false;
+    FTargetComb = nullptr;
+    FSearchText.clear();
     FMeisaiSrc->SetDataSet(nullptr);
     FPaySrc->SetDataSet(nullptr);
     FHeaderSrc->SetDataSet(nullptr);
@@ -469,6 +479,7 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
         bool& b;
         ~Reset() { b = false; }
     } reset{FMeisaiColChanging};
+    FList = &list;
     FPlacement = PlaceMeisaiColumns(list, inEndIndex, inDataStyle, FMod.UseQuantity(), FMod.MeisaiClt);
     FGrid->ClearColumns();
     for (const TMeisaiPlacedColumn& c : FPlacement.Columns) {
@@ -481,10 +492,12 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
             col.SetWidth(std::max(col.Width(), 110));
             col.SetAlignment(Qt::AlignLeft);  // codes are shown and typed as names
         }
+        applyColumnEditor(col);
         list[size_t(c.EntryIndex)].TargetCtrl = FGrid;
     }
     if (FPlacement.Columns.empty()) FGrid->ClearColumns();
     placeBands(inDataStyle, h.BandHeaders);
+    applyIme();
     MeisaiSumShow();
 }
 
@@ -647,10 +660,15 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
     s.DateLocked = FMod.IsFixNormalDate();
     s.EditorOpen = FGrid->InplaceEditor() != nullptr;
     s.YokoMove = CommonState().YokoMove();
+    s.AlwaysShowEditor = FAlwaysShowEditor;
+    s.AppendLeft = FAppendLeft;
     const zk::ds::TField* f = FGrid->SelectedField();
     s.CodeColumn = f && IsMeisaiCodeColumn(f->FieldName());
-    const QStringList cands = Candidates ? Candidates() : QStringList();
-    s.CandidateCount = Candidates ? int(cands.size()) : -1;
+    std::optional<QStringList> listed;
+    if (Candidates) listed = Candidates();
+    else if (FTargetSelecter) listed = FTargetSelecter->CandidateNames();
+    const QStringList cands = listed.value_or(QStringList());
+    s.CandidateCount = listed ? int(cands.size()) : -1;
     s.LastVisibleColumn = FGrid->SelectedIndex() == FGrid->ColumnCount() - 1;
     const TGridKeyResult r = MeisaiGridKeyAction(key, mods & Qt::ControlModifier, s);
     guarded([&] {
@@ -677,6 +695,12 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
         case TGridKeyAct::Insert:
             FCommands.InsertLine();
             break;
+        case TGridKeyAct::OpenEditor:
+            FGrid->edit(FGrid->currentIndex());
+            break;
+        case TGridKeyAct::ToggleAssist:
+            if (FTargetSelecter) FTargetSelecter->ActAsistExecute();
+            break;
         default:
             break;
         }
@@ -687,6 +711,15 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
 
 bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::KeyRelease) {
+        // The input-method keys of keyboards that report them.
+        if (const auto on = MeisaiImeKeyState(static_cast<QKeyEvent*>(e)->nativeVirtualKey())) {
+            CommonState().SetOtherFieldImeOpen(*on);
+            applyIme();
+        }
+    }
+    if (o == FGrid->InplaceEditor() && o && e->type() == QEvent::KeyPress)
+        return editorKey(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e));
     if (auto* w = qobject_cast<QWidget*>(o); w && w != FGrid) {
         const std::vector<QWidget*> eds = HeaderEditors();
         if (std::find(eds.begin(), eds.end(), w) != eds.end()) return headerEditorEvent(w, e);
@@ -772,8 +805,205 @@ void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool select
 
 void TFrameMeisai::headerTextKeyUp(QLineEdit* edit)
 {
-    (void)edit;
+    if (!FTargetSelecter) return;
+    FTargetSelecter->SetToSearchText(edit, edit->text());
+    FTargetSelecter->SetChoiceNameText(edit->text());
+    FTargetSelecter->SetNeedAsist(edit->isModified());
 }
+
+const TToolBtnRec* TFrameMeisai::ColumnEntry(int column) const
+{
+    if (!FList || column < 0 || column >= FGrid->ColumnCount()) return nullptr;
+    const int tag = FGrid->Columns(column).Tag();
+    return tag >= 0 && tag < int(FList->size()) ? &(*FList)[size_t(tag)] : nullptr;
+}
+
+void TFrameMeisai::applyColumnEditor(TDBGridColumn& col)
+{
+    const QString f = col.FieldName();
+    if (IsMeisaiNameColumn(f)) {
+        col.SetComboEditor(true, 20, false);
+        return;
+    }
+    TEditMod* em = TEditMod::Instance();
+    if (!em) return;
+    std::optional<TEditMod::TEditorKind> kind;
+    if (f == QLatin1String("KINGAKU") || f == QLatin1String("KariGaku") || f == QLatin1String("KasiGaku"))
+        kind = TEditMod::ekCalcGaku;
+    else if (f == QLatin1String("QUANTITY"))
+        kind = TEditMod::ekCalcQuantity;
+    else if (f == QLatin1String("ZEIRITU"))
+        kind = TEditMod::ekCalcTax;
+    else if (f == QLatin1String("RECDATE") || f == QLatin1String("PAYGETUDO"))
+        kind = TEditMod::ekDateEdit;
+    if (!kind) return;
+    QStyledItemDelegate*& d = FEditorDelegates[int(*kind)];
+    if (!d) d = em->CreateDelegate(*kind, this);
+    col.SetEditorDelegate(d);
+}
+
+void TFrameMeisai::SetNameColumnsMode(bool assistantMode, bool showEditor)
+{
+    FAssistMode = assistantMode;
+    FAlwaysShowEditor = assistantMode ? showEditor : true;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        TDBGridColumn& col = FGrid->Columns(i);
+        if (!IsMeisaiNameColumn(col.FieldName())) continue;
+        if (FGrid->InplaceEditor() && FGrid->SelectedIndex() == i)
+            FGrid->setCurrentIndex(FGrid->currentIndex());  // closes the open editor
+        col.SetComboEditor(true, 20, false);
+    }
+}
+
+void TFrameMeisai::SetAlwaysShowEditor(bool v)
+{
+    // The screens call this when the user changes the option: the name
+    // columns then take their own lists with editors always shown, until
+    // the next connect brings the assistant mode back.
+    (void)v;
+    SetNameColumnsMode(false, true);
+}
+
+void TFrameMeisai::SetCodeMode(bool v)
+{
+    FCodeMode = v;
+    applyIme();
+}
+
+void TFrameMeisai::applyIme()
+{
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        TDBGridColumn& col = FGrid->Columns(i);
+        const zk::ds::TField* f = col.Field();
+        const bool text = IsMeisaiNameColumn(col.FieldName()) || (f && f->DataType() == zk::ds::TFieldType::ftString);
+        const bool open = MeisaiImeOpens(col.FieldName(), text, FCodeMode, CommonState().OtherFieldImeOpen());
+        col.SetImeMode(open ? (FCodeMode ? TImeMode::imDontCare : TImeMode::imOpen) : TImeMode::imClose);
+    }
+    for (QLineEdit* e : {FEdShop, FEdKouza, FEdPayKouza})
+        e->setInputMethodHints(FCodeMode && !CommonState().OtherFieldImeOpen() ? Qt::ImhPreferLatin : Qt::ImhNone);
+}
+
+bool TFrameMeisai::columnImeOpen(int column) const
+{
+    if (column < 0 || column >= FGrid->ColumnCount()) return false;
+    const TDBGridColumn& col = FGrid->Columns(column);
+    const zk::ds::TField* f = col.Field();
+    const bool text = IsMeisaiNameColumn(col.FieldName()) || (f && f->DataType() == zk::ds::TFieldType::ftString);
+    return MeisaiImeOpens(col.FieldName(), text, FCodeMode, CommonState().OtherFieldImeOpen());
+}
+
+void TFrameMeisai::columnEntered()
+{
+    if (FMeisaiColChanging) return;
+    const int c = FGrid->SelectedIndex();
+    zk::ds::TField* f = FGrid->SelectedField();
+    if (c < 0 || !f) return;
+    if (FTargetSelecter) FTargetSelecter->SetNeedAsist(false);
+    if (f->DataType() == zk::ds::TFieldType::ftCurrency && f->FieldName() != QLatin1String("QUANTITY") &&
+        f->FieldName() != QLatin1String("ZEIRITU"))
+        FMod.SetCurrentKingakuField(f);
+    FGrid->setInputMethodHints(columnImeOpen(c) ? Qt::ImhNone : Qt::ImhPreferLatin);
+    if (OnEnterField) OnEnterField(FGrid, f);
+}
+
+void TFrameMeisai::editorCreated(int column, QWidget* editor)
+{
+    editor->setInputMethodHints(columnImeOpen(column) ? Qt::ImhNone : Qt::ImhPreferLatin);
+    // After the view's own filter is in place, so this one sees the keys first.
+    QTimer::singleShot(0, editor, [this, editor] { editor->installEventFilter(this); });
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor);
+    if (!line) return;
+    QPointer<QComboBox> target(combo);
+    connect(line, &QLineEdit::textEdited, this, [this, column, target](const QString& text) {
+        if (FAssistMode) {
+            FSearchText = text.trimmed();
+            FNeedSelecterSet = true;
+        } else if (target) {
+            FNeedComboSet = true;
+            FTargetComb = target;
+            FTargetCombColumn = column;
+        }
+        scheduleIdle();
+    });
+}
+
+void TFrameMeisai::scheduleIdle()
+{
+    if (FIdleQueued) return;
+    FIdleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (FIdleQueued) ApplicationIdle();
+    });
+}
+
+void TFrameMeisai::ApplicationIdle()
+{
+    FIdleQueued = false;
+    if (FNeedComboSet) {
+        FNeedComboSet = false;
+        QComboBox* combo = FTargetComb;
+        FTargetComb = nullptr;
+        if (FTargetSelecter && combo && combo == FGrid->InplaceEditor() && combo->lineEdit() &&
+            combo->lineEdit()->isModified()) {
+            const QString text = combo->currentText();
+            QStringList items;
+            FTargetSelecter->SelecterSet(ColumnEntry(FTargetCombColumn), items, text);
+            const QSignalBlocker block(combo);
+            combo->clear();
+            combo->addItems(items);
+            combo->setEditText(text);
+            if (!items.isEmpty() && combo->isVisible()) combo->showPopup();
+        }
+    }
+    if (FNeedSelecterSet) {
+        FNeedSelecterSet = false;
+        if (FTargetSelecter) {
+            FTargetSelecter->SetToSearchText(FGrid, FSearchText);
+            FTargetSelecter->SetNeedAsist(true);
+        }
+    }
+}
+
+void TFrameMeisai::SetTargetSelecter(IMeisaiGridSelecter* s)
+{
+    if (FTargetSelecter) {
+        FTargetSelecter->SetOnAsistText({});
+        FTargetSelecter->SetOnSelecterSendData({});
+    }
+    FTargetSelecter = s;
+    if (!s) return;
+    s->SetOnAsistText([this](const TToolBtnRec* entry, QString& text) { GetAssistText(entry, text); });
+    s->SetOnSelecterSendData([this](QObject* sender, const QVariant& data) {
+        if (OnSelecterSendData) OnSelecterSendData(sender, data);
+    });
+}
+
+void TFrameMeisai::GetAssistText(const TToolBtnRec* entry, QString& text)
+{
+    if (entry && entry->TargetCtrl && entry->TargetCtrl != FGrid) {
+        if (auto* e = qobject_cast<QLineEdit*>(entry->TargetCtrl)) {
+            text = e->text();
+            return;
+        }
+        if (auto* c = qobject_cast<QComboBox*>(entry->TargetCtrl)) {
+            text = c->currentText();
+            return;
+        }
+    }
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active() || l.IsEmpty()) return;
+    QWidget* ed = FGrid->InplaceEditor();
+    auto* combo = qobject_cast<QComboBox*>(ed);
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(ed);
+    if (line && line->isModified()) text = line->text();
+    else if (const zk::ds::TField* f = FGrid->SelectedField()) text = f->DisplayText();
+    if (entry && entry->SelecterItem == siHimoku && text.isEmpty()) {
+        if (const zk::ds::TField* h = l.FindField(QStringLiteral("HinmeiName"))) text = h->AsString();
+        if (FTargetSelecter) FTargetSelecter->SetHimokuFromHinmei(true);
+    }
+}
+
 
 void TFrameMeisai::AfterOpenDepyou()
 {
@@ -791,4 +1021,91 @@ void TFrameMeisai::AfterOpenDepyou()
         const zk::ds::TField* a = h.FindField(QStringLiteral("AutoPay"));
         SetAutoPayEnabled(a && !a->IsNull() && a->AsInteger() == 1);
     }
+}
+
+void TFrameMeisai::commitEditor()
+{
+    QWidget* ed = FGrid->InplaceEditor();
+    if (!ed) return;
+    QMetaObject::invokeMethod(FGrid, "commitData", Q_ARG(QWidget*, ed));
+    QMetaObject::invokeMethod(FGrid, "closeEditor", Q_ARG(QWidget*, ed),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+void TFrameMeisai::moveCell(int step)
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    const int last = FGrid->ColumnCount() - 1;
+    int c = FGrid->SelectedIndex() + step;
+    commitEditor();
+    if (c < 0 || c > last) {
+        if (l.State() != TDataSetState::dsBrowse) l.Post();
+        if (step < 0 && l.RecNo() > 1) {
+            l.Prior();
+            c = last;
+        } else if (step > 0 && l.RecNo() < l.RecordCount()) {
+            l.Next();
+            c = 0;
+        } else {
+            return;
+        }
+    }
+    FGrid->SetSelectedIndex(c);
+}
+
+bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
+{
+    auto* combo = qobject_cast<QComboBox*>(ed);
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(ed);
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    const bool shift = k->modifiers() & Qt::ShiftModifier;
+    switch (k->key()) {
+    case Qt::Key_Escape:
+        if (FAlwaysShowEditor && line && !line->isModified() && FMod.MeisaiClt.State() != TDataSetState::dsEdit) {
+            commitEditor();
+            return true;
+        }
+        return false;
+    case Qt::Key_Insert:
+        guarded([&] {
+            commitEditor();
+            FCommands.InsertLine();
+        });
+        return true;
+    case Qt::Key_Left:
+        if (ctrl || (line && line->cursorPosition() == 0 && !line->hasSelectedText())) {
+            guarded([&] { moveCell(-1); });
+            return true;
+        }
+        return false;
+    case Qt::Key_Right:
+        if (ctrl || (line && line->cursorPosition() == line->text().size())) {
+            guarded([&] { moveCell(1); });
+            return true;
+        }
+        return false;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (shift && FAlwaysShowEditor) {
+            FAlwaysShowEditor = false;
+            commitEditor();
+            FGrid->SetMultiSelectMode(true);
+            const_cast<TRowSelection&>(FGrid->SelectedRows()).Select(FGrid->currentIndex().row(), true);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    int key = 0;
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = 13; break;
+    case Qt::Key_Alt: key = 18; break;
+    case Qt::Key_Down: key = 40; break;
+    default: return false;
+    }
+    if (key == 18) return GridKeyAction(key, k->modifiers());
+    commitEditor();
+    return GridKeyAction(key, k->modifiers());
 }

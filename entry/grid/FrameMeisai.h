@@ -6,17 +6,24 @@
 #include "DefineUnit.h"
 #include "MeisaiBandHeader.h"
 #include "MeisaiGridRules.h"
+#include "MeisaiGridSelecter.h"
 #include "MeisaiGridView.h"
 #include "MeisaiLineCommands.h"
 #include "MeisaiZeiCalc.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
+class QComboBox;
+class QStyledItemDelegate;
+class TDBGridColumn;
 class QLineEdit;
 class TDateEditHoliday;
 class THimokuFieldLinks;
@@ -101,6 +108,35 @@ public:
     std::function<void(QObject* sender, zk::ds::TField* field)> OnEnterField;
     std::function<void(QObject* sender)> OnDBEditClick;
 
+    // ---- name columns, input method, assistant
+    // Name, shop, person and memo columns leave the input method to the user.
+    bool CodeMode() const { return FCodeMode; }
+    void SetCodeMode(bool v);
+    bool AlwaysShowEditor() const { return FAlwaysShowEditor; }
+    // Re-applies the name-column set-up in own-list mode with editors always shown.
+    void SetAlwaysShowEditor(bool v);
+    bool AppendLeft() const { return FAppendLeft; }
+    void SetAppendLeft(bool v) { FAppendLeft = v; }
+    // The name columns become combos (20 rows, no button); in assistant
+    // mode the editor option is showEditor, otherwise editors always show.
+    void SetNameColumnsMode(bool assistantMode, bool showEditor);
+    bool AssistantMode() const { return FAssistMode; }
+    // The assistant window: hooking sets its two callbacks, null unhooks them.
+    IMeisaiGridSelecter* TargetSelecter() const { return FTargetSelecter; }
+    void SetTargetSelecter(IMeisaiGridSelecter* s);
+    // What the assistant reads for an entry: the header editor it targets,
+    // else the open cell's typed text or the focused cell's value.
+    void GetAssistText(const TToolBtnRec* entry, QString& text);
+    // Pending assistant work, done at idle time: first the combo refill, then the search text.
+    void ApplicationIdle();
+    bool NeedComboSet() const { return FNeedComboSet; }
+    bool NeedSelecterSet() const { return FNeedSelecterSet; }
+    const QString& SearchText() const { return FSearchText; }
+    // The assistant's choices, for the companion.
+    std::function<void(QObject* sender, const QVariant& data)> OnSelecterSendData;
+    // The list entry a column shows (its tag), or null.
+    const TToolBtnRec* ColumnEntry(int column) const;
+
     // A band header was clicked (the remembered value of its entry goes into the line).
     std::function<void(int band)> OnBandHeaderClick;
 
@@ -134,6 +170,15 @@ private:
     bool headerEditorEvent(QWidget* w, QEvent* e);
     zk::ds::TField* headerEditorField(QWidget* w) const;
     void headerTextKeyUp(QLineEdit* edit);
+    void applyColumnEditor(TDBGridColumn& col);
+    void applyIme();
+    bool columnImeOpen(int column) const;
+    void columnEntered();
+    void editorCreated(int column, QWidget* editor);
+    void scheduleIdle();
+    void commitEditor();
+    void moveCell(int step);
+    bool editorKey(QWidget* editor, QKeyEvent* k);
 
     TMeisaiDatMod& FMod;
     TMeisaiLineCommands FCommands;
@@ -163,4 +208,12 @@ private:
     TDataStyle FStyle = dsNon;
     TSyuSiIdo FPage = ssNon;
     bool FMeisaiColChanging = false;
+    bool FCodeMode = false, FAlwaysShowEditor = false, FAppendLeft = false, FAssistMode = true;
+    IMeisaiGridSelecter* FTargetSelecter = nullptr;
+    bool FNeedComboSet = false, FNeedSelecterSet = false, FIdleQueued = false;
+    QPointer<QComboBox> FTargetComb;
+    int FTargetCombColumn = -1;
+    QString FSearchText;
+    TToolBtnList* FList = nullptr;
+    std::map<int, QStyledItemDelegate*> FEditorDelegates;
 };

@@ -360,3 +360,18 @@ bool PasteFieldCopied(const QString& f, TSyuSiIdo page, TDataStyle style, const 
         return true;
     }
 }
+
+bool MeisaiImeOpens(const QString& fieldName, bool textField, bool codeMode, bool otherFieldImeOpen)
+{
+    static const QStringList closed{"RECDATE", "KARICODE",  "KASICODE", "HimokuCode", "AiteCode",
+                                    "SelfCode", "ZEIATUKAI", "RESERVED", "PAYGETUDO"};
+    if (!textField || closed.contains(fieldName)) return false;
+    return !codeMode || otherFieldImeOpen;
+}
+
+std::optional<bool> MeisaiImeKeyState(quint32 nativeVirtualKey)
+{
+    if (nativeVirtualKey == 243) return true;
+    if (nativeVirtualKey == 244) return false;
+    return std::nullopt;
+}
