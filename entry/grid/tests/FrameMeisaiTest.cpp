@@ -4,6 +4,7 @@
 #include "MemWidthStore.h"
 
 #include "ClientDataSet.h"
+#include "CommonState.h"
 #include "DataGrid.h"
 #include "ExcelExport.h"
 #include "FieldDispInfo.h"
@@ -13,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QFrame>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -66,6 +69,45 @@ protected:
     }
     TToolBtnList m_list;
     MemWidthStore widths;
+};
+
+// An assistant that records what the grid asks of it.
+struct FakeSelecter : IMeisaiGridSelecter {
+    TAsistTextEvent asistText;
+    TSendDataEvent sendData;
+    QObject* searchSender = nullptr;
+    QString searchText, choiceName;
+    bool needAsist = false, himokuFromHinmei = false;
+    int assists = 0, fills = 0;
+    const TToolBtnRec* filledFor = nullptr;
+    QString filledWith;
+    QStringList candidates{QStringLiteral("食料品"), QStringLiteral("飲料")};
+    void ClearSelecterData() override {}
+    void UncheckAsist() override {}
+    bool CalendarShowing() const override { return false; }
+    void SetCalendarDate(const QDate&) override {}
+    void HideSelecter() override {}
+    void SetOnAsistText(TAsistTextEvent e) override { asistText = std::move(e); }
+    void SetOnSelecterSendData(TSendDataEvent e) override { sendData = std::move(e); }
+    TSelecterMode SelecterMode() const override { return smGrid; }
+    TKakiKata KakiKata() const override { return kkAuto; }
+    void SetToSearchText(QObject* sender, const QString& text) override
+    {
+        searchSender = sender;
+        searchText = text;
+    }
+    void SetNeedAsist(bool v) override { needAsist = v; }
+    void SetHimokuFromHinmei(bool v) override { himokuFromHinmei = v; }
+    void SetChoiceNameText(const QString& t) override { choiceName = t; }
+    void SelecterSet(const TToolBtnRec* entry, QStringList& items, const QString& text) override
+    {
+        ++fills;
+        filledFor = entry;
+        filledWith = text;
+        items = candidates;
+    }
+    std::optional<QStringList> CandidateNames() const override { return std::nullopt; }
+    void ActAsistExecute() override { ++assists; }
 };
 
 }  // namespace
@@ -355,4 +397,137 @@ TEST_F(FrameMeisaiFixture, PrepaidPutsTheDateIntoTheCardPanel)
     EXPECT_FALSE(f->AutoPay().isVisible());
     EXPECT_FALSE(f->HeaderEditor(THeaderEditor::PayDate)->isVisible());
     EXPECT_EQ(f->findChild<QLabel*>("LbReceiptDate")->text(), QStringLiteral("購入日"));
+}
+
+TEST_F(FrameMeisaiFixture, NameColumnsAreCombosAndTheInputMethodFollowsTheColumn)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}});
+    TToolBtnList list = expenseList();
+    list.push_back(entry("ShopName", "ShopName", "店名"));
+    auto f = frame(dsNormal, ssDeru, list);
+    TMyDBGrid& g = f->Grid();
+    const TDBGridColumn& code = *g.ColumnOfField("KARICODE");
+    EXPECT_TRUE(code.ComboEditor());
+    EXPECT_EQ(code.DropDownRows(), 20);
+    EXPECT_FALSE(code.DropDownButton());
+    EXPECT_FALSE(g.ColumnOfField("KINGAKU")->ComboEditor());
+    go(1);
+    g.SetSelectedIndex(1);
+    g.edit(g.currentIndex());
+    auto* combo = qobject_cast<QComboBox*>(g.InplaceEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->maxVisibleItems(), 20);
+    EXPECT_EQ(combo->count(), 0) << "no assistant: the list stays empty";
+    QTest::keyClick(combo, Qt::Key_Escape);
+
+    // Column by column: closed columns get Latin hints, open ones none; code
+    // mode closes the names unless the user opened the input method elsewhere.
+    struct Case {
+        const char* field;
+        bool codeMode, otherOpen;
+        Qt::InputMethodHints hints;
+    };
+    const Case cases[] = {
+        {"ShopName", false, false, Qt::ImhNone},     {"BIKOU", false, false, Qt::ImhNone},
+        {"KARICODE", false, true, Qt::ImhPreferLatin}, {"RECDATE", false, true, Qt::ImhPreferLatin},
+        {"ShopName", true, false, Qt::ImhPreferLatin}, {"ShopName", true, true, Qt::ImhNone},
+    };
+    for (const Case& c : cases) {
+        CommonState().SetOtherFieldImeOpen(c.otherOpen);
+        f->SetCodeMode(c.codeMode);
+        g.SetSelectedIndex(0);
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName() == QLatin1String(c.field)) g.SetSelectedIndex(i);
+        EXPECT_EQ(g.inputMethodHints(), c.hints) << c.field << c.codeMode << c.otherOpen;
+    }
+    // The input-method keys, where the platform reports them, switch the other-field state.
+    QKeyEvent off(QEvent::KeyRelease, 0, Qt::NoModifier, 0, 244, 0);
+    QCoreApplication::sendEvent(&g, &off);
+    EXPECT_FALSE(CommonState().OtherFieldImeOpen());
+    QKeyEvent on(QEvent::KeyRelease, 0, Qt::NoModifier, 0, 243, 0);
+    QCoreApplication::sendEvent(&g, &on);
+    EXPECT_TRUE(CommonState().OtherFieldImeOpen());
+    CommonState().SetOtherFieldImeOpen(false);
+}
+
+TEST_F(FrameMeisaiFixture, TheAssistantIsHookedAndGetsItsIdleWork)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}});
+    TToolBtnList list = expenseList();
+    list.push_back(entry("ShopName", "ShopName", "店名"));
+    auto f = frame(dsNormal, ssDeru, list);
+    TMyDBGrid& g = f->Grid();
+    FakeSelecter a;
+    f->SetTargetSelecter(&a);
+    ASSERT_TRUE(a.asistText && a.sendData);
+
+    // The assist text is the focused cell's value; an empty category asks for the item's name.
+    go(1);
+    g.SetSelectedIndex(2);
+    QString text;
+    a.asistText(&m_list[2], text);
+    EXPECT_EQ(text, QStringLiteral("500"));
+    TToolBtnRec himoku;
+    himoku.SelecterItem = siHimoku;
+    mod->MeisaiClt.Edit();
+    mod->MeisaiClt.FieldByName("HinmeiName").SetAsString(QStringLiteral("牛乳"));
+    g.SetSelectedIndex(4);  // the empty shop cell
+    text.clear();
+    a.asistText(&himoku, text);
+    EXPECT_EQ(text, QStringLiteral("牛乳"));
+    EXPECT_TRUE(a.himokuFromHinmei);
+    mod->MeisaiClt.Cancel();
+
+    // Assistant mode: typed text goes to the assistant at idle time.
+    auto typeInto = [&](int column, const char* keys) {
+        g.SetSelectedIndex(column);
+        g.edit(g.currentIndex());
+        auto* combo = qobject_cast<QComboBox*>(g.InplaceEditor());
+        EXPECT_NE(combo, nullptr);
+        if (combo) {
+            combo->lineEdit()->selectAll();  // typing replaces the cell's text
+            QTest::keyClicks(combo, keys);
+        }
+        return combo;
+    };
+    typeInto(4, " ab ");
+    EXPECT_TRUE(f->NeedSelecterSet());
+    zk::test::Spin(10);
+    EXPECT_FALSE(f->NeedSelecterSet());
+    EXPECT_EQ(a.searchText, QStringLiteral("ab"));
+    EXPECT_EQ(a.searchSender, &g);
+    EXPECT_TRUE(a.needAsist);
+    // Disconnecting cancels pending work.
+    a.searchText.clear();
+    QTest::keyClicks(g.InplaceEditor(), "c");
+    f->OffConnect();
+    zk::test::Spin(10);
+    EXPECT_TRUE(a.searchText.isEmpty());
+    EXPECT_TRUE(f->SearchText().isEmpty());
+    f->OnConnect();
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape);
+
+    // Own-list mode: the combo is filled from the assistant for its text.
+    f->SetAlwaysShowEditor(true);
+    EXPECT_FALSE(f->AssistantMode());
+    QComboBox* combo = typeInto(1, "x");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(f->NeedComboSet());
+    f->ApplicationIdle();
+    EXPECT_EQ(a.fills, 1);
+    EXPECT_EQ(a.filledFor, &m_list[1]);
+    EXPECT_EQ(a.filledWith, QStringLiteral("x"));
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("x"));
+    combo->hidePopup();
+    QTest::keyClick(combo, Qt::Key_Escape);
+
+    // Alt runs the assistant's assist action; unhooking clears its callbacks.
+    QTest::keyClick(&g, Qt::Key_Alt);
+    EXPECT_EQ(a.assists, 1);
+    f->SetTargetSelecter(nullptr);
+    EXPECT_FALSE(a.asistText);
+    EXPECT_FALSE(a.sendData);
 }
