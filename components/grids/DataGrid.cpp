@@ -937,6 +937,15 @@ void TMyDBGrid::SelectAllRows()
     tellSelectionChanged(m_selection.Count());
 }
 
+void TMyDBGrid::SelectRows(int first, int last)
+{
+    if (!linkActive() || m_model->rowCount() == 0) return;
+    first = std::clamp(first, 0, m_model->rowCount() - 1);
+    last = std::clamp(last, 0, m_model->rowCount() - 1);
+    m_selection.SelectRange(first, last);
+    tellSelectionChanged(m_selection.Count());
+}
+
 void TMyDBGrid::SelectionClear()
 {
     if (m_selection.IsEmpty()) return;

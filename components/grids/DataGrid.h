@@ -313,6 +313,8 @@ public:
     std::vector<zk::ds::TBookmark> SelectedBookmarks();
     // Selects every row on screen in place of the selection.
     void SelectAllRows();
+    // Adds the rows first .. last (either way round, clamped to the rows) to the selection.
+    void SelectRows(int first, int last);
     // Clears the selection and tells OnSelectionChanged when it held rows.
     void SelectionClear();
 

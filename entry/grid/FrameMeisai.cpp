@@ -10,6 +10,7 @@
 #include "DataUtility.h"
 #include "DataUtilityHoliday.h"
 #include "Field.h"
+#include "MainForm.h"
 #include "EditMod.h"
 #include "HimokuFieldLinks.h"
 #include "FormBase.h"
@@ -20,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
+#include <QMenu>
+#include <QToolButton>
 #include <QAbstractItemDelegate>
 #include <QLineEdit>
 #include <QEvent>
@@ -63,6 +66,7 @@ const ActionDef kActions[] = {
     {"ActMove", u"日付、費目修正モード", u"日付や費目を変更可能にします。", u"データセット", nullptr},
     {"ActTax", u"消費税", u"消費税", u"データセット", nullptr},
     {"ActShowSelecter", u"セレクタ", u"入力補助画面を表示します。", u"データセット", nullptr},
+    {"BtnNewReceipt", u"新規レシート", u"新規レシート", u"データセット", nullptr},
     {"ActRecCopy", u"行コピー", u"行コピー", u"レコード操作", "Ctrl+C"},
     {"ActRecCut", u"行切り取り", u"行切り取り", u"レコード操作", "Ctrl+X"},
     {"ActRecInsertPaste", u"この位置に挿入貼り付け", u"この位置に挿入貼り付け", u"レコード操作", "Ctrl+V"},
@@ -221,10 +225,31 @@ void TFrameMeisai::makeActions()
         addAction(a);
     }
     Action("ActMove")->setCheckable(true);
+    Action("BtnNewReceipt")->setVisible(false);
+    // The pop-up in its order; the bar's "操作" button drops it down.
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    for (const char* n : {"ActRecCut", "ActRecCopy", "ActRecInsertPaste", "ActRecAppendPaste", "ActRecMultiSelect",
+                          "ActSelectAll", "", "ActShiftUp", "ActShiftDown", "", "ActMove"}) {
+        if (!*n) FPopup->addSeparator();
+        else FPopup->addAction(Action(QString::fromLatin1(n)));
+    }
     // The bar in its order.
-    for (const char* n : {"ActShowSelecter", "DataSetApplyUpdates1", "DataSetPost1", "DataSetInsert1", "DataSetCancel1",
-                          "DataSetDelete1", "DataSetCancelUpdates1", "DataSetUndo1", "ActionJump"})
+    for (const char* n : {"ActShowSelecter", "BtnNewReceipt", "DataSetApplyUpdates1", "DataSetPost1", "DataSetInsert1",
+                          "DataSetCancel1", "DataSetDelete1", "DataSetCancelUpdates1", "DataSetUndo1", "ActionJump"})
         FBar->addAction(Action(QString::fromLatin1(n)));
+    auto* sousa = new QToolButton(FBar);
+    sousa->setObjectName(QStringLiteral("BarBtnSousa"));
+    sousa->setText(QStringLiteral("操作"));
+    sousa->setMenu(FPopup);
+    sousa->setPopupMode(QToolButton::InstantPopup);
+    FBar->addWidget(sousa);
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        commitEditor();  // the cell editor closes before the menu opens
+        UpdateLineCommands();
+        FPopup->popup(FGrid->viewport()->mapToGlobal(pos));
+    });
     auto on = [this](const char* n, std::function<void()> f) {
         connect(Action(QString::fromLatin1(n)), &QAction::triggered, this, [this, f] { guarded(f); });
     };
@@ -246,6 +271,19 @@ void TFrameMeisai::makeActions()
     on("ActRecAppendPaste", [this] { FCommands.Paste(true, pasteColumns()); });
     on("ActShiftUp", [this] {
         if (auto* f = FGrid->SelectedField()) FCommands.ShiftUp(f->FieldName());
+    });
+    on("ActSelectAll", [this] {
+        FGrid->SetMultiSelectMode(true);
+        FGrid->SelectRows(0, FGrid->Model().rowCount() - 1);
+        MeisaiSumShow();
+    });
+    on("ActionJump", [this] { JumpExecute(); });
+    on("ActMove", [this] { MoveExecute(); });
+    on("BtnNewReceipt", [this] {
+        if (OnNewReceipt) OnNewReceipt();
+    });
+    on("ActShowSelecter", [this] {
+        if (OnShowSelecter) OnShowSelecter();
     });
     on("ActShiftDown", [this] {
         if (auto* f = FGrid->SelectedField()) FCommands.ShiftDown(f->FieldName());
@@ -643,6 +681,8 @@ void TFrameMeisai::UpdateLineCommands()
     Action("DataSetInsert1")->setEnabled(s.SourceOpen && !s.DateLocked);
     Action("DataSetDelete1")->setEnabled(s.HasLine && !s.DateLocked && IsGridCanEdit());
     Action("ActionJump")->setEnabled(!modified && s.HasLine && FMod.MeisaiIsOtherMode());
+    Action("ActMove")->setEnabled(!s.DateLocked && FStyle == dsNormal && s.HasLine && (FMod.MoveMode() || !modified));
+    Action("ActMove")->setChecked(FMod.MoveMode());
 }
 
 bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
@@ -1108,4 +1148,58 @@ bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
     if (key == 18) return GridKeyAction(key, k->modifiers());
     commitEditor();
     return GridKeyAction(key, k->modifiers());
+}
+
+void TFrameMeisai::JumpExecute()
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active() || l.IsEmpty()) return;
+    const zk::ds::TField& origin = l.FieldByName(QStringLiteral("ORIGIN"));
+    if (origin.IsNull()) return;
+    const int page = origin.AsInteger();
+    if (page != ssIri && page != ssDeru && page != ssKouza) return;
+    const int no = l.FieldByName(QStringLiteral("DATANO")).AsInteger();
+    if (OnJump) OnJump(no);
+    else JumpToMeisai(no);
+}
+
+void TFrameMeisai::MoveExecute()
+{
+    QAction* act = Action("ActMove");
+    // A checkable action has already toggled when it runs.
+    if (FMod.MoveMode() && FMod.IsModified()) {
+        FCommands.Save(ApplyUpdateAction);
+        const bool still = FMod.IsModified();
+        FMod.SetMoveMode(still);
+        act->setChecked(still);
+        if (still) return;
+    } else {
+        FMod.SetMoveMode(act->isChecked());
+    }
+    if (FList && FHimokuEntry >= 0) SetHimokuColumnVisible(*FList, FHimokuEntry, FHimokuHasChildren);
+    if (OnNeedRepaint) OnNeedRepaint();
+}
+
+void TFrameMeisai::SetHimokuColumnVisible(TToolBtnList& inToolBtnList, int inIndex, bool inHasChildren)
+{
+    FHimokuEntry = inIndex;
+    FHimokuHasChildren = inHasChildren;
+    if (inIndex < 0 || inIndex >= int(inToolBtnList.size())) return;
+    const bool show = inHasChildren || FMod.MoveMode();
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        if (FGrid->Columns(i).Tag() != inIndex) continue;
+        FGrid->Columns(i).SetVisible(show);
+        const int b = FBands->BandOfColumn(i);
+        if (b >= 0) FBands->Band(b).Visible = show;
+    }
+    if (auto* a = qobject_cast<QAction*>(inToolBtnList[size_t(inIndex)].TargetToolBtn)) a->setVisible(show);
+    else if (auto* w = qobject_cast<QWidget*>(inToolBtnList[size_t(inIndex)].TargetToolBtn)) w->setVisible(show);
+    FBands->update();
+    const int c = FGrid->SelectedIndex();
+    if (c < 0 || !FGrid->Columns(c).Visible())
+        for (int i = 0; i < FGrid->ColumnCount(); ++i)
+            if (FGrid->Columns(i).Visible()) {
+                FGrid->SetSelectedIndex(i);
+                break;
+            }
 }

@@ -20,6 +20,7 @@
 
 class QAction;
 class QCheckBox;
+class QMenu;
 class QKeyEvent;
 class QComboBox;
 class QStyledItemDelegate;
@@ -107,6 +108,19 @@ public:
     // A header editor or a grid column was entered (sender, its field or null).
     std::function<void(QObject* sender, zk::ds::TField* field)> OnEnterField;
     std::function<void(QObject* sender)> OnDBEditClick;
+
+    // ---- jump, move mode, pop-up
+    // The current line's own screen (another page's or mode's line).
+    void JumpExecute();
+    // Switches the date-and-category move mode (saving first when it goes off).
+    void MoveExecute();
+    // The category column of an entry shown with children or in move mode; -1 does nothing.
+    void SetHimokuColumnVisible(TToolBtnList& inToolBtnList, int inIndex, bool inHasChildren);
+    QMenu& PopupMenu() { return *FPopup; }
+    // The line's screen; JumpToMeisai when not set.
+    std::function<void(int dataNo)> OnJump;
+    std::function<void()> OnNeedRepaint;
+    std::function<void()> OnShowSelecter;
 
     // ---- name columns, input method, assistant
     // Name, shop, person and memo columns leave the input method to the user.
@@ -215,5 +229,8 @@ private:
     int FTargetCombColumn = -1;
     QString FSearchText;
     TToolBtnList* FList = nullptr;
+    QMenu* FPopup = nullptr;
+    int FHimokuEntry = -1;
+    bool FHimokuHasChildren = false;
     std::map<int, QStyledItemDelegate*> FEditorDelegates;
 };

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QFrame>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -530,4 +531,62 @@ TEST_F(FrameMeisaiFixture, TheAssistantIsHookedAndGetsItsIdleWork)
     f->SetTargetSelecter(nullptr);
     EXPECT_FALSE(a.asistText);
     EXPECT_FALSE(a.sendData);
+}
+
+TEST_F(FrameMeisaiFixture, PopupJumpAndMoveMode)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kBank, kWages, 200000, dsNormal, ogIri}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+
+    QStringList popup;
+    for (QAction* a : f->PopupMenu().actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(popup, (QStringList{"ActRecCut", "ActRecCopy", "ActRecInsertPaste", "ActRecAppendPaste",
+                                  "ActRecMultiSelect", "ActSelectAll", "-", "ActShiftUp", "ActShiftDown", "-",
+                                  "ActMove"}));
+
+    // The jump goes only from another page's line, to that line's screen.
+    std::vector<int> jumped;
+    f->OnJump = [&](int no) { jumped.push_back(no); };
+    go(1);
+    f->UpdateLineCommands();
+    EXPECT_FALSE(f->Action("ActionJump")->isEnabled());
+    go(2);
+    f->UpdateLineCommands();
+    ASSERT_TRUE(f->Action("ActionJump")->isEnabled());
+    f->Action("ActionJump")->trigger();
+    EXPECT_EQ(jumped, std::vector<int>{2});
+
+    // Move mode: toggled while nothing is modified, and the category column
+    // of direct entry is shown only while it is on.
+    int repaints = 0;
+    f->OnNeedRepaint = [&] { ++repaints; };
+    f->SetHimokuColumnVisible(m_list, 1, false);
+    EXPECT_FALSE(f->Grid().Columns(1).Visible());
+    EXPECT_FALSE(f->BandHeader().Band(1).Visible);
+    go(1);
+    f->UpdateLineCommands();
+    ASSERT_TRUE(f->Action("ActMove")->isEnabled());
+    f->Action("ActMove")->trigger();
+    EXPECT_TRUE(mod->MoveMode());
+    EXPECT_TRUE(f->Grid().Columns(1).Visible());
+    f->Action("ActMove")->trigger();
+    EXPECT_FALSE(mod->MoveMode());
+    EXPECT_FALSE(f->Grid().Columns(1).Visible());
+    EXPECT_EQ(repaints, 2);
+    f->SetHimokuColumnVisible(m_list, 1, true);  // a category with children shows it anyway
+    EXPECT_TRUE(f->Grid().Columns(1).Visible());
+
+    // A modified module keeps the mode from being switched on.
+    mod->MeisaiClt.Edit();
+    mod->MeisaiClt.FieldByName("KINGAKU").SetValue(QVariant::fromValue(zk::Currency::fromInt(700)));
+    mod->MeisaiClt.Post();
+    ASSERT_TRUE(mod->IsModified());
+    f->UpdateLineCommands();
+    EXPECT_FALSE(f->Action("ActMove")->isEnabled());
+
+    // Select all takes every line into the selection.
+    f->Action("ActSelectAll")->trigger();
+    EXPECT_TRUE(f->Grid().MultiSelectMode());
+    EXPECT_EQ(f->Grid().SelectedRows().Count(), 2);
 }
