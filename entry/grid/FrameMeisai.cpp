@@ -549,6 +549,7 @@ IColumnWidthStore& TFrameMeisai::widthStore()
 void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
 {
     FBands->Reset();
+    FFrMeisai_Sub.Clear();
     for (size_t i = 0; i < FPlacement.Columns.size(); ++i) {
         const TMeisaiPlacedColumn& c = FPlacement.Columns[i];
         TDBGridColumn& col = FGrid->Columns(int(i));
@@ -557,6 +558,7 @@ void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
         b.Visible = true;
         b.Columns.push_back(int(i));
         if (inDataStyle != dsReserve) {
+            FFrMeisai_Sub.SetSlot(c.EntryIndex, c.Band, FMod.MeisaiClt.FindField(c.FieldName));
             b.Tag = c.EntryIndex;
             b.Alignment = c.RightAligned ? Qt::AlignRight : Qt::AlignLeft;
         }

@@ -4,6 +4,7 @@
 // its footer; the row commands as actions of two lists. The decisions live
 // in MeisaiGridRules and MeisaiLineCommands; this widget applies them.
 #include "DefineUnit.h"
+#include "FrameMeisaiSub.h"
 #include "MeisaiBandHeader.h"
 #include "MeisaiGridRules.h"
 #include "MeisaiGridSelecter.h"
@@ -154,6 +155,8 @@ public:
     // A band header was clicked (the remembered value of its entry goes into the line).
     std::function<void(int band)> OnBandHeaderClick;
 
+    TFrameMeisai_Sub& FrMeisaiSub() { return FFrMeisai_Sub; }
+
     TMyDBGrid& Grid() { return *FGrid; }
     QAction* Action(const QString& name) const;
     QLabel& FootSum() { return *FLbFootSum; }
@@ -198,6 +201,7 @@ private:
     TMeisaiLineCommands FCommands;
     TMeisaiZeiCalc FMeisaiZeiCalc;
     TMeisaiPlacement FPlacement;
+    TFrameMeisai_Sub FFrMeisai_Sub;
     TDataSource* FMeisaiSrc = nullptr;
     TMyDBGrid* FGrid = nullptr;
     TMeisaiBandHeader* FBands = nullptr;

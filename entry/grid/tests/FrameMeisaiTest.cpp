@@ -245,6 +245,11 @@ TEST_F(FrameMeisaiFixture, BandsFollowTheirColumnsAndWidthsAreKept)
         EXPECT_EQ(bands.BandWidth(b), g.Columns(b).Width());
         EXPECT_EQ(bands.BandRect(b).left() + bands.x(), g.ColumnX(b) + g.x());
     }
+    // The companion's slots name the band and the display field of each entry.
+    EXPECT_EQ(f->FrMeisaiSub().Slot(2).Band, 2);
+    EXPECT_EQ(f->FrMeisaiSub().Slot(2).DisplayField, mod->MeisaiClt.FindField("KINGAKU"));
+    EXPECT_EQ(f->FrMeisaiSub().EntryOfBand(3), 3);
+    EXPECT_EQ(f->FrMeisaiSub().Slot(4).Band, -1);
     EXPECT_EQ(bands.Band(2).Alignment, Qt::AlignRight);
     EXPECT_EQ(bands.Band(3).Alignment, Qt::AlignLeft);
 
@@ -297,6 +302,7 @@ TEST_F(FrameMeisaiFixture, BandsFollowTheirColumnsAndWidthsAreKept)
     // The reserve style puts every column into band 0, without band headers.
     f->PageVeiwSet(dsReserve, ssDeru, m_list, int(m_list.size()) - 1);
     EXPECT_EQ(bands.Band(0).Columns, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(f->FrMeisaiSub().Slot(0).Band, -1) << "the reserve style keeps no remembered values";
     EXPECT_FALSE(bands.Band(1).Visible);
     EXPECT_FALSE(bands.isVisible());
 }
@@ -589,4 +595,43 @@ TEST_F(FrameMeisaiFixture, PopupJumpAndMoveMode)
     f->Action("ActSelectAll")->trigger();
     EXPECT_TRUE(f->Grid().MultiSelectMode());
     EXPECT_EQ(f->Grid().SelectedRows().Count(), 2);
+}
+
+TEST_F(FrameMeisaiFixture, KeysInAnOpenEditor)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, 300}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    auto open = [&](int column) {
+        g.SetSelectedIndex(column);
+        g.edit(g.currentIndex());
+        zk::test::Spin(5);  // the editor's key handling is in place after the event loop ran
+        return g.InplaceEditor();
+    };
+    go(1);
+    QWidget* ed = open(3);
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClicks(ed, "abc");
+    // Right at the end of the text: the next cell; Left at its start: back.
+    QTest::keyClick(ed, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(g.SelectedIndex(), 2);
+    EXPECT_EQ(at("BIKOU").toString(), QStringLiteral("abc")) << "the typed text went in first";
+    // Enter takes the text and goes to the next line.
+    ed = open(3);
+    ASSERT_NE(ed, nullptr);
+    static_cast<QLineEdit*>(ed)->selectAll();
+    QTest::keyClicks(ed, "xyz");
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(mod->MeisaiClt.RecNo(), 2);
+    go(1);
+    EXPECT_EQ(at("BIKOU").toString(), QStringLiteral("xyz"));
+    // Insert in an editor inserts a line.
+    const int count = mod->MeisaiClt.RecordCount();
+    ed = open(3);
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClick(ed, Qt::Key_Insert);
+    EXPECT_EQ(mod->MeisaiClt.State(), zk::ds::TDataSetState::dsInsert);
+    mod->MeisaiClt.Cancel();
+    EXPECT_EQ(mod->MeisaiClt.RecordCount(), count);
 }
