@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "Query.h"
 #include "Tree.h"
+#include "FrameMonthKouzaHyou.h"
 #include "YosanWarn.h"
 
 #include <QEvent>
@@ -61,6 +62,7 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->SetIndentOffset(2);
     FHyou->SetAllowEdit(false);
     FHyou->SetUseOldData(true);
+    FHyou->SetStack(inSyuSiIdo == ssKouza);
     FHyou->setToolTip(QStringLiteral("表をクリックすると明細が右に表示されます。"));
     FHyou->installEventFilter(this);
     SetGridColorScheme(*FHyou, 1, true);
@@ -70,9 +72,17 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->MakeSetCellColor();
     FHyou->OnDrawColor = [this](int c, int r, TGridDrawState st, TColor& font, TColor& pen, TColor& brush,
                                 TColor& brushEnd) { HyouDrawColor(c, r, st, font, pen, brush, brushEnd); };
-    FHyou->OnGetText2 = [this](TCurrencyGrid&, int c, int r, QString& text) { text = HyouGetText2(c, r); };
-    FHyou->OnDrawText = [this](QPainter&, int c, int r, const QRect&, TGridDrawState, QString&, TCellFont& f,
-                               bool&) { HyouDrawText(c, r, f); };
+    FHyou->OnGetText2 = [this](TCurrencyGrid&, int c, int r, QString& text) {
+        if (r == FDateRow) text = HyouGetText2(c, r);
+    };
+    FHyou->OnDrawTextRect = [this](TCurrencyGrid&, int c, int r, QRect& rect, int& flags) {
+        GetHyouTextFormat(c, r, rect, flags);
+    };
+    FHyou->OnDrawText = [this](QPainter& p, int c, int r, const QRect& rect, TGridDrawState, QString& text,
+                               TCellFont& f, bool& done) {
+        HyouDrawText(c, r, f);
+        done = DrawNameCell(p, c, r, rect, text, f);
+    };
     // A category rebuild drops the rows' nodes: bind the rows again to the
     // new tree and refill them from the last query.
     FHyou->OnBindRows = [this](TExpandCurrencyGrid&) {
@@ -113,9 +123,28 @@ void TFrameMonthHyou::FramePaint()
     FHimokuCol = 0;
     FDateRow = 0;
     FScheduleRow = 1;
-    FALLGoukeiRow = 2;
-    FSumCol = 1;
-    FYosanRituCol = FShowYosanRitu ? 2 : -1;
+    if (FSyuSiIdo == ssKouza) {
+        FSumCol = 2;
+        FYosanRituCol = -1;
+        FALLGoukeiRow = KouzaOnly() ? -1 : 2;
+    } else {
+        FALLGoukeiRow = 2;
+        FSumCol = 1;
+        FYosanRituCol = FShowYosanRitu ? 2 : -1;
+    }
+}
+
+bool TFrameMonthHyou::KouzaOnly() const { return FSyuSiIdo == ssKouza && FMod && FMod->ShowKouzaOnly(); }
+
+TNode* TFrameMonthHyou::RowNodeAt(int row) const { return nodeOf(*FHyou, row); }
+
+int TFrameMonthHyou::NodeKind(const TNode* n) { return kindOf(n); }
+
+void TFrameMonthHyou::GetHyouTextFormat(int, int, QRect&, int&) {}
+
+bool TFrameMonthHyou::DrawNameCell(QPainter&, int, int, const QRect&, const QString&, const TCellFont&)
+{
+    return false;
 }
 
 int TFrameMonthHyou::RowOfNode(const TNode* inNode) const
@@ -150,6 +179,7 @@ bool TFrameMonthHyou::IsWarned(int code) const
 void TFrameMonthHyou::LayoutRows(TNode* findNode, int* foundRow)
 {
     TTree* tree = FMod ? FMod->SyuSiIdoHimokuTree() : nullptr;
+    FHyou->SetFixedRows(KouzaOnly() ? 3 : 4);
     FHyou->SetColCount(FHyouDays + FixedColCount());
     FHyou->SetFixedCols(FixedColCount());
     if (tree)
@@ -236,7 +266,18 @@ void TFrameMonthHyou::SetTexts()
         FHyou->SetCells(FHimokuCol, FALLGoukeiRow, label);
         FHyou->SetAlignment(FHimokuCol, FALLGoukeiRow, taCenter);
     }
-    FHyou->SetCells(FSumCol, FDateRow, QStringLiteral("費目合計"));
+    if (FSyuSiIdo == ssKouza) {
+        // Two layers only where an account's debits and credits stand.
+        for (int r = 0; r < FixedRowCount(); ++r) FHyou->SetRowStack(r, r == FALLGoukeiRow);
+        if (KouzaOnly()) FHyou->SetRowStack(FixedRowCount() - 1, false);
+        FHyou->SetCells(FHimokuCol, FDateRow, KouzaOnly() ? QString() : QStringLiteral("月度末残"));
+        FHyou->SetAlignment(FHimokuCol, FDateRow, taCenter);
+        FHyou->SetCells(1, FDateRow, QStringLiteral("月増減"));
+        FHyou->SetAlignment(1, FDateRow, taCenter);
+        FHyou->SetCells(FSumCol, FDateRow, QStringLiteral("月収支"));
+    } else {
+        FHyou->SetCells(FSumCol, FDateRow, QStringLiteral("費目合計"));
+    }
     FHyou->SetAlignment(FSumCol, FDateRow, taCenter);
     if (FYosanRituCol >= 0) {
         FHyou->SetCells(FYosanRituCol, FDateRow, QStringLiteral("％"));
@@ -711,5 +752,6 @@ bool TFrameMonthHyou::eventFilter(QObject* watched, QEvent* event)
 TFrameMonthHyou* TFrameMonthHyou::CreateFrameHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo,
                                                   TMeisaiDatMod* inMeisaiDatMod)
 {
-    return new TFrameMonthHyou(AOwner, inSyuSiIdo, inMeisaiDatMod);
+    if (inSyuSiIdo == ssIri || inSyuSiIdo == ssDeru) return new TFrameMonthHyou(AOwner, inSyuSiIdo, inMeisaiDatMod);
+    return new TFrameMonthKouzaHyou(AOwner, inMeisaiDatMod);
 }

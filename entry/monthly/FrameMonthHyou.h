@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
 class QSlider;
 class TMeisaiDatMod;
 class TNode;
@@ -127,6 +128,9 @@ public:
     QString HyouGetText2(int ACol, int ARow) const;
     void HyouDrawText(int ACol, int ARow, TCellFont& Font) const;
     const TDateInfo* DateInfoOfCol(int col) const;
+    // Text placement flags (Qt::Alignment and text flags) of a drawn piece of
+    // a cell; nothing changes here.
+    virtual void GetHyouTextFormat(int ACol, int ARow, QRect& ARect, int& AFormat);
 
 protected:
     struct TSumRow {
@@ -138,6 +142,12 @@ protected:
     virtual void DoClientDataSetToHyou() {}
     virtual void HyouKeisan(bool inChangedOnly);
     virtual void FramePaint();
+    // Draws a category cell that holds more than its name; false: the grid draws it.
+    virtual bool DrawNameCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text,
+                              const TCellFont& font);
+    TNode* RowNodeAt(int row) const;
+    static int NodeKind(const TNode* n);
+    bool KouzaOnly() const;
     int FixedColCount() const { return FYosanRituCol >= 0 ? 3 : (FSyuSiIdo == ssKouza ? 3 : 2); }
     int FixedRowCount() const { return FHyou->FixedRows(); }
     void LayoutRows(TNode* findNode, int* foundRow);
@@ -155,6 +165,7 @@ protected:
         QDate RecDate;
         int Code;
         zk::Currency Kingaku;
+        int Code2 = 0;  // the credit code, on the account page
     };
     std::vector<TResultRow> FLastResult;
 
