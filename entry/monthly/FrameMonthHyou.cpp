@@ -1,6 +1,9 @@
 #include "FrameMonthHyou.h"
 
 #include "CurrencyGridCommon.h"
+#include "CurrencyGridExcelExport.h"
+#include "CurrencyGridView.h"
+#include "FormatSettings.h"
 #include "DatMod.h"
 #include "GridColorSet.h"
 #include "DataUtility.h"
@@ -641,28 +644,70 @@ QString TFrameMonthHyou::HyouGetText2(int ACol, int ARow) const
     return QLocale(QLocale::Japanese).toString(info->RecDate, QStringLiteral("ddd"));
 }
 
-void TFrameMonthHyou::HyouDrawText(int ACol, int ARow, TCellFont& Font) const
+bool TFrameMonthHyou::CellFontColor(int ACol, int ARow, TColor& outColor) const
 {
     const TGridColorSet& set = FHyou->GridlColor();
     if (ARow == FDateRow) {
-        if (const TDateInfo* info = DateInfoOfCol(ACol)) {
-            const int dow = info->RecDate.dayOfWeek();
-            TColor c = GridColor(set, GridColorRole::FixFont);
-            if (info->HoliDay || info->CloseDay || dow == 7)
-                c = 0x0000FF;
-            else if (dow == 6)
-                c = 0xFF0000;
-            Font.Color = ToQColor(c);
-        }
-    } else if (ARow == FScheduleRow && ACol >= FixedColCount()) {
+        const TDateInfo* info = DateInfoOfCol(ACol);
+        if (!info) return false;
+        const int dow = info->RecDate.dayOfWeek();
+        outColor = (info->HoliDay || info->CloseDay || dow == 7) ? TColor(0x0000FF)
+                   : dow == 6                                    ? TColor(0xFF0000)
+                                                                 : GridColor(set, GridColorRole::FixFont);
+        return true;
+    }
+    if (ARow == FScheduleRow && ACol >= FixedColCount()) {
         const int mark = FHyou->Objects(ACol, ARow).toInt();
-        Font.Color = ToQColor(MarkLevelColor[size_t(std::clamp(mark, 0, 3))]);
-        if (FHyou->Cells(ACol, ARow).size() >= 6) Font.Font.setPointSizeF(Font.Font.pointSizeF() - 1);
-    } else if (ACol == FYosanRituCol && ARow >= FALLGoukeiRow) {
+        outColor = MarkLevelColor[size_t(std::clamp(mark, 0, 3))];
+        return true;
+    }
+    if (ACol == FYosanRituCol && FYosanRituCol >= 0 && ARow >= FALLGoukeiRow) {
         const THimokuData* d = dataOf(nodeOf(*FHyou, ARow));
         const bool warned = ARow == FALLGoukeiRow || (d && d->YosanWarn);
-        Font.Color = ToQColor(warned ? GridColor(set, GridColorRole::Font) : TColor(8421504));
+        outColor = warned ? GridColor(set, GridColorRole::Font) : TColor(8421504);
+        return true;
     }
+    return false;
+}
+
+void TFrameMonthHyou::HyouDrawText(int ACol, int ARow, TCellFont& Font) const
+{
+    TColor c = 0;
+    if (!CellFontColor(ACol, ARow, c)) return;
+    Font.Color = ToQColor(c);
+    if (ARow == FScheduleRow && FHyou->Cells(ACol, ARow).size() >= 6)
+        Font.Font.setPointSizeF(Font.Font.pointSizeF() - 1);
+}
+
+QString TFrameMonthHyou::ExcelHyouExecute(const QString& fileName)
+{
+    TCurrencyGridView view(*FHyou);
+    TCurrencyGridExcelExport x;
+    x.SetSheetName(FSyuSiIdo == ssIri    ? QStringLiteral("収入の月間集計表")
+                   : FSyuSiIdo == ssDeru ? QStringLiteral("支出の月間集計表")
+                                         : QStringLiteral("口座の月間集計表"));
+    if (!fileName.isEmpty()) x.SetFileName(fileName);
+    x.SetGrid(1, &view);
+    x.SetFixedColor(1, FHyou->FixedColor());
+    x.SetRowOddColor(1, FHyou->RowOddColor());
+    x.SetRowEvenColor(1, FHyou->RowEvenColor());
+    x.SetHeader(FGetudoDispStr + FSimeBiDispStr);
+    x.SetDecimal(FormatSettings().CurrencyDecimals == 2);
+    x.OnGetCellColor = [this](TCurrencyGridExcelExport&, const ICurrencyGridView&, int col, int row, TColor& font,
+                              TColor&) {
+        TColor c = 0;
+        font = CellFontColor(col, row, c) ? c : GridColor(FHyou->GridlColor(), GridColorRole::Font);
+    };
+    x.OnGetCellStyle = [this](TCurrencyGridExcelExport&, const ICurrencyGridView&, int col, int row,
+                              TFontStyles& styles, int& indent, TValueType&) {
+        const auto node = FHyou->RowNode(row);
+        if (!node) return;
+        const int kind = node->NodeType();
+        if (kind != 0 && kind != 60) styles |= fsBold;
+        if (col == FHimokuCol) indent = node->Level();
+    };
+    x.ExportExecute();
+    return x.WrittenFileName();
 }
 
 bool TFrameMonthHyou::HyouCheckSelect(int ACol, int ARow)

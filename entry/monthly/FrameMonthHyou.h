@@ -110,6 +110,12 @@ public:
     zk::Currency CellKariData() const;
     zk::Currency CellKasiData() const;
     void OnSchduleSdsChange(QObject* Sender, const QString& Text, TMarkLevel MarkLevel);
+    // The table to a spreadsheet, opened with the desktop's program; the file
+    // written (a new one in the export folder without a name).
+    QString ExcelHyouExecute(const QString& fileName = QString());
+    // The font colour of a date, schedule or ratio cell as drawn and exported;
+    // false for other cells.
+    bool CellFontColor(int ACol, int ARow, TColor& outColor) const;
 
     // The selection test and the choice (the grid calls them; screens and
     // tests may too).
