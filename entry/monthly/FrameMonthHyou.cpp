@@ -3,7 +3,9 @@
 #include "CurrencyGridCommon.h"
 #include "CurrencyGridExcelExport.h"
 #include "CurrencyGridView.h"
+#include "FormBase.h"
 #include "FormatSettings.h"
+#include "MyRegistryIniFile.h"
 #include "DatMod.h"
 #include "GridColorSet.h"
 #include "DataUtility.h"
@@ -19,6 +21,7 @@
 #include "YosanWarn.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QSlider>
@@ -102,6 +105,7 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->OnExpandChanging = [this](int, int, IGridRowNode*, bool& allow) { allow = HyouExpandChanging(); };
     FHyou->OnExpandChange = [this](int, int, IGridRowNode* n) { HyouExpandChange(THimokuGridRows::NodeOf(n)); };
     FHyou->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { HyouKeyDown(key); };
+    FHyou->OnChangeSize = [this] { HyouChangeSize(); };
 
     FTrackBarDate = new QSlider(Qt::Horizontal, this);
     FTrackBarDate->setTickPosition(QSlider::NoTicks);
@@ -792,6 +796,76 @@ bool TFrameMonthHyou::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+const QString kDefaultColWidth = QStringLiteral("HyouDefaultColWidth");
+const QString kDefaultRowHeight = QStringLiteral("HyouDefaultRowHeight");
+QString colKey(int i) { return QStringLiteral("HyouColWidth%1").arg(i); }
+QString rowKey(int i) { return QStringLiteral("HyouRowHeight%1").arg(i); }
+int roundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
+
+}  // namespace
+
+void TFrameMonthHyou::DoSetSizeByFont()
+{
+    const QFontMetrics fm(FHyou->font());
+    const int imageWidth = FHyou->HasImages() ? FHyou->Images().first().width() : 0;
+    const int unit = roundHalfAway(fm.height() * 1.5);
+    const int tenDigits = fm.horizontalAdvance(QStringLiteral("1234567890"));
+    FHyou->SetDefaultColWidth(fm.horizontalAdvance(QStringLiteral("123456789")) + 2);
+    FHyou->SetDefaultRowHeight(FSyuSiIdo == ssKouza ? 2 * unit : unit);
+    FHyou->SetColWidths(FHimokuCol, fm.horizontalAdvance(QStringLiteral("水道、光熱費費")) + imageWidth);
+    FHyou->SetColWidths(1, tenDigits);
+    if (FSyuSiIdo == ssKouza)
+        FHyou->SetColWidths(2, tenDigits);
+    else if (FYosanRituCol == 2)
+        FHyou->SetColWidths(2, fm.horizontalAdvance(QStringLiteral("1234")));
+    for (int r = 0; r < FixedRowCount(); ++r) FHyou->SetRowHeights(r, FHyou->DefaultRowHeight());
+    FHyou->SetRowHeights(FDateRow, roundHalfAway(unit * 1.8));
+    FHyou->SetRowHeights(FScheduleRow, unit + 2);
+    SaveSize();
+}
+
+void TFrameMonthHyou::SaveSize()
+{
+    TMyRegistryIniFile& s = TCommonForm::FormSettings();
+    const int firstDay = FixedColCount();
+    const int firstRow = FixedRowCount();
+    s.WriteInteger(FIniSection, kDefaultColWidth,
+                   firstDay < FHyou->ColCount() ? FHyou->ColWidths(firstDay) : FHyou->DefaultColWidth());
+    s.WriteInteger(FIniSection, kDefaultRowHeight,
+                   firstRow < FHyou->RowCount() ? FHyou->RowHeights(firstRow) : FHyou->DefaultRowHeight());
+    for (int i = 0; i < FHyou->FixedCols(); ++i) s.WriteInteger(FIniSection, colKey(i), FHyou->ColWidths(i));
+    for (int i = 0; i < FHyou->FixedRows(); ++i) s.WriteInteger(FIniSection, rowKey(i), FHyou->RowHeights(i));
+}
+
+void TFrameMonthHyou::HyouChangeSize() { SaveSize(); }
+
+void TFrameMonthHyou::LoadSize()
+{
+    TMyRegistryIniFile& s = TCommonForm::FormSettings();
+    const int minHeight = QFontMetrics(FHyou->font()).height();
+    const int minDefaultHeight = FSyuSiIdo == ssKouza ? 2 * minHeight : minHeight;
+    const int firstDay = FixedColCount();
+    const int firstRow = FixedRowCount();
+    const int colWidth = std::max(20, s.ReadInteger(FIniSection, kDefaultColWidth,
+                                                    firstDay < FHyou->ColCount() ? FHyou->ColWidths(firstDay)
+                                                                                 : FHyou->DefaultColWidth()));
+    const int rowHeight =
+        std::max(minDefaultHeight, s.ReadInteger(FIniSection, kDefaultRowHeight,
+                                                 firstRow < FHyou->RowCount() ? FHyou->RowHeights(firstRow)
+                                                                              : FHyou->DefaultRowHeight()));
+    std::vector<int> widths, heights;
+    for (int i = 0; i < FHyou->FixedCols(); ++i)
+        widths.push_back(std::max(20, s.ReadInteger(FIniSection, colKey(i), FHyou->ColWidths(i))));
+    for (int i = 0; i < FHyou->FixedRows(); ++i)
+        heights.push_back(std::max(minHeight, s.ReadInteger(FIniSection, rowKey(i), FHyou->RowHeights(i))));
+    FHyou->SetDefaultColWidth(colWidth);
+    FHyou->SetDefaultRowHeight(rowHeight);
+    for (int i = 0; i < int(widths.size()); ++i) FHyou->SetColWidths(i, widths[size_t(i)]);
+    for (int i = 0; i < int(heights.size()); ++i) FHyou->SetRowHeights(i, heights[size_t(i)]);
 }
 
 TFrameMonthHyou* TFrameMonthHyou::CreateFrameHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo,

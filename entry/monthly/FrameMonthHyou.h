@@ -113,6 +113,12 @@ public:
     // The table to a spreadsheet, opened with the desktop's program; the file
     // written (a new one in the export folder without a name).
     QString ExcelHyouExecute(const QString& fileName = QString());
+    // The layout from the grid's font, then stored under IniSection.
+    void DoSetSizeByFont();
+    // The stored layout, the current sizes as defaults, within lower bounds.
+    void LoadSize();
+    // After the user resized a column or row: the layout is stored.
+    void HyouChangeSize();
     // The font colour of a date, schedule or ratio cell as drawn and exported;
     // false for other cells.
     bool CellFontColor(int ACol, int ARow, TColor& outColor) const;
@@ -160,6 +166,7 @@ protected:
     void LoadBudgets();
     void LoadSchedule();
     void LoadDayInfo();
+    void SaveSize();
     void SetTexts();
     std::vector<TSumRow> TreeRows() const;
     bool RowHolds(const THimokuData* rowData, int code) const;
