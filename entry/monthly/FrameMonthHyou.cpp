@@ -16,6 +16,7 @@
 #include "ColorUtils.h"
 #include "Prompt.h"
 #include "Query.h"
+#include "Transaction.h"
 #include "Tree.h"
 #include "FrameMonthKouzaHyou.h"
 #include "YosanWarn.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -209,6 +212,20 @@ void TFrameMonthHyou::NormalHyouSet(const QDate& inDate, const QDate& inStartDat
     FEndDate = inEndDate;
     FHyouDays = int(inStartDate.daysTo(inEndDate)) + 1;
     FramePaint();
+    // A month change reads the budgets, the sums and the schedule in one
+    // read-only transaction: each transaction start costs a header write.
+    std::unique_ptr<zk::db::Transaction> reads;
+    if (inAskNewRange && FMod) {
+        reads = std::make_unique<zk::db::Transaction>(
+            FMod->DatMod().MainConnection(),
+            zk::db::TransactionOptions{zk::db::Isolation::ReadCommitted, true, 0, true});
+        reads->start();
+    }
+    struct TForget {
+        zk::db::Transaction*& Reads;
+        ~TForget() { Reads = nullptr; }
+    } forget{FReads};
+    FReads = reads.get();
     if (inAskNewRange && FMod)
         CalcYosanWarnExecute(quint16(FMod->CurrentNendo()), quint16(FMod->CurrentGetudo()), FMod->SimebiShift());
 
@@ -234,6 +251,8 @@ void TFrameMonthHyou::NormalHyouSet(const QDate& inDate, const QDate& inStartDat
         row = (notedRow >= 0 && nodeOf(*FHyou, notedRow) == inNode) ? notedRow : RowOfNode(inNode);
     }
 
+    if (reads) reads->commit();
+    FReads = nullptr;
     if (row < 0 && inNode) {
         // The nearest shown ancestor.
         for (TNode* n = inNode->Parent(); n && row < 0; n = n->Parent()) row = RowOfNode(n);
@@ -322,7 +341,7 @@ void TFrameMonthHyou::LoadSchedule()
         FHyou->SetObjects(c, FScheduleRow, QVariant());
     }
     if (!FMod) return;
-    zk::db::Query q(FMod->DatMod().MainConnection());
+    zk::db::Query q(FMod->DatMod().MainConnection(), FReads);
     q.setSql(QStringLiteral("SELECT RECDATE,TITLE,MARK FROM SCHEDULE"
                             " WHERE RECDATE BETWEEN :DateFrom AND :DateTo AND DELETED = False"));
     q.param(QStringLiteral("DateFrom")).setDate(FStartDate);
@@ -337,38 +356,43 @@ void TFrameMonthHyou::LoadSchedule()
     }
 }
 
+void TFrameMonthHyou::BindHyouSql(zk::db::Query& q, TSyuSiIdo inSyuSiIdo, bool inTokubetuShow,
+                                  bool inIncludeReseved, const QDate& inStartDate, const QDate& inEndDate)
+{
+    const QString code = inSyuSiIdo == ssIri ? QStringLiteral("KASICODE") : QStringLiteral("KARICODE");
+    QStringList sql;
+    sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
+        << "     SIWAKE S" << "          INNER JOIN HIMOKU H" << "            ON H.CODE = S." + code
+        << "           AND H.BUNRUI = :BUNRUI";
+    if (!inTokubetuShow) sql << "           AND H.TOKUBETU = False";
+    sql << "WHERE" << "     S.RECDATE >= :StartDate" << " AND S.RECDATE <= :EndDate";
+    if (!inIncludeReseved) sql << " AND S.RESERVED = False";
+    sql << " AND S.DELETED = False" << "GROUP BY" << "     S.RECDATE" << "   , " + code << "UNION ALL";
+    sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
+        << "     SIWAKE S" << "          INNER JOIN HIMOKU HS" << "            ON HS.CODE = S." + code
+        << "           AND HS.BUNRUI > :BUNRUI2" << "           AND HS.SYUSIHANDLE = True" << "WHERE"
+        << "     S.RECDATE >= :StartDate2" << " AND S.RECDATE <= :EndDate2" << " AND S.DELETED = False";
+    if (!inIncludeReseved) sql << " AND S.RESERVED = False";
+    sql << "GROUP BY" << "     S.RECDATE" << "   , " + code;
+    q.setSql(sql.join(u'\n'));
+    q.param(QStringLiteral("BUNRUI")).setInt(inSyuSiIdo == ssIri ? 1 : 2);
+    q.param(QStringLiteral("StartDate")).setDate(inStartDate);
+    q.param(QStringLiteral("EndDate")).setDate(inEndDate);
+    q.param(QStringLiteral("BUNRUI2")).setInt(2);
+    q.param(QStringLiteral("StartDate2")).setDate(inStartDate);
+    q.param(QStringLiteral("EndDate2")).setDate(inEndDate);
+}
+
 void TFrameMonthHyou::SqlDataToHyou(int /*inRowOffset*/, bool inOpen)
 {
     if (inOpen && FMod) {
-        const QString code = FSyuSiIdo == ssIri ? QStringLiteral("KASICODE") : QStringLiteral("KARICODE");
-        QStringList sql;
-        sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
-            << "     SIWAKE S" << "          INNER JOIN HIMOKU H" << "            ON H.CODE = S." + code
-            << "           AND H.BUNRUI = :BUNRUI";
-        if (!FTokubetuShow) sql << "           AND H.TOKUBETU = False";
-        sql << "WHERE" << "     S.RECDATE >= :StartDate" << " AND S.RECDATE <= :EndDate";
-        if (!FIncludeReseved) sql << " AND S.RESERVED = False";
-        sql << " AND S.DELETED = False" << "GROUP BY" << "     S.RECDATE" << "   , " + code << "UNION ALL";
-        sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
-            << "     SIWAKE S" << "          INNER JOIN HIMOKU HS" << "            ON HS.CODE = S." + code
-            << "           AND HS.BUNRUI > :BUNRUI2" << "           AND HS.SYUSIHANDLE = True" << "WHERE"
-            << "     S.RECDATE >= :StartDate2" << " AND S.RECDATE <= :EndDate2" << " AND S.DELETED = False";
-        if (!FIncludeReseved) sql << " AND S.RESERVED = False";
-        sql << "GROUP BY" << "     S.RECDATE" << "   , " + code;
-        zk::db::Query q(FMod->DatMod().MainConnection());
-        q.setSql(sql.join(u'\n'));
-        q.param(QStringLiteral("BUNRUI")).setInt(FSyuSiIdo == ssIri ? 1 : 2);
-        q.param(QStringLiteral("StartDate")).setDate(FStartDate);
-        q.param(QStringLiteral("EndDate")).setDate(FEndDate);
-        q.param(QStringLiteral("BUNRUI2")).setInt(2);
-        q.param(QStringLiteral("StartDate2")).setDate(FStartDate);
-        q.param(QStringLiteral("EndDate2")).setDate(FEndDate);
+        zk::db::Query q(FMod->DatMod().MainConnection(), FReads);
+        BindHyouSql(q, FSyuSiIdo, FTokubetuShow, FIncludeReseved, FStartDate, FEndDate);
         std::vector<TResultRow> rows;
         q.open();
         while (q.next()) rows.push_back({q.field(0).asDate(), q.field(1).asInt(), q.field(2).asCurrency()});
         FLastResult = std::move(rows);
     }
-
     // Old values from the sum column and the total row on start empty.
     const int startRow = FALLGoukeiRow >= 0 ? FALLGoukeiRow : FixedRowCount() - 1;
     for (int r = startRow; r < FHyou->RowCount(); ++r)
@@ -377,30 +401,39 @@ void TFrameMonthHyou::SqlDataToHyou(int /*inRowOffset*/, bool inOpen)
     for (auto& y : FYosanGakuArray) y.OldWarnJisseki = zk::Currency();
 
     const std::vector<TSumRow> rows = TreeRows();
-    int lastCode = -1;
-    PHimokuData lastData = nullptr;
-    for (const TResultRow& res : FLastResult) {
-        if (res.Code != lastCode) {
-            lastCode = res.Code;
-            if (!TryGetHimokuData(res.Code, lastData)) lastData = nullptr;
+    // Per category: its dictionary entry and the rows that hold it, found once.
+    struct THolders {
+        PHimokuData Data = nullptr;
+        std::vector<int> Rows;
+    };
+    std::unordered_map<int, THolders> holders;
+    auto holdersOf = [&](int code) -> const THolders& {
+        auto [it, added] = holders.try_emplace(code);
+        if (added) {
+            if (!TryGetHimokuData(code, it->second.Data)) it->second.Data = nullptr;
+            if (it->second.Data)
+                for (const TSumRow& sr : rows)
+                    if (RowHolds(sr.Data, code)) it->second.Rows.push_back(sr.Row);
         }
-        if (!lastData) continue;  // a category no longer in the dictionary
+        return it->second;
+    };
+    const int total = FALLGoukeiRow;
+    auto add = [this](int col, int row, zk::Currency v) { FHyou->SetOldData(col, row, FHyou->GetOldData(col, row) + v); };
+    for (const TResultRow& res : FLastResult) {
+        const THolders& h = holdersOf(res.Code);
+        if (!h.Data) continue;  // a category no longer in the dictionary
         const int col = DayCol(res.RecDate);
-        if (col < FixedColCount() || col >= FHyou->ColCount()) continue;
-        bool first = true;
-        for (const TSumRow& sr : rows) {
-            if (!RowHolds(sr.Data, res.Code)) continue;
-            FHyou->SetOldData(col, sr.Row, FHyou->GetOldData(col, sr.Row) + res.Kingaku);
-            FHyou->SetOldData(FSumCol, sr.Row, FHyou->GetOldData(FSumCol, sr.Row) + res.Kingaku);
-            if (first && FALLGoukeiRow >= 0) {
-                FHyou->SetOldData(col, FALLGoukeiRow, FHyou->GetOldData(col, FALLGoukeiRow) + res.Kingaku);
-                FHyou->SetOldData(FSumCol, FALLGoukeiRow, FHyou->GetOldData(FSumCol, FALLGoukeiRow) + res.Kingaku);
-            }
-            if (lastData->YosanWarn) {
-                FYosanGakuArray[size_t(sr.Row)].OldWarnJisseki += res.Kingaku;
-                if (first && FALLGoukeiRow >= 0) FYosanGakuArray[size_t(FALLGoukeiRow)].OldWarnJisseki += res.Kingaku;
-            }
-            first = false;
+        if (col < FixedColCount() || col >= FHyou->ColCount() || h.Rows.empty()) continue;
+        for (int row : h.Rows) {
+            add(col, row, res.Kingaku);
+            add(FSumCol, row, res.Kingaku);
+            if (h.Data->YosanWarn) FYosanGakuArray[size_t(row)].OldWarnJisseki += res.Kingaku;
+        }
+        // The total row counts a line once, however many groups hold it.
+        if (total >= 0) {
+            add(col, total, res.Kingaku);
+            add(FSumCol, total, res.Kingaku);
+            if (h.Data->YosanWarn) FYosanGakuArray[size_t(total)].OldWarnJisseki += res.Kingaku;
         }
     }
     FHyou->CopyOldToNew(FSumCol, startRow);
@@ -572,7 +605,7 @@ void TFrameMonthHyou::Clear()
 
 void TFrameMonthHyou::CalcYosanWarnExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift)
 {
-    if (FYosanWarn) FYosanWarn->CalcExecute(inNendo, inGatudo, inGetudoShift);
+    if (FYosanWarn) FYosanWarn->CalcExecute(inNendo, inGatudo, inGetudoShift, FReads);
 }
 
 zk::Currency TFrameMonthHyou::CellData() const

@@ -19,6 +19,10 @@ class QSlider;
 class TMeisaiDatMod;
 class TNode;
 class TYosanWarn;
+namespace zk::db {
+class Query;
+class Transaction;
+}
 
 struct TDateInfo {
     QDate RecDate;
@@ -94,6 +98,10 @@ public:
     // The row whose node is inNode, -1 without one.
     int RowOfNode(const TNode* inNode) const;
 
+    // The day sums of a month's categories of the income or expense page,
+    // with every value bound.
+    static void BindHyouSql(zk::db::Query& q, TSyuSiIdo inSyuSiIdo, bool inTokubetuShow, bool inIncludeReseved,
+                            const QDate& inStartDate, const QDate& inEndDate);
     void NormalHyouSet(const QDate& inDate, const QDate& inStartDate, const QDate& inEndDate, TNode* inNode,
                        bool inRefresh, bool inAskNewRange);
     void NormalHyouSetDataOnly();
@@ -208,6 +216,8 @@ protected:
     int FYosanRituCol = -1;
     TMeisaiDatMod* FMod = nullptr;
     TSyuSiIdo FSyuSiIdo = ssNon;
+    // The reads of one month change share it (one transaction start, not three).
+    zk::db::Transaction* FReads = nullptr;
     double FLastPace = 0;
     bool FEventsAttached = false;
 

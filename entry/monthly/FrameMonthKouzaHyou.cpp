@@ -43,7 +43,7 @@ void TFrameMonthKouzaHyou::SqlDataToHyou(int inRowOffset, bool inOpen)
             sql << "     S.RECDATE <= :EndDate";
         if (!FIncludeReseved) sql << " AND S.RESERVED = False";
         sql << " AND S.DELETED = False" << "GROUP BY" << "     S.RECDATE" << "   , S.KARICODE" << "   , S.KASICODE";
-        zk::db::Query q(FMod->DatMod().MainConnection());
+        zk::db::Query q(FMod->DatMod().MainConnection(), FReads);
         q.setSql(sql.join(u'\n'));
         if (only) q.param(QStringLiteral("StartDate")).setDate(FStartDate);
         q.param(QStringLiteral("EndDate")).setDate(FEndDate);
