@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLocale>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -90,7 +91,7 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->OnDrawText = [this](QPainter& p, int c, int r, const QRect& rect, TGridDrawState, QString& text,
                                TCellFont& f, bool& done) {
         HyouDrawText(c, r, f);
-        done = DrawNameCell(p, c, r, rect, text, f);
+        done = DrawDateCell(p, c, r, rect, text, f) || DrawNameCell(p, c, r, rect, text, f);
     };
     // A category rebuild drops the rows' nodes: bind the rows again to the
     // new tree and refill them from the last query.
@@ -151,6 +152,25 @@ TNode* TFrameMonthHyou::RowNodeAt(int row) const { return nodeOf(*FHyou, row); }
 int TFrameMonthHyou::NodeKind(const TNode* n) { return kindOf(n); }
 
 void TFrameMonthHyou::GetHyouTextFormat(int, int, QRect&, int&) {}
+
+bool TFrameMonthHyou::DrawDateCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text,
+                                   const TCellFont& font)
+{
+    if (ARow != FDateRow || !DateInfoOfCol(ACol)) return false;
+    // The date at the top, the holiday, closing day or weekday below it,
+    // smaller: by two points when short, by one when long.
+    const QString second = HyouGetText2(ACol, ARow);
+    const QRect inner = rect.adjusted(1, 1, -1, -1);
+    p.setFont(font.Font);
+    p.setPen(font.Color);
+    p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (second.isEmpty()) return true;
+    QFont small = font.Font;
+    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() - (second.size() < 6 ? 2 : 1));
+    p.setFont(small);
+    p.drawText(inner, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, second);
+    return true;
+}
 
 bool TFrameMonthHyou::DrawNameCell(QPainter&, int, int, const QRect&, const QString&, const TCellFont&)
 {

@@ -163,6 +163,7 @@ protected:
     virtual void HyouKeisan(bool inChangedOnly);
     virtual void FramePaint();
     // Draws a category cell that holds more than its name; false: the grid draws it.
+    bool DrawDateCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text, const TCellFont& font);
     virtual bool DrawNameCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text,
                               const TCellFont& font);
     TNode* RowNodeAt(int row) const;

@@ -6,6 +6,9 @@
 #include "MonthHyouFixture.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+#include "FormBase.h"
+#include "MyRegistryIniFile.h"
 
 using namespace zk::entrytest;
 
@@ -118,6 +121,11 @@ TEST_F(MonthKouzaHyou, DaysChangeAndMonthEndBalance)
     EXPECT_TRUE(frame->HyouCheckSelect(day6, cash));
     EXPECT_FALSE(frame->HyouCheckSelect(day6, frame->FirstTreeRow()));
 
+    QTemporaryDir dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.filePath(QStringLiteral("settings.ini"))}};
+    TCommonForm::SetFormSettings(&settings);
+    frame->DoSetSizeByFont();
+    TCommonForm::SetFormSettings(nullptr);
     g.SetLeftCol(frame->DayCol(may(1)));
     frame->show();
     ASSERT_TRUE(frame->grab().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("month-account.png"))));
