@@ -1,14 +1,21 @@
 #include "FrameNenSyusi.h"
 
+#include "ClientDataSet.h"
 #include "CommonState.h"
 #include "CurrencyGridCommon.h"
 #include "CurrencyGridExcelExport.h"
 #include "CurrencyGridView.h"
+#include "DataGrid.h"
 #include "DataUtility.h"
+#include "DBGridTableView.h"
 #include "DatMod.h"
 #include "EditMod.h"
+#include "ExcelExport.h"
 #include "ExpandCurrencyGrid.h"
+#include "FormLrpPreView.h"
 #include "FormPrintPreViewHyou.h"
+#include "FrameAutoLightRep.h"
+#include "FrameMeisaiGrid.h"
 #include "FormatSettings.h"
 #include "FrameRegistry.h"
 #include "HimokuGridLayout.h"
@@ -23,6 +30,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -39,6 +47,8 @@ namespace {
 namespace Txt {
 const QString Section = QStringLiteral("FrameNenSyusi");
 const QString All = QStringLiteral("すべて");
+const QString MeisaiWidth = QStringLiteral("PnlMeisaiWidth");
+const QString MeisaiAlign = QStringLiteral("PnlMeisaiAlign");
 const QString SyukeiMessage = QStringLiteral(
     "次の場合、収支金額 と 資産合計 は一致しません。\r\r"
     "　収入、支出、および各口座の締め日が一致しない場合で「月度」集計の時。\r"
@@ -245,6 +255,9 @@ void TFrameNenSyusi::makeToolBars()
     auto* printHalf = FPopupPrint->addAction(QStringLiteral("表を印刷（２分割）"));
     printHalf->setObjectName(QStringLiteral("ActPrintHyouBunkatu"));
     connect(printHalf, &QAction::triggered, this, [this] { ActPrintHyouExecute(2); });
+    auto* printMeisai = FPopupPrint->addAction(QStringLiteral("明細を印刷"));
+    printMeisai->setObjectName(QStringLiteral("ActPrintMeisai"));
+    connect(printMeisai, &QAction::triggered, this, [this] { ActPrintMeisaiExecute(); });
     FPopupPrint->addSeparator();
     auto* excel = FPopupPrint->addAction(QStringLiteral("表をエクセルへ"));
     excel->setObjectName(QStringLiteral("ActExcelHyou"));
@@ -255,6 +268,20 @@ void TFrameNenSyusi::makeToolBars()
             zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
         }
     });
+    auto* excelMeisai = FPopupPrint->addAction(QStringLiteral("明細をエクセルへ"));
+    excelMeisai->setObjectName(QStringLiteral("ActExcelMeisai"));
+    connect(excelMeisai, &QAction::triggered, this, [this] {
+        try {
+            ActExcelMeisaiExecute();
+        } catch (const std::exception& e) {
+            zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
+        }
+    });
+    // Its button only opens the main window's export menu.
+    auto* output = FPopupPrint->addAction(QStringLiteral("明細出力"));
+    output->setObjectName(QStringLiteral("ActMeisaiOutPut"));
+    if (QMenu* m = ExportPopup1()) output->setMenu(m);
+    connect(FPopupPrint, &QMenu::aboutToShow, this, [this] { ActPrintMeisaiUpdate(); });
 }
 
 void TFrameNenSyusi::makeGrids()
@@ -263,10 +290,23 @@ void TFrameNenSyusi::makeGrids()
     setCentralWidget(central);
     auto* root = new QVBoxLayout(central);
     root->setContentsMargins(4, 4, 4, 4);
-    FPnlLeft = new QWidget(central);
+    FSplMain = new QSplitter(Qt::Horizontal, central);
+    FSplMain->setObjectName(QStringLiteral("SplMain"));
+    FSplMain->setChildrenCollapsible(false);
+    root->addWidget(FSplMain);
+    FPnlLeft = new QWidget(FSplMain);
     FPnlLeft->setObjectName(QStringLiteral("PnlLeft"));
     FPnlLeft->setMinimumWidth(50);
-    root->addWidget(FPnlLeft);
+    FSplMain->addWidget(FPnlLeft);
+    FFrMeisaiGrid = new TFrameMeisaiGrid(FDatMod, FSplMain);
+    FFrMeisaiGrid->setObjectName(QStringLiteral("FrMeisaiGrid"));
+    FFrMeisaiGrid->LbMeisaiTitle().show();
+    FFrMeisaiGrid->hide();
+    FSplMain->addWidget(FFrMeisaiGrid);
+    FSplMain->setStretchFactor(0, 1);
+    FSplMain->setStretchFactor(1, 0);
+    FMeisaiView = std::make_unique<TDBGridTableView>(FFrMeisaiGrid->Grid());
+    FFrMeisaiGrid->installEventFilter(this);
     auto* left = new QVBoxLayout(FPnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
@@ -295,7 +335,7 @@ void TFrameNenSyusi::makeGrids()
             saveHyouSize();
         };
         g->OnGetText = [this](TCurrencyGrid& sender, int col, int row, QString& text) {
-            if (col < 1 || row < sender.FixedRows() && &sender != SyusiHyou()) return;
+            if (col < 1 || (row < sender.FixedRows() && &sender != SyusiHyou())) return;
             if (sender.CellTables().CellState(col, row) == csClear) return;
             if (const auto t = NenSyusiPercentText(nen().DispMode(), nen().NaiyouMode(),
                                                    sender.GetData(col, row).toDouble()))
@@ -349,7 +389,45 @@ void TFrameNenSyusi::FirstShowInit()
 void TFrameNenSyusi::AfterFirstShow()
 {
     ArrangeHyouHeight();
+    // The list beside the table: its width as last left, else 37 % of the
+    // screen, never wider than the screen less 30.
+    const int total = std::max(1, FSplMain->width());
+    const int fallback = roundHalfAway(width() * 0.37);
+    const int w = std::max(30, std::min(FormSettings().ReadInteger(Txt::Section, Txt::MeisaiWidth, fallback),
+                                        width() - 30));
+    FFrMeisaiGrid->show();
+    FSplMain->setSizes({std::max(50, total - w), w});
     DoIdle();
+}
+
+void TFrameNenSyusi::Reactivate()
+{
+    // The list was closed when the screen was left: read it again.
+    if (FFrMeisaiGrid && FCurrentHyou && !FMeisaiTitle.isEmpty()) {
+        FNeedMeisai = true;
+        needIdle();
+    }
+}
+
+void TFrameNenSyusi::Deactivate()
+{
+    TCommonFrameForm::Deactivate();
+    if (FFrMeisaiGrid) FFrMeisaiGrid->OffConnect();
+}
+
+bool TFrameNenSyusi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FFrMeisaiGrid && event->type() == QEvent::Resize) meisaiResized();
+    return TCommonFrameForm::eventFilter(watched, event);
+}
+
+void TFrameNenSyusi::meisaiResized()
+{
+    if (FCreatingFlag || !FFrMeisaiGrid->isVisible()) return;
+    const int w = FFrMeisaiGrid->width();
+    if (w < 30) return;
+    FormSettings().WriteInteger(Txt::Section, Txt::MeisaiWidth, w);
+    FormSettings().WriteInteger(Txt::Section, Txt::MeisaiAlign, 4);  // docked right
 }
 
 int TFrameNenSyusi::columnCount() const { return nen().MonthMode() ? 14 : 12; }
@@ -485,7 +563,7 @@ void TFrameNenSyusi::SyukeiExec(int inYear)
     n.SetShopName(FCmbShop->currentText());
     n.SetPersonName(FCmbPerson->currentText());
     TWaitCursor wait;
-    clearMeisai();
+    FFrMeisaiGrid->LbSimebi().clear();
     n.SetIncludeReserve(CommonState().IncludeReseved());
     {
         QSignalBlocker block(FCmbYear);
@@ -692,6 +770,12 @@ void TFrameNenSyusi::clearMeisai()
 {
     FMeisaiTitle.clear();
     FMeisaiStart = FMeisaiEnd = QDate();
+    if (!FFrMeisaiGrid) return;
+    FFrMeisaiGrid->LbMeisaiTitle().clear();
+    FFrMeisaiGrid->LbSimebi().clear();
+    FFrMeisaiGrid->Grid().hide();
+    FFrMeisaiGrid->OffConnect();
+    ActPrintMeisaiUpdate();
 }
 
 void TFrameNenSyusi::ShowMeisai(TExpandCurrencyGrid* grid, int col, int row)
@@ -724,6 +808,32 @@ void TFrameNenSyusi::ShowMeisai(TExpandCurrencyGrid* grid, int col, int row)
     FMeisaiStart = p ? p->StartDay : QDate();
     FMeisaiEnd = p ? p->EndDay : QDate();
     FMeisaiTitle = grid->Cells(0, row) + QStringLiteral("の明細");
+
+    TFrameMeisaiGrid& m = *FFrMeisaiGrid;
+    const bool category = grid == IriHyou() || grid == DeruHyou();
+    m.SetGridMode(category ? gmHimokku : gmKouza);
+    m.SetJyoukenOn(n.JyoukenON());
+    m.SetSyuSiIdo(grid == IriHyou() ? ssIri : grid == DeruHyou() ? ssDeru : grid == SyusiHyou() ? ssNon : ssKouza);
+    m.SetMeiseiStartDay(FMeisaiStart);
+    m.SetMeiseiEndDay(FMeisaiEnd);
+    m.SetDerection(gdDesc);
+    m.SetOrderName(QStringLiteral("RECDATE"));
+    m.SetHimokuCode(n.HimokuCode());
+    m.SetKouzaCode(n.KouzaCode());
+    m.SetHinmeiCode(n.HinmeiCode());
+    m.SetShopCode(n.ShopCode());
+    m.SetPersonCode(n.PersonCode());
+    const auto node = grid->RowNode(row);
+    m.SetHimokuData(d, node && node->HasChildren());
+    m.SetUseQuantity(n.NaiyouMode() == nmSuryo);
+    m.LbMeisaiTitle().setText(FMeisaiTitle);
+    {
+        // The lines are read in one state of the book, never committed.
+        TSnapShotRead read(FDatMod);
+        m.ExcuteSQL();
+    }
+    m.Grid().show();
+    ActPrintMeisaiUpdate();
 }
 
 // ---------------------------------------------------------------- expand and collapse
@@ -787,12 +897,19 @@ void TFrameNenSyusi::needIdle()
 void TFrameNenSyusi::DoIdle()
 {
     FIdleQueued = false;
-    if (FNeedReload) SyukeiExec(nen().CurrentYear());
-    if (FNeedMeisai) {
-        if (!FCurrentHyou) return;
-        ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
+    try {
+        if (FNeedReload) SyukeiExec(nen().CurrentYear());
+        if (FNeedMeisai) {
+            if (!FCurrentHyou) return;
+            ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
+        }
+        if (FNeedLayout) ArrangeHyouHeight();
+    } catch (const std::exception& e) {
+        // The idle work is the user's last action: told, and the list cleared.
+        FNeedReload = FNeedMeisai = false;
+        clearMeisai();
+        zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
     }
-    if (FNeedLayout) ArrangeHyouHeight();
 }
 
 // ---------------------------------------------------------------- printing and export
@@ -858,6 +975,57 @@ QString TFrameNenSyusi::ActExcelHyouExecute(const QString& fileName)
             return;
         }
     };
+    x.ExportExecute();
+    return x.WrittenFileName();
+}
+
+IGridTableView* TFrameNenSyusi::GetMeisaiGridView() { return FMeisaiView.get(); }
+
+void TFrameNenSyusi::ActPrintMeisaiUpdate()
+{
+    const bool open = FFrMeisaiGrid && FFrMeisaiGrid->MeisaiClt().Active() && FFrMeisaiGrid->isVisibleTo(this) &&
+                      FFrMeisaiGrid->Grid().isVisibleTo(this);
+    for (const char* name : {"ActPrintMeisai", "ActExcelMeisai", "ActMeisaiOutPut"})
+        if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(open);
+}
+
+std::unique_ptr<TFormLrpPreView> TFrameNenSyusi::MakeMeisaiPreview()
+{
+    if (!FFrMeisaiGrid->MeisaiClt().Active()) return nullptr;
+    auto f = std::make_unique<TFormLrpPreView>(this, lpNenSyukei, this);
+    TFrameAutoLightRep* rep = f->AutoFrame();
+    if (f->PrinterKitError() || !rep) return f;
+    const TNenSyukeiData& n = nen();
+    TExpandCurrencyGrid* g = FCurrentHyou ? FCurrentHyou : DeruHyou();
+    rep->ItTitle = g->Cells(0, g->Row() >= 0 ? g->Row() : 0);
+    rep->ItSubTitle = QStringLiteral("年収支");
+    rep->ItNenGetudo =
+        NenSyusiMeisaiPeriodLabel(n.MonthMode(), FCmbYear->currentText(), FMeisaiIndex, n.MaxIndex(), n.DataLabel());
+    rep->ItKikan = NenSyusiMeisaiKikanText(FMeisaiStart, FMeisaiEnd);
+    return f;
+}
+
+void TFrameNenSyusi::ActPrintMeisaiExecute()
+{
+    std::unique_ptr<TFormLrpPreView> f = MakeMeisaiPreview();
+    if (!f || f->PrinterKitError()) return;
+    zk::ds::TClientDataSet& ds = FFrMeisaiGrid->MeisaiClt();
+    ds.DisableControls();
+    struct Enable {
+        zk::ds::TClientDataSet& ds;
+        ~Enable() { ds.EnableControls(); }
+    } enable{ds};
+    ShowModalDialog(*f);
+}
+
+QString TFrameNenSyusi::ActExcelMeisaiExecute(const QString& fileName)
+{
+    if (!FFrMeisaiGrid->MeisaiClt().Active()) return {};
+    TWaitCursor wait;
+    TcxGridExcelExport x;
+    x.SetSheetName(QStringLiteral("年収支の明細"));
+    if (!fileName.isEmpty()) x.SetFileName(fileName);
+    x.SetGrid(&FFrMeisaiGrid->Grid().Model(), FMeisaiView->ModelColumns());
     x.ExportExecute();
     return x.WrittenFileName();
 }
