@@ -31,6 +31,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -80,6 +81,20 @@ public:
 private:
     QWidget& m_w;
 };
+
+// The print face the table names is a Windows one; here it is drawn in the
+// IPA Mincho faces when the system has no face of that name.
+QString printFontFamily()
+{
+    const QString family = QStringLiteral("ＭＳ Ｐ明朝");
+    static const bool once = [&family] {
+        if (QFont::substitutes(family).isEmpty())
+            QFont::insertSubstitutions(family, {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho")});
+        return true;
+    }();
+    (void)once;
+    return family;
+}
 
 int roundHalfAway(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
@@ -930,7 +945,7 @@ std::unique_ptr<TFormPrintPreViewHyou> TFrameNenSyusi::MakeHyouPreview(int pages
                                                                                                 : QString()));
     f->SetSaveSection(QStringLiteral("PreViewHyouFrameNenSyusi"));
     QFont font = s.font();
-    font.setFamily(QStringLiteral("ＭＳ Ｐ明朝"));
+    font.setFamily(printFontFamily());
     f->SetPrintFont(font);
     f->SetPageCount(pages);
     for (int i = 0; i < 5; ++i) f->SetDrawGrid(i, FGrids[std::size_t(i)], 0, FGrids[std::size_t(i)]->ColCount() - 1);

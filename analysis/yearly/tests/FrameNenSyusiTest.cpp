@@ -19,6 +19,7 @@
 #include "MyRegistryIniFile.h"
 #include "NenSyusiRules.h"
 #include "PrinterKit.h"
+#include "XlsxProbe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -471,6 +472,9 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
         TPrinterKit::PrintDialogHook() = nullptr;
         EXPECT_GT(QFile(pdf).size(), 1000);
         QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly-%1.pdf").arg(pages)));
+        QFile read(pdf);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(read.readAll().contains("Mincho")) << "the print face is a Mincho one";
     }
     Trigger("ActNenji");
     EXPECT_EQ(f.MakeHyouPreview(1)->PaperTitle(), QStringLiteral("2015年 ～ 2024年 年次集計表"));
@@ -497,6 +501,19 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
                      f.SisanHyou()->RowCount() + f.FusaiHyou()->RowCount();
     EXPECT_TRUE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(rows))) << "the last grid's last row";
     EXPECT_FALSE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(rows + 1)));
+    // Group rows bold, category names indented by their level.
+    const zk::test::XlsxProbe probe(file);
+    QHash<QString, zk::test::ProbeCell> names;
+    for (int r = 1; r <= rows; ++r) {
+        const zk::test::ProbeCell c = probe.cell(0, QStringLiteral("A%1").arg(r));
+        if (!names.contains(c.value)) names.insert(c.value, c);
+    }
+    ASSERT_TRUE(names.contains(QStringLiteral("クレジット")));
+    ASSERT_TRUE(names.contains(QStringLiteral("ショッピングカード")));
+    EXPECT_TRUE(names[QStringLiteral("クレジット")].bold) << "an account group";
+    EXPECT_FALSE(names[QStringLiteral("ショッピングカード")].bold) << "an account";
+    EXPECT_FALSE(names[QStringLiteral("被服費")].bold) << "a category of the user";
+    EXPECT_GT(names[QStringLiteral("ショッピングカード")].indent, names[QStringLiteral("クレジット")].indent);
 }
 
 TEST_F(NenSyusi, RegisteredForKindSeven)
