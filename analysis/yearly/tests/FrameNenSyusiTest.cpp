@@ -33,6 +33,14 @@ using namespace zk::kouzatest;
 
 namespace {
 
+// A copy of a written file under the build's test output, replacing the last run's.
+void Keep(const QString& file, const QString& name)
+{
+    const QString target = QDir(zk::test::outputFolder()).filePath(name);
+    QFile::remove(target);
+    QFile::copy(file, target);
+}
+
 class NenSyusi : public KouzaBookFixture {
 protected:
     void SetUp() override
@@ -336,7 +344,7 @@ TEST_F(NenSyusi, PrintsAndExportsTheLinesBehindACell)
         p->PrintCommand();
         TPrinterKit::PrintDialogHook() = nullptr;
         EXPECT_GT(QFile(pdf).size(), 1000);
-        QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(name + QStringLiteral(".pdf")));
+        Keep(pdf, name + QStringLiteral(".pdf"));
     }
     Trigger("ActNenji");
     Click(f.DeruHyou(), 1, food);
@@ -347,7 +355,7 @@ TEST_F(NenSyusi, PrintsAndExportsTheLinesBehindACell)
 
     const QString file = f.ActExcelMeisaiExecute(out.file(QStringLiteral("yearly-lines.xlsx")));
     ASSERT_TRUE(QFile::exists(file));
-    QFile::copy(file, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly-lines.xlsx")));
+    Keep(file, QStringLiteral("yearly-lines.xlsx"));
     QProcess unzip;
     unzip.start(QStringLiteral("python3"),
                 {QStringLiteral("-c"),
@@ -471,7 +479,7 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
         p->PrintCommand();
         TPrinterKit::PrintDialogHook() = nullptr;
         EXPECT_GT(QFile(pdf).size(), 1000);
-        QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly-%1.pdf").arg(pages)));
+        Keep(pdf, QStringLiteral("yearly-%1.pdf").arg(pages));
         QFile read(pdf);
         ASSERT_TRUE(read.open(QIODevice::ReadOnly));
         EXPECT_TRUE(read.readAll().contains("Mincho")) << "the print face is a Mincho one";
@@ -482,7 +490,7 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
 
     const QString file = f.ActExcelHyouExecute(out.file(QStringLiteral("yearly.xlsx")));
     ASSERT_TRUE(QFile::exists(file));
-    QFile::copy(file, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly.xlsx")));
+    Keep(file, QStringLiteral("yearly.xlsx"));
     QProcess unzip;
     unzip.start(QStringLiteral("python3"),
                 {QStringLiteral("-c"),
