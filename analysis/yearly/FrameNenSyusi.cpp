@@ -96,6 +96,20 @@ QString printFontFamily()
     return family;
 }
 
+// A pick list that tells before it drops down.
+class TDropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override
+    {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
+};
+
+const char* const kListCode = "ListCode";  // the category a pick list was built for
+
 int roundHalfAway(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
@@ -238,7 +252,7 @@ void TFrameNenSyusi::makeToolBars()
     };
     auto combo = [this](const char* name, const QString& caption, int width) {
         FBarJyouken->addWidget(new QLabel(caption, FBarJyouken));
-        auto* c = new QComboBox(FBarJyouken);
+        auto* c = new TDropDownCombo(FBarJyouken);
         c->setObjectName(QString::fromLatin1(name));
         c->setMinimumWidth(width);
         c->setMaxVisibleItems(20);
@@ -253,6 +267,14 @@ void TFrameNenSyusi::makeToolBars()
     FCmbHimoku = picker("CmbHimoku", QStringLiteral("費目"), 130);
     FCmbHinmei = combo("CmbHinmei", QStringLiteral("品名"), 132);
     FCmbShop = combo("CmbShop", QStringLiteral("店名"), 127);
+    for (QComboBox* c : {FCmbHinmei, FCmbShop})
+        static_cast<TDropDownCombo*>(c)->OnDropDown = [this, c] {
+            try {
+                CmbHinmeiDropDown(c);
+            } catch (const std::exception& e) {
+                zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
+            }
+        };
     FCmbPerson = combo("CmbPerson", QStringLiteral("使用者"), 127);
     FCmbKouza = picker("CmbKouza", QStringLiteral("口座"), 127);
     FBarJyouken->setVisible(false);
@@ -396,6 +418,8 @@ void TFrameNenSyusi::CalcDispSize()
 
 void TFrameNenSyusi::FirstShowInit()
 {
+    FLeftMainHeight = 0;
+    FPnlLeft->installEventFilter(this);
     FCurrentHyou = DeruHyou();
     FSyuSiIdo = ssDeru;
     FCreatingFlag = false;
@@ -433,6 +457,11 @@ void TFrameNenSyusi::Deactivate()
 bool TFrameNenSyusi::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FFrMeisaiGrid && event->type() == QEvent::Resize) meisaiResized();
+    // The stacked grids share the panel's height anew once it changed.
+    if (watched == FPnlLeft && event->type() == QEvent::Resize && FPnlLeftMain->height() != FLeftMainHeight) {
+        FNeedLayout = true;
+        needIdle();
+    }
     return TCommonFrameForm::eventFilter(watched, event);
 }
 
@@ -544,6 +573,8 @@ void TFrameNenSyusi::fillConditions()
 void TFrameNenSyusi::Reload()
 {
     Reactivate();
+    // The item and shop lists are built again at their next drop-down.
+    for (QComboBox* c : {FCmbHinmei, FCmbShop}) c->setProperty(kListCode, -1);
     syncActions();
     fillConditions();
     const bool kouza = CommonState().KouzaUse();
@@ -707,6 +738,7 @@ void TFrameNenSyusi::setHyouData(TExpandCurrencyGrid& g, TSyukeiType type)
 void TFrameNenSyusi::ArrangeHyouHeight()
 {
     FNeedLayout = false;
+    FLeftMainHeight = FPnlLeftMain->height();
     // Natural heights: every row at the default height; the summary grid
     // shows all of its rows, the others share what is left by their sizes.
     auto natural = [](const TExpandCurrencyGrid* g) {
@@ -851,6 +883,27 @@ void TFrameNenSyusi::ShowMeisai(TExpandCurrencyGrid* grid, int col, int row)
     ActPrintMeisaiUpdate();
 }
 
+void TFrameNenSyusi::CmbHinmeiDropDown(QComboBox* sender)
+{
+    if (sender != FCmbHinmei && sender != FCmbShop) return;
+    const THimokuBunrui kind = FCurrentHyou == IriHyou() ? 1 : FCurrentHyou == DeruHyou() ? 2 : 0;
+    const int code = pickerCode(FCmbHimoku);
+    if (sender->property(kListCode).toInt() == code && sender->property(kListCode).isValid()) return;
+    TStringListItems items;
+    FDatMod.SetStringList(items, sender == FCmbHinmei ? FDatMod.MakeHinmeiSql(kind, code) : FDatMod.MakeShopSql(kind, code),
+                          {Txt::All}, false, -1);
+    const QString old = sender->currentText();
+    {
+        QSignalBlocker block(sender);
+        sender->clear();
+        for (const TStringListItem& i : items) sender->addItem(i.Text, i.Code ? QVariant(*i.Code) : QVariant());
+        sender->setCurrentIndex(std::max(0, sender->findText(old)));
+    }
+    sender->setProperty(kListCode, code);
+    FNeedReload = FNeedMeisai = true;
+    needIdle();
+}
+
 // ---------------------------------------------------------------- expand and collapse
 
 void TFrameNenSyusi::expandChange(TExpandCurrencyGrid* grid)
@@ -893,6 +946,7 @@ void TFrameNenSyusi::restoreAfterExpand()
         FNeedMeisai = true;
         needIdle();
     }
+    if (isVisible()) g.setFocus();
     SisanHyou()->update();
     FusaiHyou()->update();
     FExpandGrid = nullptr;

@@ -70,6 +70,9 @@ public:
     TExpandCurrencyGrid* CurrentHyou() const { return FCurrentHyou; }
     QComboBox* CmbYear() const { return FCmbYear; }
     QComboBox* CmbPerson() const { return FCmbPerson; }
+    QComboBox* CmbHinmei() const { return FCmbHinmei; }
+    QComboBox* CmbShop() const { return FCmbShop; }
+    THimokuTreePicker* CmbHimoku() const { return FCmbHimoku; }
     THimokuTreePicker* CmbKouza() const { return FCmbKouza; }
     QAction* Act(const QString& name) const;
     QMenu* PopupMenuPrint() const { return FPopupPrint; }
@@ -88,6 +91,10 @@ public:
     void IriHyouSelectCell(TExpandCurrencyGrid* sender, int ACol, int ARow, bool& CanSelect);
     // Works out the lines behind a cell: the period and the title.
     void ShowMeisai(TExpandCurrencyGrid* grid, int col, int row);
+    // Before the item or shop list drops down: its names for the chosen
+    // category and the current grid's page kind, rebuilt only when that
+    // category changed since.
+    void CmbHinmeiDropDown(QComboBox* sender);
     // The idle work, run at once.
     void DoIdle();
 
@@ -180,6 +187,7 @@ private:
     const void* FExpandData = nullptr;
     int FExpandCol = -1;
     bool FIdleQueued = false;
+    int FLeftMainHeight = 0;  // of PnlLeftMain at the last layout
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

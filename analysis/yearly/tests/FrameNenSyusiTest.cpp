@@ -372,6 +372,34 @@ TEST_F(NenSyusi, PrintsAndExportsTheLinesBehindACell)
     EXPECT_FALSE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(4))) << "a heading and two lines";
 }
 
+TEST_F(NenSyusi, ConditionalTotalsByAnItemFromItsList)
+{
+    TFrameNenSyusi& f = Open();
+    QComboBox& items = *f.CmbHinmei();
+    ASSERT_EQ(items.count(), 1) << "only すべて until it drops down";
+    items.showPopup();
+    items.hidePopup();
+    ASSERT_GT(items.count(), 1) << "the expense items of every category";
+    EXPECT_EQ(items.itemText(0), QStringLiteral("すべて"));
+    const int item = items.itemData(1).toInt();
+    ASSERT_GT(item, 0);
+    sql(QStringLiteral("UPDATE SIWAKE SET HINMEICODE = :H WHERE DATANO = 2"), {{"H", item}});
+
+    Trigger("ActJyouken");
+    items.setCurrentIndex(1);
+    emit items.activated(1);
+    f.DoIdle();
+    EXPECT_TRUE(dm.NenSyukeiData().JyoukenON());
+    EXPECT_EQ(dm.NenSyukeiData().HinmeiCode(), item);
+    const int food = RowOf(f.DeruHyou(), kFood);
+    EXPECT_EQ(f.DeruHyou()->GetData(2, food), yen(3000)) << "January's line has the item";
+    EXPECT_EQ(f.DeruHyou()->GetData(3, food), yen(0)) << "February's has not";
+    Click(f.DeruHyou(), 1, food);
+    EXPECT_EQ(Listed(), std::vector<int>{2}) << "the list keeps to the condition";
+    Trigger("ActJyouken");
+    EXPECT_EQ(f.DeruHyou()->GetData(3, food), yen(2000)) << "conditions off again";
+}
+
 TEST_F(NenSyusi, ExpandAndCollapseKeepTheRow)
 {
     TFrameNenSyusi& f = Open();
