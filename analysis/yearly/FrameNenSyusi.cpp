@@ -121,6 +121,7 @@ TFrameNenSyusi::TFrameNenSyusi(TDatMod& dm, QWidget* owner, bool mdiChild)
 {
     setObjectName(QStringLiteral("FrameNenSyusi"));
     g_current = this;
+    printFontFamily();  // the table's and the lines' reports print in it
 }
 
 TFrameNenSyusi::~TFrameNenSyusi()
@@ -820,7 +821,8 @@ void TFrameNenSyusi::clearMeisai()
     if (!FFrMeisaiGrid) return;
     FFrMeisaiGrid->LbMeisaiTitle().clear();
     FFrMeisaiGrid->LbSimebi().clear();
-    FFrMeisaiGrid->Grid().hide();
+    // The list stays in its place, empty: hidden, it would let the labels
+    // above it take its height.
     FFrMeisaiGrid->OffConnect();
     ActPrintMeisaiUpdate();
 }
@@ -879,7 +881,6 @@ void TFrameNenSyusi::ShowMeisai(TExpandCurrencyGrid* grid, int col, int row)
         TSnapShotRead read(FDatMod);
         m.ExcuteSQL();
     }
-    m.Grid().show();
     ActPrintMeisaiUpdate();
 }
 

@@ -284,7 +284,7 @@ TEST_F(NenSyusi, TheLinesBehindACellAreListedBeside)
     f.Reload();
     Click(f.SyusiHyou(), 2, 1);
     EXPECT_FALSE(f.FrMeisaiGrid()->MeisaiClt().Active());
-    EXPECT_FALSE(f.FrMeisaiGrid()->Grid().isVisible());
+    EXPECT_EQ(f.FrMeisaiGrid()->Grid().model()->rowCount(), 0) << "an empty list";
     EXPECT_TRUE(f.FrMeisaiGrid()->LbMeisaiTitle().text().isEmpty());
     EXPECT_FALSE(MeisaiActionsEnabled());
     EXPECT_EQ(f.MakeMeisaiPreview(), nullptr);
@@ -345,6 +345,9 @@ TEST_F(NenSyusi, PrintsAndExportsTheLinesBehindACell)
         TPrinterKit::PrintDialogHook() = nullptr;
         EXPECT_GT(QFile(pdf).size(), 1000);
         Keep(pdf, name + QStringLiteral(".pdf"));
+        QFile read(pdf);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(read.readAll().contains("Mincho")) << "the report's face is a Mincho one";
     }
     Trigger("ActNenji");
     Click(f.DeruHyou(), 1, food);
