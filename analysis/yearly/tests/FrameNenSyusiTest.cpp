@@ -291,6 +291,27 @@ TEST_F(NenSyusi, TheLinesBehindACellAreListedBeside)
     EXPECT_TRUE(f.ActExcelMeisaiExecute().isEmpty());
 }
 
+TEST_F(NenSyusi, AListThatCannotBeReadIsToldAndLeftClosed)
+{
+    TFrameNenSyusi& f = Open();
+    const int food = RowOf(f.DeruHyou(), kFood);
+    Click(f.DeruHyou(), 2, food);
+    ASSERT_EQ(Listed(), std::vector<int>{2});
+    // Another action of the program left the book's transaction open.
+    dm.StartTransaction();
+    prompt.answers = {zk::MsgButton::OK};
+    Click(f.DeruHyou(), 3, food);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("前の処理のトランザクションが終了していません。")));
+    EXPECT_FALSE(f.FrMeisaiGrid()->MeisaiClt().Active());
+    EXPECT_TRUE(f.MeisaiTitle().isEmpty());
+    EXPECT_FALSE(MeisaiActionsEnabled());
+    EXPECT_TRUE(dm.InTransaction()) << "the other action's transaction is not touched";
+    dm.RollBack();
+    Click(f.DeruHyou(), 3, food);
+    EXPECT_EQ(Listed(), std::vector<int>{3});
+}
+
 TEST_F(NenSyusi, TheListBesideKeepsItsWidth)
 {
     TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameNenSyusi"), QStringLiteral("PnlMeisaiWidth"), 333);
