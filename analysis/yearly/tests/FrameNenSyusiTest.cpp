@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gmock/gmock.h>
 
 using namespace zk::kouzatest;
@@ -39,6 +38,15 @@ void Keep(const QString& file, const QString& name)
     const QString target = QDir(zk::test::outputFolder()).filePath(name);
     QFile::remove(target);
     QFile::copy(file, target);
+}
+
+// The workbook's sheet names, its texts and its first sheet, as written.
+QString WorkbookText(const QString& file)
+{
+    const zk::test::XlsxProbe x(file);
+    return QString::fromUtf8(x.member(QStringLiteral("xl/workbook.xml")) +
+                             x.member(QStringLiteral("xl/sharedStrings.xml"))) +
+           x.sheetXml(0);
 }
 
 class NenSyusi : public KouzaBookFixture {
@@ -380,16 +388,7 @@ TEST_F(NenSyusi, PrintsAndExportsTheLinesBehindACell)
     const QString file = f.ActExcelMeisaiExecute(out.file(QStringLiteral("yearly-lines.xlsx")));
     ASSERT_TRUE(QFile::exists(file));
     Keep(file, QStringLiteral("yearly-lines.xlsx"));
-    QProcess unzip;
-    unzip.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import zipfile,sys;z=zipfile.ZipFile(sys.argv[1]);"
-                                "print(z.read('xl/workbook.xml').decode());"
-                                "print(z.read('xl/sharedStrings.xml').decode());"
-                                "print(z.read('xl/worksheets/sheet1.xml').decode())"),
-                 file});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString xml = WorkbookText(file);
     EXPECT_TRUE(xml.contains(QStringLiteral("年収支の明細")));
     EXPECT_TRUE(xml.contains(QStringLiteral("食料品")));
     EXPECT_TRUE(xml.contains(QStringLiteral("飲料")));
@@ -543,16 +542,7 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
     const QString file = f.ActExcelHyouExecute(out.file(QStringLiteral("yearly.xlsx")));
     ASSERT_TRUE(QFile::exists(file));
     Keep(file, QStringLiteral("yearly.xlsx"));
-    QProcess unzip;
-    unzip.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import zipfile,sys;z=zipfile.ZipFile(sys.argv[1]);"
-                                "print(z.read('xl/workbook.xml').decode());"
-                                "print(z.read('xl/sharedStrings.xml').decode());"
-                                "print(z.read('xl/worksheets/sheet1.xml').decode())"),
-                 file});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString xml = WorkbookText(file);
     EXPECT_TRUE(xml.contains(QStringLiteral("集計表")));
     // The five grids one below the other: each one's first row is there.
     for (const char* caption : {"収　支", "収入 合計", "支出 合計", "資産 合計", "負債 合計"})
