@@ -75,3 +75,141 @@ TEST_F(MergeDriver, AFirstMergeAndASecondAfterASendBackKeepTheBookkeepingOfThePa
               (QStringList{QStringLiteral("1|3|%1|-1").arg(newCode), QStringLiteral("1|3|%1|%2").arg(tea).arg(teaCode)}));
     EXPECT_EQ(count(QStringLiteral("HIMOKU WHERE NAME IN ('おやつ', 'お茶')")), 2);
 }
+
+// ---------------------------------------------------------------------------
+// What ends a merge before it writes, and each answer of every question.
+
+namespace {
+
+enum class Before {
+    Plain,
+    NeverUsed,
+    MergedOnce,
+    OlderRevision,
+    ForeignParent,
+    NoBookkeeping,
+    OtherTerminal,
+    RevisionWithoutHistory,
+    NoRegisteredBook,
+    UnknownParentName,
+    UnknownParentNameCancelled,
+};
+
+struct Refusal {
+    const char* name;
+    Before setup;
+    QList<MsgButton> answers;
+    bool merged;
+    QStringList asked;  // "CONFIRM" stands for the confirmation of the book
+};
+
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+const QString kConfirm = QStringLiteral("CONFIRM");
+const QString kSameBackup = MergeText::AlreadyMerged +
+                            QStringLiteral("読込済データの作成日時: 2025/01/11 8:00:00 ＞＝ 読込データの作成日時: 2025/01/11 8:00:00");
+const QString kOlder = MergeText::AlreadyMerged + QStringLiteral("パソコン側のリビジョン: 2 ＞ スマホ側のリビジョン: 0");
+
+using namespace MergeText;
+const MsgButton Y = MsgButton::Yes, N = MsgButton::No;
+
+const Refusal kRefusals[] = {
+    {"Confirmed", Before::Plain, {Y}, true, {kConfirm, NothingTaken}},
+    {"ConfirmationDeclined", Before::Plain, {N}, false, {kConfirm}},
+    {"NeverUsedOnAPhone", Before::NeverUsed, {}, false, {NotUsed}},
+    {"TheSameBackupTwice", Before::MergedOnce, {}, false, {kSameBackup}},
+    {"AnOlderRevision", Before::OlderRevision, {}, false, {kOlder}},
+    {"ForeignParentNo", Before::ForeignParent, {N}, false, {OtherParent}},
+    {"ForeignParentYesThenYes", Before::ForeignParent, {Y, Y}, false, {OtherParent, ReallyExecute}},
+    {"ForeignParentYesThenNo", Before::ForeignParent, {Y, N, Y}, true, {OtherParent, ReallyExecute, kConfirm, NothingTaken}},
+    {"NoBookkeepingNo", Before::NoBookkeeping, {N}, false, {NoHistory}},
+    {"NoBookkeepingYesNo", Before::NoBookkeeping, {Y, N}, false, {NoHistory, OnlyEntries}},
+    {"NoBookkeepingYesYesYes", Before::NoBookkeeping, {Y, Y, Y}, false, {NoHistory, OnlyEntries, ReallyExecute}},
+    {"NoBookkeepingYesYesNo", Before::NoBookkeeping, {Y, Y, N, Y}, true,
+     {NoHistory, OnlyEntries, ReallyExecute, kConfirm, NothingTaken}},
+    {"OtherTerminalNo", Before::OtherTerminal, {N}, false, {OtherTerminal}},
+    {"OtherTerminalYesThenYes", Before::OtherTerminal, {Y, Y}, false, {OtherTerminal, ReallyExecute2}},
+    {"OtherTerminalYesThenNo", Before::OtherTerminal, {Y, N, Y}, true, {OtherTerminal, ReallyExecute2, kConfirm, NothingTaken}},
+    {"RevisionWithoutHistoryNo", Before::RevisionWithoutHistory, {N}, false, {RevisionWithoutHistory}},
+    {"RevisionWithoutHistoryYesThenYes", Before::RevisionWithoutHistory, {Y, Y}, false,
+     {RevisionWithoutHistory, ReallyExecute2}},
+    {"RevisionWithoutHistoryYesThenNo", Before::RevisionWithoutHistory, {Y, N, Y}, true,
+     {RevisionWithoutHistory, ReallyExecute2, kConfirm, NothingTaken}},
+    {"NoRegisteredBook", Before::NoRegisteredBook, {}, false, {NoBook}},
+    {"UnknownParentNameChosen", Before::UnknownParentName, {Y}, true, {kConfirm, NothingTaken}},
+    {"UnknownParentNameCancelled", Before::UnknownParentNameCancelled, {}, false, {}},
+};
+
+class MergeRefusal : public ::testing::TestWithParam<Refusal>, protected MergeFixture {
+protected:
+    void SetUp() override { setUpMerge(); }
+    void TearDown() override { tearDownBook(); }
+
+    void prepare(Before setup, TPhoneSimulator& phone)
+    {
+        const auto setting = [&](const char* ident, const QString& value) {
+            phone.Sql(QStringLiteral("UPDATE SETTING SET SETVALUE = :V WHERE SECTION = 'Data' AND IDENT = :I"),
+                      {{QStringLiteral("V"), value}, {QStringLiteral("I"), QLatin1String(ident)}});
+        };
+        switch (setup) {
+        case Before::Plain:
+        case Before::NeverUsed: break;
+        case Before::MergedOnce: ASSERT_TRUE(plainMerge(phone, QStringLiteral("2025/01/11 8:00:00"))); break;
+        case Before::OlderRevision:
+            ASSERT_TRUE(plainMerge(phone, QStringLiteral("2025/01/11 8:00:00")));
+            pc().sql(QStringLiteral("UPDATE MERGED_DB SET MERGE_REV = 2 WHERE TERMINAL_ID = '端末A'"));
+            break;
+        case Before::ForeignParent: setting("ParentDBId", QStringLiteral("よその家計簿")); break;
+        case Before::NoBookkeeping:
+            pc().sql(QStringLiteral("DELETE FROM RELATION"));
+            pc().sql(QStringLiteral("DELETE FROM MERGED_DB"));
+            break;
+        case Before::OtherTerminal:
+            pc().sql(QStringLiteral("INSERT INTO MERGED_DB VALUES (:ID, '端末B', 2, 0, 0, '2025-01-01', '2025-01-01', "
+                                    "'tester', '2025-01-01')"),
+                     {{QStringLiteral("ID"), kPhoneId}});
+            break;
+        case Before::RevisionWithoutHistory: setting("SYNC_REV", QStringLiteral("1")); break;
+        case Before::NoRegisteredBook: AppBookList().Remove(kBook); break;
+        case Before::UnknownParentName: setting("ParentName", QStringLiteral("よその家")); break;
+        case Before::UnknownParentNameCancelled:
+            setting("ParentName", QStringLiteral("よその家"));
+            chooserAnswer.reset();
+            break;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_P(MergeRefusal, AsksInOrderAndWritesNothingUnlessItGoesOn)
+{
+    const Refusal& c = GetParam();
+    TPhoneSimulator phone = makePhone(c.setup == Before::NeverUsed ? QString() : kTerminal);
+    phone.AddCategory({QStringLiteral("おやつ")});
+    prepare(c.setup, phone);
+    const QStringList before = bookState(pc());
+    const QString current = ReadCurrentDataName(AppSettings());
+
+    const bool merged = merge(phone, c.setup == Before::MergedOnce ? QStringLiteral("2025/01/11 8:00:00")
+                                                                  : QStringLiteral("2025/01/12 8:00:00"),
+                              c.answers);
+    EXPECT_EQ(merged, c.merged);
+    QStringList expected = c.asked;
+    expected.replaceInStrings(QRegularExpression(QStringLiteral("^CONFIRM$")),
+                              QStringLiteral("PCの家計簿: \r\n\r\n  わが家\r\n\r\nにスマホの家計簿を統合します。\r\nよろしいですか？"));
+    EXPECT_EQ(prompt.asked, expected);
+    if (c.merged) {
+        EXPECT_EQ(count(QStringLiteral("MERGED_DB WHERE TERMINAL_ID = '端末A'")), 1);
+        EXPECT_EQ(count(QStringLiteral("HIMOKU WHERE NAME = 'おやつ'")), 1);
+    } else {
+        EXPECT_EQ(bookState(pc()), before);
+    }
+    if (c.setup == Before::UnknownParentNameCancelled) EXPECT_EQ(chooserOpenedWith, current);
+}
+
+INSTANTIATE_TEST_SUITE_P(merge, MergeRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
