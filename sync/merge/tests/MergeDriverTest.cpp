@@ -213,3 +213,51 @@ TEST_P(MergeRefusal, AsksInOrderAndWritesNothingUnlessItGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(merge, MergeRefusal, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(MergeDriver, TheCountsQuestionKeepsOrDropsEverythingTheBookkeepingIncluded)
+{
+    TPhoneSimulator phone = makePhone();
+    phone.AddCategory({QStringLiteral("おやつ")});
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        const QStringList before = bookState(pc());
+        CountingLines lines;
+        lines.inserts = 3;
+        lines.updates = 2;
+        EXPECT_EQ(merge(phone, QStringLiteral("2025/01/12 8:00:00"), {MsgButton::Yes, keep ? MsgButton::Yes : MsgButton::No},
+                        &lines),
+                  keep);
+        EXPECT_EQ(prompt.asked.last(), QStringLiteral("追加 3 件、更新 2 件 あります。\r\n保存してよろしいですか？？\r\n\r\n"
+                                                      "件数が異常に多い場合は要注意！！ "));
+        EXPECT_EQ(progress.statuses().last(), keep ? MergeText::Done : MergeText::Cancelled);
+        if (keep)
+            EXPECT_EQ(count(QStringLiteral("MERGED_DB WHERE TERMINAL_ID = '端末A'")), 1);
+        else
+            EXPECT_EQ(bookState(pc()), before);
+    }
+}
+
+TEST_F(MergeDriver, ReportsItsStepsInOrderAndTheLoaderOnTheBar)
+{
+    TPhoneSimulator phone = makePhone();
+    for (int i = 0; i < 4; ++i) phone.AddCategory({QStringLiteral("費目%1").arg(i)});
+    progress.events.clear();
+    ASSERT_TRUE(plainMerge(phone, QStringLiteral("2025/01/12 8:00:00")));
+    using namespace MergeText;
+    EXPECT_EQ(progress.statuses(),
+              (QStringList{ConnectingChild, LoadingChild, BackingUp, ConnectingParent, CheckingStatus, LoadingRelation,
+                           MergingHimoku, MergingHinmei, MergingShop, MergingPerson, MergingHeader, MergingSiwake, Done}));
+    // The bar is shown by the first load (the pair's marks) and hidden at
+    // the end; the categories go in twice (the scratch table, then HIMOKU)
+    // and their mapping rows once, each load from 0 to 100 percent.
+    const QStringList& e = progress.events;
+    const auto at = [&e](const QString& s) { return e.indexOf(QStringLiteral("status ") + s); };
+    EXPECT_EQ(e.mid(at(LoadingRelation) + 1, 3),
+              (QStringList{QStringLiteral("max 100"), QStringLiteral("show"), QStringLiteral("at 0")}));
+    const QStringList himoku = e.mid(at(MergingHimoku) + 1, at(MergingHinmei) - at(MergingHimoku) - 1);
+    EXPECT_EQ(himoku.first(), QStringLiteral("at 0"));
+    EXPECT_EQ(himoku.count(QStringLiteral("at 100")), 3);
+    EXPECT_EQ(e.count(QStringLiteral("show")), 1);
+    EXPECT_EQ(e.count(QStringLiteral("hide")), 1);
+    EXPECT_LT(e.indexOf(QStringLiteral("hide")), at(Done));
+}
