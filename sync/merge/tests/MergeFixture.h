@@ -2,6 +2,7 @@
 // A registered PC book "わが家" (the phone book fixture's), a phone book made
 // from it by the book maker and edited by the phone simulator, and a merge
 // with scripted answers.
+#include "CrashHarness.h"
 #include "DatModMerge.h"
 #include "PhoneBookFixture.h"
 #include "PhoneSimulator.h"
@@ -16,15 +17,18 @@ inline const QString kBook = QStringLiteral("わが家");
 inline const QString kPhoneId = QStringLiteral("PHONE-M");
 inline const QString kTerminal = QStringLiteral("端末A");
 
-// The tables a merge may write, each as ordered rows of every column.
-inline QStringList bookState(const BookFile& book)
+// The tables a merge may write, each as ordered rows of every column
+// (without the sync bookkeeping for a book that has none).
+inline QStringList bookState(const BookFile& book, bool withSyncTables = true)
 {
     QStringList state;
     for (const char* t : {"HIMOKU ORDER BY CODE", "HINMEI ORDER BY CODE", "SHOP ORDER BY CODE",
-                          "PERSON ORDER BY CODE", "MERGED_DB ORDER BY DATABASE_ID, TERMINAL_ID",
-                          "RELATION ORDER BY RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, IDENTKEY",
-                          "SIWAKE ORDER BY DATANO", "SIWAKE_HEADER ORDER BY DATANO"})
+                          "PERSON ORDER BY CODE", "SIWAKE ORDER BY DATANO", "SIWAKE_HEADER ORDER BY DATANO",
+                          "MERGED_DB ORDER BY DATABASE_ID, TERMINAL_ID",
+                          "RELATION ORDER BY RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, IDENTKEY"}) {
+        if (!withSyncTables && QByteArray(t).startsWith("MERGED_DB")) break;
         state << QString::fromLatin1(t) << book.rows(QStringLiteral("SELECT * FROM ") + QLatin1String(t));
+    }
     return state;
 }
 
