@@ -261,3 +261,100 @@ TEST_F(MergeDriver, ReportsItsStepsInOrderAndTheLoaderOnTheBar)
     EXPECT_EQ(e.count(QStringLiteral("hide")), 1);
     EXPECT_LT(e.indexOf(QStringLiteral("hide")), at(Done));
 }
+
+// ---------------------------------------------------------------------------
+// Nothing lost or doubled however often a pair is merged.
+
+namespace {
+
+enum class Step { MakeAndAdopt, Edit, Merge, SendBack, PackAndUnpack, MergeFirstBookAgain };
+
+struct Round {
+    const char* what;
+    Step step;
+    int newCategories;  // user categories of the PC book since the start
+    int newNames;       // user item, shop and person names since the start
+    bool merged = true;
+};
+
+const Round kRounds[] = {
+    {"make and adopt", Step::MakeAndAdopt, 0, 0},
+    {"edit", Step::Edit, 0, 0},
+    {"merge", Step::Merge, 2, 3},
+    {"merge the same revision again", Step::Merge, 2, 3},
+    {"edit again", Step::Edit, 2, 3},
+    {"merge", Step::Merge, 4, 6},
+    {"send back", Step::SendBack, 4, 6},
+    {"edit the sent book", Step::Edit, 4, 6},
+    {"through a backup stream", Step::PackAndUnpack, 4, 6},
+    {"merge", Step::Merge, 6, 9},
+    {"merge it again", Step::Merge, 6, 9},
+    {"the first book, older than the last merge", Step::MergeFirstBookAgain, 6, 9, false},
+};
+
+}  // namespace
+
+TEST_F(MergeDriver, RoundAfterRoundEveryEntryArrivesOnce)
+{
+    const auto categories = [this] { return count(QStringLiteral("HIMOKU WHERE CODE >= 100")); };
+    const auto names = [this] {
+        return count(QStringLiteral("HINMEI WHERE SYSTEM = FALSE")) + count(QStringLiteral("SHOP WHERE SYSTEM = FALSE")) +
+               count(QStringLiteral("PERSON WHERE SYSTEM = FALSE"));
+    };
+    const int categories0 = categories(), names0 = names();
+    std::optional<TPhoneSimulator> first, phone;
+    int edits = 0, backups = 0;
+    QDateTime created(QDate(2025, 3, 1), QTime(7, 0));
+    QString recDate;
+    for (const Round& r : kRounds) {
+        SCOPED_TRACE(r.what);
+        switch (r.step) {
+        case Step::MakeAndAdopt:
+            phone = makePhone();
+            first = phone;
+            break;
+        case Step::Edit: {
+            ++edits;
+            // Two categories (one under a user group made with them) and a name of each kind.
+            const int group = phone->AddCategory({QStringLiteral("グループ%1").arg(edits), 2, 2, 50});
+            phone->AddCategory({QStringLiteral("費目%1").arg(edits), 2, group});
+            phone->AddCategory({QStringLiteral("口座%1").arg(edits), 55, 51});
+            phone->AddName({QStringLiteral("HINMEI"), QStringLiteral("品%1").arg(edits)});
+            phone->AddName({QStringLiteral("SHOP"), QStringLiteral("店%1").arg(edits)});
+            phone->AddName({QStringLiteral("PERSON"), QStringLiteral("人%1").arg(edits)});
+            // Edits of what both books have are not the merge's to take.
+            phone->Change(QStringLiteral("HIMOKU"), QStringLiteral("CODE"), 101, QStringLiteral("NAME"),
+                          QStringLiteral("食費%1").arg(edits));
+            phone->SoftDelete(QStringLiteral("HINMEI"), QStringLiteral("CODE"),
+                              phone->Value(QStringLiteral("SELECT MIN(CODE) FROM HINMEI WHERE SYSTEM = FALSE")).toInt());
+            break;
+        }
+        case Step::Merge:
+            created = created.addDays(1);
+            ASSERT_EQ(plainMerge(*phone, recDate.isEmpty() ? created.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")) : recDate),
+                      r.merged);
+            recDate.clear();
+            break;
+        case Step::SendBack: phone = sendBack(kTerminal, QStringLiteral("back%1.ib").arg(++backups)); break;
+        case Step::PackAndUnpack: {
+            created = created.addDays(1);
+            const QString stream = folder.file(QStringLiteral("sent.ibzbk"));
+            recDate = phone->Pack(stream, created);
+            phone = TPhoneSimulator::Unpack(stream, folder.file(QStringLiteral("unpacked.ib")));
+            break;
+        }
+        case Step::MergeFirstBookAgain:
+            created = created.addDays(1);
+            EXPECT_FALSE(plainMerge(*first, created.toString(QStringLiteral("yyyy/MM/dd H:mm:ss"))));
+            EXPECT_TRUE(prompt.asked.value(0).startsWith(MergeText::AlreadyMerged));
+            break;
+        }
+        EXPECT_EQ(categories() - categories0, r.newCategories);
+        EXPECT_EQ(names() - names0, r.newNames);
+        EXPECT_EQ(pc().value(QStringLiteral("SELECT NAME FROM HIMOKU WHERE CODE = 101")).toString(), QStringLiteral("食費"));
+    }
+    // Every phone category merged is mapped once per revision it was merged in.
+    EXPECT_EQ(pc().rows(QStringLiteral("SELECT SYNC_REV, COUNT(*) FROM RELATION WHERE TABLE_NO = 3 AND PARENT_NO <> -1 "
+                                       "GROUP BY SYNC_REV ORDER BY 1")),
+              (QStringList{QStringLiteral("0|4"), QStringLiteral("1|2")}));
+}
