@@ -138,6 +138,52 @@ int TPhoneSimulator::AddName(const Name& n)
     return code;
 }
 
+int TPhoneSimulator::AddCategories(const QString& prefix, int n, int bunrui, int oyaCode)
+{
+    const int first = std::max(100, nextKey(QStringLiteral("HIMOKU"), QStringLiteral("CODE")));
+    const QDateTime from = FClock;
+    FClock = FClock.addSecs(n);
+    // Numbers are written into the block's text; the texts are its parameters.
+    Block(QStringLiteral("EXECUTE BLOCK (P VARCHAR(20) = ?, T TIMESTAMP = ?) AS DECLARE I INTEGER = 0; BEGIN "
+                       "WHILE (I < %1) DO BEGIN "
+                       "INSERT INTO HIMOKU (CODE, POS, NAME, AIMAI, NODETYPE, BUNRUI, OYACODE, OTHERCODE, AITECODE, "
+                       "VISIBLE, SYSTEM, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (%2 + :I, %2 + :I, "
+                       ":P || (:I + 1), :P || (:I + 1), 60, %3, %4, 0, NULL, TRUE, FALSE, FALSE, "
+                       "CAST(RAND() * 2000000000 AS INTEGER) + 1, 'phone', DATEADD(:I + 1 SECOND TO :T)); "
+                       "I = I + 1; END END")
+            .arg(n)
+            .arg(first)
+            .arg(bunrui)
+            .arg(oyaCode),
+        {prefix, from});
+    return first;
+}
+
+int TPhoneSimulator::AddNames(const QString& table, const QString& prefix, int n)
+{
+    const QString t = checked(table);
+    const int first = std::max(101, nextKey(t, QStringLiteral("CODE")));
+    const QDateTime from = FClock;
+    FClock = FClock.addSecs(n);
+    const QString extra = t == QLatin1String("HINMEI") ? QStringLiteral(", QUANTITY, GAKU, ZEIATUKAI")
+                          : t == QLatin1String("PERSON") ? QStringLiteral(", VISIBLE")
+                                                         : QString();
+    const QString extraValues = t == QLatin1String("HINMEI") ? QStringLiteral(", 1, 100, 1")
+                                : t == QLatin1String("PERSON") ? QStringLiteral(", TRUE")
+                                                               : QString();
+    Block(QStringLiteral("EXECUTE BLOCK (P VARCHAR(20) = ?, T TIMESTAMP = ?) AS DECLARE I INTEGER = 0; BEGIN "
+                       "WHILE (I < %1) DO BEGIN "
+                       "INSERT INTO %2 (CODE, NAME, AIMAI, SYSTEM, DELETED, UPDATEUSER, UPDATETIME%4) VALUES (%3 + :I, "
+                       ":P || (:I + 1), :P || (:I + 1), FALSE, FALSE, 'phone', DATEADD(:I + 1 SECOND TO :T)%5); "
+                       "I = I + 1; END END")
+            .arg(n)
+            .arg(t)
+            .arg(first)
+            .arg(extra, extraValues),
+        {prefix, from});
+    return first;
+}
+
 int TPhoneSimulator::AddVoucher(const QDate& date, int himokuCode, int shopCode)
 {
     const int no = nextKey(QStringLiteral("SIWAKE_HEADER"), QStringLiteral("DATANO"));
@@ -185,6 +231,18 @@ void TPhoneSimulator::SoftDelete(const QString& table, const QString& keyColumn,
     Sql(QStringLiteral("UPDATE %1 SET DELETED = TRUE, UPDATEUSER = 'phone', UPDATETIME = :UT WHERE %2 = :K")
             .arg(checked(table), checked(keyColumn)),
         {{QStringLiteral("UT"), tick()}, {QStringLiteral("K"), key}});
+}
+
+void TPhoneSimulator::Block(const QString& text, const QVariantList& values) const
+{
+    zk::db::Connection c(paramsOf(FFile));
+    c.open();
+    zk::db::Query q(c);
+    // The block's variables keep their colons; its inputs are "?" in order.
+    q.setParamCheck(false);
+    q.setSql(text);
+    for (int i = 0; i < values.size(); ++i) q.param(i).setValue(values[i]);
+    q.execute();
 }
 
 void TPhoneSimulator::Sql(const QString& text, const QVariantMap& params) const

@@ -50,6 +50,10 @@ public:
         QVariant ZeiRitu;
     };
     int AddName(const Name& n);
+    // Many at once in one statement: "<prefix>1" .. "<prefix>n", each with
+    // its own IDENTKEY and time; return the first code.
+    int AddCategories(const QString& prefix, int n, int bunrui = 2, int oyaCode = 2);
+    int AddNames(const QString& table, const QString& prefix, int n);
     // A receipt voucher (style 2) and a journal line of its own style
     // under the next free numbers; return the numbers.
     int AddVoucher(const QDate& date, int himokuCode, int shopCode);
@@ -61,6 +65,8 @@ public:
 
     void Sql(const QString& text, const QVariantMap& params = {}) const;
     QVariant Value(const QString& text, const QVariantMap& params = {}) const;
+    // A block of procedure code whose inputs are "?" bound in order.
+    void Block(const QString& text, const QVariantList& values) const;
 
 private:
     int nextKey(const QString& table, const QString& keyColumn) const;
