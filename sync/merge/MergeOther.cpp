@@ -4,7 +4,7 @@
 #include "DatMod.h"
 #include "DatModMerge.h"
 #include "DataUtility.h"
-#include "Field.h"
+#include "Query.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ constexpr int kHinmei = 4;
 constexpr int kShop = 5;
 constexpr int kPerson = 6;
 
-double toDouble(const zk::ds::TField* f)
+double toDouble(const zk::db::Field& f)
 {
-    return f && !f->IsNull() ? f->Value().toDouble() : 0.0;
+    return f.isNull() ? 0.0 : f.asVariant().toDouble();
 }
 
 }  // namespace
@@ -35,23 +35,25 @@ void TMergeOther::merge(int inTableNo, zk::ds::TClientDataSet& inChildData)
                           : inTableNo == kShop ? QStringLiteral("SHOP")
                                                : QStringLiteral("PERSON");
     LoadTable(QStringLiteral("TEMP_CODE_NAME"), inChildData, true);
-    // Names the PC book has no user row of, deleted ones counting as had.
-    FSQL = {QStringLiteral("SELECT T.* FROM TEMP_CODE_NAME T WHERE T.NAME IS NOT NULL AND NOT EXISTS "
+    // Names the PC book has no user row of, deleted ones counting as had;
+    // read on a cursor while the routines register them.
+    FSQL = {QStringLiteral("SELECT T.NAME, T.ZEIATUKAI, T.ZEIRITU, T.QUANTITY, T.GAKU FROM TEMP_CODE_NAME T "
+                           "WHERE T.NAME IS NOT NULL AND NOT EXISTS "
                            "(SELECT 1 FROM %1 P WHERE P.NAME = T.NAME AND P.SYSTEM = FALSE) ORDER BY T.CODE")
                 .arg(table)};
-    std::unique_ptr<zk::ds::TClientDataSet> names = OpenMergeData(FSQL.join(u' '), 0, -1, {}, 0);
     TDatMod& dm = FMod.DatMod();
-    zk::ds::TField& name = names->FieldByName(QStringLiteral("NAME"));
-    for (names->First(); !names->Eof(); names->Next()) {
+    zk::db::Query names(dm.MainConnection(), &dm.MainTransaction());
+    names.setSql(FSQL.join(u' '));
+    names.open();
+    while (names.next()) {
+        const QString name = names.field(0).asString();
         if (inTableNo == kHinmei) {
-            const zk::ds::TField* rate = names->FindField(QStringLiteral("ZEIRITU"));
-            const zk::ds::TField* zei = names->FindField(QStringLiteral("ZEIATUKAI"));
-            const zk::ds::TField* gaku = names->FindField(QStringLiteral("GAKU"));
-            GetOrAddHinmeiCode(dm, name.AsString(), TZeiAtukai(zei && !zei->IsNull() ? zei->AsInteger() : 0),
-                               QVariant(toDouble(rate)), toDouble(names->FindField(QStringLiteral("QUANTITY"))),
-                               zk::Currency::fromDouble(toDouble(gaku)));
+            const zk::db::Field& zei = names.field(1);
+            GetOrAddHinmeiCode(dm, name, TZeiAtukai(zei.isNull() ? 0 : zei.asInt()), QVariant(toDouble(names.field(2))),
+                               toDouble(names.field(3)), zk::Currency::fromDouble(toDouble(names.field(4))));
         } else {
-            GetOrAddMasterCode(dm, TTableNo(inTableNo), name.AsString(), true);
+            GetOrAddMasterCode(dm, TTableNo(inTableNo), name, true);
         }
     }
+    names.close();
 }
