@@ -358,3 +358,22 @@ TEST_F(MergeDriver, RoundAfterRoundEveryEntryArrivesOnce)
                                        "GROUP BY SYNC_REV ORDER BY 1")),
               (QStringList{QStringLiteral("0|4"), QStringLiteral("1|2")}));
 }
+
+TEST_F(MergeDriver, APhoneClockBehindThePairsTimeTakesItsCategoriesAndTheTimesStay)
+{
+    TPhoneSimulator phone = makePhone();
+    phone.SetClock(QDateTime(QDate(2025, 6, 1), QTime(12, 0)));
+    phone.AddCategory({QStringLiteral("おやつ")});
+    ASSERT_TRUE(plainMerge(phone, QStringLiteral("2025/06/02 8:00:00")));
+    const QString times = pairs().value(1).section(u'|', 3, 5);
+    // The phone's clock was set back a month; the next backup is newer all the same.
+    phone.SetClock(QDateTime(QDate(2025, 5, 1), QTime(12, 0)));
+    phone.AddCategory({QStringLiteral("お茶")});
+    ASSERT_TRUE(plainMerge(phone, QStringLiteral("2025/06/03 8:00:00")));
+    EXPECT_EQ(count(QStringLiteral("HIMOKU WHERE NAME IN ('おやつ', 'お茶')")), 2);
+    EXPECT_EQ(pairs().value(1).section(u'|', 3, 5),
+              times.section(u'|', 0, 1) + QStringLiteral("|2025-06-03T08:00:00.000"));
+    // A backup whose creation time lies before the last one merged is refused.
+    EXPECT_FALSE(plainMerge(phone, QStringLiteral("2025/06/01 8:00:00")));
+    EXPECT_TRUE(prompt.asked.value(0).startsWith(MergeText::AlreadyMerged));
+}
