@@ -146,7 +146,6 @@ public:
     int MapHimoku(int inChildCode) const;
 
 private:
-    struct TStatus;
     bool ChooseBook(const QString& inParentName, QString& outChoice);
     void BackUpParent(const QString& inDataName);
     bool CheckParent(const QString& inChildOyaId);
