@@ -27,6 +27,7 @@
 #include "ShutdownSignals.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
+#include "ScheduleServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -89,6 +90,8 @@ int run(QApplication& app)
     InstallBackUpServices(datMod);
     // The import and export of entries the management screen opens.
     InstallImExportServices(datMod, mainForm->Services());
+    // The posting of due scheduled lines at start-up, and the holiday calendar.
+    InstallScheduleServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
