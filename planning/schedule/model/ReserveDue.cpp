@@ -48,10 +48,17 @@ int SetReserveData(TMeisaiDatMod& mod, const QDate& today)
     // The column shows the plain mark while the lines are being posted.
     m.FieldByName(fn("RESERVED")).OnGetText = nullptr;
     zk::ds::TClientDataSet& c = mod.MeisaiCltClone;
-    for (c.First(); !c.Eof(); c.Next()) {
-        c.Edit();
-        c.FieldByName(fn("RESERVED")).SetValue(false);
-        c.Post();
+    {
+        // The per-line totals and checks of a user's edit are not needed
+        // for this one flag; the totals are made once afterwards.
+        mod.SetNowSetMeisaiData(true);
+        const auto guard = qScopeGuard([&mod] { mod.SetNowSetMeisaiData(false); });
+        TField& reserved = c.FieldByName(fn("RESERVED"));
+        for (c.First(); !c.Eof(); c.Next()) {
+            c.Edit();
+            reserved.SetValue(false);
+            c.Post();
+        }
     }
     m.First();
     return m.RecordCount();
