@@ -27,6 +27,7 @@
 #include "ShutdownSignals.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
+#include "FrameReserve.h"
 #include "ScheduleServices.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int run(QApplication& app)
     colors.Saturday = ToQColor(comMod.Style(QStringLiteral("cxsBlueFont")).TextColor);
     BindEditMod(editMod, datMod, colors);
     RegisterFrameNenSyusi(datMod);
+    RegisterFrameReserve(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
