@@ -1,5 +1,6 @@
 #include "ReserveMod.h"
 
+#include "BookCalendar.h"
 #include "CommonState.h"
 #include "DBUtility.h"
 #include "DataUtility.h"
@@ -409,7 +410,9 @@ void TReserveMod::MakeReserveList(bool weekendsOnly)
     const TField& cardRate = c.FieldByName(QStringLiteral("ZEIRITU"));
     const int kari = intOf(c.FieldByName(QStringLiteral("KARICODE")));
     const QDate today = ReserveToday();
-    const IHoliDayCalendar& calendar = m_dm.DateEngine().Calendar();
+    // The calendar as the book holds it now: a calendar saved since login counts.
+    TDateListCalendar calendar;
+    LoadBookCalendar(m_dm.MainConnection(), m_dm.InTransaction() ? &m_dm.MainTransaction() : nullptr, calendar);
 
     TMeisaiDatMod& m = *m_meisai;
     TClientDataSet& l = m.MeisaiClt;
