@@ -10,6 +10,7 @@
 #include "Prompt.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,13 @@ TFormCalender::TFormCalender(TDatMod& dm, int startYear, int endYear, int select
         col.SetTitleCaption(QString::fromUtf16(c.caption));
         if (QByteArray(c.field) == "DATETYPE") col.SetPickList(HoliDayTypeNames());
         if (QByteArray(c.field) == "Yobi") col.SetReadOnly(true);
+        const QFontMetrics fm(MyDBGridDateList->font());
+        const QByteArray f(c.field);
+        const QString sample = f == "RECDATE"  ? QStringLiteral("0000/00/00")
+                               : f == "Yobi"   ? QStringLiteral("曜日")
+                               : f == "COMMENT" ? QStringLiteral("あいうえおかきくけこ")
+                                                : QStringLiteral("即位礼正殿の儀あ");
+        col.SetWidth(fm.horizontalAdvance(sample) + fm.horizontalAdvance(QStringLiteral(" ")) + 8);
     }
     MyDBGridDayMast = new TMyDBGrid(this);
     MyDBGridDayMast->setObjectName(QStringLiteral("MyDBGridDayMast"));
