@@ -29,6 +29,8 @@
 #include "ShutdownSignals.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
+#include "FrameReserve.h"
+#include "ScheduleServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -79,6 +81,7 @@ int run(QApplication& app)
     colors.Saturday = ToQColor(comMod.Style(QStringLiteral("cxsBlueFont")).TextColor);
     BindEditMod(editMod, datMod, colors);
     RegisterFrameNenSyusi(datMod);
+    RegisterFrameReserve(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
@@ -95,6 +98,8 @@ int run(QApplication& app)
     InstallImExportServices(datMod, mainForm->Services());
     // The management screen, the converter and sync hand-over, the update check.
     InstallKanriServices(datMod, mainForm->Services());
+    // The posting of due scheduled lines at start-up, and the holiday calendar.
+    InstallScheduleServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
