@@ -451,7 +451,9 @@ void InstallKanriServices(TDatMod& dm, TMainFormServices& services)
     RegisterFrameClass(12, [&dm, s](QWidget* owner, bool mdiChild) -> TCommonFrameForm* {
         return new TFrameDataKanri(dm, s, owner, mdiChild);
     });
-    dm.Services().ExecDataConverter = [] { return ExecCompanion(TCompanion::Converter); };
+    // The converter's own launcher, when the program installed it, knows its switches.
+    if (!dm.Services().ExecDataConverter)
+        dm.Services().ExecDataConverter = [] { return ExecCompanion(TCompanion::Converter); };
     InstallNewVersionServices(services);
     SetApplicationShowHint(!AppSettings().ReadBool(QStringLiteral("MainForm"), QStringLiteral("NoShowHint"), false));
 }
