@@ -6,6 +6,7 @@
 #include "DateEngine.h"
 #include "HimokuListMaker.h"
 #include "Provider.h"
+#include "Query.h"
 #include "SnapShotRead.h"
 #include "WaitCursor.h"
 
@@ -116,6 +117,17 @@ void TKouzaSyukeiData::DefineMeisaiFields(TClientDataSet& ds)
     for (const char* name : {"ZanGaku", "KariGaku", "KasiGaku"})
         ds.AddField(QString::fromLatin1(name), TFieldType::ftCurrency, 0, TFieldKind::fkInternalCalc);
     ds.SetReadOnly(true);
+}
+
+void TKouzaSyukeiData::eachRow(const TClientDataSet& statement, const std::function<void(zk::db::Query&)>& row)
+{
+    zk::db::Transaction& t = FDatMod.MainTransaction();
+    zk::db::Query q(FDatMod.MainConnection(), t.isActive() ? &t : nullptr);
+    q.setSql(statement.CommandText());
+    for (auto it = statement.Params().constBegin(); it != statement.Params().constEnd(); ++it)
+        q.param(it.key()).setValue(it.value());
+    q.open();
+    while (q.next()) row(q);
 }
 
 TClientDataSet& TKouzaSyukeiData::scratch()
@@ -425,15 +437,12 @@ void TKouzaSyukeiData::SyukeiSyousaiExec(const QDate& DTPDateSearch, const QDate
     j.StartDate = QDate();
     j.EndDate = QDate();
     for (TKouzaData& k : FKouzaList) resetAmounts(k);
-    TClientDataSet& q = scratch();
-    FDatMod.SetJyoukenSql(q, j, {QStringLiteral("SELECT M.RECDATE,M.KARICODE,M.KASICODE,SUM(M.KINGAKU) AS KINGAKU")},
+    TClientDataSet& statement = scratch();
+    statement.Close();
+    FDatMod.SetJyoukenSql(statement, j,
+                          {QStringLiteral("SELECT M.RECDATE,M.KARICODE,M.KASICODE,SUM(M.KINGAKU) AS KINGAKU")},
                           {QStringLiteral("GROUP BY M.RECDATE,M.KARICODE,M.KASICODE")},
                           {QStringLiteral("WHERE M.DELETED = False")}, {QStringLiteral("FROM SIWAKE M")});
-    q.Open();
-    TField& fDate = q.FieldByName(QStringLiteral("RECDATE"));
-    TField& fKari = q.FieldByName(kKari);
-    TField& fKasi = q.FieldByName(kKasi);
-    TField& fGaku = q.FieldByName(QStringLiteral("KINGAKU"));
     auto book = [&](int code, bool kari, const QDate& d, Currency gaku) {
         PKouzaData k = nullptr;
         if (!TryGetKouzaData(code, k)) return;
@@ -450,13 +459,15 @@ void TKouzaSyukeiData::SyukeiSyousaiExec(const QDate& DTPDateSearch, const QDate
         if (d <= DTPGaiyoSimeBi) applySide(*k, kari, gaku, &TKouzaData::DateGaku);
         applySide(*k, kari, gaku, &TKouzaData::AllGaku);
     };
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QDate d = fDate.AsDate();
-        const Currency gaku = fGaku.AsCurrency();
-        book(fKari.AsInteger(), true, d, gaku);
-        book(fKasi.AsInteger(), false, d, gaku);
-    }
-    q.Close();
+    // One pass over the grouped rows, none of them kept.
+    eachRow(statement, [&](zk::db::Query& q) {
+        const zk::db::Field& gaku = q.field(3);
+        if (gaku.isNull()) return;
+        const QDate d = q.field(0).asDate();
+        const Currency v = gaku.asCurrency();
+        book(q.field(1).isNull() ? 0 : q.field(1).asInt(), true, d, v);
+        book(q.field(2).isNull() ? 0 : q.field(2).asInt(), false, d, v);
+    });
     for (TKouzaData& k : FKouzaList) {
         k.SimebiGaku = k.KariGata ? k.GetudoMaeGaku + k.KariGaku - k.KasiGaku : k.GetudoMaeGaku - k.KariGaku + k.KasiGaku;
         if (k.Bu1 < bu1Sisan) {

@@ -23,6 +23,9 @@
 #include <memory>
 #include <vector>
 
+namespace zk::db {
+class Query;
+}
 namespace zk::ds {
 class TClientDataSet;
 class TDataSetProvider;
@@ -181,6 +184,9 @@ private:
                   bool allMode, bool inKari);
     TKariKasiBoth classify(int kari, int kasi) const;
     zk::ds::TClientDataSet& scratch();
+    // The statement the scratch dataset was given, run in the book's
+    // transaction when one is open, its rows handed over one by one.
+    void eachRow(const zk::ds::TClientDataSet& statement, const std::function<void(zk::db::Query&)>& row);
 
     TDatMod& FDatMod;
     zk::ds::TDataSetProvider& FMeisaiQry;

@@ -1,14 +1,21 @@
 #include "FrameNenSyusi.h"
 
+#include "ClientDataSet.h"
 #include "CommonState.h"
 #include "CurrencyGridCommon.h"
 #include "CurrencyGridExcelExport.h"
 #include "CurrencyGridView.h"
+#include "DataGrid.h"
 #include "DataUtility.h"
+#include "DBGridTableView.h"
 #include "DatMod.h"
 #include "EditMod.h"
+#include "ExcelExport.h"
 #include "ExpandCurrencyGrid.h"
+#include "FormLrpPreView.h"
 #include "FormPrintPreViewHyou.h"
+#include "FrameAutoLightRep.h"
+#include "FrameMeisaiGrid.h"
 #include "FormatSettings.h"
 #include "FrameRegistry.h"
 #include "HimokuGridLayout.h"
@@ -23,6 +30,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -39,6 +48,8 @@ namespace {
 namespace Txt {
 const QString Section = QStringLiteral("FrameNenSyusi");
 const QString All = QStringLiteral("すべて");
+const QString MeisaiWidth = QStringLiteral("PnlMeisaiWidth");
+const QString MeisaiAlign = QStringLiteral("PnlMeisaiAlign");
 const QString SyukeiMessage = QStringLiteral(
     "次の場合、収支金額 と 資産合計 は一致しません。\r\r"
     "　収入、支出、および各口座の締め日が一致しない場合で「月度」集計の時。\r"
@@ -71,6 +82,34 @@ private:
     QWidget& m_w;
 };
 
+// The print face the table names is a Windows one; here it is drawn in the
+// IPA Mincho faces when the system has no face of that name.
+QString printFontFamily()
+{
+    const QString family = QStringLiteral("ＭＳ Ｐ明朝");
+    static const bool once = [&family] {
+        if (QFont::substitutes(family).isEmpty())
+            QFont::insertSubstitutions(family, {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho")});
+        return true;
+    }();
+    (void)once;
+    return family;
+}
+
+// A pick list that tells before it drops down.
+class TDropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override
+    {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
+};
+
+const char* const kListCode = "ListCode";  // the category a pick list was built for
+
 int roundHalfAway(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
@@ -82,6 +121,7 @@ TFrameNenSyusi::TFrameNenSyusi(TDatMod& dm, QWidget* owner, bool mdiChild)
 {
     setObjectName(QStringLiteral("FrameNenSyusi"));
     g_current = this;
+    printFontFamily();  // the table's and the lines' reports print in it
 }
 
 TFrameNenSyusi::~TFrameNenSyusi()
@@ -213,7 +253,7 @@ void TFrameNenSyusi::makeToolBars()
     };
     auto combo = [this](const char* name, const QString& caption, int width) {
         FBarJyouken->addWidget(new QLabel(caption, FBarJyouken));
-        auto* c = new QComboBox(FBarJyouken);
+        auto* c = new TDropDownCombo(FBarJyouken);
         c->setObjectName(QString::fromLatin1(name));
         c->setMinimumWidth(width);
         c->setMaxVisibleItems(20);
@@ -228,6 +268,14 @@ void TFrameNenSyusi::makeToolBars()
     FCmbHimoku = picker("CmbHimoku", QStringLiteral("費目"), 130);
     FCmbHinmei = combo("CmbHinmei", QStringLiteral("品名"), 132);
     FCmbShop = combo("CmbShop", QStringLiteral("店名"), 127);
+    for (QComboBox* c : {FCmbHinmei, FCmbShop})
+        static_cast<TDropDownCombo*>(c)->OnDropDown = [this, c] {
+            try {
+                CmbHinmeiDropDown(c);
+            } catch (const std::exception& e) {
+                zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
+            }
+        };
     FCmbPerson = combo("CmbPerson", QStringLiteral("使用者"), 127);
     FCmbKouza = picker("CmbKouza", QStringLiteral("口座"), 127);
     FBarJyouken->setVisible(false);
@@ -245,6 +293,9 @@ void TFrameNenSyusi::makeToolBars()
     auto* printHalf = FPopupPrint->addAction(QStringLiteral("表を印刷（２分割）"));
     printHalf->setObjectName(QStringLiteral("ActPrintHyouBunkatu"));
     connect(printHalf, &QAction::triggered, this, [this] { ActPrintHyouExecute(2); });
+    auto* printMeisai = FPopupPrint->addAction(QStringLiteral("明細を印刷"));
+    printMeisai->setObjectName(QStringLiteral("ActPrintMeisai"));
+    connect(printMeisai, &QAction::triggered, this, [this] { ActPrintMeisaiExecute(); });
     FPopupPrint->addSeparator();
     auto* excel = FPopupPrint->addAction(QStringLiteral("表をエクセルへ"));
     excel->setObjectName(QStringLiteral("ActExcelHyou"));
@@ -255,6 +306,20 @@ void TFrameNenSyusi::makeToolBars()
             zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
         }
     });
+    auto* excelMeisai = FPopupPrint->addAction(QStringLiteral("明細をエクセルへ"));
+    excelMeisai->setObjectName(QStringLiteral("ActExcelMeisai"));
+    connect(excelMeisai, &QAction::triggered, this, [this] {
+        try {
+            ActExcelMeisaiExecute();
+        } catch (const std::exception& e) {
+            zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
+        }
+    });
+    // Its button only opens the main window's export menu.
+    auto* output = FPopupPrint->addAction(QStringLiteral("明細出力"));
+    output->setObjectName(QStringLiteral("ActMeisaiOutPut"));
+    if (QMenu* m = ExportPopup1()) output->setMenu(m);
+    connect(FPopupPrint, &QMenu::aboutToShow, this, [this] { ActPrintMeisaiUpdate(); });
 }
 
 void TFrameNenSyusi::makeGrids()
@@ -263,10 +328,23 @@ void TFrameNenSyusi::makeGrids()
     setCentralWidget(central);
     auto* root = new QVBoxLayout(central);
     root->setContentsMargins(4, 4, 4, 4);
-    FPnlLeft = new QWidget(central);
+    FSplMain = new QSplitter(Qt::Horizontal, central);
+    FSplMain->setObjectName(QStringLiteral("SplMain"));
+    FSplMain->setChildrenCollapsible(false);
+    root->addWidget(FSplMain);
+    FPnlLeft = new QWidget(FSplMain);
     FPnlLeft->setObjectName(QStringLiteral("PnlLeft"));
     FPnlLeft->setMinimumWidth(50);
-    root->addWidget(FPnlLeft);
+    FSplMain->addWidget(FPnlLeft);
+    FFrMeisaiGrid = new TFrameMeisaiGrid(FDatMod, FSplMain);
+    FFrMeisaiGrid->setObjectName(QStringLiteral("FrMeisaiGrid"));
+    FFrMeisaiGrid->LbMeisaiTitle().show();
+    FFrMeisaiGrid->hide();
+    FSplMain->addWidget(FFrMeisaiGrid);
+    FSplMain->setStretchFactor(0, 1);
+    FSplMain->setStretchFactor(1, 0);
+    FMeisaiView = std::make_unique<TDBGridTableView>(FFrMeisaiGrid->Grid());
+    FFrMeisaiGrid->installEventFilter(this);
     auto* left = new QVBoxLayout(FPnlLeft);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
@@ -295,7 +373,7 @@ void TFrameNenSyusi::makeGrids()
             saveHyouSize();
         };
         g->OnGetText = [this](TCurrencyGrid& sender, int col, int row, QString& text) {
-            if (col < 1 || row < sender.FixedRows() && &sender != SyusiHyou()) return;
+            if (col < 1 || (row < sender.FixedRows() && &sender != SyusiHyou())) return;
             if (sender.CellTables().CellState(col, row) == csClear) return;
             if (const auto t = NenSyusiPercentText(nen().DispMode(), nen().NaiyouMode(),
                                                    sender.GetData(col, row).toDouble()))
@@ -341,6 +419,8 @@ void TFrameNenSyusi::CalcDispSize()
 
 void TFrameNenSyusi::FirstShowInit()
 {
+    FLeftMainHeight = 0;
+    FPnlLeft->installEventFilter(this);
     FCurrentHyou = DeruHyou();
     FSyuSiIdo = ssDeru;
     FCreatingFlag = false;
@@ -349,7 +429,50 @@ void TFrameNenSyusi::FirstShowInit()
 void TFrameNenSyusi::AfterFirstShow()
 {
     ArrangeHyouHeight();
+    // The list beside the table: its width as last left, else 37 % of the
+    // screen, never wider than the screen less 30.
+    const int total = std::max(1, FSplMain->width());
+    const int fallback = roundHalfAway(width() * 0.37);
+    const int w = std::max(30, std::min(FormSettings().ReadInteger(Txt::Section, Txt::MeisaiWidth, fallback),
+                                        width() - 30));
+    FFrMeisaiGrid->show();
+    FSplMain->setSizes({std::max(50, total - w), w});
     DoIdle();
+}
+
+void TFrameNenSyusi::Reactivate()
+{
+    // The list was closed when the screen was left: read it again.
+    if (FFrMeisaiGrid && FCurrentHyou && !FMeisaiTitle.isEmpty()) {
+        FNeedMeisai = true;
+        needIdle();
+    }
+}
+
+void TFrameNenSyusi::Deactivate()
+{
+    TCommonFrameForm::Deactivate();
+    if (FFrMeisaiGrid) FFrMeisaiGrid->OffConnect();
+}
+
+bool TFrameNenSyusi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FFrMeisaiGrid && event->type() == QEvent::Resize) meisaiResized();
+    // The stacked grids share the panel's height anew once it changed.
+    if (watched == FPnlLeft && event->type() == QEvent::Resize && FPnlLeftMain->height() != FLeftMainHeight) {
+        FNeedLayout = true;
+        needIdle();
+    }
+    return TCommonFrameForm::eventFilter(watched, event);
+}
+
+void TFrameNenSyusi::meisaiResized()
+{
+    if (FCreatingFlag || !FFrMeisaiGrid->isVisible()) return;
+    const int w = FFrMeisaiGrid->width();
+    if (w < 30) return;
+    FormSettings().WriteInteger(Txt::Section, Txt::MeisaiWidth, w);
+    FormSettings().WriteInteger(Txt::Section, Txt::MeisaiAlign, 4);  // docked right
 }
 
 int TFrameNenSyusi::columnCount() const { return nen().MonthMode() ? 14 : 12; }
@@ -451,6 +574,8 @@ void TFrameNenSyusi::fillConditions()
 void TFrameNenSyusi::Reload()
 {
     Reactivate();
+    // The item and shop lists are built again at their next drop-down.
+    for (QComboBox* c : {FCmbHinmei, FCmbShop}) c->setProperty(kListCode, -1);
     syncActions();
     fillConditions();
     const bool kouza = CommonState().KouzaUse();
@@ -485,7 +610,7 @@ void TFrameNenSyusi::SyukeiExec(int inYear)
     n.SetShopName(FCmbShop->currentText());
     n.SetPersonName(FCmbPerson->currentText());
     TWaitCursor wait;
-    clearMeisai();
+    FFrMeisaiGrid->LbSimebi().clear();
     n.SetIncludeReserve(CommonState().IncludeReseved());
     {
         QSignalBlocker block(FCmbYear);
@@ -614,6 +739,7 @@ void TFrameNenSyusi::setHyouData(TExpandCurrencyGrid& g, TSyukeiType type)
 void TFrameNenSyusi::ArrangeHyouHeight()
 {
     FNeedLayout = false;
+    FLeftMainHeight = FPnlLeftMain->height();
     // Natural heights: every row at the default height; the summary grid
     // shows all of its rows, the others share what is left by their sizes.
     auto natural = [](const TExpandCurrencyGrid* g) {
@@ -692,6 +818,13 @@ void TFrameNenSyusi::clearMeisai()
 {
     FMeisaiTitle.clear();
     FMeisaiStart = FMeisaiEnd = QDate();
+    if (!FFrMeisaiGrid) return;
+    FFrMeisaiGrid->LbMeisaiTitle().clear();
+    FFrMeisaiGrid->LbSimebi().clear();
+    // The list stays in its place, empty: hidden, it would let the labels
+    // above it take its height.
+    FFrMeisaiGrid->OffConnect();
+    ActPrintMeisaiUpdate();
 }
 
 void TFrameNenSyusi::ShowMeisai(TExpandCurrencyGrid* grid, int col, int row)
@@ -724,6 +857,52 @@ void TFrameNenSyusi::ShowMeisai(TExpandCurrencyGrid* grid, int col, int row)
     FMeisaiStart = p ? p->StartDay : QDate();
     FMeisaiEnd = p ? p->EndDay : QDate();
     FMeisaiTitle = grid->Cells(0, row) + QStringLiteral("の明細");
+
+    TFrameMeisaiGrid& m = *FFrMeisaiGrid;
+    const bool category = grid == IriHyou() || grid == DeruHyou();
+    m.SetGridMode(category ? gmHimokku : gmKouza);
+    m.SetJyoukenOn(n.JyoukenON());
+    m.SetSyuSiIdo(grid == IriHyou() ? ssIri : grid == DeruHyou() ? ssDeru : grid == SyusiHyou() ? ssNon : ssKouza);
+    m.SetMeiseiStartDay(FMeisaiStart);
+    m.SetMeiseiEndDay(FMeisaiEnd);
+    m.SetDerection(gdDesc);
+    m.SetOrderName(QStringLiteral("RECDATE"));
+    m.SetHimokuCode(n.HimokuCode());
+    m.SetKouzaCode(n.KouzaCode());
+    m.SetHinmeiCode(n.HinmeiCode());
+    m.SetShopCode(n.ShopCode());
+    m.SetPersonCode(n.PersonCode());
+    const auto node = grid->RowNode(row);
+    m.SetHimokuData(d, node && node->HasChildren());
+    m.SetUseQuantity(n.NaiyouMode() == nmSuryo);
+    m.LbMeisaiTitle().setText(FMeisaiTitle);
+    {
+        // The lines are read in one state of the book, never committed.
+        TSnapShotRead read(FDatMod);
+        m.ExcuteSQL();
+    }
+    ActPrintMeisaiUpdate();
+}
+
+void TFrameNenSyusi::CmbHinmeiDropDown(QComboBox* sender)
+{
+    if (sender != FCmbHinmei && sender != FCmbShop) return;
+    const THimokuBunrui kind = FCurrentHyou == IriHyou() ? 1 : FCurrentHyou == DeruHyou() ? 2 : 0;
+    const int code = pickerCode(FCmbHimoku);
+    if (sender->property(kListCode).toInt() == code && sender->property(kListCode).isValid()) return;
+    TStringListItems items;
+    FDatMod.SetStringList(items, sender == FCmbHinmei ? FDatMod.MakeHinmeiSql(kind, code) : FDatMod.MakeShopSql(kind, code),
+                          {Txt::All}, false, -1);
+    const QString old = sender->currentText();
+    {
+        QSignalBlocker block(sender);
+        sender->clear();
+        for (const TStringListItem& i : items) sender->addItem(i.Text, i.Code ? QVariant(*i.Code) : QVariant());
+        sender->setCurrentIndex(std::max(0, sender->findText(old)));
+    }
+    sender->setProperty(kListCode, code);
+    FNeedReload = FNeedMeisai = true;
+    needIdle();
 }
 
 // ---------------------------------------------------------------- expand and collapse
@@ -768,6 +947,7 @@ void TFrameNenSyusi::restoreAfterExpand()
         FNeedMeisai = true;
         needIdle();
     }
+    if (isVisible()) g.setFocus();
     SisanHyou()->update();
     FusaiHyou()->update();
     FExpandGrid = nullptr;
@@ -787,12 +967,19 @@ void TFrameNenSyusi::needIdle()
 void TFrameNenSyusi::DoIdle()
 {
     FIdleQueued = false;
-    if (FNeedReload) SyukeiExec(nen().CurrentYear());
-    if (FNeedMeisai) {
-        if (!FCurrentHyou) return;
-        ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
+    try {
+        if (FNeedReload) SyukeiExec(nen().CurrentYear());
+        if (FNeedMeisai) {
+            if (!FCurrentHyou) return;
+            ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
+        }
+        if (FNeedLayout) ArrangeHyouHeight();
+    } catch (const std::exception& e) {
+        // The idle work is the user's last action: told, and the list cleared.
+        FNeedReload = FNeedMeisai = false;
+        clearMeisai();
+        zk::showMessage(QString::fromUtf8(e.what()), zk::MsgType::Error);
     }
-    if (FNeedLayout) ArrangeHyouHeight();
 }
 
 // ---------------------------------------------------------------- printing and export
@@ -813,7 +1000,7 @@ std::unique_ptr<TFormPrintPreViewHyou> TFrameNenSyusi::MakeHyouPreview(int pages
                                                                                                 : QString()));
     f->SetSaveSection(QStringLiteral("PreViewHyouFrameNenSyusi"));
     QFont font = s.font();
-    font.setFamily(QStringLiteral("ＭＳ Ｐ明朝"));
+    font.setFamily(printFontFamily());
     f->SetPrintFont(font);
     f->SetPageCount(pages);
     for (int i = 0; i < 5; ++i) f->SetDrawGrid(i, FGrids[std::size_t(i)], 0, FGrids[std::size_t(i)]->ColCount() - 1);
@@ -858,6 +1045,57 @@ QString TFrameNenSyusi::ActExcelHyouExecute(const QString& fileName)
             return;
         }
     };
+    x.ExportExecute();
+    return x.WrittenFileName();
+}
+
+IGridTableView* TFrameNenSyusi::GetMeisaiGridView() { return FMeisaiView.get(); }
+
+void TFrameNenSyusi::ActPrintMeisaiUpdate()
+{
+    const bool open = FFrMeisaiGrid && FFrMeisaiGrid->MeisaiClt().Active() && FFrMeisaiGrid->isVisibleTo(this) &&
+                      FFrMeisaiGrid->Grid().isVisibleTo(this);
+    for (const char* name : {"ActPrintMeisai", "ActExcelMeisai", "ActMeisaiOutPut"})
+        if (QAction* a = Act(QString::fromLatin1(name))) a->setEnabled(open);
+}
+
+std::unique_ptr<TFormLrpPreView> TFrameNenSyusi::MakeMeisaiPreview()
+{
+    if (!FFrMeisaiGrid->MeisaiClt().Active()) return nullptr;
+    auto f = std::make_unique<TFormLrpPreView>(this, lpNenSyukei, this);
+    TFrameAutoLightRep* rep = f->AutoFrame();
+    if (f->PrinterKitError() || !rep) return f;
+    const TNenSyukeiData& n = nen();
+    TExpandCurrencyGrid* g = FCurrentHyou ? FCurrentHyou : DeruHyou();
+    rep->ItTitle = g->Cells(0, g->Row() >= 0 ? g->Row() : 0);
+    rep->ItSubTitle = QStringLiteral("年収支");
+    rep->ItNenGetudo =
+        NenSyusiMeisaiPeriodLabel(n.MonthMode(), FCmbYear->currentText(), FMeisaiIndex, n.MaxIndex(), n.DataLabel());
+    rep->ItKikan = NenSyusiMeisaiKikanText(FMeisaiStart, FMeisaiEnd);
+    return f;
+}
+
+void TFrameNenSyusi::ActPrintMeisaiExecute()
+{
+    std::unique_ptr<TFormLrpPreView> f = MakeMeisaiPreview();
+    if (!f || f->PrinterKitError()) return;
+    zk::ds::TClientDataSet& ds = FFrMeisaiGrid->MeisaiClt();
+    ds.DisableControls();
+    struct Enable {
+        zk::ds::TClientDataSet& ds;
+        ~Enable() { ds.EnableControls(); }
+    } enable{ds};
+    ShowModalDialog(*f);
+}
+
+QString TFrameNenSyusi::ActExcelMeisaiExecute(const QString& fileName)
+{
+    if (!FFrMeisaiGrid->MeisaiClt().Active()) return {};
+    TWaitCursor wait;
+    TcxGridExcelExport x;
+    x.SetSheetName(QStringLiteral("年収支の明細"));
+    if (!fileName.isEmpty()) x.SetFileName(fileName);
+    x.SetGrid(&FFrMeisaiGrid->Grid().Model(), FMeisaiView->ModelColumns());
     x.ExportExecute();
     return x.WrittenFileName();
 }

@@ -5,7 +5,8 @@
 // horizontal scroll. The figures are those of the shared yearly totals
 // (TDatMod::NenSyukeiData), whose modes the tool bar sets; the screen edits
 // nothing. It prints the table on one or two pages and exports it to one
-// sheet.
+// sheet. Beside the table, the drill-down list shows the journal lines
+// behind the selected cell; it prints and exports too.
 //
 // Handlers only set flags; the idle work (a zero timer, once the event
 // queue is empty) does it in a fixed order.
@@ -28,8 +29,11 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class TDatMod;
+class TDBGridTableView;
 class TExpandCurrencyGrid;
+class TFormLrpPreView;
 class TFormPrintPreViewHyou;
+class TFrameMeisaiGrid;
 class THimokuGridRows;
 class THimokuTreePicker;
 class TNode;
@@ -48,13 +52,14 @@ public:
     bool CanPrint() override { return true; }
     void Print(int X, int Y) override;
     void FirstShowInit() override;
-    void Reactivate() override {}
+    void Reactivate() override;
+    void Deactivate() override;
     void Reload() override;
     void AfterFirstShow() override;
     // ISyukeiMessageInterface
     void CheckSyukeiMessage() override;
-    // IPrintMeisaiGridInterface: no drill-down list yet.
-    IGridTableView* GetMeisaiGridView() override { return nullptr; }
+    // IPrintMeisaiGridInterface: the drill-down list's grid.
+    IGridTableView* GetMeisaiGridView() override;
 
     // ---- the grids and controls, for the print preview and the tests
     TExpandCurrencyGrid* SyusiHyou() const { return FGrids[0]; }
@@ -65,9 +70,13 @@ public:
     TExpandCurrencyGrid* CurrentHyou() const { return FCurrentHyou; }
     QComboBox* CmbYear() const { return FCmbYear; }
     QComboBox* CmbPerson() const { return FCmbPerson; }
+    QComboBox* CmbHinmei() const { return FCmbHinmei; }
+    QComboBox* CmbShop() const { return FCmbShop; }
+    THimokuTreePicker* CmbHimoku() const { return FCmbHimoku; }
     THimokuTreePicker* CmbKouza() const { return FCmbKouza; }
     QAction* Act(const QString& name) const;
     QMenu* PopupMenuPrint() const { return FPopupPrint; }
+    TFrameMeisaiGrid* FrMeisaiGrid() const { return FFrMeisaiGrid; }
     QWidget* PnlLeftDownDown() const;
 
     // ---- what the handlers do
@@ -82,6 +91,10 @@ public:
     void IriHyouSelectCell(TExpandCurrencyGrid* sender, int ACol, int ARow, bool& CanSelect);
     // Works out the lines behind a cell: the period and the title.
     void ShowMeisai(TExpandCurrencyGrid* grid, int col, int row);
+    // Before the item or shop list drops down: its names for the chosen
+    // category and the current grid's page kind, rebuilt only when that
+    // category changed since.
+    void CmbHinmeiDropDown(QComboBox* sender);
     // The idle work, run at once.
     void DoIdle();
 
@@ -99,6 +112,16 @@ public:
     void ActPrintHyouExecute(int pages);
     // Writes the five grids stacked on the sheet "集計表"; the file written.
     QString ActExcelHyouExecute(const QString& fileName = {});
+    // The drill-down's report preview with its titles and period (null when
+    // the list is not open); "明細を印刷" shows it.
+    std::unique_ptr<TFormLrpPreView> MakeMeisaiPreview();
+    void ActPrintMeisaiExecute();
+    // The drill-down list on the sheet "年収支の明細"; the file written, empty
+    // when the list is not open.
+    QString ActExcelMeisaiExecute(const QString& fileName = {});
+    // The drill-down's print and export actions are enabled while its list
+    // is open and shown.
+    void ActPrintMeisaiUpdate();
 
 protected:
     void SetIniSection() override;
@@ -113,6 +136,7 @@ private:
     void setValue(TExpandCurrencyGrid& grid, int col, int row, const TNenSyukeiRec& rec, int index);
     void setCurrentHyou(TExpandCurrencyGrid* grid);
     void clearMeisai();
+    void meisaiResized();
     void expandChange(TExpandCurrencyGrid* grid);
     void restoreAfterExpand();
     void copyHyouSize(TExpandCurrencyGrid* source);
@@ -144,6 +168,9 @@ private:
     QSplitter* FPnlLeftDownDown = nullptr;
     QWidget* FPnlLeftDown = nullptr;
     QMenu* FPopupPrint = nullptr;
+    QSplitter* FSplMain = nullptr;
+    TFrameMeisaiGrid* FFrMeisaiGrid = nullptr;
+    std::unique_ptr<TDBGridTableView> FMeisaiView;
 
     TExpandCurrencyGrid* FCurrentHyou = nullptr;
     TSyuSiIdo FSyuSiIdo = ssDeru;
@@ -160,6 +187,9 @@ private:
     const void* FExpandData = nullptr;
     int FExpandCol = -1;
     bool FIdleQueued = false;
+    int FLeftMainHeight = 0;  // of PnlLeftMain at the last layout
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Makes the yearly table the class of screen kind 7.

@@ -66,3 +66,21 @@ QString NenSyusiPaperSubTitle(bool hassei, TDispMode disp, bool getudo, const QS
     if (!kouza.isEmpty()) s += QStringLiteral("　口座：") + kouza;
     return s;
 }
+
+QString NenSyusiMeisaiPeriodLabel(bool monthMode, const QString& yearText, int index, int maxIndex,
+                                  const QStringList& dataLabel)
+{
+    const QString label = index >= 0 && index < dataLabel.size() ? dataLabel.at(index) : QString();
+    if (monthMode)
+        return index == maxIndex ? yearText + QStringLiteral(" 年度")
+                                 : QStringLiteral("%1年 %2度").arg(yearText, label);
+    return index == maxIndex ? QStringLiteral("合計") : QStringLiteral("%1度").arg(label);
+}
+
+QString NenSyusiMeisaiKikanText(const QDate& start, const QDate& end)
+{
+    auto day = [](const QDate& d) {
+        return QStringLiteral("%1年%2月%3日").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month()).arg(d.day());
+    };
+    return day(start) + QStringLiteral(" ～ ") + day(end);
+}

@@ -4,7 +4,9 @@
 // text, and the texts of the printed table.
 #include "NenSyukei.h"
 
+#include <QDate>
 #include <QHash>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -37,3 +39,11 @@ QString NenSyusiPaperTitle(bool monthMode, const QString& yearText, const QStrin
 // "期間発生額" or "累計額", the comparison, the kind of months, the person and the account.
 QString NenSyusiPaperSubTitle(bool hasseiMode, TDispMode dispMode, bool getudoMode, const QString& personText,
                               const QString& kouzaText);
+
+// The period of the printed lines behind a cell. Month mode: "2024 年度" for
+// the total column (maxIndex), else "2024年 4月度" from the column's label;
+// year mode: "合計" for the total column, else "2015年度".
+QString NenSyusiMeisaiPeriodLabel(bool monthMode, const QString& yearText, int index, int maxIndex,
+                                  const QStringList& dataLabel);
+// "2024年4月1日 ～ 2024年4月30日"
+QString NenSyusiMeisaiKikanText(const QDate& start, const QDate& end);

@@ -9,6 +9,7 @@
 #include "CalculatorServices.h"
 #include "ColorUtils.h"
 #include "ComMod.h"
+#include "DataConverterLauncher.h"
 #include "DatMod.h"
 #include "EditMod.h"
 #include "EditModBinding.h"
@@ -18,6 +19,7 @@
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
 #include "ImExportServices.h"
+#include "FrameDataKanri.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -27,6 +29,8 @@
 #include "ShutdownSignals.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
+#include "FrameReserve.h"
+#include "ScheduleServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,10 +81,13 @@ int run(QApplication& app)
     colors.Saturday = ToQColor(comMod.Style(QStringLiteral("cxsBlueFont")).TextColor);
     BindEditMod(editMod, datMod, colors);
     RegisterFrameNenSyusi(datMod);
+    RegisterFrameReserve(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
     InstallBookSelectServices(datMod, mainForm.get());
+    // The first start's offer of old data starts the converter.
+    InstallDataConverterService(datMod);
     // The category trees and the category and account settings window.
     InstallHimokuSetteiServices(datMod, &mainForm->Services());
     // The calculator window the main window makes hidden and shows with "電卓".
@@ -89,6 +96,10 @@ int run(QApplication& app)
     InstallBackUpServices(datMod);
     // The import and export of entries the management screen opens.
     InstallImExportServices(datMod, mainForm->Services());
+    // The management screen, the converter and sync hand-over, the update check.
+    InstallKanriServices(datMod, mainForm->Services());
+    // The posting of due scheduled lines at start-up, and the holiday calendar.
+    InstallScheduleServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

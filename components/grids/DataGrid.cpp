@@ -342,18 +342,30 @@ public:
         m_grid->paintDataCell(*painter, option.rect, index);
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int c = m_grid->columnOfLogical(index.column());
         if (c < 0) return nullptr;
         TDBGridColumn& col = m_grid->Columns(c);
         if (col.ReadOnly()) return nullptr;
         QWidget* editor;
-        if (!col.PickList().isEmpty()) {
+        if (QAbstractItemDelegate* d = col.EditorDelegate()) {
+            editor = d->createEditor(parent, option, index);
+            if (!editor) return nullptr;
+            m_grid->m_editor = editor;
+            if (m_grid->OnEditorCreated) m_grid->OnEditorCreated(*m_grid, c, editor);
+            return editor;
+        }
+        if (!col.PickList().isEmpty() || col.ComboEditor()) {
             auto* combo = new QComboBox(parent);
             const TField* f = col.Field();
             combo->setEditable(!f || f->DataType() != TFieldType::ftBoolean);
             combo->addItems(col.PickList());
+            if (col.ComboEditor()) {
+                combo->setMaxVisibleItems(col.DropDownRows());
+                if (!col.DropDownButton())
+                    combo->setStyleSheet(QStringLiteral("QComboBox::drop-down{width:0px;border:none;}"));
+            }
             editor = combo;
         } else {
             auto* edit = new QLineEdit(parent);
@@ -367,11 +379,19 @@ public:
         editor->setAutoFillBackground(true);
         editor->setInputMethodHints(m_grid->inputMethodHints());
         m_grid->m_editor = editor;
+        if (m_grid->OnEditorCreated) m_grid->OnEditorCreated(*m_grid, c, editor);
         return editor;
+    }
+
+    QAbstractItemDelegate* columnDelegate(const QModelIndex& index) const
+    {
+        const int c = m_grid->columnOfLogical(index.column());
+        return c >= 0 ? m_grid->Columns(c).EditorDelegate() : nullptr;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        if (QAbstractItemDelegate* d = columnDelegate(index)) return d->setEditorData(editor, index);
         const QString text = index.data(Qt::EditRole).toString();
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             const int i = combo->findText(text);
@@ -384,6 +404,7 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        if (QAbstractItemDelegate* d = columnDelegate(index)) return d->setModelData(editor, model, index);
         QString text;
         if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
         else if (auto* edit = qobject_cast<QLineEdit*>(editor)) text = edit->text();
@@ -489,6 +510,7 @@ TMyDBGrid::TMyDBGrid(QWidget* parent) : QTableView(parent), m_model(std::make_un
         if (m_applying || horizontalHeader()->isSectionHidden(logical)) return;
         const int c = columnOfLogical(logical);
         if (c >= 0) m_columns[size_t(c)]->m_width = newSize;
+        if (c >= 0 && OnColumnResized) OnColumnResized(*this, c);
         if (OnColWidthsChanged) OnColWidthsChanged(*this);
     });
     connect(hh, &QHeaderView::sectionClicked, this, [this](int logical) {
@@ -779,6 +801,13 @@ void TMyDBGrid::MoveColumn(int from, int to)
     applyColumns();
 }
 
+int TMyDBGrid::ColumnX(int column) const
+{
+    const int l = logicalOf(column);
+    if (l < 0 || horizontalHeader()->isSectionHidden(l)) return -1;
+    return viewport()->geometry().x() + horizontalHeader()->sectionViewportPosition(l);
+}
+
 QRect TMyDBGrid::CellRect(int column, int row) const
 {
     const int l = logicalOf(column);
@@ -905,6 +934,15 @@ void TMyDBGrid::SelectAllRows()
     m_selection.Clear();
     const int top = TopRow(), bottom = BottomRow();
     if (linkActive() && top >= 0) m_selection.SelectRange(top, bottom);
+    tellSelectionChanged(m_selection.Count());
+}
+
+void TMyDBGrid::SelectRows(int first, int last)
+{
+    if (!linkActive() || m_model->rowCount() == 0) return;
+    first = std::clamp(first, 0, m_model->rowCount() - 1);
+    last = std::clamp(last, 0, m_model->rowCount() - 1);
+    m_selection.SelectRange(first, last);
     tellSelectionChanged(m_selection.Count());
 }
 

@@ -170,6 +170,25 @@ public:
     void SetImeMode(TImeMode mode) { m_imeMode = mode; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool on) { m_readOnly = on; }
+    // An editor of another delegate (the shared amount or date editors): it
+    // makes, loads and reads the cell's editor; the grid still paints the cell.
+    // Not owned. Null: the grid's own text or pick-list editor.
+    QAbstractItemDelegate* EditorDelegate() const { return m_editorDelegate; }
+    void SetEditorDelegate(QAbstractItemDelegate* delegate) { m_editorDelegate = delegate; }
+    // A combo editor even with an empty pick list (filled by OnEditorCreated's
+    // receiver): DropDownRows rows, no drop-down button unless asked.
+    bool ComboEditor() const { return m_comboEditor; }
+    void SetComboEditor(bool on, int dropDownRows = 20, bool button = false)
+    {
+        m_comboEditor = on;
+        m_dropDownRows = dropDownRows;
+        m_dropDownButton = button;
+    }
+    int DropDownRows() const { return m_dropDownRows; }
+    bool DropDownButton() const { return m_dropDownButton; }
+    // Free for the grid's owner (the list entry the column shows).
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
 
 private:
     friend class TMyDBGrid;
@@ -192,6 +211,11 @@ private:
     QStringList m_pickList;
     TImeMode m_imeMode = TImeMode::imDontCare;
     bool m_readOnly = false;
+    QAbstractItemDelegate* m_editorDelegate = nullptr;
+    bool m_comboEditor = false;
+    int m_dropDownRows = 20;
+    bool m_dropDownButton = true;
+    int m_tag = -1;
 };
 
 // ---------------------------------------------------------------- the grid
@@ -227,6 +251,11 @@ public:
     void MoveColumn(int from, int to);
     // The rectangle of a cell in viewport coordinates (empty when hidden).
     QRect CellRect(int column, int row) const;
+    // The model column a column shows (-1 for none).
+    int ModelColumn(int column) const { return logicalOf(column); }
+    // The left edge of a column in the grid's own coordinates, after
+    // scrolling; -1 when the column is hidden.
+    int ColumnX(int column) const;
 
     // ---- the system's settings
     int CurrencyWidth() const { return m_currencyWidth; }
@@ -284,6 +313,8 @@ public:
     std::vector<zk::ds::TBookmark> SelectedBookmarks();
     // Selects every row on screen in place of the selection.
     void SelectAllRows();
+    // Adds the rows first .. last (either way round, clamped to the rows) to the selection.
+    void SelectRows(int first, int last);
     // Clears the selection and tells OnSelectionChanged when it held rows.
     void SelectionClear();
 
@@ -323,6 +354,10 @@ public:
 
     // ---- events
     std::function<void(TMyDBGrid& sender)> OnColWidthsChanged;
+    // One column's width changed by the user or by SetWidth.
+    std::function<void(TMyDBGrid& sender, int column)> OnColumnResized;
+    // A cell editor was made for a column (connect to its text changes here).
+    std::function<void(TMyDBGrid& sender, int column, QWidget* editor)> OnEditorCreated;
     std::function<void(TMyDBGrid& sender)> OnTopLeftChanged;
     std::function<void(TMyDBGrid& sender, int count)> OnSelectionChanged;
     std::function<void(TMyDBGrid& sender)> OnColEnter;

@@ -6,6 +6,7 @@
 #include "DatabaseLogin.h"
 #include "Exceptions.h"
 #include "FbError.h"
+#include "IniLogin.h"
 #include "Prompt.h"
 #include "UpdateDatMod.h"
 
@@ -284,12 +285,9 @@ QString TDatMod::InitSqlLog(const QStringList& arguments)
 void TDatMod::ReadIniLogin()
 {
     // The login override lives beside the program; it never reaches a log.
-    const QString path = ProgramFolder() + QStringLiteral("Zumika.ini");
-    if (!QFile::exists(path)) return;
-    QSettings ini(path, QSettings::IniFormat);
-    if (!ini.childGroups().contains(QStringLiteral("System"))) return;
-    ini.beginGroup(QStringLiteral("System"));
-    SetDefaultUserId(ini.value(QStringLiteral("UserId"), DefaultUserId()).toString());
-    SetDefaultPassword(ini.value(QStringLiteral("PassWord"), DefaultPassword()).toString());
-    ini.endGroup();
+    QString user = DefaultUserId();
+    QString password = DefaultPassword();
+    ::ReadIniLogin(ProgramFolder() + QStringLiteral("Zumika.ini"), user, password);
+    SetDefaultUserId(user);
+    SetDefaultPassword(password);
 }

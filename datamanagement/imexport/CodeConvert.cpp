@@ -29,12 +29,39 @@ void TCodeConvert::SetLastIndex(int v)
 {
     FLastIndex = v;
     FPearArray.resize(size_t(std::max(v + 1, 0)));
+    rebuildNameIndex();
 }
 
 void TCodeConvert::ClearPearArray()
 {
     FPearArray.assign(100, TConvertPear{});
     FLastIndex = 0;
+    rebuildNameIndex();
+}
+
+void TCodeConvert::Restore(const TConvertPearArray& saved)
+{
+    FPearArray = saved;
+    rebuildNameIndex();
+}
+
+void TCodeConvert::rebuildNameIndex()
+{
+    FNameIndex.clear();
+    const int last = std::min(FLastIndex, int(FPearArray.size()) - 1);
+    // from the end, so the first position of a name is the one kept
+    for (int i = last; i >= 0; --i) FNameIndex.insert(FPearArray[size_t(i)].FromName, i);
+}
+
+int TCodeConvert::findFromName(const QString& name, int first) const
+{
+    const auto it = FNameIndex.constFind(name);
+    if (it == FNameIndex.constEnd()) return -1;
+    if (*it >= first) return *it;
+    // a name at a position before `first` (only position 0 can be skipped)
+    for (int i = first; i <= FLastIndex; ++i)
+        if (FPearArray[size_t(i)].FromName == name) return i;
+    return -1;
 }
 
 int TCodeConvert::nextPosition(int grow)
@@ -53,6 +80,7 @@ int TCodeConvert::AddList(const QString& fromName, const QString& toName, int co
     p.FromName = fromName;
     p.ToName = toName;
     p.ToVisible = true;
+    if (!FNameIndex.contains(fromName)) FNameIndex.insert(fromName, pos);
     return pos;
 }
 
@@ -75,8 +103,7 @@ bool TCodeConvert::findMaster(const QString& name, int& code, int& bunrui) const
 int TCodeConvert::GetIndex(const QString& name)
 {
     if (name.isEmpty()) return 0;
-    for (int i = 1; i <= FLastIndex; ++i)
-        if (FPearArray[size_t(i)].FromName == name) return i;
+    if (const int known = findFromName(name, 1); known >= 0) return known;
     if (!FMasterTbl) return AddList(name, QString(), -1);
     int code = -1, bunrui = 0;
     if (!findMaster(name, code, bunrui)) code = -1;
@@ -195,8 +222,7 @@ int THimokuConvert::GetIndex(const QString& name)
 int THimokuConvert::GetIndex(const QString& name, const QList<TSyuSiIdo>& kinds)
 {
     if (name.isEmpty()) return 0;
-    for (int i = 1; i <= FLastIndex; ++i)
-        if (FPearArray[size_t(i)].FromName == name) return i;
+    if (const int known = findFromName(name, 1); known >= 0) return known;
     if (!FMasterTbl) return AddList(name, QString(), 0, kkNon, ssNon, -1);
 
     int code = -1, bunrui = 0;
@@ -291,12 +317,16 @@ int TZeiConvert::AddList(const QString& fromName, const QString& toName, int zei
     p.ToCode = zeiAtukai;
     p.ToZeiAtukai = TZeiAtukai(zeiAtukai);
     p.ToVisible = true;
+    if (!FNameIndex.contains(fromName)) FNameIndex.insert(fromName, pos);
     return pos;
 }
 
 int TZeiConvert::GetIndex(const QString& name)
 {
     if (name.isEmpty()) return 0;
+    // One entry per tax text: the positions land in a 16-bit column of the
+    // import table, so they must not grow with the number of rows.
+    if (const int known = findFromName(name, 0); known >= 0) return known;
     if (FZumiMode) {
         bool ok = false;
         int value = name.trimmed().toInt(&ok);
@@ -305,8 +335,6 @@ int TZeiConvert::GetIndex(const QString& name)
         if (value < 0 || value > 3) throw EZeiValueError(name);
         return AddList(name, ZeiCaptions()[value], value);
     }
-    for (int i = 0; i <= FLastIndex; ++i)
-        if (FPearArray[size_t(i)].FromName == name) return i;
     const std::optional<int> choice = FDialogs ? FDialogs->SelectZei(name) : std::nullopt;
     if (!choice) throw ECanceledError();
     return AddList(name, ZeiCaptions()[std::clamp(*choice, 0, 2)], std::clamp(*choice, 0, 2));

@@ -10,6 +10,7 @@
 #include "DefineUnit.h"
 #include "Exceptions.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -80,7 +81,7 @@ public:
     void SetMasterTbl(zk::ds::TClientDataSet* t) { FMasterTbl = t; }
     int LastIndex() const { return FLastIndex; }
     void SetLastIndex(int v);
-    TConvertPearArray& PearArray() { return FPearArray; }
+    // Read only: from-names are set through AddList, which keeps their index.
     const TConvertPearArray& PearArray() const { return FPearArray; }
 
     void ClearPearArray();
@@ -100,16 +101,21 @@ public:
 
     // What a rolled-back save hands back: the entries as they were before.
     TConvertPearArray Snapshot() const { return FPearArray; }
-    void Restore(const TConvertPearArray& saved) { FPearArray = saved; }
+    void Restore(const TConvertPearArray& saved);
 
 protected:
     int nextPosition(int grow);
     // The first live row of the master table whose NAME is `name`.
     bool findMaster(const QString& name, int& code, int& bunrui) const;
     bool inRange(int index) const { return index >= 0 && index <= FLastIndex; }
+    // The first position from `first` on whose from-name is `name`, or -1;
+    // served by an index, since every row of a file asks.
+    int findFromName(const QString& name, int first) const;
+    void rebuildNameIndex();
 
     int FLastIndex = 0;
     TConvertPearArray FPearArray;
+    QHash<QString, int> FNameIndex;  // from-name -> its first position up to FLastIndex
     zk::ds::TClientDataSet* FMasterTbl = nullptr;
     TConvertType FConvertType;
 };

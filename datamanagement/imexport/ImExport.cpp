@@ -28,6 +28,102 @@ const QStringList& headerColumns()
                                      .split(u' ');
     return c;
 }
+// Dates as QDate::toString writes them with the own format's patterns,
+// without parsing the pattern for every value; other patterns go to Qt.
+void appendDigits(QChar*& p, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = QChar(u'0' + value % 10);
+        value /= 10;
+    }
+    p += digits;
+}
+
+QString dateText(const QDate& d, const QString& format)
+{
+    static const QString plain = QStringLiteral("yyyy/MM/dd");
+    if (format != plain || d.year() < 1000 || d.year() > 9999) return d.toString(format);
+    QString out(10, Qt::Uninitialized);
+    QChar* p = out.data();
+    appendDigits(p, d.year(), 4);
+    *p++ = u'/';
+    appendDigits(p, d.month(), 2);
+    *p++ = u'/';
+    appendDigits(p, d.day(), 2);
+    return out;
+}
+
+QString dateTimeText(const QDateTime& dt, const QString& format)
+{
+    static const QString plain = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    const QDate d = dt.date();
+    if (format != plain || d.year() < 1000 || d.year() > 9999) return dt.toString(format);
+    const QTime t = dt.time();
+    QString out(19, Qt::Uninitialized);
+    QChar* p = out.data();
+    appendDigits(p, d.year(), 4);
+    *p++ = u'/';
+    appendDigits(p, d.month(), 2);
+    *p++ = u'/';
+    appendDigits(p, d.day(), 2);
+    *p++ = u' ';
+    appendDigits(p, t.hour(), 2);
+    *p++ = u':';
+    appendDigits(p, t.minute(), 2);
+    *p++ = u':';
+    appendDigits(p, t.second(), 2);
+    return out;
+}
+
+// The lines in CP932, each ended by CR LF: the same bytes as encoding the
+// whole text at once (CP932 keeps ASCII as it is and has no shift state),
+// but each run of other characters is converted once per export, since the
+// names repeat on almost every line.
+QByteArray encodeCp932Lines(const QStringList& lines, int* unmappable)
+{
+    QByteArray out;
+    qsizetype size = 0;
+    for (const QString& l : lines) size += l.size() + 2;
+    out.reserve(size + size / 4);
+    QHash<QString, QPair<QByteArray, int>> runs;
+    int replaced = 0;
+    for (const QString& line : lines) {
+        const QChar* c = line.constData();
+        const qsizetype n = line.size();
+        qsizetype i = 0;
+        while (i < n) {
+            if (c[i].unicode() < 0x80) {
+                out += char(c[i].unicode());
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < n && c[i].unicode() >= 0x80) ++i;
+            const QString run(c + start, i - start);
+            auto it = runs.constFind(run);
+            if (it == runs.constEnd()) {
+                int u = 0;
+                QByteArray bytes = zk::Cp932::encode(run, &u);
+                it = runs.insert(run, {bytes, u});
+            }
+            out += it->first;
+            replaced += it->second;
+        }
+        out += "\r\n";
+    }
+    if (unmappable) *unmappable = replaced;
+    return out;
+}
+
+const QHash<QString, int>& codeTable()
+{
+    static const QHash<QString, int> t{{QStringLiteral("HINMEICODE"), 1}, {QStringLiteral("SHOPCODE"), 2},
+                                       {QStringLiteral("PERSONCODE"), 3}, {QStringLiteral("KARICODE"), 0},
+                                       {QStringLiteral("KASICODE"), 0},   {QStringLiteral("H_HIMOKUCODE"), 0},
+                                       {QStringLiteral("H_SHOPCODE"), 2}};
+    return t;
+}
+
 }  // namespace
 
 TFileChoice ExportFileChoice(bool zumiDown, int kugiri, int kakoi)
@@ -151,6 +247,7 @@ int TImExportCore::Export(const QString& fileName, const TExportOptions& o)
         for (t.First(); !t.Eof(); t.Next())
             if (!m_names[i].contains(code.AsInteger())) m_names[i].insert(code.AsInteger(), name.AsString());
     }
+    m_columnKinds.clear();
     int written = 0;
     w.SetFileName(fileName);
     if (o.zumi) {
@@ -162,7 +259,7 @@ int TImExportCore::Export(const QString& fileName, const TExportOptions& o)
         written = int(lines.size());
         lines.prepend(ZumiExportHeader);
         int unmappable = 0;
-        QByteArray bytes = zk::exportfile::EncodeCp932Lines(lines, &unmappable);
+        QByteArray bytes = encodeCp932Lines(lines, &unmappable);
         if (unmappable > 0) {
             bytes = QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
         }
@@ -179,26 +276,32 @@ int TImExportCore::Export(const QString& fileName, const TExportOptions& o)
     return written;
 }
 
-void TImExportCore::DataSetToAscii1ConvertField(int, zk::ds::TField& f, int&, bool& needQuote, QString& text)
+const TImExportCore::TColumnKind& TImExportCore::columnKind(int pos, const zk::ds::TField& f)
 {
-    static const QHash<QString, int> codeTable{{QStringLiteral("HINMEICODE"), 1},   {QStringLiteral("SHOPCODE"), 2},
-                                               {QStringLiteral("PERSONCODE"), 3},   {QStringLiteral("KARICODE"), 0},
-                                               {QStringLiteral("KASICODE"), 0},     {QStringLiteral("H_HIMOKUCODE"), 0},
-                                               {QStringLiteral("H_SHOPCODE"), 2}};
+    const size_t at = size_t(std::max(pos, 0));
+    if (at < m_columnKinds.size() && m_columnKinds[at].field == &f) return m_columnKinds[at];
+    if (at >= m_columnKinds.size()) m_columnKinds.resize(at + 1);
+    TColumnKind& k = m_columnKinds[at];
+    k.field = &f;
     const QString name = f.FieldName().toUpper();
-    const auto it = codeTable.constFind(name);
-    if (it != codeTable.constEnd()) {
-        text = f.IsNull() ? QString() : m_names[*it].value(f.AsInteger());
+    k.nameTable = codeTable().value(name, -1);
+    k.zei = name == u"ZEIATUKAI";
+    return k;
+}
+
+void TImExportCore::DataSetToAscii1ConvertField(int pos, zk::ds::TField& f, int&, bool& needQuote, QString& text)
+{
+    const TColumnKind& kind = columnKind(pos, f);
+    if (kind.nameTable >= 0) {
+        text = f.IsNull() ? QString() : m_names[kind.nameTable].value(f.AsInteger());
         needQuote = true;
-        if (!FExportZumi) needQuote = true;
         return;
     }
     using zk::ds::TFieldType;
     switch (f.DataType()) {
-    case TFieldType::ftDate: text = f.IsNull() ? QString() : f.AsDate().toString(FDateFormat); break;
+    case TFieldType::ftDate: text = f.IsNull() ? QString() : dateText(f.AsDate(), FDateFormat); break;
     case TFieldType::ftDateTime:
-        text = f.IsNull() ? QString() : f.AsDateTime().toString(FDateTimeFormat);
-        // a DATE column the engine reports as a timestamp stays a date
+        text = f.IsNull() ? QString() : dateTimeText(f.AsDateTime(), FDateTimeFormat);
         break;
     case TFieldType::ftFloat:
         if (!f.IsNull()) text = zk::Currency::fromDouble(f.AsFloat()).toString();
@@ -212,11 +315,9 @@ void TImExportCore::DataSetToAscii1ConvertField(int, zk::ds::TField& f, int&, bo
     default: break;
     }
     if (FExportZumi) return;
-    if (name == u"ZEIATUKAI") {
-        static const QStringList captions{QStringLiteral("対象外"), QStringLiteral("内税"), QStringLiteral("外税"),
-                                          QStringLiteral("無指定")};
+    if (kind.zei) {
         const int v = f.AsInteger();
-        text = f.IsNull() || v < 0 || v > 3 ? QString() : captions[v];
+        text = f.IsNull() || v < 0 || v > 3 ? QString() : ZeiCaptions()[v];
     }
     needQuote = true;
 }

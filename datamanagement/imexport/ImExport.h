@@ -68,6 +68,15 @@ private:
     bool FExportZumi = true;
     QString FDateFormat, FDateTimeFormat;
     QHash<int, QString> m_names[4];  // categories, items, shops, persons
+    // What each written column is, by its position on the line, worked out
+    // once per export instead of from the field's name on every value.
+    struct TColumnKind {
+        const zk::ds::TField* field = nullptr;
+        int nameTable = -1;  // index into m_names, -1: no code column
+        bool zei = false;
+    };
+    std::vector<TColumnKind> m_columnKinds;
+    const TColumnKind& columnKind(int pos, const zk::ds::TField& f);
 };
 
 // Delphi-style date formats of the dialogs as Qt formats.

@@ -97,10 +97,11 @@ const QStringList& fillOrder()
     return o;
 }
 
-const ImportColumn& column(const QString& name)
+int columnIndex(const QString& name)
 {
-    for (const ImportColumn& c : columns())
-        if (name == QLatin1String(c.name)) return c;
+    const std::vector<ImportColumn>& c = columns();
+    for (size_t i = 0; i < c.size(); ++i)
+        if (name == QLatin1String(c[i].name)) return int(i);
     throw zk::Exception(name);
 }
 
@@ -109,41 +110,6 @@ class EBadValue : public zk::Exception {
 public:
     using zk::Exception::Exception;
 };
-
-QVariant readValue(const QString& text, TFieldType type, const QString& dateFormat)
-{
-    if (text.isEmpty()) return {};
-    bool ok = true;
-    switch (type) {
-    case TFieldType::ftBoolean: {
-        const std::optional<bool> b = ParseImportBool(text);
-        if (!b) throw EBadValue(text);
-        return *b;
-    }
-    case TFieldType::ftInteger:
-    case TFieldType::ftSmallint: {
-        const int v = text.trimmed().toInt(&ok);
-        if (!ok || (type == TFieldType::ftSmallint && (v < -32768 || v > 32767))) throw EBadValue(text);
-        return v;
-    }
-    case TFieldType::ftCurrency: {
-        const std::optional<zk::Currency> c = ParseImportAmount(text, QChar(), QString());
-        if (!c) throw EBadValue(text);
-        return QVariant::fromValue(*c);
-    }
-    case TFieldType::ftDate: {
-        const QDate d = ParseImportDate(text, dateFormat);
-        if (!d.isValid()) throw EBadValue(text);
-        return d;
-    }
-    case TFieldType::ftDateTime: {
-        const QDateTime d = ParseImportDateTime(text, dateFormat);
-        if (!d.isValid()) throw EBadValue(text);
-        return d;
-    }
-    default: return text;
-    }
-}
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
 
@@ -243,6 +209,8 @@ void TImportCore::ReadImportRows()
     if (FProgress) FProgress->Start(msg("データ読み込み中"), int(records.size()));
     TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
     TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TField& deleted = ImportClt.FieldByName(QStringLiteral("DELETED"));
+    bindFillSteps();
     ImportClt.DisableControls();
     struct Enable {
         TClientDataSet& d;
@@ -257,21 +225,43 @@ void TImportCore::ReadImportRows()
         if (rec.text.isEmpty() && r + 1 == records.size()) break;  // the last line's end
         const QStringList fields = SplitImportLine(rec.text, u',', u'"');
         ImportClt.Append();
-        SiwakeNewRecordSet(ImportClt);
         importNo.SetValue(rec.line);
         sucsses.SetValue(false);
         if (rec.openQuote) {
+            SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
         } else if (fields.size() != ZumiFieldCount) {
+            SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 項目数が違います。"), true);
         } else {
+            // A good row overwrites every new-row default but DELETED, so the
+            // defaults are written only under a row that fails, followed by
+            // the values read before the failure, as the row would hold had
+            // they been written first.
+            bool ok = false;
             try {
-                fillRow(fields);
-                sucsses.SetValue(true);
+                ok = fillRow(fields);
             } catch (const ECanceledError&) {
                 ImportClt.Cancel();
                 throw;
-            } catch (const zk::Exception&) {
+            }
+            if (ok) {
+                try {
+                    deleted.SetValue(false);
+                    storeRow();
+                } catch (const zk::Exception&) {
+                    ok = false;
+                }
+            }
+            if (ok) {
+                sucsses.SetValue(true);
+            } else {
+                SiwakeNewRecordSet(ImportClt);
+                try {
+                    storeRow();
+                } catch (const zk::Exception&) {
+                    // stops where the row failed
+                }
                 addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
             }
         }
@@ -279,26 +269,90 @@ void TImportCore::ReadImportRows()
     }
 }
 
-void TImportCore::fillRow(const QStringList& fields)
+QVariant TImportCore::readValue(const QString& text, TFieldType type)
 {
-    for (const QString& name : fillOrder()) {
-        const ImportColumn& c = column(name);
-        TField& f = ImportClt.FieldByName(name);
-        const int idx = c.ownIndex;
-        switch (c.fill) {
-        case Fill::Himoku: FHimokuConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Zei: FZeiConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Hinmei: FHinmeiConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Shop: FShopConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Person: FPersonConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Receipt: FReceiptConvertList.SetFieldIndex(f, fields, idx); break;
-        case Fill::Amount:
-        case Fill::Value:
-            if (idx < 0 || idx >= fields.size()) break;  // keeps its default
-            f.SetValue(readValue(fields[idx], c.type, FDateFormat));
-            break;
-        }
+    if (text.isEmpty()) return {};
+    bool ok = true;
+    switch (type) {
+    case TFieldType::ftBoolean: {
+        const std::optional<bool> b = ParseImportBool(text);
+        if (!b) throw EBadValue(text);
+        return *b;
     }
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint: {
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok || (type == TFieldType::ftSmallint && (v < -32768 || v > 32767))) throw EBadValue(text);
+        return v;
+    }
+    case TFieldType::ftCurrency: {
+        const std::optional<zk::Currency> c = ParseImportAmount(text, QChar(), QString());
+        if (!c) throw EBadValue(text);
+        return QVariant::fromValue(*c);
+    }
+    case TFieldType::ftDate: {
+        auto it = m_dates.constFind(text);
+        if (it == m_dates.constEnd()) it = m_dates.insert(text, ParseImportDate(text, FDateFormat));
+        if (!it->isValid()) throw EBadValue(text);
+        return *it;
+    }
+    case TFieldType::ftDateTime: {
+        auto it = m_dateTimes.constFind(text);
+        if (it == m_dateTimes.constEnd()) it = m_dateTimes.insert(text, ParseImportDateTime(text, FDateFormat));
+        if (!it->isValid()) throw EBadValue(text);
+        return *it;
+    }
+    default: return text;
+    }
+}
+
+void TImportCore::bindFillSteps()
+{
+    m_fillSteps.clear();
+    for (const QString& name : fillOrder()) m_fillSteps.push_back({columnIndex(name), &ImportClt.FieldByName(name)});
+    m_dates.clear();
+    m_dateTimes.clear();
+}
+
+bool TImportCore::fillRow(const QStringList& fields)
+{
+    m_rowValues.clear();
+    auto position = [&](TCodeConvert& conv, int idx) {
+        m_rowValues.emplace_back(idx < 0 || idx >= fields.size() ? QVariant() : QVariant(conv.GetIndex(fields[idx])));
+    };
+    try {
+        for (const TFillStep& step : m_fillSteps) {
+            const ImportColumn& c = columns()[size_t(step.column)];
+            const int idx = c.ownIndex;
+            switch (c.fill) {
+            case Fill::Himoku: position(FHimokuConvertList, idx); break;
+            case Fill::Zei: position(FZeiConvertList, idx); break;
+            case Fill::Hinmei: position(FHinmeiConvertList, idx); break;
+            case Fill::Shop: position(FShopConvertList, idx); break;
+            case Fill::Person: position(FPersonConvertList, idx); break;
+            case Fill::Receipt: position(FReceiptConvertList, idx); break;
+            case Fill::Amount:
+            case Fill::Value:
+                if (idx < 0 || idx >= fields.size()) {
+                    m_rowValues.emplace_back();  // keeps its default
+                    break;
+                }
+                m_rowValues.emplace_back(readValue(fields[idx], c.type));
+                break;
+            }
+        }
+    } catch (const ECanceledError&) {
+        throw;
+    } catch (const zk::Exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TImportCore::storeRow()
+{
+    for (size_t i = 0; i < m_rowValues.size(); ++i)
+        if (m_rowValues[i]) m_fillSteps[i].field->SetValue(*m_rowValues[i]);
 }
 
 void TImportCore::CheckOwnLineSides()
@@ -338,6 +392,39 @@ int TImportCore::FailedCount()
     return failed;
 }
 
+// The fields a save reads and writes, bound once per save.
+struct TImportCore::TWriteFields {
+    TWriteFields(TClientDataSet& src, TClientDataSet& s, TClientDataSet& h)
+        : inGyono(f(src, "GYONO")), inRecdate(f(src, "RECDATE")), inKari(f(src, "KARICODE")),
+          inKasi(f(src, "KASICODE")), inKingaku(f(src, "KINGAKU")), inQuantity(f(src, "QUANTITY")),
+          inZei(f(src, "ZEIATUKAI")), inZeiritu(f(src, "ZEIRITU")), inHinmei(f(src, "HINMEICODE")),
+          inShop(f(src, "SHOPCODE")), inPerson(f(src, "PERSONCODE")), inBikou(f(src, "BIKOU")),
+          inReserved(f(src, "RESERVED")), inReceipt(f(src, "RECEIPTNO")), inReckind(f(src, "RECKIND")),
+          inStyle(f(src, "STYLE")), inOrigin(f(src, "ORIGIN")), inHRecdate(f(src, "H_RECDATE")),
+          inHStyle(f(src, "H_STYLE")), inHShop(f(src, "H_SHOPCODE")), inHHimoku(f(src, "H_HIMOKUCODE")),
+          inHBikou(f(src, "H_BIKOU")), inHOrigin(f(src, "H_ORIGIN")), inHGetudo(f(src, "H_GETUDO")),
+          inHReckind(f(src, "H_RECKIND")),
+          outDatano(f(s, "DATANO")), outGyono(f(s, "GYONO")), outRecdate(f(s, "RECDATE")), outKari(f(s, "KARICODE")),
+          outKasi(f(s, "KASICODE")), outKingaku(f(s, "KINGAKU")), outQuantity(f(s, "QUANTITY")),
+          outZei(f(s, "ZEIATUKAI")), outZeiritu(f(s, "ZEIRITU")), outHinmei(f(s, "HINMEICODE")),
+          outShop(f(s, "SHOPCODE")), outPerson(f(s, "PERSONCODE")), outBikou(f(s, "BIKOU")),
+          outReserved(f(s, "RESERVED")), outReceipt(f(s, "RECEIPTNO")), outReckind(f(s, "RECKIND")),
+          outStyle(f(s, "STYLE")), outOrigin(f(s, "ORIGIN")), outFixed(f(s, "FIXED")),
+          hDatano(f(h, "DATANO")), hRecdate(f(h, "RECDATE")), hShop(f(h, "SHOPCODE")), hHimoku(f(h, "HIMOKUCODE")),
+          hBikou(f(h, "BIKOU")), hStyle(f(h, "STYLE")), hOrigin(f(h, "ORIGIN")), hGetudo(f(h, "GETUDO")),
+          hReckind(f(h, "RECKIND"))
+    {
+    }
+    static TField& f(TClientDataSet& d, const char* n) { return d.FieldByName(QLatin1String(n)); }
+    TField &inGyono, &inRecdate, &inKari, &inKasi, &inKingaku, &inQuantity, &inZei, &inZeiritu, &inHinmei, &inShop,
+        &inPerson, &inBikou, &inReserved, &inReceipt, &inReckind, &inStyle, &inOrigin, &inHRecdate, &inHStyle,
+        &inHShop, &inHHimoku, &inHBikou, &inHOrigin, &inHGetudo, &inHReckind;
+    TField &outDatano, &outGyono, &outRecdate, &outKari, &outKasi, &outKingaku, &outQuantity, &outZei, &outZeiritu,
+        &outHinmei, &outShop, &outPerson, &outBikou, &outReserved, &outReceipt, &outReckind, &outStyle, &outOrigin,
+        &outFixed;
+    TField &hDatano, &hRecdate, &hShop, &hHimoku, &hBikou, &hStyle, &hOrigin, &hGetudo, &hReckind;
+};
+
 bool TImportCore::SaveImport()
 {
     if (!ImportClt.Active()) return false;
@@ -364,10 +451,12 @@ bool TImportCore::SaveImport()
         mm.CreateEmptySiwake();
         QSet<int> headersMade;
         TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+        const TWriteFields fields(ImportClt, mm.SiwakeTbl, mm.SiwakeHeaderTbl);
+        const QDate lockDate = GetMainLockDate();
         int written = 0;
         for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
             if (!sucsses.AsBoolean()) continue;
-            writeImportLine(headersMade);
+            writeImportLine(fields, headersMade, lockDate);
             ++written;
         }
         m_dm.SetServerTime();
@@ -402,39 +491,34 @@ bool TImportCore::SaveImport()
     return true;
 }
 
-void TImportCore::writeImportLine(QSet<int>& headersMade)
+void TImportCore::writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate)
 {
-    TClientDataSet& src = ImportClt;
     TClientDataSet& s = FMasterMod->SiwakeTbl;
-    auto in = [&](const char* n) -> TField& { return src.FieldByName(QLatin1String(n)); };
-    auto out = [&](TClientDataSet& d, const char* n) -> TField& { return d.FieldByName(QLatin1String(n)); };
     auto recKind = [&](const TField& f) { return FZumiMode ? (f.AsInteger() % 100) + 100 : 201; };
 
     s.Append();
     SiwakeNewRecordSet(s);
-    out(s, "DATANO").SetValue(QVariant());
-    out(s, "GYONO").SetValue(in("GYONO").Value());
-    out(s, "RECDATE").SetValue(in("RECDATE").Value());
-    out(s, "KARICODE").SetValue(FHimokuConvertList.GetCode(in("KARICODE").AsInteger()));
-    out(s, "KASICODE").SetValue(FHimokuConvertList.GetCode(in("KASICODE").AsInteger()));
-    out(s, "KINGAKU").SetValue(in("KINGAKU").Value());
-    out(s, "QUANTITY").SetValue(in("QUANTITY").IsNull() ? QVariant::fromValue(zk::Currency())
-                                                        : in("QUANTITY").Value());
-    out(s, "ZEIATUKAI").SetValue(int(FZeiConvertList.GetZeiAtukai(in("ZEIATUKAI").AsInteger())));
-    out(s, "ZEIRITU").SetValue(in("ZEIRITU").Value());
-    out(s, "HINMEICODE").SetValue(FHinmeiConvertList.GetCode(in("HINMEICODE").AsInteger()));
-    out(s, "SHOPCODE").SetValue(FShopConvertList.GetCode(in("SHOPCODE").AsInteger()));
-    out(s, "PERSONCODE").SetValue(FPersonConvertList.GetCode(in("PERSONCODE").AsInteger()));
-    if (!in("BIKOU").AsString().isEmpty()) out(s, "BIKOU").SetValue(in("BIKOU").AsString());
-    out(s, "RESERVED").SetValue(in("RESERVED").IsNull() ? false : in("RESERVED").AsBoolean());
-    const int receiptNo = in("RECEIPTNO").IsNull() ? 0 : FReceiptConvertList.GetCode(in("RECEIPTNO").AsInteger());
-    out(s, "RECEIPTNO").SetValue(std::max(receiptNo, 0));
-    out(s, "RECKIND").SetValue(recKind(in("RECKIND")));
-    out(s, "STYLE").SetValue(in("STYLE").Value());
-    out(s, "ORIGIN").SetValue(in("ORIGIN").Value());
-    const QDate lockDate = GetMainLockDate();
-    if (lockDate.isValid() && in("RECDATE").AsDate().isValid() && in("RECDATE").AsDate() <= lockDate)
-        out(s, "FIXED").SetValue(true);
+    w.outDatano.SetValue(QVariant());
+    w.outGyono.SetValue(w.inGyono.Value());
+    w.outRecdate.SetValue(w.inRecdate.Value());
+    w.outKari.SetValue(FHimokuConvertList.GetCode(w.inKari.AsInteger()));
+    w.outKasi.SetValue(FHimokuConvertList.GetCode(w.inKasi.AsInteger()));
+    w.outKingaku.SetValue(w.inKingaku.Value());
+    w.outQuantity.SetValue(w.inQuantity.IsNull() ? QVariant::fromValue(zk::Currency()) : w.inQuantity.Value());
+    w.outZei.SetValue(int(FZeiConvertList.GetZeiAtukai(w.inZei.AsInteger())));
+    w.outZeiritu.SetValue(w.inZeiritu.Value());
+    w.outHinmei.SetValue(FHinmeiConvertList.GetCode(w.inHinmei.AsInteger()));
+    w.outShop.SetValue(FShopConvertList.GetCode(w.inShop.AsInteger()));
+    w.outPerson.SetValue(FPersonConvertList.GetCode(w.inPerson.AsInteger()));
+    if (!w.inBikou.AsString().isEmpty()) w.outBikou.SetValue(w.inBikou.AsString());
+    w.outReserved.SetValue(w.inReserved.IsNull() ? false : w.inReserved.AsBoolean());
+    const int receiptNo = w.inReceipt.IsNull() ? 0 : FReceiptConvertList.GetCode(w.inReceipt.AsInteger());
+    w.outReceipt.SetValue(std::max(receiptNo, 0));
+    w.outReckind.SetValue(recKind(w.inReckind));
+    w.outStyle.SetValue(w.inStyle.Value());
+    w.outOrigin.SetValue(w.inOrigin.Value());
+    if (lockDate.isValid() && w.inRecdate.AsDate().isValid() && w.inRecdate.AsDate() <= lockDate)
+        w.outFixed.SetValue(true);
     s.Post();
 
     if (receiptNo <= 0 || headersMade.contains(receiptNo)) return;
@@ -442,10 +526,10 @@ void TImportCore::writeImportLine(QSet<int>& headersMade)
     TClientDataSet& h = FMasterMod->SiwakeHeaderTbl;
     h.Append();
     CommonNewRecordSet(h);
-    out(h, "DATANO").SetValue(receiptNo);
-    if (!in("H_RECDATE").IsNull()) out(h, "RECDATE").SetValue(in("H_RECDATE").Value());
-    const int style = in("H_STYLE").AsInteger();
-    const int shopPos = in("H_SHOPCODE").AsInteger(), himokuPos = in("H_HIMOKUCODE").AsInteger();
+    w.hDatano.SetValue(receiptNo);
+    if (!w.inHRecdate.IsNull()) w.hRecdate.SetValue(w.inHRecdate.Value());
+    const int style = w.inHStyle.AsInteger();
+    const int shopPos = w.inHShop.AsInteger(), himokuPos = w.inHHimoku.AsInteger();
     int shopCode = 0, himokuCode = 0;
     if (style == dsReceipt) {
         shopCode = FShopConvertList.GetCode(shopPos);
@@ -455,13 +539,13 @@ void TImportCore::writeImportLine(QSet<int>& headersMade)
         if (shopPos != 0) shopCode = FShopConvertList.GetCode(shopPos);
         if (himokuPos != 0) himokuCode = FHimokuConvertList.GetCode(himokuPos);
     }
-    out(h, "SHOPCODE").SetValue(shopCode > 0 ? QVariant(shopCode) : QVariant());
-    out(h, "HIMOKUCODE").SetValue(himokuCode > 0 ? QVariant(himokuCode) : QVariant());
-    if (!in("H_BIKOU").AsString().isEmpty()) out(h, "BIKOU").SetValue(in("H_BIKOU").AsString());
-    out(h, "STYLE").SetValue(in("H_STYLE").Value());
-    out(h, "ORIGIN").SetValue(in("H_ORIGIN").Value());
-    if (!in("H_GETUDO").IsNull()) out(h, "GETUDO").SetValue(in("H_GETUDO").Value());
-    out(h, "RECKIND").SetValue(recKind(in("H_RECKIND")));
+    w.hShop.SetValue(shopCode > 0 ? QVariant(shopCode) : QVariant());
+    w.hHimoku.SetValue(himokuCode > 0 ? QVariant(himokuCode) : QVariant());
+    if (!w.inHBikou.AsString().isEmpty()) w.hBikou.SetValue(w.inHBikou.AsString());
+    w.hStyle.SetValue(w.inHStyle.Value());
+    w.hOrigin.SetValue(w.inHOrigin.Value());
+    if (!w.inHGetudo.IsNull()) w.hGetudo.SetValue(w.inHGetudo.Value());
+    w.hReckind.SetValue(recKind(w.inHReckind));
     h.Post();
 }
 

@@ -7,10 +7,14 @@
 #include "CodeConvert.h"
 #include "MasterMod.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TDatMod;
 
@@ -81,8 +85,15 @@ public:
 private:
     void defineImportFields(zk::ds::TClientDataSet& ds);
     void addMessage(int importNo, const QString& text, bool fails);
-    void fillRow(const QStringList& fields);
-    void writeImportLine(QSet<int>& headersMade);
+    struct TWriteFields;
+    void bindFillSteps();
+    // Reads the row's values in filling order into m_rowValues; false when
+    // one cannot be read (the values before it are kept).
+    bool fillRow(const QStringList& fields);
+    // Writes m_rowValues into the current row.
+    void storeRow();
+    QVariant readValue(const QString& text, zk::ds::TFieldType type);
+    void writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate);
 
     TDatMod& m_dm;
     std::unique_ptr<TMasterMod> FMasterMod;
@@ -101,6 +112,17 @@ private:
     QList<TImportMessage> FImportErrorInfo;
     int FWrittenCount = 0;
     QString FDateFormat = QStringLiteral("yyyy/mm/dd");
+    // The import table's columns in filling order, with their fields, bound
+    // once per read rather than looked up by name for every value.
+    struct TFillStep {
+        int column;
+        zk::ds::TField* field;
+    };
+    std::vector<TFillStep> m_fillSteps;
+    std::vector<std::optional<QVariant>> m_rowValues;  // none: the field keeps its default
+    // Dates repeat from row to row: each text is parsed once per read.
+    QHash<QString, QDate> m_dates;
+    QHash<QString, QDateTime> m_dateTimes;
 };
 
 }  // namespace zk::imexport

@@ -10,10 +10,21 @@
 #include "DataUtility.h"
 #include "DataUtilityHoliday.h"
 #include "Field.h"
+#include "MainForm.h"
+#include "EditMod.h"
+#include "HimokuFieldLinks.h"
+#include "FormBase.h"
 #include "MeisaiDatMod.h"
 #include "Prompt.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QMenu>
+#include <QToolButton>
+#include <QAbstractItemDelegate>
+#include <QLineEdit>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -55,6 +66,7 @@ const ActionDef kActions[] = {
     {"ActMove", u"日付、費目修正モード", u"日付や費目を変更可能にします。", u"データセット", nullptr},
     {"ActTax", u"消費税", u"消費税", u"データセット", nullptr},
     {"ActShowSelecter", u"セレクタ", u"入力補助画面を表示します。", u"データセット", nullptr},
+    {"BtnNewReceipt", u"新規レシート", u"新規レシート", u"データセット", nullptr},
     {"ActRecCopy", u"行コピー", u"行コピー", u"レコード操作", "Ctrl+C"},
     {"ActRecCut", u"行切り取り", u"行切り取り", u"レコード操作", "Ctrl+X"},
     {"ActRecInsertPaste", u"この位置に挿入貼り付け", u"この位置に挿入貼り付け", u"レコード操作", "Ctrl+V"},
@@ -85,7 +97,13 @@ void SetMeisaiGridLook(const TMeisaiGridLook& look)
     lookStore() = look;
 }
 
-TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent) : QWidget(parent), FMod(mod), FCommands(mod)
+TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
+    : QWidget(parent),
+      FMod(mod),
+      FCommands(mod),
+      FGrid(new TMyDBGrid(this)),
+      FFieldView(*FGrid, ViewName()),
+      FTableView(*FGrid)
 {
     setObjectName(QStringLiteral("FrameMeisai"));
     FMeisaiColChanging = true;
@@ -106,19 +124,47 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent) : QWidget(parent
     FPnlReceipt = panel("PnlReceiptInfo");
     FLbReceiptDate = label(QStringLiteral("日付"), FPnlReceipt, "LbReceiptDate");
     FLbShop = label(QStringLiteral("店名"), FPnlReceipt, "LbShop");
-    FPnlReceipt->layout()->addWidget(FLbReceiptDate);
-    FPnlReceipt->layout()->addWidget(FLbShop);
+    FEdDate = new TDateEditHoliday(FPnlReceipt);
+    FEdDate->setObjectName(QStringLiteral("DBEditDate"));
+    FEdShop = new QLineEdit(FPnlReceipt);
+    FEdShop->setObjectName(QStringLiteral("DBEditShop"));
     FPnlCredit = panel("PnlCreditInfo");
     FLbCredit = label(QStringLiteral("クレジット名"), FPnlCredit, "LbCredit");
-    FPnlCredit->layout()->addWidget(FLbCredit);
+    FEdKouza = new QLineEdit(FPnlCredit);
+    FEdKouza->setObjectName(QStringLiteral("DBEditKouza"));
+    FChkAutoPay = new QCheckBox(QStringLiteral("自動"), FPnlCredit);
+    FChkAutoPay->setObjectName(QStringLiteral("DBCHBAutoPay"));
+    FLbPayDay = label(QStringLiteral("引落日"), FPnlCredit, "LbPayDay");
+    FEdPayDate = new TDateEditHoliday(FPnlCredit);
+    FEdPayDate->setObjectName(QStringLiteral("DBEditPayDate"));
+    FLbPayKouza = label(QStringLiteral("引落口座"), FPnlCredit, "LbPayKouza");
+    FEdPayKouza = new QLineEdit(FPnlCredit);
+    FEdPayKouza->setObjectName(QStringLiteral("DBEditPayKouza"));
     FPnlReceipt->hide();
     FPnlCredit->hide();
     v->addWidget(FPnlReceipt);
     v->addWidget(FPnlCredit);
 
     FMeisaiSrc = new TDataSource(this);
-    FGrid = new TMyDBGrid(this);
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
+    FBands = new TMeisaiBandHeader(*FGrid, this);
+    v->addWidget(FBands);
+    FBands->OnBandHeaderClick = [this](int band) {
+        if (OnBandHeaderClick) guarded([&] { OnBandHeaderClick(band); });
+    };
+    FBands->OnBandResized = [this](int band) {
+        const TMeisaiBand& b = FBands->Band(band);
+        if (FMeisaiColChanging || b.Columns.size() != 1) return;
+        widthStore().WriteInteger(FIniSection, ViewName() + FGrid->Columns(b.Columns.front()).FieldName(),
+                                  FBands->BandWidth(band));
+    };
+    FGrid->SetImeAuto(false);  // the input method follows this grid's own rules
+    FGrid->OnColEnter = [this](TMyDBGrid&) { columnEntered(); };
+    FGrid->OnEditorCreated = [this](TMyDBGrid&, int column, QWidget* editor) { editorCreated(column, editor); };
+    FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
+        FBands->update();
+        if (!FMeisaiColChanging) SaveColumnWidth(FIniSection, FFieldView, column, widthStore());
+    };
     FGrid->SetDataSource(FMeisaiSrc);
     FGrid->installEventFilter(this);
     FGrid->OnDrawColumnCell = [this](TMyDBGrid&, QPainter& p, const QRect& r, int column, TDBGridColumn&,
@@ -126,8 +172,13 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent) : QWidget(parent
     v->addWidget(FGrid, 1);
 
     FPnlBikou = panel("PnlBikou");
-    FPnlBikou->layout()->addWidget(label(QStringLiteral("備考"), FPnlBikou, "LbBikou"));
+    FLbBikou = label(QStringLiteral("備考"), FPnlBikou, "LbBikou");
+    FEdHeadBikou = new QLineEdit(FPnlBikou);
+    FEdHeadBikou->setObjectName(QStringLiteral("DBEditHeadBikou"));
+    FPnlBikou->layout()->addWidget(FLbBikou);
+    FPnlBikou->layout()->addWidget(FEdHeadBikou);
     v->addWidget(FPnlBikou);
+    makeHeaderEditors();
     FPnlFooter = panel("PnlFooter");
     FLbFootSum = label(QStringLiteral("明細の合計"), FPnlFooter, "LbFootSum");
     FLbFootNyu = label(QStringLiteral("入金"), FPnlFooter, "LbFootNyu");
@@ -174,10 +225,31 @@ void TFrameMeisai::makeActions()
         addAction(a);
     }
     Action("ActMove")->setCheckable(true);
+    Action("BtnNewReceipt")->setVisible(false);
+    // The pop-up in its order; the bar's "操作" button drops it down.
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("dxBarPopupMenu1"));
+    for (const char* n : {"ActRecCut", "ActRecCopy", "ActRecInsertPaste", "ActRecAppendPaste", "ActRecMultiSelect",
+                          "ActSelectAll", "", "ActShiftUp", "ActShiftDown", "", "ActMove"}) {
+        if (!*n) FPopup->addSeparator();
+        else FPopup->addAction(Action(QString::fromLatin1(n)));
+    }
     // The bar in its order.
-    for (const char* n : {"ActShowSelecter", "DataSetApplyUpdates1", "DataSetPost1", "DataSetInsert1", "DataSetCancel1",
-                          "DataSetDelete1", "DataSetCancelUpdates1", "DataSetUndo1", "ActionJump"})
+    for (const char* n : {"ActShowSelecter", "BtnNewReceipt", "DataSetApplyUpdates1", "DataSetPost1", "DataSetInsert1",
+                          "DataSetCancel1", "DataSetDelete1", "DataSetCancelUpdates1", "DataSetUndo1", "ActionJump"})
         FBar->addAction(Action(QString::fromLatin1(n)));
+    auto* sousa = new QToolButton(FBar);
+    sousa->setObjectName(QStringLiteral("BarBtnSousa"));
+    sousa->setText(QStringLiteral("操作"));
+    sousa->setMenu(FPopup);
+    sousa->setPopupMode(QToolButton::InstantPopup);
+    FBar->addWidget(sousa);
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        commitEditor();  // the cell editor closes before the menu opens
+        UpdateLineCommands();
+        FPopup->popup(FGrid->viewport()->mapToGlobal(pos));
+    });
     auto on = [this](const char* n, std::function<void()> f) {
         connect(Action(QString::fromLatin1(n)), &QAction::triggered, this, [this, f] { guarded(f); });
     };
@@ -199,6 +271,19 @@ void TFrameMeisai::makeActions()
     on("ActRecAppendPaste", [this] { FCommands.Paste(true, pasteColumns()); });
     on("ActShiftUp", [this] {
         if (auto* f = FGrid->SelectedField()) FCommands.ShiftUp(f->FieldName());
+    });
+    on("ActSelectAll", [this] {
+        FGrid->SetMultiSelectMode(true);
+        FGrid->SelectRows(0, FGrid->Model().rowCount() - 1);
+        MeisaiSumShow();
+    });
+    on("ActionJump", [this] { JumpExecute(); });
+    on("ActMove", [this] { MoveExecute(); });
+    on("BtnNewReceipt", [this] {
+        if (OnNewReceipt) OnNewReceipt();
+    });
+    on("ActShowSelecter", [this] {
+        if (OnShowSelecter) OnShowSelecter();
     });
     on("ActShiftDown", [this] {
         if (auto* f = FGrid->SelectedField()) FCommands.ShiftDown(f->FieldName());
@@ -235,11 +320,164 @@ std::vector<int> TFrameMeisai::SelectedDataNos() const
 void TFrameMeisai::OnConnect()
 {
     FMeisaiSrc->SetDataSet(&FMod.MeisaiClt);
+    FPaySrc->SetDataSet(&FMod.MeisaiPayClt);
+    FHeaderSrc->SetDataSet(&FMod.SiwakeHeaderClt);
+    SetNameColumnsMode(true, CommonState().AlwaysShowEditor());
 }
 
 void TFrameMeisai::OffConnect()
 {
+    FNeedComboSet = FNeedSelecterSet = false;
+    FTargetComb = nullptr;
+    FSearchText.clear();
     FMeisaiSrc->SetDataSet(nullptr);
+    FPaySrc->SetDataSet(nullptr);
+    FHeaderSrc->SetDataSet(nullptr);
+}
+
+void TFrameMeisai::makeHeaderEditors()
+{
+    FHeaderSrc = new TDataSource(this);
+    FPaySrc = new TDataSource(this);
+    FHeaderLinks = std::make_unique<THimokuFieldLinks>(FHeaderSrc, QStringLiteral("DATANO"));
+    FPayLinks = std::make_unique<THimokuFieldLinks>(FPaySrc, QStringLiteral("DATANO"));
+    FHeaderLinks->AddDate(FEdDate, QStringLiteral("RECDATE"));
+    FHeaderLinks->AddEdit(FEdShop, QStringLiteral("ShopName"));
+    FHeaderLinks->AddEdit(FEdKouza, QStringLiteral("HIMOKUCODE"));
+    FHeaderLinks->AddCheck(FChkAutoPay, QStringLiteral("AutoPay"));
+    FHeaderLinks->AddEdit(FEdHeadBikou, QStringLiteral("BIKOU"));
+    FPayLinks->AddDate(FEdPayDate, QStringLiteral("RECDATE"));
+    FPayLinks->AddEdit(FEdPayKouza, QStringLiteral("KASICODE"));
+    // Dates keep the input method closed; the texts leave it to the user.
+    for (TDateEditHoliday* d : {FEdDate, FEdPayDate}) {
+        d->setInputMethodHints(Qt::ImhPreferLatin);
+        d->setSpecialValueText(QStringLiteral(" "));  // no date: blank, not the earliest day
+    }
+    for (QWidget* w : HeaderEditors()) w->installEventFilter(this);
+    // A date editor's keys reach its inner text first.
+    for (QWidget* d : {static_cast<QWidget*>(FEdDate), static_cast<QWidget*>(FEdPayDate)})
+        if (auto* inner = d->findChild<QLineEdit*>()) inner->installEventFilter(this);
+    connect(FChkAutoPay, &QCheckBox::toggled, this, [this](bool on) { SetAutoPayEnabled(on); });
+}
+
+std::vector<QWidget*> TFrameMeisai::HeaderEditors() const
+{
+    return {FEdDate, FEdShop, FEdKouza, FEdPayDate, FEdPayKouza, FEdHeadBikou};
+}
+
+QWidget* TFrameMeisai::HeaderEditor(THeaderEditor e) const
+{
+    switch (e) {
+    case THeaderEditor::Date: return FEdDate;
+    case THeaderEditor::Shop: return FEdShop;
+    case THeaderEditor::Kouza: return FEdKouza;
+    case THeaderEditor::PayDate: return FEdPayDate;
+    case THeaderEditor::PayKouza: return FEdPayKouza;
+    case THeaderEditor::HeadBikou: return FEdHeadBikou;
+    default: return nullptr;
+    }
+}
+
+void TFrameMeisai::SetAutoPayEnabled(bool inEnabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(FLbPayDay), static_cast<QWidget*>(FEdPayDate),
+                       static_cast<QWidget*>(FLbPayKouza), static_cast<QWidget*>(FEdPayKouza)})
+        w->setEnabled(inEnabled);
+}
+
+void TFrameMeisai::CheckNewReceipt()
+{
+    if (!FMod.MeisaiClt.Active() && FStyle != dsNormal && OnNewReceipt) OnNewReceipt();
+}
+
+zk::ds::TField* TFrameMeisai::headerEditorField(QWidget* w) const
+{
+    TClientDataSet& h = FMod.SiwakeHeaderClt;
+    TClientDataSet& p = FMod.MeisaiPayClt;
+    auto find = [](TClientDataSet& ds, const char* n) { return ds.Active() ? ds.FindField(QLatin1String(n)) : nullptr; };
+    if (w == FEdDate) return find(h, "RECDATE");
+    if (w == FEdShop) return find(h, "ShopName");
+    if (w == FEdKouza) return find(h, "HIMOKUCODE");
+    if (w == FEdHeadBikou) return find(h, "BIKOU");
+    if (w == FEdPayDate) return find(p, "RECDATE");
+    if (w == FEdPayKouza) return find(p, "KASICODE");
+    return nullptr;
+}
+
+bool TFrameMeisai::headerEditorEvent(QWidget* w, QEvent* e)
+{
+    THeaderEditor which = THeaderEditor::Stay;
+    for (int i = 0; i <= int(THeaderEditor::HeadBikou); ++i)
+        if (HeaderEditor(THeaderEditor(i)) == w) which = THeaderEditor(i);
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        guarded([&] {
+            CheckNewReceipt();
+            if (OnEnterField) OnEnterField(w, headerEditorField(w));
+        });
+        return false;
+    case QEvent::MouseButtonPress:
+        if (OnDBEditClick) OnDBEditClick(w);
+        return false;
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+        const THeaderEditor next = MeisaiHeaderNextEditor(which, FMod.UseShop());
+        if (next == THeaderEditor::Grid) {
+            FGrid->setFocus();
+            if (FGrid->ColumnCount() > 0) FGrid->SetSelectedIndex(0);
+        } else if (QWidget* n = HeaderEditor(next)) {
+            n->setFocus();
+        }
+        return true;
+    }
+    case QEvent::KeyRelease:
+        if (w == FEdKouza || w == FEdShop || w == FEdPayKouza) headerTextKeyUp(static_cast<QLineEdit*>(w));
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TFrameMeisai::layoutHeaderPanels(TDataStyle style, const TMeisaiHeaderPanels& h)
+{
+    // g between a label and its editor, 3g between groups.
+    const int g = 4;
+    auto lay = [g](QFrame* panel, const std::vector<std::vector<QWidget*>>& groups) {
+        auto* l = static_cast<QHBoxLayout*>(panel->layout());
+        while (l->count() > 0) delete l->takeAt(0);
+        bool first = true;
+        for (const auto& group : groups) {
+            if (!first) l->addSpacing(3 * g);
+            first = false;
+            bool firstInGroup = true;
+            for (QWidget* w : group) {
+                if (!firstInGroup) l->addSpacing(g);
+                firstInGroup = false;
+                if (w->parentWidget() != panel) w->setParent(panel);
+                l->addWidget(w);
+            }
+        }
+        l->addStretch();
+    };
+    if (style == dsPrePayed) {
+        lay(FPnlCredit, {{FLbCredit, FEdKouza}, {FLbReceiptDate, FEdDate}});
+        lay(FPnlReceipt, {{FLbShop, FEdShop}});
+    } else {
+        lay(FPnlReceipt, {{FLbReceiptDate, FEdDate}, {FLbShop, FEdShop}});
+        lay(FPnlCredit, {{FLbCredit, FEdKouza}, {FChkAutoPay}, {FLbPayDay, FEdPayDate}, {FLbPayKouza, FEdPayKouza}});
+    }
+    const bool autoPay = style == dsBill && h.AutoPayVisible;
+    for (QWidget* w : {static_cast<QWidget*>(FChkAutoPay), static_cast<QWidget*>(FLbPayDay),
+                       static_cast<QWidget*>(FEdPayDate), static_cast<QWidget*>(FLbPayKouza),
+                       static_cast<QWidget*>(FEdPayKouza)})
+        w->setVisible(autoPay);
+    const bool date = style == dsReceipt || style == dsPrePayed;
+    FLbReceiptDate->setVisible(date);
+    FEdDate->setVisible(date);
+    const bool shop = style == dsReceipt ? h.ShopVisible : style != dsPrePayed;
+    FLbShop->setVisible(shop);
+    FEdShop->setVisible(shop);
 }
 
 bool TFrameMeisai::IsSelecterTarget() const
@@ -270,7 +508,7 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
     if (!h.CreditCaption.isEmpty()) FLbCredit->setText(h.CreditCaption);
     if (!h.ShopCaption.isEmpty()) FLbShop->setText(h.ShopCaption);
     if (!h.ReceiptDateCaption.isEmpty()) FLbReceiptDate->setText(h.ReceiptDateCaption);
-    FLbShop->setVisible(inDataStyle != dsReceipt || h.ShopVisible);
+    layoutHeaderPanels(inDataStyle, h);
     Action("ActMove")->setVisible(h.MoveActionVisible);
     Action("ActionJump")->setVisible(h.JumpVisible);
 
@@ -279,6 +517,7 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
         bool& b;
         ~Reset() { b = false; }
     } reset{FMeisaiColChanging};
+    FList = &list;
     FPlacement = PlaceMeisaiColumns(list, inEndIndex, inDataStyle, FMod.UseQuantity(), FMod.MeisaiClt);
     FGrid->ClearColumns();
     for (const TMeisaiPlacedColumn& c : FPlacement.Columns) {
@@ -287,11 +526,87 @@ void TFrameMeisai::PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TTo
         // Dates and names need more room than the grid's default.
         const zk::ds::TField* f = FMod.MeisaiClt.FindField(c.FieldName);
         if (f && f->DataType() == zk::ds::TFieldType::ftDate) col.SetWidth(std::max(col.Width(), 96));
-        if (IsMeisaiNameColumn(c.FieldName)) col.SetWidth(std::max(col.Width(), 110));
+        if (IsMeisaiNameColumn(c.FieldName)) {
+            col.SetWidth(std::max(col.Width(), 110));
+            col.SetAlignment(Qt::AlignLeft);  // codes are shown and typed as names
+        }
+        applyColumnEditor(col);
         list[size_t(c.EntryIndex)].TargetCtrl = FGrid;
     }
     if (FPlacement.Columns.empty()) FGrid->ClearColumns();
+    placeBands(inDataStyle, h.BandHeaders);
+    applyIme();
     MeisaiSumShow();
+}
+
+IColumnWidthStore& TFrameMeisai::widthStore()
+{
+    if (FWidthStore) return *FWidthStore;
+    if (!FOwnWidthStore) FOwnWidthStore = std::make_unique<TSettingsWidthStore>(TCommonForm::FormSettings());
+    return *FOwnWidthStore;
+}
+
+void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
+{
+    FBands->Reset();
+    FFrMeisai_Sub.Clear();
+    for (size_t i = 0; i < FPlacement.Columns.size(); ++i) {
+        const TMeisaiPlacedColumn& c = FPlacement.Columns[i];
+        TDBGridColumn& col = FGrid->Columns(int(i));
+        col.SetTag(c.EntryIndex);
+        TMeisaiBand& b = FBands->Band(c.Band);
+        b.Visible = true;
+        b.Columns.push_back(int(i));
+        if (inDataStyle != dsReserve) {
+            FFrMeisai_Sub.SetSlot(c.EntryIndex, c.Band, FMod.MeisaiClt.FindField(c.FieldName));
+            b.Tag = c.EntryIndex;
+            b.Alignment = c.RightAligned ? Qt::AlignRight : Qt::AlignLeft;
+        }
+        col.SetWidth(widthStore().ReadInteger(FIniSection, ViewName() + c.FieldName, col.Width()));
+    }
+    for (int b : FPlacement.FixedBands) FBands->Band(b).Fixed = true;
+    FBandHeadersOfStyle = bandHeaders;
+    FBands->SetControlBtn(FControlBtn && bandHeaders);
+    FGrid->SetLeftCol(0);
+}
+
+void TFrameMeisai::SetControlBtn(bool v)
+{
+    FControlBtn = v;
+    FBands->SetControlBtn(v && FBandHeadersOfStyle);
+}
+
+void TFrameMeisai::LoadSize()
+{
+    FMeisaiColChanging = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{FMeisaiColChanging};
+    LoadColumnWidths(FIniSection, FFieldView, widthStore());
+    FBands->update();
+}
+
+void TFrameMeisai::DoSetSizeByFont()
+{
+    {
+        FMeisaiColChanging = true;
+        struct Reset {
+            bool& b;
+            ~Reset() { b = false; }
+        } reset{FMeisaiColChanging};
+        SetColumnWidths(FFieldView, 1);
+    }
+    SaveColumnWidths(FIniSection, FFieldView, widthStore());
+    FBands->update();
+}
+
+void TFrameMeisai::FramePaint()
+{
+    SetColumnCaptions(FFieldView);
+    const QString bikou = GetFieldCaption(QStringLiteral("BIKOU"));
+    if (!bikou.isEmpty())
+        FLbBikou->setText(bikou);
 }
 
 void TFrameMeisai::MeisaiSumShow()
@@ -368,6 +683,8 @@ void TFrameMeisai::UpdateLineCommands()
     Action("DataSetInsert1")->setEnabled(s.SourceOpen && !s.DateLocked);
     Action("DataSetDelete1")->setEnabled(s.HasLine && !s.DateLocked && IsGridCanEdit());
     Action("ActionJump")->setEnabled(!modified && s.HasLine && FMod.MeisaiIsOtherMode());
+    Action("ActMove")->setEnabled(!s.DateLocked && FStyle == dsNormal && s.HasLine && (FMod.MoveMode() || !modified));
+    Action("ActMove")->setChecked(FMod.MoveMode());
 }
 
 bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
@@ -385,10 +702,15 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
     s.DateLocked = FMod.IsFixNormalDate();
     s.EditorOpen = FGrid->InplaceEditor() != nullptr;
     s.YokoMove = CommonState().YokoMove();
+    s.AlwaysShowEditor = FAlwaysShowEditor;
+    s.AppendLeft = FAppendLeft;
     const zk::ds::TField* f = FGrid->SelectedField();
     s.CodeColumn = f && IsMeisaiCodeColumn(f->FieldName());
-    const QStringList cands = Candidates ? Candidates() : QStringList();
-    s.CandidateCount = Candidates ? int(cands.size()) : -1;
+    std::optional<QStringList> listed;
+    if (Candidates) listed = Candidates();
+    else if (FTargetSelecter) listed = FTargetSelecter->CandidateNames();
+    const QStringList cands = listed.value_or(QStringList());
+    s.CandidateCount = listed ? int(cands.size()) : -1;
     s.LastVisibleColumn = FGrid->SelectedIndex() == FGrid->ColumnCount() - 1;
     const TGridKeyResult r = MeisaiGridKeyAction(key, mods & Qt::ControlModifier, s);
     guarded([&] {
@@ -415,6 +737,12 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
         case TGridKeyAct::Insert:
             FCommands.InsertLine();
             break;
+        case TGridKeyAct::OpenEditor:
+            FGrid->edit(FGrid->currentIndex());
+            break;
+        case TGridKeyAct::ToggleAssist:
+            if (FTargetSelecter) FTargetSelecter->ActAsistExecute();
+            break;
         default:
             break;
         }
@@ -425,6 +753,22 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
 
 bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::KeyRelease) {
+        // The input-method keys of keyboards that report them.
+        if (const auto on = MeisaiImeKeyState(static_cast<QKeyEvent*>(e)->nativeVirtualKey())) {
+            CommonState().SetOtherFieldImeOpen(*on);
+            applyIme();
+        }
+    }
+    if (o == FGrid->InplaceEditor() && o && e->type() == QEvent::KeyPress)
+        return editorKey(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e));
+    if (auto* w = qobject_cast<QWidget*>(o); w && w != FGrid) {
+        const std::vector<QWidget*> eds = HeaderEditors();
+        if (std::find(eds.begin(), eds.end(), w) != eds.end()) return headerEditorEvent(w, e);
+        if (QWidget* p = w->parentWidget(); p && (p == FEdDate || p == FEdPayDate) &&
+                                              (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease))
+            return headerEditorEvent(p, e);
+    }
     if (o == FGrid && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         int key = 0;
@@ -499,4 +843,365 @@ void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool select
     if (font.isValid()) p.setPen(font);
     p.fillRect(r, p.brush());
     FGrid->DefaultDrawColumnCell(p, r, column, col, {}, 0);
+}
+
+void TFrameMeisai::headerTextKeyUp(QLineEdit* edit)
+{
+    if (!FTargetSelecter) return;
+    FTargetSelecter->SetToSearchText(edit, edit->text());
+    FTargetSelecter->SetChoiceNameText(edit->text());
+    FTargetSelecter->SetNeedAsist(edit->isModified());
+}
+
+const TToolBtnRec* TFrameMeisai::ColumnEntry(int column) const
+{
+    if (!FList || column < 0 || column >= FGrid->ColumnCount()) return nullptr;
+    const int tag = FGrid->Columns(column).Tag();
+    return tag >= 0 && tag < int(FList->size()) ? &(*FList)[size_t(tag)] : nullptr;
+}
+
+void TFrameMeisai::applyColumnEditor(TDBGridColumn& col)
+{
+    const QString f = col.FieldName();
+    if (IsMeisaiNameColumn(f)) {
+        col.SetComboEditor(true, 20, false);
+        return;
+    }
+    TEditMod* em = TEditMod::Instance();
+    if (!em) return;
+    std::optional<TEditMod::TEditorKind> kind;
+    if (f == QLatin1String("KINGAKU") || f == QLatin1String("KariGaku") || f == QLatin1String("KasiGaku"))
+        kind = TEditMod::ekCalcGaku;
+    else if (f == QLatin1String("QUANTITY"))
+        kind = TEditMod::ekCalcQuantity;
+    else if (f == QLatin1String("ZEIRITU"))
+        kind = TEditMod::ekCalcTax;
+    else if (f == QLatin1String("RECDATE") || f == QLatin1String("PAYGETUDO"))
+        kind = TEditMod::ekDateEdit;
+    if (!kind) return;
+    QStyledItemDelegate*& d = FEditorDelegates[int(*kind)];
+    if (!d) d = em->CreateDelegate(*kind, this);
+    col.SetEditorDelegate(d);
+}
+
+void TFrameMeisai::SetNameColumnsMode(bool assistantMode, bool showEditor)
+{
+    FAssistMode = assistantMode;
+    FAlwaysShowEditor = assistantMode ? showEditor : true;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        TDBGridColumn& col = FGrid->Columns(i);
+        if (!IsMeisaiNameColumn(col.FieldName())) continue;
+        if (FGrid->InplaceEditor() && FGrid->SelectedIndex() == i)
+            FGrid->setCurrentIndex(FGrid->currentIndex());  // closes the open editor
+        col.SetComboEditor(true, 20, false);
+    }
+}
+
+void TFrameMeisai::SetAlwaysShowEditor(bool v)
+{
+    // The screens call this when the user changes the option: the name
+    // columns then take their own lists with editors always shown, until
+    // the next connect brings the assistant mode back.
+    (void)v;
+    SetNameColumnsMode(false, true);
+}
+
+void TFrameMeisai::SetCodeMode(bool v)
+{
+    FCodeMode = v;
+    applyIme();
+}
+
+void TFrameMeisai::applyIme()
+{
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        TDBGridColumn& col = FGrid->Columns(i);
+        const zk::ds::TField* f = col.Field();
+        const bool text = IsMeisaiNameColumn(col.FieldName()) || (f && f->DataType() == zk::ds::TFieldType::ftString);
+        const bool open = MeisaiImeOpens(col.FieldName(), text, FCodeMode, CommonState().OtherFieldImeOpen());
+        col.SetImeMode(open ? (FCodeMode ? TImeMode::imDontCare : TImeMode::imOpen) : TImeMode::imClose);
+    }
+    for (QLineEdit* e : {FEdShop, FEdKouza, FEdPayKouza})
+        e->setInputMethodHints(FCodeMode && !CommonState().OtherFieldImeOpen() ? Qt::ImhPreferLatin : Qt::ImhNone);
+}
+
+bool TFrameMeisai::columnImeOpen(int column) const
+{
+    if (column < 0 || column >= FGrid->ColumnCount()) return false;
+    const TDBGridColumn& col = FGrid->Columns(column);
+    const zk::ds::TField* f = col.Field();
+    const bool text = IsMeisaiNameColumn(col.FieldName()) || (f && f->DataType() == zk::ds::TFieldType::ftString);
+    return MeisaiImeOpens(col.FieldName(), text, FCodeMode, CommonState().OtherFieldImeOpen());
+}
+
+void TFrameMeisai::columnEntered()
+{
+    if (FMeisaiColChanging) return;
+    const int c = FGrid->SelectedIndex();
+    zk::ds::TField* f = FGrid->SelectedField();
+    if (c < 0 || !f) return;
+    if (FTargetSelecter) FTargetSelecter->SetNeedAsist(false);
+    if (f->DataType() == zk::ds::TFieldType::ftCurrency && f->FieldName() != QLatin1String("QUANTITY") &&
+        f->FieldName() != QLatin1String("ZEIRITU"))
+        FMod.SetCurrentKingakuField(f);
+    FGrid->setInputMethodHints(columnImeOpen(c) ? Qt::ImhNone : Qt::ImhPreferLatin);
+    if (OnEnterField) OnEnterField(FGrid, f);
+}
+
+void TFrameMeisai::editorCreated(int column, QWidget* editor)
+{
+    editor->setInputMethodHints(columnImeOpen(column) ? Qt::ImhNone : Qt::ImhPreferLatin);
+    // After the view's own filter is in place, so this one sees the keys first.
+    QTimer::singleShot(0, editor, [this, editor] { editor->installEventFilter(this); });
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor);
+    if (!line) return;
+    QPointer<QComboBox> target(combo);
+    connect(line, &QLineEdit::textEdited, this, [this, column, target](const QString& text) {
+        if (FAssistMode) {
+            FSearchText = text.trimmed();
+            FNeedSelecterSet = true;
+        } else if (target) {
+            FNeedComboSet = true;
+            FTargetComb = target;
+            FTargetCombColumn = column;
+        }
+        scheduleIdle();
+    });
+}
+
+void TFrameMeisai::scheduleIdle()
+{
+    if (FIdleQueued) return;
+    FIdleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (FIdleQueued) ApplicationIdle();
+    });
+}
+
+void TFrameMeisai::ApplicationIdle()
+{
+    FIdleQueued = false;
+    if (FNeedComboSet) {
+        FNeedComboSet = false;
+        QComboBox* combo = FTargetComb;
+        FTargetComb = nullptr;
+        if (FTargetSelecter && combo && combo == FGrid->InplaceEditor() && combo->lineEdit() &&
+            combo->lineEdit()->isModified()) {
+            const QString text = combo->currentText();
+            QStringList items;
+            FTargetSelecter->SelecterSet(ColumnEntry(FTargetCombColumn), items, text);
+            const QSignalBlocker block(combo);
+            combo->clear();
+            combo->addItems(items);
+            combo->setEditText(text);
+            if (!items.isEmpty() && combo->isVisible()) combo->showPopup();
+        }
+    }
+    if (FNeedSelecterSet) {
+        FNeedSelecterSet = false;
+        if (FTargetSelecter) {
+            FTargetSelecter->SetToSearchText(FGrid, FSearchText);
+            FTargetSelecter->SetNeedAsist(true);
+        }
+    }
+}
+
+void TFrameMeisai::SetTargetSelecter(IMeisaiGridSelecter* s)
+{
+    if (FTargetSelecter) {
+        FTargetSelecter->SetOnAsistText({});
+        FTargetSelecter->SetOnSelecterSendData({});
+    }
+    FTargetSelecter = s;
+    if (!s) return;
+    s->SetOnAsistText([this](const TToolBtnRec* entry, QString& text) { GetAssistText(entry, text); });
+    s->SetOnSelecterSendData([this](QObject* sender, const QVariant& data) {
+        if (OnSelecterSendData) OnSelecterSendData(sender, data);
+    });
+}
+
+void TFrameMeisai::GetAssistText(const TToolBtnRec* entry, QString& text)
+{
+    if (entry && entry->TargetCtrl && entry->TargetCtrl != FGrid) {
+        if (auto* e = qobject_cast<QLineEdit*>(entry->TargetCtrl)) {
+            text = e->text();
+            return;
+        }
+        if (auto* c = qobject_cast<QComboBox*>(entry->TargetCtrl)) {
+            text = c->currentText();
+            return;
+        }
+    }
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active() || l.IsEmpty()) return;
+    QWidget* ed = FGrid->InplaceEditor();
+    auto* combo = qobject_cast<QComboBox*>(ed);
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(ed);
+    if (line && line->isModified()) text = line->text();
+    else if (const zk::ds::TField* f = FGrid->SelectedField()) text = f->DisplayText();
+    if (entry && entry->SelecterItem == siHimoku && text.isEmpty()) {
+        if (const zk::ds::TField* h = l.FindField(QStringLiteral("HinmeiName"))) text = h->AsString();
+        if (FTargetSelecter) FTargetSelecter->SetHimokuFromHinmei(true);
+    }
+}
+
+
+void TFrameMeisai::AfterOpenDepyou()
+{
+    FLbFootZei->hide();
+    FBbLbZeiKarigou->hide();
+    TClientDataSet& h = FMod.SiwakeHeaderClt;
+    if (FPage == ssKouza) {
+        MeisaiSumShow();
+    } else if (h.Active() && !h.IsEmpty()) {
+        const zk::ds::TField* k = h.FindField(QStringLiteral("Kingaku"));
+        if (k && !k->IsNull())
+            FBbLbKarigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), k->Value().value<zk::Currency>()));
+    }
+    if (FStyle == dsBill && h.Active() && !h.IsEmpty()) {
+        const zk::ds::TField* a = h.FindField(QStringLiteral("AutoPay"));
+        SetAutoPayEnabled(a && !a->IsNull() && a->AsInteger() == 1);
+    }
+}
+
+void TFrameMeisai::commitEditor()
+{
+    QWidget* ed = FGrid->InplaceEditor();
+    if (!ed) return;
+    QMetaObject::invokeMethod(FGrid, "commitData", Q_ARG(QWidget*, ed));
+    QMetaObject::invokeMethod(FGrid, "closeEditor", Q_ARG(QWidget*, ed),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+void TFrameMeisai::moveCell(int step)
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    const int last = FGrid->ColumnCount() - 1;
+    int c = FGrid->SelectedIndex() + step;
+    commitEditor();
+    if (c < 0 || c > last) {
+        if (l.State() != TDataSetState::dsBrowse) l.Post();
+        if (step < 0 && l.RecNo() > 1) {
+            l.Prior();
+            c = last;
+        } else if (step > 0 && l.RecNo() < l.RecordCount()) {
+            l.Next();
+            c = 0;
+        } else {
+            return;
+        }
+    }
+    FGrid->SetSelectedIndex(c);
+}
+
+bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
+{
+    auto* combo = qobject_cast<QComboBox*>(ed);
+    QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(ed);
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    const bool shift = k->modifiers() & Qt::ShiftModifier;
+    switch (k->key()) {
+    case Qt::Key_Escape:
+        if (FAlwaysShowEditor && line && !line->isModified() && FMod.MeisaiClt.State() != TDataSetState::dsEdit) {
+            commitEditor();
+            return true;
+        }
+        return false;
+    case Qt::Key_Insert:
+        guarded([&] {
+            commitEditor();
+            FCommands.InsertLine();
+        });
+        return true;
+    case Qt::Key_Left:
+        if (ctrl || (line && line->cursorPosition() == 0 && !line->hasSelectedText())) {
+            guarded([&] { moveCell(-1); });
+            return true;
+        }
+        return false;
+    case Qt::Key_Right:
+        if (ctrl || (line && line->cursorPosition() == line->text().size())) {
+            guarded([&] { moveCell(1); });
+            return true;
+        }
+        return false;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (shift && FAlwaysShowEditor) {
+            FAlwaysShowEditor = false;
+            commitEditor();
+            FGrid->SetMultiSelectMode(true);
+            const_cast<TRowSelection&>(FGrid->SelectedRows()).Select(FGrid->currentIndex().row(), true);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    int key = 0;
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = 13; break;
+    case Qt::Key_Alt: key = 18; break;
+    case Qt::Key_Down: key = 40; break;
+    default: return false;
+    }
+    if (key == 18) return GridKeyAction(key, k->modifiers());
+    commitEditor();
+    return GridKeyAction(key, k->modifiers());
+}
+
+void TFrameMeisai::JumpExecute()
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active() || l.IsEmpty()) return;
+    const zk::ds::TField& origin = l.FieldByName(QStringLiteral("ORIGIN"));
+    if (origin.IsNull()) return;
+    const int page = origin.AsInteger();
+    if (page != ssIri && page != ssDeru && page != ssKouza) return;
+    const int no = l.FieldByName(QStringLiteral("DATANO")).AsInteger();
+    if (OnJump) OnJump(no);
+    else JumpToMeisai(no);
+}
+
+void TFrameMeisai::MoveExecute()
+{
+    QAction* act = Action("ActMove");
+    // A checkable action has already toggled when it runs.
+    if (FMod.MoveMode() && FMod.IsModified()) {
+        FCommands.Save(ApplyUpdateAction);
+        const bool still = FMod.IsModified();
+        FMod.SetMoveMode(still);
+        act->setChecked(still);
+        if (still) return;
+    } else {
+        FMod.SetMoveMode(act->isChecked());
+    }
+    if (FList && FHimokuEntry >= 0) SetHimokuColumnVisible(*FList, FHimokuEntry, FHimokuHasChildren);
+    if (OnNeedRepaint) OnNeedRepaint();
+}
+
+void TFrameMeisai::SetHimokuColumnVisible(TToolBtnList& inToolBtnList, int inIndex, bool inHasChildren)
+{
+    FHimokuEntry = inIndex;
+    FHimokuHasChildren = inHasChildren;
+    if (inIndex < 0 || inIndex >= int(inToolBtnList.size())) return;
+    const bool show = inHasChildren || FMod.MoveMode();
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        if (FGrid->Columns(i).Tag() != inIndex) continue;
+        FGrid->Columns(i).SetVisible(show);
+        const int b = FBands->BandOfColumn(i);
+        if (b >= 0) FBands->Band(b).Visible = show;
+    }
+    if (auto* a = qobject_cast<QAction*>(inToolBtnList[size_t(inIndex)].TargetToolBtn)) a->setVisible(show);
+    else if (auto* w = qobject_cast<QWidget*>(inToolBtnList[size_t(inIndex)].TargetToolBtn)) w->setVisible(show);
+    FBands->update();
+    const int c = FGrid->SelectedIndex();
+    if (c < 0 || !FGrid->Columns(c).Visible())
+        for (int i = 0; i < FGrid->ColumnCount(); ++i)
+            if (FGrid->Columns(i).Visible()) {
+                FGrid->SetSelectedIndex(i);
+                break;
+            }
 }

@@ -4,16 +4,32 @@
 // its footer; the row commands as actions of two lists. The decisions live
 // in MeisaiGridRules and MeisaiLineCommands; this widget applies them.
 #include "DefineUnit.h"
+#include "FrameMeisaiSub.h"
+#include "MeisaiBandHeader.h"
 #include "MeisaiGridRules.h"
+#include "MeisaiGridSelecter.h"
+#include "MeisaiGridView.h"
 #include "MeisaiLineCommands.h"
 #include "MeisaiZeiCalc.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QMenu;
+class QKeyEvent;
+class QComboBox;
+class QStyledItemDelegate;
+class TDBGridColumn;
+class QLineEdit;
+class TDateEditHoliday;
+class THimokuFieldLinks;
+namespace zk::ds { class TField; }
 class QLabel;
 class QToolBar;
 class QFrame;
@@ -57,6 +73,90 @@ public:
     // The key of the grid or an editor; true when consumed.
     bool GridKeyAction(int key, Qt::KeyboardModifiers mods);
 
+    // ---- band headers and sizes
+    // The view's name: the first part of every stored width's identifier.
+    static QString ViewName() { return QStringLiteral("GRVMeisai"); }
+    QString IniSection() const { return FIniSection; }
+    void SetIniSection(const QString& v) { FIniSection = v; }
+    bool MeisaiColChanging() const { return FMeisaiColChanging; }
+    void SetMeisaiColChanging(bool v) { FMeisaiColChanging = v; }
+    // Where widths are kept; the windows' settings store unless set. Not owned.
+    void SetWidthStore(IColumnWidthStore* store) { FWidthStore = store; }
+    // Every column's width from the store (nothing is written back meanwhile).
+    void LoadSize();
+    // Widths from the captions and sample texts, then stored.
+    void DoSetSizeByFont();
+    // Captions from the caption dictionary, the memo label too.
+    void FramePaint();
+    // The band headers (remembered values) shown or not.
+    bool ControlBtn() const { return FControlBtn; }
+    void SetControlBtn(bool v);
+    TMeisaiBandHeader& BandHeader() { return *FBands; }
+    IFieldGridView& FieldGridView() { return FFieldView; }
+    TMeisaiGridTableView& GridTableView() { return FTableView; }
+    // ---- header editors
+    // The six editors of the header panels, in THeaderEditor order.
+    std::vector<QWidget*> HeaderEditors() const;
+    QWidget* HeaderEditor(THeaderEditor e) const;
+    QCheckBox& AutoPay() { return *FChkAutoPay; }
+    void SetAutoPayEnabled(bool inEnabled);
+    // A voucher was opened: its amount in the footer, the withdrawal editors by its automatic payment.
+    void AfterOpenDepyou();
+    // Without open lines a voucher style first makes a new voucher (OnNewReceipt).
+    void CheckNewReceipt();
+    // The screen's new-voucher action.
+    std::function<void()> OnNewReceipt;
+    // A header editor or a grid column was entered (sender, its field or null).
+    std::function<void(QObject* sender, zk::ds::TField* field)> OnEnterField;
+    std::function<void(QObject* sender)> OnDBEditClick;
+
+    // ---- jump, move mode, pop-up
+    // The current line's own screen (another page's or mode's line).
+    void JumpExecute();
+    // Switches the date-and-category move mode (saving first when it goes off).
+    void MoveExecute();
+    // The category column of an entry shown with children or in move mode; -1 does nothing.
+    void SetHimokuColumnVisible(TToolBtnList& inToolBtnList, int inIndex, bool inHasChildren);
+    QMenu& PopupMenu() { return *FPopup; }
+    // The line's screen; JumpToMeisai when not set.
+    std::function<void(int dataNo)> OnJump;
+    std::function<void()> OnNeedRepaint;
+    std::function<void()> OnShowSelecter;
+
+    // ---- name columns, input method, assistant
+    // Name, shop, person and memo columns leave the input method to the user.
+    bool CodeMode() const { return FCodeMode; }
+    void SetCodeMode(bool v);
+    bool AlwaysShowEditor() const { return FAlwaysShowEditor; }
+    // Re-applies the name-column set-up in own-list mode with editors always shown.
+    void SetAlwaysShowEditor(bool v);
+    bool AppendLeft() const { return FAppendLeft; }
+    void SetAppendLeft(bool v) { FAppendLeft = v; }
+    // The name columns become combos (20 rows, no button); in assistant
+    // mode the editor option is showEditor, otherwise editors always show.
+    void SetNameColumnsMode(bool assistantMode, bool showEditor);
+    bool AssistantMode() const { return FAssistMode; }
+    // The assistant window: hooking sets its two callbacks, null unhooks them.
+    IMeisaiGridSelecter* TargetSelecter() const { return FTargetSelecter; }
+    void SetTargetSelecter(IMeisaiGridSelecter* s);
+    // What the assistant reads for an entry: the header editor it targets,
+    // else the open cell's typed text or the focused cell's value.
+    void GetAssistText(const TToolBtnRec* entry, QString& text);
+    // Pending assistant work, done at idle time: first the combo refill, then the search text.
+    void ApplicationIdle();
+    bool NeedComboSet() const { return FNeedComboSet; }
+    bool NeedSelecterSet() const { return FNeedSelecterSet; }
+    const QString& SearchText() const { return FSearchText; }
+    // The assistant's choices, for the companion.
+    std::function<void(QObject* sender, const QVariant& data)> OnSelecterSendData;
+    // The list entry a column shows (its tag), or null.
+    const TToolBtnRec* ColumnEntry(int column) const;
+
+    // A band header was clicked (the remembered value of its entry goes into the line).
+    std::function<void(int band)> OnBandHeaderClick;
+
+    TFrameMeisai_Sub& FrMeisaiSub() { return FFrMeisai_Sub; }
+
     TMyDBGrid& Grid() { return *FGrid; }
     QAction* Action(const QString& name) const;
     QLabel& FootSum() { return *FLbFootSum; }
@@ -80,19 +180,61 @@ private:
     void drawCell(QPainter& p, const QRect& r, int column, bool selected);
     std::vector<TPasteColumn> pasteColumns() const;
     void guarded(const std::function<void()>& f);
+    IColumnWidthStore& widthStore();
+    void placeBands(TDataStyle inDataStyle, bool bandHeaders);
+    void makeHeaderEditors();
+    void layoutHeaderPanels(TDataStyle style, const TMeisaiHeaderPanels& h);
+    bool headerEditorEvent(QWidget* w, QEvent* e);
+    zk::ds::TField* headerEditorField(QWidget* w) const;
+    void headerTextKeyUp(QLineEdit* edit);
+    void applyColumnEditor(TDBGridColumn& col);
+    void applyIme();
+    bool columnImeOpen(int column) const;
+    void columnEntered();
+    void editorCreated(int column, QWidget* editor);
+    void scheduleIdle();
+    void commitEditor();
+    void moveCell(int step);
+    bool editorKey(QWidget* editor, QKeyEvent* k);
 
     TMeisaiDatMod& FMod;
     TMeisaiLineCommands FCommands;
     TMeisaiZeiCalc FMeisaiZeiCalc;
     TMeisaiPlacement FPlacement;
+    TFrameMeisai_Sub FFrMeisai_Sub;
     TDataSource* FMeisaiSrc = nullptr;
     TMyDBGrid* FGrid = nullptr;
+    TMeisaiBandHeader* FBands = nullptr;
+    TMeisaiFieldGridView FFieldView;
+    TMeisaiGridTableView FTableView;
+    IColumnWidthStore* FWidthStore = nullptr;
+    std::unique_ptr<TSettingsWidthStore> FOwnWidthStore;
+    QString FIniSection = QStringLiteral("FrameMeisai");
+    bool FControlBtn = true;
+    bool FBandHeadersOfStyle = true;
     QToolBar* FBar = nullptr;
     QFrame *FPnlReceipt = nullptr, *FPnlCredit = nullptr, *FPnlBikou = nullptr, *FPnlFooter = nullptr;
-    QLabel *FLbReceiptDate = nullptr, *FLbShop = nullptr, *FLbCredit = nullptr;
+    QLabel *FLbReceiptDate = nullptr, *FLbShop = nullptr, *FLbCredit = nullptr, *FLbBikou = nullptr;
+    QLabel *FLbPayDay = nullptr, *FLbPayKouza = nullptr;
+    TDateEditHoliday *FEdDate = nullptr, *FEdPayDate = nullptr;
+    QLineEdit *FEdShop = nullptr, *FEdKouza = nullptr, *FEdPayKouza = nullptr, *FEdHeadBikou = nullptr;
+    QCheckBox* FChkAutoPay = nullptr;
+    TDataSource *FHeaderSrc = nullptr, *FPaySrc = nullptr;
+    std::unique_ptr<THimokuFieldLinks> FHeaderLinks, FPayLinks;
     QLabel *FLbFootSum = nullptr, *FLbFootNyu = nullptr, *FLbFootSyutu = nullptr, *FLbFootZei = nullptr;
     QLabel *FBbLbKarigou = nullptr, *FBbLbKasigou = nullptr, *FBbLbZeiKarigou = nullptr;
     TDataStyle FStyle = dsNon;
     TSyuSiIdo FPage = ssNon;
     bool FMeisaiColChanging = false;
+    bool FCodeMode = false, FAlwaysShowEditor = false, FAppendLeft = false, FAssistMode = true;
+    IMeisaiGridSelecter* FTargetSelecter = nullptr;
+    bool FNeedComboSet = false, FNeedSelecterSet = false, FIdleQueued = false;
+    QPointer<QComboBox> FTargetComb;
+    int FTargetCombColumn = -1;
+    QString FSearchText;
+    TToolBtnList* FList = nullptr;
+    QMenu* FPopup = nullptr;
+    int FHimokuEntry = -1;
+    bool FHimokuHasChildren = false;
+    std::map<int, QStyledItemDelegate*> FEditorDelegates;
 };

@@ -9,6 +9,7 @@
 #include "DatMod.h"
 #include "Field.h"
 #include "FieldDispInfo.h"
+#include "FormBase.h"
 #include "MainForm.h"
 #include "Provider.h"
 
@@ -64,6 +65,11 @@ TFrameMeisaiGrid::TFrameMeisaiGrid(TDatMod& dm, QWidget* parent)
     FGrid = new TMyDBGrid(this);
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
     FGrid->SetDataSource(FSrc);
+    FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
+        if (!FColChanging) SaveColumnWidth(IniSection(), *FFieldView, column, widthStore());
+    };
+    FFieldView = std::make_unique<TMeisaiFieldGridView>(*FGrid, QStringLiteral("GRVMeisai"));
+    FTableView = std::make_unique<TMeisaiGridTableView>(*FGrid);
     v->addWidget(FGrid);
     connect(FActJump, &QAction::triggered, this, [this] {
         if (!FMeisaiClt->Active() || FMeisaiClt->IsEmpty()) return;
@@ -99,13 +105,17 @@ void TFrameMeisaiGrid::SetHimokuData(const THimokuData* v, bool hasChildren)
 
 void TFrameMeisaiGrid::setupColumns()
 {
+    FColChanging = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{FColChanging};
+    // The design widths only when the columns are made: later opens keep the user's.
     if (FGrid->ColumnCount() == 0 || !FGrid->ColumnsCustomized())
-        for (const ColumnDef& c : kColumns) FGrid->AddColumn(QString::fromLatin1(c.field));
-    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
-        TDBGridColumn& col = FGrid->Columns(i);
-        for (const ColumnDef& c : kColumns)
-            if (col.FieldName() == QLatin1String(c.field) && c.width > 0) col.SetWidth(c.width);
-    }
+        for (const ColumnDef& c : kColumns) {
+            TDBGridColumn& col = FGrid->AddColumn(QString::fromLatin1(c.field));
+            if (c.width > 0) col.SetWidth(c.width);
+        }
     FGrid->ColumnOfField(QStringLiteral("DATANO"))->SetVisible(false);
     const TSyuSiIdo kind = FQuery.HimokuData ? FQuery.HimokuData->SyuSiIdo : ssNon;
     const TUseField& use = CommonState().UseFields()[kind];
@@ -209,4 +219,34 @@ void TFrameMeisaiGrid::OffConnect()
     FMeisaiClt->Close();
     FMeisaiClt->SetCommandText(QString());
     updateJump();
+}
+
+IColumnWidthStore& TFrameMeisaiGrid::widthStore()
+{
+    if (FWidthStore) return *FWidthStore;
+    if (!FOwnWidthStore) FOwnWidthStore = std::make_unique<TSettingsWidthStore>(TCommonForm::FormSettings());
+    return *FOwnWidthStore;
+}
+
+void TFrameMeisaiGrid::LoadSize()
+{
+    FColChanging = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{FColChanging};
+    LoadColumnWidths(IniSection(), *FFieldView, widthStore());
+}
+
+void TFrameMeisaiGrid::DoSetSizeByFont()
+{
+    {
+        FColChanging = true;
+        struct Reset {
+            bool& b;
+            ~Reset() { b = false; }
+        } reset{FColChanging};
+        SetColumnWidths(*FFieldView, 1);
+    }
+    SaveColumnWidths(IniSection(), *FFieldView, widthStore());
 }

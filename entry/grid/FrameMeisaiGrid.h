@@ -5,6 +5,7 @@
 // date column; a line can be jumped to in the screen that edits it.
 #include "DefineUnit.h"
 #include "MeisaiGridSql.h"
+#include "MeisaiGridView.h"
 
 #include <QDate>
 #include <QWidget>
@@ -60,6 +61,16 @@ public:
     // dictionary of all categories when not set.
     void SetNodeLookup(TMeisaiGridNodeLookup v) { FLookup = std::move(v); }
 
+    // Where widths are kept; the windows' settings store unless set. Not owned.
+    void SetWidthStore(IColumnWidthStore* store) { FWidthStore = store; }
+    // Every column's width from the store; nothing written back meanwhile.
+    void LoadSize();
+    // Widths from captions and sample texts, then stored.
+    void DoSetSizeByFont();
+    // The printed and exported face of the list, and the one the caption and width routines take.
+    TMeisaiGridTableView& GridTableView() { return *FTableView; }
+    IFieldGridView& FieldGridView() { return *FFieldView; }
+
     void ExcuteSQL();
     void OffConnect();
     // The focused line's screen; JumpToMeisai when not set.
@@ -75,6 +86,7 @@ private:
     void setupColumns();
     void mergeDates();
     void updateJump();
+    IColumnWidthStore& widthStore();
 
     TDatMod& FDm;
     std::unique_ptr<zk::ds::TDataSetProvider> FPrv;
@@ -90,4 +102,9 @@ private:
     QDate FStart, FEnd;
     QString FKikanTitle = QStringLiteral("集計期間");
     bool FUseQuantity = true;
+    bool FColChanging = false;
+    std::unique_ptr<TMeisaiFieldGridView> FFieldView;
+    std::unique_ptr<TMeisaiGridTableView> FTableView;
+    IColumnWidthStore* FWidthStore = nullptr;
+    std::unique_ptr<TSettingsWidthStore> FOwnWidthStore;
 };

@@ -147,6 +147,20 @@ TMeisaiHeaderPanels MeisaiHeaderPanels(TDataStyle style, TSyuSiIdo page, bool us
     return h;
 }
 
+THeaderEditor MeisaiHeaderNextEditor(THeaderEditor from, bool useShop)
+{
+    using E = THeaderEditor;
+    switch (from) {
+    case E::Date: return useShop ? E::Shop : E::HeadBikou;
+    case E::Shop: return useShop ? E::HeadBikou : E::Stay;
+    case E::Kouza: return E::PayDate;
+    case E::PayDate: return E::PayKouza;
+    case E::PayKouza: return E::HeadBikou;
+    case E::HeadBikou: return E::Grid;
+    default: return E::Stay;
+    }
+}
+
 TMeisaiFooter MeisaiFooterLayout(TDataStyle style, TSyuSiIdo page)
 {
     TMeisaiFooter f;
@@ -345,4 +359,19 @@ bool PasteFieldCopied(const QString& f, TSyuSiIdo page, TDataStyle style, const 
     default:
         return true;
     }
+}
+
+bool MeisaiImeOpens(const QString& fieldName, bool textField, bool codeMode, bool otherFieldImeOpen)
+{
+    static const QStringList closed{"RECDATE", "KARICODE",  "KASICODE", "HimokuCode", "AiteCode",
+                                    "SelfCode", "ZEIATUKAI", "RESERVED", "PAYGETUDO"};
+    if (!textField || closed.contains(fieldName)) return false;
+    return !codeMode || otherFieldImeOpen;
+}
+
+std::optional<bool> MeisaiImeKeyState(quint32 nativeVirtualKey)
+{
+    if (nativeVirtualKey == 243) return true;
+    if (nativeVirtualKey == 244) return false;
+    return std::nullopt;
 }

@@ -30,6 +30,19 @@ bool IsMeisaiCodeColumn(const QString& fieldName);
 // The columns that become combo editors (20 rows, sizeable, no button).
 bool IsMeisaiNameColumn(const QString& fieldName);
 
+// ---- input method
+// Qt cannot open or close a user's input method: an open one becomes "no
+// hints" on the cell, a closed one Latin hints, which the platform's input
+// method takes as its starting mode.
+// Whether entering a column (or opening its editor) starts with the input
+// method on: a column designed closed (dates, codes, tax handling, the
+// scheduled mark) stays closed, a non-text column is closed, the other text
+// columns (names, shops, persons, memo) open, except in code mode, where they
+// open only when the user switched it on in another field.
+bool MeisaiImeOpens(const QString& fieldName, bool textField, bool codeMode, bool otherFieldImeOpen);
+// The two input-method keys some keyboards report (243 on, 244 off); nullopt for others.
+std::optional<bool> MeisaiImeKeyState(quint32 nativeVirtualKey);
+
 // ---- column set-up of a style
 struct TMeisaiPlacedColumn {
     int ColumnId = -1;
@@ -68,6 +81,11 @@ struct TMeisaiHeaderPanels {
 };
 TMeisaiHeaderPanels MeisaiHeaderPanels(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, bool inUseShop,
                                        const QString& inShopCaption);
+
+// The six editors of the header panels, and where Enter leaves them.
+enum class THeaderEditor { Date, Shop, Kouza, PayDate, PayKouza, HeadBikou, Grid, Stay };
+// Enter in a header editor: the next editor by whether the book uses shops.
+THeaderEditor MeisaiHeaderNextEditor(THeaderEditor from, bool useShop);
 
 // ---- footer
 struct TMeisaiFooter {

@@ -1,6 +1,11 @@
 #include "FrameMonthHyou.h"
 
 #include "CurrencyGridCommon.h"
+#include "CurrencyGridExcelExport.h"
+#include "CurrencyGridView.h"
+#include "FormBase.h"
+#include "FormatSettings.h"
+#include "MyRegistryIniFile.h"
 #include "DatMod.h"
 #include "GridColorSet.h"
 #include "DataUtility.h"
@@ -11,16 +16,22 @@
 #include "ColorUtils.h"
 #include "Prompt.h"
 #include "Query.h"
+#include "Transaction.h"
 #include "Tree.h"
+#include "FrameMonthKouzaHyou.h"
 #include "YosanWarn.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLocale>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -61,6 +72,7 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->SetIndentOffset(2);
     FHyou->SetAllowEdit(false);
     FHyou->SetUseOldData(true);
+    FHyou->SetStack(inSyuSiIdo == ssKouza);
     FHyou->setToolTip(QStringLiteral("表をクリックすると明細が右に表示されます。"));
     FHyou->installEventFilter(this);
     SetGridColorScheme(*FHyou, 1, true);
@@ -70,9 +82,17 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->MakeSetCellColor();
     FHyou->OnDrawColor = [this](int c, int r, TGridDrawState st, TColor& font, TColor& pen, TColor& brush,
                                 TColor& brushEnd) { HyouDrawColor(c, r, st, font, pen, brush, brushEnd); };
-    FHyou->OnGetText2 = [this](TCurrencyGrid&, int c, int r, QString& text) { text = HyouGetText2(c, r); };
-    FHyou->OnDrawText = [this](QPainter&, int c, int r, const QRect&, TGridDrawState, QString&, TCellFont& f,
-                               bool&) { HyouDrawText(c, r, f); };
+    FHyou->OnGetText2 = [this](TCurrencyGrid&, int c, int r, QString& text) {
+        if (r == FDateRow) text = HyouGetText2(c, r);
+    };
+    FHyou->OnDrawTextRect = [this](TCurrencyGrid&, int c, int r, QRect& rect, int& flags) {
+        GetHyouTextFormat(c, r, rect, flags);
+    };
+    FHyou->OnDrawText = [this](QPainter& p, int c, int r, const QRect& rect, TGridDrawState, QString& text,
+                               TCellFont& f, bool& done) {
+        HyouDrawText(c, r, f);
+        done = DrawDateCell(p, c, r, rect, text, f) || DrawNameCell(p, c, r, rect, text, f);
+    };
     // A category rebuild drops the rows' nodes: bind the rows again to the
     // new tree and refill them from the last query.
     FHyou->OnBindRows = [this](TExpandCurrencyGrid&) {
@@ -89,6 +109,7 @@ TFrameMonthHyou::TFrameMonthHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo, TMeisaiD
     FHyou->OnExpandChanging = [this](int, int, IGridRowNode*, bool& allow) { allow = HyouExpandChanging(); };
     FHyou->OnExpandChange = [this](int, int, IGridRowNode* n) { HyouExpandChange(THimokuGridRows::NodeOf(n)); };
     FHyou->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { HyouKeyDown(key); };
+    FHyou->OnChangeSize = [this] { HyouChangeSize(); };
 
     FTrackBarDate = new QSlider(Qt::Horizontal, this);
     FTrackBarDate->setTickPosition(QSlider::NoTicks);
@@ -113,9 +134,47 @@ void TFrameMonthHyou::FramePaint()
     FHimokuCol = 0;
     FDateRow = 0;
     FScheduleRow = 1;
-    FALLGoukeiRow = 2;
-    FSumCol = 1;
-    FYosanRituCol = FShowYosanRitu ? 2 : -1;
+    if (FSyuSiIdo == ssKouza) {
+        FSumCol = 2;
+        FYosanRituCol = -1;
+        FALLGoukeiRow = KouzaOnly() ? -1 : 2;
+    } else {
+        FALLGoukeiRow = 2;
+        FSumCol = 1;
+        FYosanRituCol = FShowYosanRitu ? 2 : -1;
+    }
+}
+
+bool TFrameMonthHyou::KouzaOnly() const { return FSyuSiIdo == ssKouza && FMod && FMod->ShowKouzaOnly(); }
+
+TNode* TFrameMonthHyou::RowNodeAt(int row) const { return nodeOf(*FHyou, row); }
+
+int TFrameMonthHyou::NodeKind(const TNode* n) { return kindOf(n); }
+
+void TFrameMonthHyou::GetHyouTextFormat(int, int, QRect&, int&) {}
+
+bool TFrameMonthHyou::DrawDateCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text,
+                                   const TCellFont& font)
+{
+    if (ARow != FDateRow || !DateInfoOfCol(ACol)) return false;
+    // The date at the top, the holiday, closing day or weekday below it,
+    // smaller: by two points when short, by one when long.
+    const QString second = HyouGetText2(ACol, ARow);
+    const QRect inner = rect.adjusted(1, 1, -1, -1);
+    p.setFont(font.Font);
+    p.setPen(font.Color);
+    p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (second.isEmpty()) return true;
+    QFont small = font.Font;
+    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() - (second.size() < 6 ? 2 : 1));
+    p.setFont(small);
+    p.drawText(inner, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, second);
+    return true;
+}
+
+bool TFrameMonthHyou::DrawNameCell(QPainter&, int, int, const QRect&, const QString&, const TCellFont&)
+{
+    return false;
 }
 
 int TFrameMonthHyou::RowOfNode(const TNode* inNode) const
@@ -150,6 +209,7 @@ bool TFrameMonthHyou::IsWarned(int code) const
 void TFrameMonthHyou::LayoutRows(TNode* findNode, int* foundRow)
 {
     TTree* tree = FMod ? FMod->SyuSiIdoHimokuTree() : nullptr;
+    FHyou->SetFixedRows(KouzaOnly() ? 3 : 4);
     FHyou->SetColCount(FHyouDays + FixedColCount());
     FHyou->SetFixedCols(FixedColCount());
     if (tree)
@@ -172,6 +232,20 @@ void TFrameMonthHyou::NormalHyouSet(const QDate& inDate, const QDate& inStartDat
     FEndDate = inEndDate;
     FHyouDays = int(inStartDate.daysTo(inEndDate)) + 1;
     FramePaint();
+    // A month change reads the budgets, the sums and the schedule in one
+    // read-only transaction: each transaction start costs a header write.
+    std::unique_ptr<zk::db::Transaction> reads;
+    if (inAskNewRange && FMod) {
+        reads = std::make_unique<zk::db::Transaction>(
+            FMod->DatMod().MainConnection(),
+            zk::db::TransactionOptions{zk::db::Isolation::ReadCommitted, true, 0, true});
+        reads->start();
+    }
+    struct TForget {
+        zk::db::Transaction*& Reads;
+        ~TForget() { Reads = nullptr; }
+    } forget{FReads};
+    FReads = reads.get();
     if (inAskNewRange && FMod)
         CalcYosanWarnExecute(quint16(FMod->CurrentNendo()), quint16(FMod->CurrentGetudo()), FMod->SimebiShift());
 
@@ -197,6 +271,8 @@ void TFrameMonthHyou::NormalHyouSet(const QDate& inDate, const QDate& inStartDat
         row = (notedRow >= 0 && nodeOf(*FHyou, notedRow) == inNode) ? notedRow : RowOfNode(inNode);
     }
 
+    if (reads) reads->commit();
+    FReads = nullptr;
     if (row < 0 && inNode) {
         // The nearest shown ancestor.
         for (TNode* n = inNode->Parent(); n && row < 0; n = n->Parent()) row = RowOfNode(n);
@@ -236,7 +312,18 @@ void TFrameMonthHyou::SetTexts()
         FHyou->SetCells(FHimokuCol, FALLGoukeiRow, label);
         FHyou->SetAlignment(FHimokuCol, FALLGoukeiRow, taCenter);
     }
-    FHyou->SetCells(FSumCol, FDateRow, QStringLiteral("費目合計"));
+    if (FSyuSiIdo == ssKouza) {
+        // Two layers only where an account's debits and credits stand.
+        for (int r = 0; r < FixedRowCount(); ++r) FHyou->SetRowStack(r, r == FALLGoukeiRow);
+        if (KouzaOnly()) FHyou->SetRowStack(FixedRowCount() - 1, false);
+        FHyou->SetCells(FHimokuCol, FDateRow, KouzaOnly() ? QString() : QStringLiteral("月度末残"));
+        FHyou->SetAlignment(FHimokuCol, FDateRow, taCenter);
+        FHyou->SetCells(1, FDateRow, QStringLiteral("月増減"));
+        FHyou->SetAlignment(1, FDateRow, taCenter);
+        FHyou->SetCells(FSumCol, FDateRow, QStringLiteral("月収支"));
+    } else {
+        FHyou->SetCells(FSumCol, FDateRow, QStringLiteral("費目合計"));
+    }
     FHyou->SetAlignment(FSumCol, FDateRow, taCenter);
     if (FYosanRituCol >= 0) {
         FHyou->SetCells(FYosanRituCol, FDateRow, QStringLiteral("％"));
@@ -274,7 +361,7 @@ void TFrameMonthHyou::LoadSchedule()
         FHyou->SetObjects(c, FScheduleRow, QVariant());
     }
     if (!FMod) return;
-    zk::db::Query q(FMod->DatMod().MainConnection());
+    zk::db::Query q(FMod->DatMod().MainConnection(), FReads);
     q.setSql(QStringLiteral("SELECT RECDATE,TITLE,MARK FROM SCHEDULE"
                             " WHERE RECDATE BETWEEN :DateFrom AND :DateTo AND DELETED = False"));
     q.param(QStringLiteral("DateFrom")).setDate(FStartDate);
@@ -289,38 +376,43 @@ void TFrameMonthHyou::LoadSchedule()
     }
 }
 
+void TFrameMonthHyou::BindHyouSql(zk::db::Query& q, TSyuSiIdo inSyuSiIdo, bool inTokubetuShow,
+                                  bool inIncludeReseved, const QDate& inStartDate, const QDate& inEndDate)
+{
+    const QString code = inSyuSiIdo == ssIri ? QStringLiteral("KASICODE") : QStringLiteral("KARICODE");
+    QStringList sql;
+    sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
+        << "     SIWAKE S" << "          INNER JOIN HIMOKU H" << "            ON H.CODE = S." + code
+        << "           AND H.BUNRUI = :BUNRUI";
+    if (!inTokubetuShow) sql << "           AND H.TOKUBETU = False";
+    sql << "WHERE" << "     S.RECDATE >= :StartDate" << " AND S.RECDATE <= :EndDate";
+    if (!inIncludeReseved) sql << " AND S.RESERVED = False";
+    sql << " AND S.DELETED = False" << "GROUP BY" << "     S.RECDATE" << "   , " + code << "UNION ALL";
+    sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
+        << "     SIWAKE S" << "          INNER JOIN HIMOKU HS" << "            ON HS.CODE = S." + code
+        << "           AND HS.BUNRUI > :BUNRUI2" << "           AND HS.SYUSIHANDLE = True" << "WHERE"
+        << "     S.RECDATE >= :StartDate2" << " AND S.RECDATE <= :EndDate2" << " AND S.DELETED = False";
+    if (!inIncludeReseved) sql << " AND S.RESERVED = False";
+    sql << "GROUP BY" << "     S.RECDATE" << "   , " + code;
+    q.setSql(sql.join(u'\n'));
+    q.param(QStringLiteral("BUNRUI")).setInt(inSyuSiIdo == ssIri ? 1 : 2);
+    q.param(QStringLiteral("StartDate")).setDate(inStartDate);
+    q.param(QStringLiteral("EndDate")).setDate(inEndDate);
+    q.param(QStringLiteral("BUNRUI2")).setInt(2);
+    q.param(QStringLiteral("StartDate2")).setDate(inStartDate);
+    q.param(QStringLiteral("EndDate2")).setDate(inEndDate);
+}
+
 void TFrameMonthHyou::SqlDataToHyou(int /*inRowOffset*/, bool inOpen)
 {
     if (inOpen && FMod) {
-        const QString code = FSyuSiIdo == ssIri ? QStringLiteral("KASICODE") : QStringLiteral("KARICODE");
-        QStringList sql;
-        sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
-            << "     SIWAKE S" << "          INNER JOIN HIMOKU H" << "            ON H.CODE = S." + code
-            << "           AND H.BUNRUI = :BUNRUI";
-        if (!FTokubetuShow) sql << "           AND H.TOKUBETU = False";
-        sql << "WHERE" << "     S.RECDATE >= :StartDate" << " AND S.RECDATE <= :EndDate";
-        if (!FIncludeReseved) sql << " AND S.RESERVED = False";
-        sql << " AND S.DELETED = False" << "GROUP BY" << "     S.RECDATE" << "   , " + code << "UNION ALL";
-        sql << "SELECT" << "     S.RECDATE" << "   , " + code << "   , SUM(S.KINGAKU) AS KINGAKU" << "FROM"
-            << "     SIWAKE S" << "          INNER JOIN HIMOKU HS" << "            ON HS.CODE = S." + code
-            << "           AND HS.BUNRUI > :BUNRUI2" << "           AND HS.SYUSIHANDLE = True" << "WHERE"
-            << "     S.RECDATE >= :StartDate2" << " AND S.RECDATE <= :EndDate2" << " AND S.DELETED = False";
-        if (!FIncludeReseved) sql << " AND S.RESERVED = False";
-        sql << "GROUP BY" << "     S.RECDATE" << "   , " + code;
-        zk::db::Query q(FMod->DatMod().MainConnection());
-        q.setSql(sql.join(u'\n'));
-        q.param(QStringLiteral("BUNRUI")).setInt(FSyuSiIdo == ssIri ? 1 : 2);
-        q.param(QStringLiteral("StartDate")).setDate(FStartDate);
-        q.param(QStringLiteral("EndDate")).setDate(FEndDate);
-        q.param(QStringLiteral("BUNRUI2")).setInt(2);
-        q.param(QStringLiteral("StartDate2")).setDate(FStartDate);
-        q.param(QStringLiteral("EndDate2")).setDate(FEndDate);
+        zk::db::Query q(FMod->DatMod().MainConnection(), FReads);
+        BindHyouSql(q, FSyuSiIdo, FTokubetuShow, FIncludeReseved, FStartDate, FEndDate);
         std::vector<TResultRow> rows;
         q.open();
         while (q.next()) rows.push_back({q.field(0).asDate(), q.field(1).asInt(), q.field(2).asCurrency()});
         FLastResult = std::move(rows);
     }
-
     // Old values from the sum column and the total row on start empty.
     const int startRow = FALLGoukeiRow >= 0 ? FALLGoukeiRow : FixedRowCount() - 1;
     for (int r = startRow; r < FHyou->RowCount(); ++r)
@@ -329,30 +421,39 @@ void TFrameMonthHyou::SqlDataToHyou(int /*inRowOffset*/, bool inOpen)
     for (auto& y : FYosanGakuArray) y.OldWarnJisseki = zk::Currency();
 
     const std::vector<TSumRow> rows = TreeRows();
-    int lastCode = -1;
-    PHimokuData lastData = nullptr;
-    for (const TResultRow& res : FLastResult) {
-        if (res.Code != lastCode) {
-            lastCode = res.Code;
-            if (!TryGetHimokuData(res.Code, lastData)) lastData = nullptr;
+    // Per category: its dictionary entry and the rows that hold it, found once.
+    struct THolders {
+        PHimokuData Data = nullptr;
+        std::vector<int> Rows;
+    };
+    std::unordered_map<int, THolders> holders;
+    auto holdersOf = [&](int code) -> const THolders& {
+        auto [it, added] = holders.try_emplace(code);
+        if (added) {
+            if (!TryGetHimokuData(code, it->second.Data)) it->second.Data = nullptr;
+            if (it->second.Data)
+                for (const TSumRow& sr : rows)
+                    if (RowHolds(sr.Data, code)) it->second.Rows.push_back(sr.Row);
         }
-        if (!lastData) continue;  // a category no longer in the dictionary
+        return it->second;
+    };
+    const int total = FALLGoukeiRow;
+    auto add = [this](int col, int row, zk::Currency v) { FHyou->SetOldData(col, row, FHyou->GetOldData(col, row) + v); };
+    for (const TResultRow& res : FLastResult) {
+        const THolders& h = holdersOf(res.Code);
+        if (!h.Data) continue;  // a category no longer in the dictionary
         const int col = DayCol(res.RecDate);
-        if (col < FixedColCount() || col >= FHyou->ColCount()) continue;
-        bool first = true;
-        for (const TSumRow& sr : rows) {
-            if (!RowHolds(sr.Data, res.Code)) continue;
-            FHyou->SetOldData(col, sr.Row, FHyou->GetOldData(col, sr.Row) + res.Kingaku);
-            FHyou->SetOldData(FSumCol, sr.Row, FHyou->GetOldData(FSumCol, sr.Row) + res.Kingaku);
-            if (first && FALLGoukeiRow >= 0) {
-                FHyou->SetOldData(col, FALLGoukeiRow, FHyou->GetOldData(col, FALLGoukeiRow) + res.Kingaku);
-                FHyou->SetOldData(FSumCol, FALLGoukeiRow, FHyou->GetOldData(FSumCol, FALLGoukeiRow) + res.Kingaku);
-            }
-            if (lastData->YosanWarn) {
-                FYosanGakuArray[size_t(sr.Row)].OldWarnJisseki += res.Kingaku;
-                if (first && FALLGoukeiRow >= 0) FYosanGakuArray[size_t(FALLGoukeiRow)].OldWarnJisseki += res.Kingaku;
-            }
-            first = false;
+        if (col < FixedColCount() || col >= FHyou->ColCount() || h.Rows.empty()) continue;
+        for (int row : h.Rows) {
+            add(col, row, res.Kingaku);
+            add(FSumCol, row, res.Kingaku);
+            if (h.Data->YosanWarn) FYosanGakuArray[size_t(row)].OldWarnJisseki += res.Kingaku;
+        }
+        // The total row counts a line once, however many groups hold it.
+        if (total >= 0) {
+            add(col, total, res.Kingaku);
+            add(FSumCol, total, res.Kingaku);
+            if (h.Data->YosanWarn) FYosanGakuArray[size_t(total)].OldWarnJisseki += res.Kingaku;
         }
     }
     FHyou->CopyOldToNew(FSumCol, startRow);
@@ -524,7 +625,7 @@ void TFrameMonthHyou::Clear()
 
 void TFrameMonthHyou::CalcYosanWarnExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift)
 {
-    if (FYosanWarn) FYosanWarn->CalcExecute(inNendo, inGatudo, inGetudoShift);
+    if (FYosanWarn) FYosanWarn->CalcExecute(inNendo, inGatudo, inGetudoShift, FReads);
 }
 
 zk::Currency TFrameMonthHyou::CellData() const
@@ -600,28 +701,70 @@ QString TFrameMonthHyou::HyouGetText2(int ACol, int ARow) const
     return QLocale(QLocale::Japanese).toString(info->RecDate, QStringLiteral("ddd"));
 }
 
-void TFrameMonthHyou::HyouDrawText(int ACol, int ARow, TCellFont& Font) const
+bool TFrameMonthHyou::CellFontColor(int ACol, int ARow, TColor& outColor) const
 {
     const TGridColorSet& set = FHyou->GridlColor();
     if (ARow == FDateRow) {
-        if (const TDateInfo* info = DateInfoOfCol(ACol)) {
-            const int dow = info->RecDate.dayOfWeek();
-            TColor c = GridColor(set, GridColorRole::FixFont);
-            if (info->HoliDay || info->CloseDay || dow == 7)
-                c = 0x0000FF;
-            else if (dow == 6)
-                c = 0xFF0000;
-            Font.Color = ToQColor(c);
-        }
-    } else if (ARow == FScheduleRow && ACol >= FixedColCount()) {
+        const TDateInfo* info = DateInfoOfCol(ACol);
+        if (!info) return false;
+        const int dow = info->RecDate.dayOfWeek();
+        outColor = (info->HoliDay || info->CloseDay || dow == 7) ? TColor(0x0000FF)
+                   : dow == 6                                    ? TColor(0xFF0000)
+                                                                 : GridColor(set, GridColorRole::FixFont);
+        return true;
+    }
+    if (ARow == FScheduleRow && ACol >= FixedColCount()) {
         const int mark = FHyou->Objects(ACol, ARow).toInt();
-        Font.Color = ToQColor(MarkLevelColor[size_t(std::clamp(mark, 0, 3))]);
-        if (FHyou->Cells(ACol, ARow).size() >= 6) Font.Font.setPointSizeF(Font.Font.pointSizeF() - 1);
-    } else if (ACol == FYosanRituCol && ARow >= FALLGoukeiRow) {
+        outColor = MarkLevelColor[size_t(std::clamp(mark, 0, 3))];
+        return true;
+    }
+    if (ACol == FYosanRituCol && FYosanRituCol >= 0 && ARow >= FALLGoukeiRow) {
         const THimokuData* d = dataOf(nodeOf(*FHyou, ARow));
         const bool warned = ARow == FALLGoukeiRow || (d && d->YosanWarn);
-        Font.Color = ToQColor(warned ? GridColor(set, GridColorRole::Font) : TColor(8421504));
+        outColor = warned ? GridColor(set, GridColorRole::Font) : TColor(8421504);
+        return true;
     }
+    return false;
+}
+
+void TFrameMonthHyou::HyouDrawText(int ACol, int ARow, TCellFont& Font) const
+{
+    TColor c = 0;
+    if (!CellFontColor(ACol, ARow, c)) return;
+    Font.Color = ToQColor(c);
+    if (ARow == FScheduleRow && FHyou->Cells(ACol, ARow).size() >= 6)
+        Font.Font.setPointSizeF(Font.Font.pointSizeF() - 1);
+}
+
+QString TFrameMonthHyou::ExcelHyouExecute(const QString& fileName)
+{
+    TCurrencyGridView view(*FHyou);
+    TCurrencyGridExcelExport x;
+    x.SetSheetName(FSyuSiIdo == ssIri    ? QStringLiteral("収入の月間集計表")
+                   : FSyuSiIdo == ssDeru ? QStringLiteral("支出の月間集計表")
+                                         : QStringLiteral("口座の月間集計表"));
+    if (!fileName.isEmpty()) x.SetFileName(fileName);
+    x.SetGrid(1, &view);
+    x.SetFixedColor(1, FHyou->FixedColor());
+    x.SetRowOddColor(1, FHyou->RowOddColor());
+    x.SetRowEvenColor(1, FHyou->RowEvenColor());
+    x.SetHeader(FGetudoDispStr + FSimeBiDispStr);
+    x.SetDecimal(FormatSettings().CurrencyDecimals == 2);
+    x.OnGetCellColor = [this](TCurrencyGridExcelExport&, const ICurrencyGridView&, int col, int row, TColor& font,
+                              TColor&) {
+        TColor c = 0;
+        font = CellFontColor(col, row, c) ? c : GridColor(FHyou->GridlColor(), GridColorRole::Font);
+    };
+    x.OnGetCellStyle = [this](TCurrencyGridExcelExport&, const ICurrencyGridView&, int col, int row,
+                              TFontStyles& styles, int& indent, TValueType&) {
+        const auto node = FHyou->RowNode(row);
+        if (!node) return;
+        const int kind = node->NodeType();
+        if (kind != 0 && kind != 60) styles |= fsBold;
+        if (col == FHimokuCol) indent = node->Level();
+    };
+    x.ExportExecute();
+    return x.WrittenFileName();
 }
 
 bool TFrameMonthHyou::HyouCheckSelect(int ACol, int ARow)
@@ -708,8 +851,79 @@ bool TFrameMonthHyou::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+const QString kDefaultColWidth = QStringLiteral("HyouDefaultColWidth");
+const QString kDefaultRowHeight = QStringLiteral("HyouDefaultRowHeight");
+QString colKey(int i) { return QStringLiteral("HyouColWidth%1").arg(i); }
+QString rowKey(int i) { return QStringLiteral("HyouRowHeight%1").arg(i); }
+int roundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
+
+}  // namespace
+
+void TFrameMonthHyou::DoSetSizeByFont()
+{
+    const QFontMetrics fm(FHyou->font());
+    const int imageWidth = FHyou->HasImages() ? FHyou->Images().first().width() : 0;
+    const int unit = roundHalfAway(fm.height() * 1.5);
+    const int tenDigits = fm.horizontalAdvance(QStringLiteral("1234567890"));
+    FHyou->SetDefaultColWidth(fm.horizontalAdvance(QStringLiteral("123456789")) + 2);
+    FHyou->SetDefaultRowHeight(FSyuSiIdo == ssKouza ? 2 * unit : unit);
+    FHyou->SetColWidths(FHimokuCol, fm.horizontalAdvance(QStringLiteral("水道、光熱費費")) + imageWidth);
+    FHyou->SetColWidths(1, tenDigits);
+    if (FSyuSiIdo == ssKouza)
+        FHyou->SetColWidths(2, tenDigits);
+    else if (FYosanRituCol == 2)
+        FHyou->SetColWidths(2, fm.horizontalAdvance(QStringLiteral("1234")));
+    for (int r = 0; r < FixedRowCount(); ++r) FHyou->SetRowHeights(r, FHyou->DefaultRowHeight());
+    FHyou->SetRowHeights(FDateRow, roundHalfAway(unit * 1.8));
+    FHyou->SetRowHeights(FScheduleRow, unit + 2);
+    SaveSize();
+}
+
+void TFrameMonthHyou::SaveSize()
+{
+    TMyRegistryIniFile& s = TCommonForm::FormSettings();
+    const int firstDay = FixedColCount();
+    const int firstRow = FixedRowCount();
+    s.WriteInteger(FIniSection, kDefaultColWidth,
+                   firstDay < FHyou->ColCount() ? FHyou->ColWidths(firstDay) : FHyou->DefaultColWidth());
+    s.WriteInteger(FIniSection, kDefaultRowHeight,
+                   firstRow < FHyou->RowCount() ? FHyou->RowHeights(firstRow) : FHyou->DefaultRowHeight());
+    for (int i = 0; i < FHyou->FixedCols(); ++i) s.WriteInteger(FIniSection, colKey(i), FHyou->ColWidths(i));
+    for (int i = 0; i < FHyou->FixedRows(); ++i) s.WriteInteger(FIniSection, rowKey(i), FHyou->RowHeights(i));
+}
+
+void TFrameMonthHyou::HyouChangeSize() { SaveSize(); }
+
+void TFrameMonthHyou::LoadSize()
+{
+    TMyRegistryIniFile& s = TCommonForm::FormSettings();
+    const int minHeight = QFontMetrics(FHyou->font()).height();
+    const int minDefaultHeight = FSyuSiIdo == ssKouza ? 2 * minHeight : minHeight;
+    const int firstDay = FixedColCount();
+    const int firstRow = FixedRowCount();
+    const int colWidth = std::max(20, s.ReadInteger(FIniSection, kDefaultColWidth,
+                                                    firstDay < FHyou->ColCount() ? FHyou->ColWidths(firstDay)
+                                                                                 : FHyou->DefaultColWidth()));
+    const int rowHeight =
+        std::max(minDefaultHeight, s.ReadInteger(FIniSection, kDefaultRowHeight,
+                                                 firstRow < FHyou->RowCount() ? FHyou->RowHeights(firstRow)
+                                                                              : FHyou->DefaultRowHeight()));
+    std::vector<int> widths, heights;
+    for (int i = 0; i < FHyou->FixedCols(); ++i)
+        widths.push_back(std::max(20, s.ReadInteger(FIniSection, colKey(i), FHyou->ColWidths(i))));
+    for (int i = 0; i < FHyou->FixedRows(); ++i)
+        heights.push_back(std::max(minHeight, s.ReadInteger(FIniSection, rowKey(i), FHyou->RowHeights(i))));
+    FHyou->SetDefaultColWidth(colWidth);
+    FHyou->SetDefaultRowHeight(rowHeight);
+    for (int i = 0; i < int(widths.size()); ++i) FHyou->SetColWidths(i, widths[size_t(i)]);
+    for (int i = 0; i < int(heights.size()); ++i) FHyou->SetRowHeights(i, heights[size_t(i)]);
+}
+
 TFrameMonthHyou* TFrameMonthHyou::CreateFrameHyou(QWidget* AOwner, TSyuSiIdo inSyuSiIdo,
                                                   TMeisaiDatMod* inMeisaiDatMod)
 {
-    return new TFrameMonthHyou(AOwner, inSyuSiIdo, inMeisaiDatMod);
+    if (inSyuSiIdo == ssIri || inSyuSiIdo == ssDeru) return new TFrameMonthHyou(AOwner, inSyuSiIdo, inMeisaiDatMod);
+    return new TFrameMonthKouzaHyou(AOwner, inMeisaiDatMod);
 }

@@ -14,10 +14,15 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
 class QSlider;
 class TMeisaiDatMod;
 class TNode;
 class TYosanWarn;
+namespace zk::db {
+class Query;
+class Transaction;
+}
 
 struct TDateInfo {
     QDate RecDate;
@@ -93,6 +98,10 @@ public:
     // The row whose node is inNode, -1 without one.
     int RowOfNode(const TNode* inNode) const;
 
+    // The day sums of a month's categories of the income or expense page,
+    // with every value bound.
+    static void BindHyouSql(zk::db::Query& q, TSyuSiIdo inSyuSiIdo, bool inTokubetuShow, bool inIncludeReseved,
+                            const QDate& inStartDate, const QDate& inEndDate);
     void NormalHyouSet(const QDate& inDate, const QDate& inStartDate, const QDate& inEndDate, TNode* inNode,
                        bool inRefresh, bool inAskNewRange);
     void NormalHyouSetDataOnly();
@@ -109,6 +118,18 @@ public:
     zk::Currency CellKariData() const;
     zk::Currency CellKasiData() const;
     void OnSchduleSdsChange(QObject* Sender, const QString& Text, TMarkLevel MarkLevel);
+    // The table to a spreadsheet, opened with the desktop's program; the file
+    // written (a new one in the export folder without a name).
+    QString ExcelHyouExecute(const QString& fileName = QString());
+    // The layout from the grid's font, then stored under IniSection.
+    void DoSetSizeByFont();
+    // The stored layout, the current sizes as defaults, within lower bounds.
+    void LoadSize();
+    // After the user resized a column or row: the layout is stored.
+    void HyouChangeSize();
+    // The font colour of a date, schedule or ratio cell as drawn and exported;
+    // false for other cells.
+    bool CellFontColor(int ACol, int ARow, TColor& outColor) const;
 
     // The selection test and the choice (the grid calls them; screens and
     // tests may too).
@@ -127,6 +148,9 @@ public:
     QString HyouGetText2(int ACol, int ARow) const;
     void HyouDrawText(int ACol, int ARow, TCellFont& Font) const;
     const TDateInfo* DateInfoOfCol(int col) const;
+    // Text placement flags (Qt::Alignment and text flags) of a drawn piece of
+    // a cell; nothing changes here.
+    virtual void GetHyouTextFormat(int ACol, int ARow, QRect& ARect, int& AFormat);
 
 protected:
     struct TSumRow {
@@ -138,12 +162,20 @@ protected:
     virtual void DoClientDataSetToHyou() {}
     virtual void HyouKeisan(bool inChangedOnly);
     virtual void FramePaint();
+    // Draws a category cell that holds more than its name; false: the grid draws it.
+    bool DrawDateCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text, const TCellFont& font);
+    virtual bool DrawNameCell(QPainter& p, int ACol, int ARow, const QRect& rect, const QString& text,
+                              const TCellFont& font);
+    TNode* RowNodeAt(int row) const;
+    static int NodeKind(const TNode* n);
+    bool KouzaOnly() const;
     int FixedColCount() const { return FYosanRituCol >= 0 ? 3 : (FSyuSiIdo == ssKouza ? 3 : 2); }
     int FixedRowCount() const { return FHyou->FixedRows(); }
     void LayoutRows(TNode* findNode, int* foundRow);
     void LoadBudgets();
     void LoadSchedule();
     void LoadDayInfo();
+    void SaveSize();
     void SetTexts();
     std::vector<TSumRow> TreeRows() const;
     bool RowHolds(const THimokuData* rowData, int code) const;
@@ -155,6 +187,7 @@ protected:
         QDate RecDate;
         int Code;
         zk::Currency Kingaku;
+        int Code2 = 0;  // the credit code, on the account page
     };
     std::vector<TResultRow> FLastResult;
 
@@ -184,6 +217,8 @@ protected:
     int FYosanRituCol = -1;
     TMeisaiDatMod* FMod = nullptr;
     TSyuSiIdo FSyuSiIdo = ssNon;
+    // The reads of one month change share it (one transaction start, not three).
+    zk::db::Transaction* FReads = nullptr;
     double FLastPace = 0;
     bool FEventsAttached = false;
 

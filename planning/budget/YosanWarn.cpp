@@ -14,7 +14,7 @@ std::unique_ptr<TYosanWarn> s_deru;
 
 TYosanWarn::TYosanWarn(TDatMod& datMod, TSyuSiIdo inSyuSiIdo) : FDatMod(datMod), FSyuSiIdo(inSyuSiIdo) {}
 
-void TYosanWarn::CalcExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift)
+void TYosanWarn::CalcExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift, zk::db::Transaction* inReads)
 {
     FNendo = inNendo;
     FGatudo = inGatudo;
@@ -34,7 +34,7 @@ void TYosanWarn::CalcExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShif
         " AND Y.DELETED = False");
 
     TYosanWarnArray rows;
-    zk::db::Query q(FDatMod.MainConnection());
+    zk::db::Query q(FDatMod.MainConnection(), inReads);
     q.setSql(sql);
     q.param(QStringLiteral("RECDATE")).setDate(month);
     q.param(QStringLiteral("SIDE")).setInt(FSyuSiIdo == ssIri ? 1 : 2);

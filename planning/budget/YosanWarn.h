@@ -10,6 +10,9 @@
 #include <vector>
 
 class TDatMod;
+namespace zk::db {
+class Transaction;
+}
 
 struct TYosanWarnData {
     int CODE = 0;
@@ -24,8 +27,9 @@ public:
     TYosanWarn(TDatMod& datMod, TSyuSiIdo inSyuSiIdo);
 
     // Loads the budgets of one accounting month. inGetudoShift is the closing
-    // shift the caller uses for its own month.
-    void CalcExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift);
+    // shift the caller uses for its own month. The read runs in inReads when
+    // given (the caller's reads of one screen share a transaction).
+    void CalcExecute(quint16 inNendo, quint16 inGatudo, int inGetudoShift, zk::db::Transaction* inReads = nullptr);
 
     quint16 Nendo() const { return FNendo; }
     quint16 Gatudo() const { return FGatudo; }

@@ -5,26 +5,49 @@
 #include "FrameNenSyusi.h"
 #include "KouzaBookFixture.h"
 
+#include "ClientDataSet.h"
 #include "ComMod.h"
 #include "CommonState.h"
 #include "ExpandCurrencyGrid.h"
+#include "FormLrpPreView.h"
 #include "FormPrintPreViewHyou.h"
+#include "FrameAutoLightRep.h"
+#include "DataGrid.h"
+#include "FrameMeisaiGrid.h"
 #include "FrameRegistry.h"
 #include "HimokuTree.h"
 #include "MyRegistryIniFile.h"
 #include "NenSyusiRules.h"
 #include "PrinterKit.h"
+#include "XlsxProbe.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gmock/gmock.h>
 
 using namespace zk::kouzatest;
 
 namespace {
+
+// A copy of a written file under the build's test output, replacing the last run's.
+void Keep(const QString& file, const QString& name)
+{
+    const QString target = QDir(zk::test::outputFolder()).filePath(name);
+    QFile::remove(target);
+    QFile::copy(file, target);
+}
+
+// The workbook's sheet names, its texts and its first sheet, as written.
+QString WorkbookText(const QString& file)
+{
+    const zk::test::XlsxProbe x(file);
+    return QString::fromUtf8(x.member(QStringLiteral("xl/workbook.xml")) +
+                             x.member(QStringLiteral("xl/sharedStrings.xml"))) +
+           x.sheetXml(0);
+}
 
 class NenSyusi : public KouzaBookFixture {
 protected:
@@ -72,6 +95,31 @@ protected:
     }
     void Shot(const char* name) { frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name))); }
     void Trigger(const char* action) { frame->Act(QString::fromLatin1(action))->trigger(); frame->DoIdle(); }
+    // Clicks a cell as the user does and lets the idle work run.
+    void Click(TExpandCurrencyGrid* g, int col, int row)
+    {
+        bool can = true;
+        frame->IriHyouSelectCell(g, col, row, can);
+        if (can) g->SetCurrent(col, row);
+        frame->DoIdle();
+    }
+    // The line numbers the drill-down list shows, in its order.
+    std::vector<int> Listed()
+    {
+        std::vector<int> out;
+        zk::ds::TClientDataSet& ds = frame->FrMeisaiGrid()->MeisaiClt();
+        if (!ds.Active()) return out;
+        for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName(QStringLiteral("DATANO")).AsInteger());
+        ds.First();
+        return out;
+    }
+    bool MeisaiActionsEnabled()
+    {
+        frame->ActPrintMeisaiUpdate();
+        return frame->Act(QStringLiteral("ActPrintMeisai"))->isEnabled() &&
+               frame->Act(QStringLiteral("ActExcelMeisai"))->isEnabled() &&
+               frame->Act(QStringLiteral("ActMeisaiOutPut"))->isEnabled();
+    }
 
     int savedNendo = 0;
     bool savedKouzaUse = false;
@@ -190,6 +238,191 @@ TEST_F(NenSyusi, SelectionAndThePeriodBehindACell)
     EXPECT_TRUE(f.MeisaiTitle().isEmpty());
 }
 
+TEST_F(NenSyusi, TheLinesBehindACellAreListedBeside)
+{
+    CommonState().SetKouzaUse(true);
+    TFrameNenSyusi& f = Open();
+    ASSERT_TRUE(f.FrMeisaiGrid()->isVisible());
+    // Newest first; the scheduled line 5 and the deleted line 6 are not shown.
+    struct Case {
+        const char* grid;
+        int code;  // 0: the grid's total row
+        int col;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        {"DeruHyou", kFood, 2, {2}},          // January's groceries, bought on the month end
+        {"DeruHyou", kFood, 3, {3}},          // February's drinks
+        {"DeruHyou", kFood, 1, {3, 2}},       // the whole year
+        {"DeruHyou", kGroceries, 3, {}},      // nothing that month
+        {"DeruHyou", 0, 2, {2, 4}},           // all expenses of January
+        {"IriHyou", kWages, 1, {}},           // the wages fell in the year before
+        {"SisanHyou", kCash, 2, {2}},         // the balances: cash's January
+        {"FusaiHyou", kCard, 2, {7, 4}},      // the card: charge and repayment
+    };
+    for (const Case& c : cases) {
+        auto* g = f.findChild<TExpandCurrencyGrid*>(QString::fromLatin1(c.grid));
+        if (c.code == kGroceries) {
+            MainHimokuTree->GetNodeByCode(kFood)->SetExpanded(true);
+            f.MakeHyou(2);
+        }
+        const int row = c.code ? RowOf(g, c.code) : 0;
+        ASSERT_GE(row, 0) << c.grid << " " << c.code;
+        Click(g, c.col, row);
+        EXPECT_EQ(Listed(), c.lines) << c.grid << " " << c.code << " col " << c.col;
+        EXPECT_EQ(f.FrMeisaiGrid()->LbMeisaiTitle().text(), g->Cells(0, row) + QStringLiteral("の明細"));
+        EXPECT_TRUE(f.FrMeisaiGrid()->Grid().isVisible());
+        EXPECT_TRUE(MeisaiActionsEnabled());
+        EXPECT_FALSE(dm.InTransaction()) << "the snapshot was rolled back";
+    }
+    Click(f.DeruHyou(), 2, RowOf(f.DeruHyou(), kFood));
+    EXPECT_EQ(f.FrMeisaiGrid()->GridMode(), gmHimokku);
+    EXPECT_TRUE(f.FrMeisaiGrid()->LbSimebi().text().contains(QStringLiteral("24.01.01 ～ 24.01.31")))
+        << f.FrMeisaiGrid()->LbSimebi().text().toStdString();
+    Shot("yearly-drilldown.png");
+    int jumped = 0;
+    f.FrMeisaiGrid()->OnJump = [&](int no) { jumped = no; };
+    f.FrMeisaiGrid()->ActJump().trigger();
+    EXPECT_EQ(jumped, 2);
+
+    // A summary cell with differing closing days: the list is cleared and
+    // closed, and its print and export are off.
+    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = 2"));
+    dm.HimokuListSet();
+    f.Reload();
+    Click(f.SyusiHyou(), 2, 1);
+    EXPECT_FALSE(f.FrMeisaiGrid()->MeisaiClt().Active());
+    EXPECT_EQ(f.FrMeisaiGrid()->Grid().model()->rowCount(), 0) << "an empty list";
+    EXPECT_TRUE(f.FrMeisaiGrid()->LbMeisaiTitle().text().isEmpty());
+    EXPECT_FALSE(MeisaiActionsEnabled());
+    EXPECT_EQ(f.MakeMeisaiPreview(), nullptr);
+    EXPECT_TRUE(f.ActExcelMeisaiExecute().isEmpty());
+}
+
+TEST_F(NenSyusi, AListThatCannotBeReadIsToldAndLeftClosed)
+{
+    TFrameNenSyusi& f = Open();
+    const int food = RowOf(f.DeruHyou(), kFood);
+    Click(f.DeruHyou(), 2, food);
+    ASSERT_EQ(Listed(), std::vector<int>{2});
+    // Another action of the program left the book's transaction open.
+    dm.StartTransaction();
+    prompt.answers = {zk::MsgButton::OK};
+    Click(f.DeruHyou(), 3, food);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("前の処理のトランザクションが終了していません。")));
+    EXPECT_FALSE(f.FrMeisaiGrid()->MeisaiClt().Active());
+    EXPECT_TRUE(f.MeisaiTitle().isEmpty());
+    EXPECT_FALSE(MeisaiActionsEnabled());
+    EXPECT_TRUE(dm.InTransaction()) << "the other action's transaction is not touched";
+    dm.RollBack();
+    Click(f.DeruHyou(), 3, food);
+    EXPECT_EQ(Listed(), std::vector<int>{3});
+}
+
+TEST_F(NenSyusi, TheListBesideKeepsItsWidth)
+{
+    TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameNenSyusi"), QStringLiteral("PnlMeisaiWidth"), 333);
+    TFrameNenSyusi& f = Open();
+    zk::test::Spin(20);
+    EXPECT_NEAR(f.FrMeisaiGrid()->width(), 333, 8);
+    f.FrMeisaiGrid()->resize(280, f.FrMeisaiGrid()->height());
+    EXPECT_EQ(TCommonForm::FormSettings().ReadInteger(QStringLiteral("FrameNenSyusi"), QStringLiteral("PnlMeisaiWidth"), 0),
+              280);
+    EXPECT_EQ(TCommonForm::FormSettings().ReadInteger(QStringLiteral("FrameNenSyusi"), QStringLiteral("PnlMeisaiAlign"), 0),
+              4);
+}
+
+TEST_F(NenSyusi, PrintsAndExportsTheLinesBehindACell)
+{
+    TFrameNenSyusi& f = Open();
+    const zk::test::TempFolder out;
+    const int food = RowOf(f.DeruHyou(), kFood);
+    struct Case {
+        int col;
+        QString period, kikan;
+        int records;
+    };
+    const Case cases[] = {
+        {2, QStringLiteral("2024年 1月度"), QStringLiteral("2024年1月1日 ～ 2024年1月31日"), 1},
+        {1, QStringLiteral("2024 年度"), QStringLiteral("2024年1月1日 ～ 2024年12月31日"), 2},
+    };
+    for (const Case& c : cases) {
+        Click(f.DeruHyou(), c.col, food);
+        std::unique_ptr<TFormLrpPreView> p = f.MakeMeisaiPreview();
+        ASSERT_TRUE(p);
+        ASSERT_NE(p->AutoFrame(), nullptr);
+        EXPECT_EQ(p->AutoFrame()->ItTitle, QStringLiteral("食費"));
+        EXPECT_EQ(p->AutoFrame()->ItSubTitle, QStringLiteral("年収支"));
+        EXPECT_EQ(p->AutoFrame()->ItNenGetudo, c.period);
+        EXPECT_EQ(p->AutoFrame()->ItKikan, c.kikan);
+        EXPECT_EQ(p->AutoFrame()->GetRecordCount(), c.records);
+        EXPECT_EQ(p->SaveSection(), QStringLiteral("lpNenSyukei"));
+        p->resize(900, 700);
+        p->show();
+        zk::test::Spin(30);
+        EXPECT_EQ(p->PageCount(), 1);
+        const QString name = QStringLiteral("yearly-drilldown-print-%1").arg(c.col);
+        ASSERT_TRUE(p->PageImage().save(QDir(zk::test::outputFolder()).filePath(name + QStringLiteral(".png"))));
+        TPrinterKit::PrintDialogHook() = [](int, int, int& from, int& to) {
+            from = to = 1;
+            return true;
+        };
+        const QString pdf = out.file(name + QStringLiteral(".pdf"));
+        p->PrinterKit().SetOutputFile(pdf);
+        p->PrintCommand();
+        TPrinterKit::PrintDialogHook() = nullptr;
+        EXPECT_GT(QFile(pdf).size(), 1000);
+        Keep(pdf, name + QStringLiteral(".pdf"));
+        QFile read(pdf);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(read.readAll().contains("Mincho")) << "the report's face is a Mincho one";
+    }
+    Trigger("ActNenji");
+    Click(f.DeruHyou(), 1, food);
+    EXPECT_EQ(f.MakeMeisaiPreview()->AutoFrame()->ItNenGetudo, QStringLiteral("合計"));
+    Click(f.DeruHyou(), 11, food);
+    EXPECT_EQ(f.MakeMeisaiPreview()->AutoFrame()->ItNenGetudo, QStringLiteral("2024年度"));
+    EXPECT_EQ(f.GetMeisaiGridView()->RecordCount(), 2);
+
+    const QString file = f.ActExcelMeisaiExecute(out.file(QStringLiteral("yearly-lines.xlsx")));
+    ASSERT_TRUE(QFile::exists(file));
+    Keep(file, QStringLiteral("yearly-lines.xlsx"));
+    const QString xml = WorkbookText(file);
+    EXPECT_TRUE(xml.contains(QStringLiteral("年収支の明細")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("食料品")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("飲料")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(4))) << "a heading and two lines";
+}
+
+TEST_F(NenSyusi, ConditionalTotalsByAnItemFromItsList)
+{
+    TFrameNenSyusi& f = Open();
+    QComboBox& items = *f.CmbHinmei();
+    ASSERT_EQ(items.count(), 1) << "only すべて until it drops down";
+    items.showPopup();
+    items.hidePopup();
+    ASSERT_GT(items.count(), 1) << "the expense items of every category";
+    EXPECT_EQ(items.itemText(0), QStringLiteral("すべて"));
+    const int item = items.itemData(1).toInt();
+    ASSERT_GT(item, 0);
+    sql(QStringLiteral("UPDATE SIWAKE SET HINMEICODE = :H WHERE DATANO = 2"), {{"H", item}});
+
+    Trigger("ActJyouken");
+    items.setCurrentIndex(1);
+    emit items.activated(1);
+    f.DoIdle();
+    EXPECT_TRUE(dm.NenSyukeiData().JyoukenON());
+    EXPECT_EQ(dm.NenSyukeiData().HinmeiCode(), item);
+    const int food = RowOf(f.DeruHyou(), kFood);
+    EXPECT_EQ(f.DeruHyou()->GetData(2, food), yen(3000)) << "January's line has the item";
+    EXPECT_EQ(f.DeruHyou()->GetData(3, food), yen(0)) << "February's has not";
+    Click(f.DeruHyou(), 1, food);
+    EXPECT_EQ(Listed(), std::vector<int>{2}) << "the list keeps to the condition";
+    Trigger("ActJyouken");
+    EXPECT_EQ(f.DeruHyou()->GetData(3, food), yen(2000)) << "conditions off again";
+}
+
 TEST_F(NenSyusi, ExpandAndCollapseKeepTheRow)
 {
     TFrameNenSyusi& f = Open();
@@ -297,7 +530,10 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
         p->PrintCommand();
         TPrinterKit::PrintDialogHook() = nullptr;
         EXPECT_GT(QFile(pdf).size(), 1000);
-        QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly-%1.pdf").arg(pages)));
+        Keep(pdf, QStringLiteral("yearly-%1.pdf").arg(pages));
+        QFile read(pdf);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(read.readAll().contains("Mincho")) << "the print face is a Mincho one";
     }
     Trigger("ActNenji");
     EXPECT_EQ(f.MakeHyouPreview(1)->PaperTitle(), QStringLiteral("2015年 ～ 2024年 年次集計表"));
@@ -305,17 +541,8 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
 
     const QString file = f.ActExcelHyouExecute(out.file(QStringLiteral("yearly.xlsx")));
     ASSERT_TRUE(QFile::exists(file));
-    QFile::copy(file, QDir(zk::test::outputFolder()).filePath(QStringLiteral("yearly.xlsx")));
-    QProcess unzip;
-    unzip.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import zipfile,sys;z=zipfile.ZipFile(sys.argv[1]);"
-                                "print(z.read('xl/workbook.xml').decode());"
-                                "print(z.read('xl/sharedStrings.xml').decode());"
-                                "print(z.read('xl/worksheets/sheet1.xml').decode())"),
-                 file});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    Keep(file, QStringLiteral("yearly.xlsx"));
+    const QString xml = WorkbookText(file);
     EXPECT_TRUE(xml.contains(QStringLiteral("集計表")));
     // The five grids one below the other: each one's first row is there.
     for (const char* caption : {"収　支", "収入 合計", "支出 合計", "資産 合計", "負債 合計"})
@@ -324,6 +551,19 @@ TEST_F(NenSyusi, PrintsOnOneOrTwoPagesAndExportsOneSheet)
                      f.SisanHyou()->RowCount() + f.FusaiHyou()->RowCount();
     EXPECT_TRUE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(rows))) << "the last grid's last row";
     EXPECT_FALSE(xml.contains(QStringLiteral("<row r=\"%1\"").arg(rows + 1)));
+    // Group rows bold, category names indented by their level.
+    const zk::test::XlsxProbe probe(file);
+    QHash<QString, zk::test::ProbeCell> names;
+    for (int r = 1; r <= rows; ++r) {
+        const zk::test::ProbeCell c = probe.cell(0, QStringLiteral("A%1").arg(r));
+        if (!names.contains(c.value)) names.insert(c.value, c);
+    }
+    ASSERT_TRUE(names.contains(QStringLiteral("クレジット")));
+    ASSERT_TRUE(names.contains(QStringLiteral("ショッピングカード")));
+    EXPECT_TRUE(names[QStringLiteral("クレジット")].bold) << "an account group";
+    EXPECT_FALSE(names[QStringLiteral("ショッピングカード")].bold) << "an account";
+    EXPECT_FALSE(names[QStringLiteral("被服費")].bold) << "a category of the user";
+    EXPECT_GT(names[QStringLiteral("ショッピングカード")].indent, names[QStringLiteral("クレジット")].indent);
 }
 
 TEST_F(NenSyusi, RegisteredForKindSeven)

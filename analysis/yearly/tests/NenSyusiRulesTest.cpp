@@ -88,3 +88,26 @@ TEST(NenSyusiRules, PrintedTitles)
 }
 
 }  // namespace
+
+TEST(NenSyusiRules, PrintedLinesPeriodLabelAndDates)
+{
+    const QStringList months{QStringLiteral("前期"), QStringLiteral("4月"), QStringLiteral("5月")};
+    const QStringList years{QStringLiteral("前期"), QStringLiteral("2015年"), QStringLiteral("2016年")};
+    struct Case {
+        bool monthMode;
+        int index, maxIndex;
+        const QStringList& labels;
+        QString text;
+    };
+    const Case cases[] = {
+        {true, 1, 13, months, QStringLiteral("2024年 4月度")},
+        {true, 13, 13, months, QStringLiteral("2024 年度")},
+        {false, 2, 11, years, QStringLiteral("2016年度")},
+        {false, 11, 11, years, QStringLiteral("合計")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NenSyusiMeisaiPeriodLabel(c.monthMode, QStringLiteral("2024"), c.index, c.maxIndex, c.labels), c.text)
+            << c.index;
+    EXPECT_EQ(NenSyusiMeisaiKikanText(QDate(2024, 4, 1), QDate(2025, 3, 31)),
+              QStringLiteral("2024年4月1日 ～ 2025年3月31日"));
+}

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -270,6 +271,64 @@ TEST_F(GridTest, BooleanColumnsGetPickListsAndTheirEditorIsAList)
     grid.setCurrentIndex(grid.Model().index(4, 0));  // leaving the row posts
     EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+TEST_F(GridTest, ComboEditorsOtherDelegatesAndColumnGeometry)
+{
+    // A combo column opens a combo even without a list: 20 rows, and the
+    // receiver of OnEditorCreated sees it first.
+    TDBGridColumn& bikou = *grid.ColumnOfField(QStringLiteral("BIKOU"));
+    bikou.SetComboEditor(true);
+    int createdFor = -1;
+    grid.OnEditorCreated = [&](TMyDBGrid&, int column, QWidget* e) {
+        createdFor = column;
+        if (auto* c = qobject_cast<QComboBox*>(e)) c->addItem(QStringLiteral("候補"));
+    };
+    const int bikouCol = grid.Model().ColumnOfField(QStringLiteral("BIKOU"));
+    QModelIndex idx = grid.Model().index(0, bikouCol);
+    grid.setCurrentIndex(idx);
+    grid.edit(idx);
+    auto* combo = qobject_cast<QComboBox*>(grid.InplaceEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->maxVisibleItems(), 20);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(grid.ModelColumn(createdFor), bikouCol);
+    combo->setEditText(QStringLiteral("新しい備考"));
+    grid.setCurrentIndex(grid.Model().index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BIKOU")).AsString(), QStringLiteral("新しい備考"));
+    ds.Cancel();
+
+    // Another delegate makes, loads and reads the editor; the grid still paints.
+    struct Upper : QStyledItemDelegate {
+        void setModelData(QWidget* e, QAbstractItemModel* m, const QModelIndex& i) const override
+        {
+            m->setData(i, static_cast<QLineEdit*>(e)->text().toUpper(), Qt::EditRole);
+        }
+    } upper;
+    bikou.SetComboEditor(false);
+    bikou.SetEditorDelegate(&upper);
+    grid.setCurrentIndex(idx);
+    grid.edit(idx);
+    auto* line = qobject_cast<QLineEdit*>(grid.InplaceEditor());
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("abc"));
+    grid.setCurrentIndex(grid.Model().index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BIKOU")).AsString(), QStringLiteral("ABC"));
+    ds.Cancel();
+    bikou.SetEditorDelegate(nullptr);
+
+    // Column edges follow the widths; a width change names its column.
+    std::vector<int> resized;
+    grid.OnColumnResized = [&](TMyDBGrid&, int c) { resized.push_back(c); };
+    EXPECT_EQ(grid.ColumnX(1), grid.ColumnX(0) + grid.Columns(0).Width());
+    grid.Columns(0).SetWidth(grid.Columns(0).Width() + 17);
+    EXPECT_EQ(resized, std::vector<int>{0});
+    EXPECT_EQ(grid.ColumnX(1), grid.ColumnX(0) + grid.Columns(0).Width());
+    grid.Columns(1).SetVisible(false);
+    EXPECT_EQ(grid.ColumnX(1), -1);
 }
 
 TEST_F(GridTest, CurrentRowIsTheDataSetsCurrentRecord)

@@ -151,6 +151,30 @@ TEST_F(ImportTest, NamesMatchLiveRowsOnly)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE NAME = '酒代' AND NOT DELETED")), 1);
 }
 
+// Row-related numbers must not reach a 16-bit column: a file of more than
+// 32,768 lines reads and saves whole, each line with its own tax handling.
+TEST_F(ImportTest, AFileOfMoreThan32768LinesReadsWhole)
+{
+    constexpr int kLines = 32800;
+    QStringList lines;
+    lines.reserve(kLines);
+    for (int i = 0; i < kLines; ++i) lines << OwnLine({{7, QString::number(i % 3)}, {12, "\"大\""}});
+    bool ok = false;
+    auto core = read(OwnFile(lines), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(core->FailedCount(), 0);
+    EXPECT_TRUE(messages(*core).isEmpty()) << messages(*core).value(0).toStdString();
+    EXPECT_FALSE(core->FatelError());
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE"));
+    ASSERT_TRUE(core->SaveImport());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")), before + kLines);
+    for (int zei = 0; zei < 3; ++zei)
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE BIKOU = '大' AND ZEIATUKAI = :Z"),
+                        {{"Z", zei}}),
+                  (kLines + 2 - zei) / 3)
+            << zei;
+}
+
 TEST_F(ImportTest, AQuotedLineBreakStaysInTheValue)
 {
     bool ok = false;

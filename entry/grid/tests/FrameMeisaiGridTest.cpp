@@ -1,6 +1,8 @@
 // The drill-down line list: its statement for every combination, and the
 // lines it shows from the saved month of the fixture book.
 #include "FrameMeisaiGrid.h"
+#include "MemWidthStore.h"
+#include "DataGrid.h"
 #include "MeisaiGridSql.h"
 #include "SavedMonthFixture.h"
 
@@ -194,4 +196,34 @@ TEST_F(MeisaiGridList, GridModeMovesColumnsOncePerChangeAndDatesMerge)
     g.show();
     const QString png = zk::test::outputFolder() + "/meisai-grid-list-merged-dates.png";
     EXPECT_TRUE(g.grab().save(png));
+}
+
+TEST_F(MeisaiGridList, WidthsAreKeptAndTheViewPrintsTheShownColumns)
+{
+    MemWidthStore widths;
+    widths.section = QStringLiteral("FrameMeisaiGrid");
+    widths.values[QStringLiteral("FrameMeisaiGrid/GRVMeisaiHinmeiName")] = 150;
+    TFrameMeisaiGrid g(dm);
+    g.SetWidthStore(&widths);
+    period(g);
+    g.ExcuteSQL();
+    EXPECT_EQ(widths.writes, 0) << "setting the columns up stores nothing";
+    g.LoadSize();
+    TMyDBGrid& grid = g.Grid();
+    EXPECT_EQ(grid.ColumnOfField("HinmeiName")->Width(), 150);
+    EXPECT_EQ(widths.writes, 0);
+    grid.ColumnOfField("KINGAKU")->SetWidth(91);
+    EXPECT_EQ(widths.at("GRVMeisaiKINGAKU"), 91);
+    g.ExcuteSQL();  // a new statement keeps the user's widths
+    EXPECT_EQ(grid.ColumnOfField("KINGAKU")->Width(), 91);
+
+    // The printed face: the shown columns only (the number stays hidden).
+    TMeisaiGridTableView& t = g.GridTableView();
+    EXPECT_EQ(t.DataSet(), &g.MeisaiClt());
+    QStringList fields;
+    for (int i = 0; i < t.ColumnCount(); ++i) fields << t.ColumnFieldName(i);
+    EXPECT_FALSE(fields.contains("DATANO"));
+    EXPECT_EQ(fields.first(), QStringLiteral("RECDATE"));
+    EXPECT_EQ(t.RecordCount(), g.MeisaiClt().RecordCount());
+    EXPECT_TRUE(t.DisplayText(0, 0).startsWith(QStringLiteral("24.05.")));
 }

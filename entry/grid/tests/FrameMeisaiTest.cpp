@@ -2,22 +2,38 @@
 #include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 #include "FrameMeisai.h"
+#include "MemWidthStore.h"
 
 #include "ClientDataSet.h"
+#include "CommonState.h"
 #include "DataGrid.h"
+#include "ExcelExport.h"
+#include "FieldDispInfo.h"
 #include "Field.h"
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QFrame>
+#include <QTemporaryDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace zk::entrytest;
 
 namespace {
+
 
 
 class FrameMeisaiFixture : public EntryBookFixture {
@@ -33,6 +49,7 @@ protected:
     std::unique_ptr<TFrameMeisai> frame(TDataStyle style, TSyuSiIdo page, TToolBtnList list)
     {
         auto f = std::make_unique<TFrameMeisai>(*mod);
+        f->SetWidthStore(&widths);
         f->OnConnect();
         m_list = std::move(list);
         f->PageVeiwSet(style, page, m_list, int(m_list.size()) - 1);
@@ -52,6 +69,46 @@ protected:
         EXPECT_TRUE(f.grab().save(zk::test::outputFolder() + "/" + name));
     }
     TToolBtnList m_list;
+    MemWidthStore widths;
+};
+
+// An assistant that records what the grid asks of it.
+struct FakeSelecter : IMeisaiGridSelecter {
+    TAsistTextEvent asistText;
+    TSendDataEvent sendData;
+    QObject* searchSender = nullptr;
+    QString searchText, choiceName;
+    bool needAsist = false, himokuFromHinmei = false;
+    int assists = 0, fills = 0;
+    const TToolBtnRec* filledFor = nullptr;
+    QString filledWith;
+    QStringList candidates{QStringLiteral("食料品"), QStringLiteral("飲料")};
+    void ClearSelecterData() override {}
+    void UncheckAsist() override {}
+    bool CalendarShowing() const override { return false; }
+    void SetCalendarDate(const QDate&) override {}
+    void HideSelecter() override {}
+    void SetOnAsistText(TAsistTextEvent e) override { asistText = std::move(e); }
+    void SetOnSelecterSendData(TSendDataEvent e) override { sendData = std::move(e); }
+    TSelecterMode SelecterMode() const override { return smGrid; }
+    TKakiKata KakiKata() const override { return kkAuto; }
+    void SetToSearchText(QObject* sender, const QString& text) override
+    {
+        searchSender = sender;
+        searchText = text;
+    }
+    void SetNeedAsist(bool v) override { needAsist = v; }
+    void SetHimokuFromHinmei(bool v) override { himokuFromHinmei = v; }
+    void SetChoiceNameText(const QString& t) override { choiceName = t; }
+    void SelecterSet(const TToolBtnRec* entry, QStringList& items, const QString& text) override
+    {
+        ++fills;
+        filledFor = entry;
+        filledWith = text;
+        items = candidates;
+    }
+    std::optional<QStringList> CandidateNames() const override { return std::nullopt; }
+    void ActAsistExecute() override { ++assists; }
 };
 
 }  // namespace
@@ -162,4 +219,419 @@ TEST_F(FrameMeisaiFixture, BillStyleShowsItsHeaderPanel)
     EXPECT_TRUE(f->PnlCreditInfo().isVisible());
     EXPECT_FALSE(f->PnlReceiptInfo().isVisible());
     save(*f, "meisai-grid-bill.png");
+}
+
+TEST_F(FrameMeisaiFixture, BandsFollowTheirColumnsAndWidthsAreKept)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, 300}});
+    widths.values[QStringLiteral("FrameMeisai/GRVMeisaiKINGAKU")] = 140;
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMeisaiBandHeader& bands = f->BandHeader();
+    TMyDBGrid& g = f->Grid();
+    zk::test::Spin(10);
+
+    // One band per column, tagged with its entry; the first two fixed;
+    // stored widths taken, missing ones written with the current width.
+    EXPECT_EQ(g.Columns(2).Width(), 140);
+    EXPECT_EQ(widths.at("GRVMeisaiRECDATE"), g.Columns(0).Width());
+    for (int b = 0; b < TMeisaiBandHeader::BandCount(); ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(bands.Band(b).Visible, b < 4);
+        EXPECT_EQ(bands.Band(b).Fixed, b < 2);
+        if (b >= 4) continue;
+        EXPECT_EQ(bands.Band(b).Columns, std::vector<int>{b});
+        EXPECT_EQ(bands.Band(b).Tag, b);
+        EXPECT_EQ(bands.BandWidth(b), g.Columns(b).Width());
+        EXPECT_EQ(bands.BandRect(b).left() + bands.x(), g.ColumnX(b) + g.x());
+    }
+    // The companion's slots name the band and the display field of each entry.
+    EXPECT_EQ(f->FrMeisaiSub().Slot(2).Band, 2);
+    EXPECT_EQ(f->FrMeisaiSub().Slot(2).DisplayField, mod->MeisaiClt.FindField("KINGAKU"));
+    EXPECT_EQ(f->FrMeisaiSub().EntryOfBand(3), 3);
+    EXPECT_EQ(f->FrMeisaiSub().Slot(4).Band, -1);
+    EXPECT_EQ(bands.Band(2).Alignment, Qt::AlignRight);
+    EXPECT_EQ(bands.Band(3).Alignment, Qt::AlignLeft);
+
+    // A click on a band header goes to its handler.
+    int clicked = -1;
+    f->OnBandHeaderClick = [&](int b) { clicked = b; };
+    QTest::mouseClick(&bands, Qt::LeftButton, {}, bands.BandRect(2).center());
+    EXPECT_EQ(clicked, 2);
+
+    // A user's width change is stored, except while columns are re-placed.
+    g.Columns(2).SetWidth(155);
+    EXPECT_EQ(widths.at("GRVMeisaiKINGAKU"), 155);
+    f->SetMeisaiColChanging(true);
+    g.Columns(2).SetWidth(99);
+    EXPECT_EQ(widths.at("GRVMeisaiKINGAKU"), 155);
+    f->SetMeisaiColChanging(false);
+
+    // Dragging a band's right edge sizes its column, and the band's width is stored.
+    const QRect r1 = bands.BandRect(1);
+    const int before = g.Columns(1).Width();
+    const QPoint edge(r1.right() + 1, r1.center().y());
+    QTest::mousePress(&bands, Qt::LeftButton, {}, edge);
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(20, 0)), QPointF(bands.mapToGlobal(edge)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&bands, &move);
+    QTest::mouseRelease(&bands, Qt::LeftButton, {}, edge + QPoint(20, 0));
+    EXPECT_EQ(g.Columns(1).Width(), before + 20);
+    EXPECT_EQ(widths.at("GRVMeisaiKARICODE"), before + 20);
+    save(*f, "meisai-grid-band-headers.png");
+
+    // LoadSize takes the store's widths and writes nothing back.
+    widths.values[QStringLiteral("FrameMeisai/GRVMeisaiBIKOU")] = 77;
+    const int writes = widths.writes;
+    f->LoadSize();
+    EXPECT_EQ(g.Columns(3).Width(), 77);
+    EXPECT_EQ(g.Columns(2).Width(), 155);  // the width stored last, not the one set while re-placing
+    EXPECT_EQ(widths.writes, writes);
+    // Sizing by the font stores every column.
+    f->DoSetSizeByFont();
+    EXPECT_EQ(widths.writes, writes + g.ColumnCount());
+    EXPECT_EQ(widths.at("GRVMeisaiBIKOU"), g.Columns(3).Width());
+
+    // Band headers off: hidden, every band sized by its column alone.
+    f->SetControlBtn(false);
+    EXPECT_FALSE(bands.isVisible());
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(bands.BandWidth(b), 0);
+    f->SetControlBtn(true);
+    EXPECT_TRUE(bands.isVisible());
+
+    // The reserve style puts every column into band 0, without band headers.
+    f->PageVeiwSet(dsReserve, ssDeru, m_list, int(m_list.size()) - 1);
+    EXPECT_EQ(bands.Band(0).Columns, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(f->FrMeisaiSub().Slot(0).Band, -1) << "the reserve style keeps no remembered values";
+    EXPECT_FALSE(bands.Band(1).Visible);
+    EXPECT_FALSE(bands.isVisible());
+}
+
+TEST_F(FrameMeisaiFixture, TheViewsPrintAndExportTheShownColumns)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, -120}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    f->Grid().Columns(3).SetVisible(false);  // the memo column hidden
+
+    TMeisaiGridTableView& t = f->GridTableView();
+    EXPECT_EQ(t.ColumnCount(), 3);
+    EXPECT_EQ(t.DataSet(), &mod->MeisaiClt);
+    EXPECT_EQ(t.RecordCount(), 2);
+    const QStringList fields{t.ColumnFieldName(0), t.ColumnFieldName(1), t.ColumnFieldName(2)};
+    EXPECT_EQ(fields, (QStringList{"RECDATE", "KARICODE", "KINGAKU"}));
+    EXPECT_EQ(t.ColumnCaption(2), QStringLiteral("金額"));
+    EXPECT_EQ(t.ColumnAlignment(2) & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(t.DisplayText(1, 2), QStringLiteral("-120"));
+    EXPECT_EQ(t.DisplayText(2, 0), QString());  // past the last record
+    const QList<int> model = t.ModelColumns();
+    ASSERT_EQ(model.size(), 3);
+    EXPECT_EQ(model[2], f->Grid().Model().ColumnOfField(QStringLiteral("KINGAKU")));
+
+    // The caption routines work on every column of the grid.
+    IFieldGridView& v = f->FieldGridView();
+    EXPECT_EQ(v.ViewName(), QStringLiteral("GRVMeisai"));
+    EXPECT_EQ(v.ColumnCount(), 4);
+    f->Grid().Columns(2).SetTitleCaption(QStringLiteral("x"));
+    f->FramePaint();
+    EXPECT_EQ(f->Grid().Columns(2).TitleCaption(), GetFieldCaption(QStringLiteral("KINGAKU")));
+
+    // The spreadsheet export takes the rows of the shown columns.
+    QTemporaryDir dir;
+    TcxGridExcelExport e;
+    e.SetOpener(nullptr);
+    e.SetFileName(dir.filePath(QStringLiteral("lines.xlsx")));
+    t.SetToExport(e);
+    EXPECT_EQ(e.Grid(), &f->Grid().Model());
+    e.ExportExecute();
+    EXPECT_GT(QFileInfo(e.FileName()).size(), 0);
+}
+
+TEST_F(FrameMeisaiFixture, HeaderEditorsShowTheVoucherAndEnterMovesOn)
+{
+    Voucher(ssDeru, dsBill, -1, kCard, kDay);
+    Lines({{1, kGroceries, kCard, 500, dsBill}});
+    auto f = frame(dsBill, ssDeru, expenseList());
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    using E = THeaderEditor;
+    EXPECT_FALSE(f->HeaderEditor(E::Date)->isVisible());
+    for (E e : {E::Kouza, E::PayDate, E::PayKouza, E::HeadBikou})
+        EXPECT_TRUE(f->HeaderEditor(e)->isVisible()) << int(e);
+    EXPECT_TRUE(f->AutoPay().isVisible());
+
+    std::vector<QString> entered;
+    f->OnEnterField = [&](QObject* s, zk::ds::TField* field) {
+        entered.push_back(s->objectName() + ":" + (field ? field->FieldName() : QString()));
+    };
+    auto* kouza = f->HeaderEditor(E::Kouza);
+    kouza->setFocus();
+    zk::test::Spin(5);
+    for (E next : {E::PayDate, E::PayKouza, E::HeadBikou}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        zk::test::Spin(5);
+        QWidget* fw = QApplication::focusWidget();
+        EXPECT_TRUE(fw == f->HeaderEditor(next) || fw->parentWidget() == f->HeaderEditor(next)) << int(next);
+    }
+    QTest::keyClicks(f->HeaderEditor(E::HeadBikou), "end of month");
+    QTest::keyClick(f->HeaderEditor(E::HeadBikou), Qt::Key_Return);
+    zk::test::Spin(5);
+    EXPECT_EQ(QApplication::focusWidget(), &f->Grid());
+    EXPECT_EQ(f->Grid().SelectedIndex(), 0);
+    EXPECT_EQ(mod->SiwakeHeaderClt.FieldByName(QStringLiteral("BIKOU")).AsString(), QStringLiteral("end of month"));
+    ASSERT_GE(entered.size(), 4u);
+    EXPECT_EQ(entered[0], QStringLiteral("DBEditKouza:HIMOKUCODE"));
+    EXPECT_EQ(entered[3], QStringLiteral("DBEditHeadBikou:BIKOU"));
+
+    // Without automatic payment the withdrawal date and account are off.
+    f->AutoPay().setChecked(true);
+    f->AutoPay().setChecked(false);
+    EXPECT_FALSE(f->HeaderEditor(E::PayDate)->isEnabled());
+    EXPECT_FALSE(f->HeaderEditor(E::PayKouza)->isEnabled());
+    f->AutoPay().setChecked(true);
+    EXPECT_TRUE(f->HeaderEditor(E::PayKouza)->isEnabled());
+}
+
+TEST_F(FrameMeisaiFixture, PrepaidPutsTheDateIntoTheCardPanel)
+{
+    Voucher(ssDeru, dsPrePayed, -1, kCard, kDay);
+    Lines({{1, kGroceries, kCard, 500, dsPrePayed}});
+    auto f = frame(dsPrePayed, ssDeru, expenseList());
+    QWidget* date = f->HeaderEditor(THeaderEditor::Date);
+    EXPECT_EQ(date->parentWidget(), &f->PnlCreditInfo());
+    EXPECT_TRUE(date->isVisible());
+    EXPECT_EQ(static_cast<QDateEdit*>(date)->date(), kDay);
+    EXPECT_FALSE(f->AutoPay().isVisible());
+    EXPECT_FALSE(f->HeaderEditor(THeaderEditor::PayDate)->isVisible());
+    EXPECT_EQ(f->findChild<QLabel*>("LbReceiptDate")->text(), QStringLiteral("購入日"));
+}
+
+TEST_F(FrameMeisaiFixture, NameColumnsAreCombosAndTheInputMethodFollowsTheColumn)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}});
+    TToolBtnList list = expenseList();
+    list.push_back(entry("ShopName", "ShopName", "店名"));
+    auto f = frame(dsNormal, ssDeru, list);
+    TMyDBGrid& g = f->Grid();
+    const TDBGridColumn& code = *g.ColumnOfField("KARICODE");
+    EXPECT_TRUE(code.ComboEditor());
+    EXPECT_EQ(code.DropDownRows(), 20);
+    EXPECT_FALSE(code.DropDownButton());
+    EXPECT_FALSE(g.ColumnOfField("KINGAKU")->ComboEditor());
+    go(1);
+    g.SetSelectedIndex(1);
+    g.edit(g.currentIndex());
+    auto* combo = qobject_cast<QComboBox*>(g.InplaceEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->maxVisibleItems(), 20);
+    EXPECT_EQ(combo->count(), 0) << "no assistant: the list stays empty";
+    QTest::keyClick(combo, Qt::Key_Escape);
+
+    // Column by column: closed columns get Latin hints, open ones none; code
+    // mode closes the names unless the user opened the input method elsewhere.
+    struct Case {
+        const char* field;
+        bool codeMode, otherOpen;
+        Qt::InputMethodHints hints;
+    };
+    const Case cases[] = {
+        {"ShopName", false, false, Qt::ImhNone},     {"BIKOU", false, false, Qt::ImhNone},
+        {"KARICODE", false, true, Qt::ImhPreferLatin}, {"RECDATE", false, true, Qt::ImhPreferLatin},
+        {"ShopName", true, false, Qt::ImhPreferLatin}, {"ShopName", true, true, Qt::ImhNone},
+    };
+    for (const Case& c : cases) {
+        CommonState().SetOtherFieldImeOpen(c.otherOpen);
+        f->SetCodeMode(c.codeMode);
+        g.SetSelectedIndex(0);
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName() == QLatin1String(c.field)) g.SetSelectedIndex(i);
+        EXPECT_EQ(g.inputMethodHints(), c.hints) << c.field << c.codeMode << c.otherOpen;
+    }
+    // The input-method keys, where the platform reports them, switch the other-field state.
+    QKeyEvent off(QEvent::KeyRelease, 0, Qt::NoModifier, 0, 244, 0);
+    QCoreApplication::sendEvent(&g, &off);
+    EXPECT_FALSE(CommonState().OtherFieldImeOpen());
+    QKeyEvent on(QEvent::KeyRelease, 0, Qt::NoModifier, 0, 243, 0);
+    QCoreApplication::sendEvent(&g, &on);
+    EXPECT_TRUE(CommonState().OtherFieldImeOpen());
+    CommonState().SetOtherFieldImeOpen(false);
+}
+
+TEST_F(FrameMeisaiFixture, TheAssistantIsHookedAndGetsItsIdleWork)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}});
+    TToolBtnList list = expenseList();
+    list.push_back(entry("ShopName", "ShopName", "店名"));
+    auto f = frame(dsNormal, ssDeru, list);
+    TMyDBGrid& g = f->Grid();
+    FakeSelecter a;
+    f->SetTargetSelecter(&a);
+    ASSERT_TRUE(a.asistText && a.sendData);
+
+    // The assist text is the focused cell's value; an empty category asks for the item's name.
+    go(1);
+    g.SetSelectedIndex(2);
+    QString text;
+    a.asistText(&m_list[2], text);
+    EXPECT_EQ(text, QStringLiteral("500"));
+    TToolBtnRec himoku;
+    himoku.SelecterItem = siHimoku;
+    mod->MeisaiClt.Edit();
+    mod->MeisaiClt.FieldByName("HinmeiName").SetAsString(QStringLiteral("牛乳"));
+    g.SetSelectedIndex(4);  // the empty shop cell
+    text.clear();
+    a.asistText(&himoku, text);
+    EXPECT_EQ(text, QStringLiteral("牛乳"));
+    EXPECT_TRUE(a.himokuFromHinmei);
+    mod->MeisaiClt.Cancel();
+
+    // Assistant mode: typed text goes to the assistant at idle time.
+    auto typeInto = [&](int column, const char* keys) {
+        g.SetSelectedIndex(column);
+        g.edit(g.currentIndex());
+        auto* combo = qobject_cast<QComboBox*>(g.InplaceEditor());
+        EXPECT_NE(combo, nullptr);
+        if (combo) {
+            combo->lineEdit()->selectAll();  // typing replaces the cell's text
+            QTest::keyClicks(combo, keys);
+        }
+        return combo;
+    };
+    typeInto(4, " ab ");
+    EXPECT_TRUE(f->NeedSelecterSet());
+    zk::test::Spin(10);
+    EXPECT_FALSE(f->NeedSelecterSet());
+    EXPECT_EQ(a.searchText, QStringLiteral("ab"));
+    EXPECT_EQ(a.searchSender, &g);
+    EXPECT_TRUE(a.needAsist);
+    // Disconnecting cancels pending work.
+    a.searchText.clear();
+    QTest::keyClicks(g.InplaceEditor(), "c");
+    f->OffConnect();
+    zk::test::Spin(10);
+    EXPECT_TRUE(a.searchText.isEmpty());
+    EXPECT_TRUE(f->SearchText().isEmpty());
+    f->OnConnect();
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Escape);
+
+    // Own-list mode: the combo is filled from the assistant for its text.
+    f->SetAlwaysShowEditor(true);
+    EXPECT_FALSE(f->AssistantMode());
+    QComboBox* combo = typeInto(1, "x");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(f->NeedComboSet());
+    f->ApplicationIdle();
+    EXPECT_EQ(a.fills, 1);
+    EXPECT_EQ(a.filledFor, &m_list[1]);
+    EXPECT_EQ(a.filledWith, QStringLiteral("x"));
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("x"));
+    combo->hidePopup();
+    QTest::keyClick(combo, Qt::Key_Escape);
+
+    // Alt runs the assistant's assist action; unhooking clears its callbacks.
+    QTest::keyClick(&g, Qt::Key_Alt);
+    EXPECT_EQ(a.assists, 1);
+    f->SetTargetSelecter(nullptr);
+    EXPECT_FALSE(a.asistText);
+    EXPECT_FALSE(a.sendData);
+}
+
+TEST_F(FrameMeisaiFixture, PopupJumpAndMoveMode)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kBank, kWages, 200000, dsNormal, ogIri}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+
+    QStringList popup;
+    for (QAction* a : f->PopupMenu().actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(popup, (QStringList{"ActRecCut", "ActRecCopy", "ActRecInsertPaste", "ActRecAppendPaste",
+                                  "ActRecMultiSelect", "ActSelectAll", "-", "ActShiftUp", "ActShiftDown", "-",
+                                  "ActMove"}));
+
+    // The jump goes only from another page's line, to that line's screen.
+    std::vector<int> jumped;
+    f->OnJump = [&](int no) { jumped.push_back(no); };
+    go(1);
+    f->UpdateLineCommands();
+    EXPECT_FALSE(f->Action("ActionJump")->isEnabled());
+    go(2);
+    f->UpdateLineCommands();
+    ASSERT_TRUE(f->Action("ActionJump")->isEnabled());
+    f->Action("ActionJump")->trigger();
+    EXPECT_EQ(jumped, std::vector<int>{2});
+
+    // Move mode: toggled while nothing is modified, and the category column
+    // of direct entry is shown only while it is on.
+    int repaints = 0;
+    f->OnNeedRepaint = [&] { ++repaints; };
+    f->SetHimokuColumnVisible(m_list, 1, false);
+    EXPECT_FALSE(f->Grid().Columns(1).Visible());
+    EXPECT_FALSE(f->BandHeader().Band(1).Visible);
+    go(1);
+    f->UpdateLineCommands();
+    ASSERT_TRUE(f->Action("ActMove")->isEnabled());
+    f->Action("ActMove")->trigger();
+    EXPECT_TRUE(mod->MoveMode());
+    EXPECT_TRUE(f->Grid().Columns(1).Visible());
+    f->Action("ActMove")->trigger();
+    EXPECT_FALSE(mod->MoveMode());
+    EXPECT_FALSE(f->Grid().Columns(1).Visible());
+    EXPECT_EQ(repaints, 2);
+    f->SetHimokuColumnVisible(m_list, 1, true);  // a category with children shows it anyway
+    EXPECT_TRUE(f->Grid().Columns(1).Visible());
+
+    // A modified module keeps the mode from being switched on.
+    mod->MeisaiClt.Edit();
+    mod->MeisaiClt.FieldByName("KINGAKU").SetValue(QVariant::fromValue(zk::Currency::fromInt(700)));
+    mod->MeisaiClt.Post();
+    ASSERT_TRUE(mod->IsModified());
+    f->UpdateLineCommands();
+    EXPECT_FALSE(f->Action("ActMove")->isEnabled());
+
+    // Select all takes every line into the selection.
+    f->Action("ActSelectAll")->trigger();
+    EXPECT_TRUE(f->Grid().MultiSelectMode());
+    EXPECT_EQ(f->Grid().SelectedRows().Count(), 2);
+}
+
+TEST_F(FrameMeisaiFixture, KeysInAnOpenEditor)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, 300}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    auto open = [&](int column) {
+        g.SetSelectedIndex(column);
+        g.edit(g.currentIndex());
+        zk::test::Spin(5);  // the editor's key handling is in place after the event loop ran
+        return g.InplaceEditor();
+    };
+    go(1);
+    QWidget* ed = open(3);
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClicks(ed, "abc");
+    // Right at the end of the text: the next cell; Left at its start: back.
+    QTest::keyClick(ed, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(g.SelectedIndex(), 2);
+    EXPECT_EQ(at("BIKOU").toString(), QStringLiteral("abc")) << "the typed text went in first";
+    // Enter takes the text and goes to the next line.
+    ed = open(3);
+    ASSERT_NE(ed, nullptr);
+    static_cast<QLineEdit*>(ed)->selectAll();
+    QTest::keyClicks(ed, "xyz");
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(mod->MeisaiClt.RecNo(), 2);
+    go(1);
+    EXPECT_EQ(at("BIKOU").toString(), QStringLiteral("xyz"));
+    // Insert in an editor inserts a line.
+    const int count = mod->MeisaiClt.RecordCount();
+    ed = open(3);
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClick(ed, Qt::Key_Insert);
+    EXPECT_EQ(mod->MeisaiClt.State(), zk::ds::TDataSetState::dsInsert);
+    mod->MeisaiClt.Cancel();
+    EXPECT_EQ(mod->MeisaiClt.RecordCount(), count);
 }

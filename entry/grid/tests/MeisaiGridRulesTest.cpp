@@ -261,3 +261,41 @@ TEST(PasteFieldCopied, PageRules)
         EXPECT_EQ(PasteFieldCopied(c.field, c.page, c.style, c.value, normal, kind), c.copied)
             << c.field << " " << int(c.page) << " " << int(c.style);
 }
+
+TEST(MeisaiGridRules, EnterInTheHeaderEditors)
+{
+    using E = THeaderEditor;
+    struct Case {
+        E from, withShops, withoutShops;
+    };
+    const Case cases[] = {
+        {E::Date, E::Shop, E::HeadBikou},     {E::Shop, E::HeadBikou, E::Stay},
+        {E::Kouza, E::PayDate, E::PayDate},   {E::PayDate, E::PayKouza, E::PayKouza},
+        {E::PayKouza, E::HeadBikou, E::HeadBikou}, {E::HeadBikou, E::Grid, E::Grid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MeisaiHeaderNextEditor(c.from, true), c.withShops) << int(c.from);
+        EXPECT_EQ(MeisaiHeaderNextEditor(c.from, false), c.withoutShops) << int(c.from);
+    }
+}
+
+TEST(MeisaiGridRules, InputMethodOfAColumn)
+{
+    struct Case {
+        const char* field;
+        bool text, codeMode, otherOpen, opens;
+    };
+    const Case cases[] = {
+        {"ShopName", true, false, false, true},  {"ShopName", true, true, false, false},
+        {"ShopName", true, true, true, true},    {"BIKOU", true, false, false, true},
+        {"HinmeiName", true, true, false, false}, {"KARICODE", true, false, true, false},
+        {"RESERVED", true, false, true, false},  {"RECDATE", false, false, true, false},
+        {"KINGAKU", false, false, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeisaiImeOpens(QString::fromLatin1(c.field), c.text, c.codeMode, c.otherOpen), c.opens)
+            << c.field << c.codeMode << c.otherOpen;
+    EXPECT_EQ(MeisaiImeKeyState(243), std::optional<bool>(true));
+    EXPECT_EQ(MeisaiImeKeyState(244), std::optional<bool>(false));
+    EXPECT_EQ(MeisaiImeKeyState(0), std::nullopt);
+}

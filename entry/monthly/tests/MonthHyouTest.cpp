@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include "DataUtilityHoliday.h"
 #include <QTest>
+#include <QTemporaryDir>
+#include "FormBase.h"
+#include "MyRegistryIniFile.h"
 
 using namespace zk::entrytest;
 
@@ -267,9 +270,35 @@ TEST_F(MonthHyou, DayMarksScheduleAndPicture)
     EXPECT_EQ(frame->Hyou()->Cells(frame->DayCol(may(10)), sched), QStringLiteral("買い物"));
 
     frame->resize(1100, 620);
+    QTemporaryDir dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.filePath(QStringLiteral("settings.ini"))}};
+    TCommonForm::SetFormSettings(&settings);
+    frame->DoSetSizeByFont();
+    TCommonForm::SetFormSettings(nullptr);
     frame->show();
     frame->Hyou()->SetLeftCol(frame->DayCol(may(1)));
     ASSERT_TRUE(frame->grab().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("month-expense.png"))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MonthHyou, AQueryErrorReachesTheScreenAndLeavesNoReadOpen)
+{
+    Show(ssDeru);
+    const qint64 before = cell(kGroceries, 0);
+    sql(QStringLiteral("ALTER TABLE SCHEDULE DROP TITLE"));
+    EXPECT_THROW(frame->NormalHyouSet(may(10), may(1), may(31), node(kGroceries), false, true), zk::Exception);
+    // The book is not held: a write on another connection goes through.
+    {
+        BookWriter w(file);
+        w.Line({.DataNo = 9901, .Kari = kGroceries, .Kasi = kCash, .Kingaku = 100, .Date = may(11)});
+        w.Commit();
+    }
+    // The sums of the same period still load.
+    frame->NormalHyouSetDataOnly();
+    EXPECT_EQ(cell(kGroceries, 0), before + 100);
 }
 
 }  // namespace

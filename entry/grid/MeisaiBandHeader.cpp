@@ -1,0 +1,147 @@
+#include "MeisaiBandHeader.h"
+
+#include "DataGrid.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+TMeisaiBandHeader::TMeisaiBandHeader(TMyDBGrid& grid, QWidget* parent) : QWidget(parent), FGrid(grid)
+{
+    setObjectName(QStringLiteral("GRVMeisaiBands"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FGrid.OnTopLeftChanged = [this](TMyDBGrid&) { update(); };
+}
+
+void TMeisaiBandHeader::Reset()
+{
+    for (TMeisaiBand& b : FBands) b = TMeisaiBand();
+    update();
+}
+
+int TMeisaiBandHeader::BandOfColumn(int column) const
+{
+    for (int b = 0; b < BandCount(); ++b)
+        for (int c : FBands[size_t(b)].Columns)
+            if (c == column) return b;
+    return -1;
+}
+
+int TMeisaiBandHeader::BandWidth(int band) const
+{
+    const TMeisaiBand& b = Band(band);
+    if (!b.Visible || !FControlBtn) return 0;
+    int w = 0;
+    for (int c : b.Columns)
+        if (c < FGrid.ColumnCount() && FGrid.Columns(c).Visible()) w += FGrid.Columns(c).Width();
+    return w;
+}
+
+void TMeisaiBandHeader::SetBandText(int band, const QString& text)
+{
+    Band(band).Caption = text;
+    update();
+}
+
+void TMeisaiBandHeader::SetControlBtn(bool on)
+{
+    FControlBtn = on;
+    setVisible(on);
+    updateGeometry();
+    update();
+}
+
+int TMeisaiBandHeader::gridOffset() const
+{
+    return FGrid.geometry().x() - geometry().x();
+}
+
+QRect TMeisaiBandHeader::BandRect(int band) const
+{
+    const TMeisaiBand& b = Band(band);
+    if (!b.Visible) return {};
+    int left = -1;
+    for (int c : b.Columns) {
+        if (c >= FGrid.ColumnCount()) continue;
+        const int x = FGrid.ColumnX(c);
+        if (x >= 0 && (left < 0 || x < left)) left = x;
+    }
+    const int w = BandWidth(band);
+    if (left < 0 || w <= 0) return {};
+    return QRect(left + gridOffset(), 0, w, height());
+}
+
+int TMeisaiBandHeader::BandAt(const QPoint& p) const
+{
+    for (int b = 0; b < BandCount(); ++b)
+        if (BandRect(b).contains(p)) return b;
+    return -1;
+}
+
+int TMeisaiBandHeader::edgeAt(const QPoint& p) const
+{
+    for (int b = 0; b < BandCount(); ++b) {
+        const QRect r = BandRect(b);
+        if (!r.isEmpty() && std::abs(p.x() - (r.right() + 1)) <= 3) return b;
+    }
+    return -1;
+}
+
+QSize TMeisaiBandHeader::sizeHint() const
+{
+    return {200, FControlBtn ? fontMetrics().height() + 6 : 0};
+}
+
+void TMeisaiBandHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor base = palette().color(QPalette::Button);
+    for (int b = 0; b < BandCount(); ++b) {
+        const QRect r = BandRect(b);
+        if (r.isEmpty()) continue;
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, base.lighter(115));
+        g.setColorAt(1, base.darker(108));
+        p.fillRect(r, g);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(r.adjusted(3, 0, -3, 0), int(Band(b).Alignment | Qt::AlignVCenter),
+                   fontMetrics().elidedText(Band(b).Caption, Qt::ElideRight, r.width() - 6));
+    }
+}
+
+void TMeisaiBandHeader::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    const int edge = edgeAt(e->position().toPoint());
+    if (edge >= 0 && Band(edge).Columns.size() == 1) {
+        FDragBand = edge;
+        FDragStartX = e->position().toPoint().x();
+        FDragStartWidth = BandWidth(edge);
+        return;
+    }
+    const int b = BandAt(e->position().toPoint());
+    if (b >= 0 && OnBandHeaderClick) OnBandHeaderClick(b);
+}
+
+void TMeisaiBandHeader::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (FDragBand < 0) {
+        setCursor(edgeAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        return;
+    }
+    const int w = std::max(8, FDragStartWidth + pos.x() - FDragStartX);
+    FGrid.Columns(Band(FDragBand).Columns.front()).SetWidth(w);
+    update();
+}
+
+void TMeisaiBandHeader::mouseReleaseEvent(QMouseEvent*)
+{
+    if (FDragBand < 0) return;
+    const int b = FDragBand;
+    FDragBand = -1;
+    if (OnBandResized) OnBandResized(b);
+}

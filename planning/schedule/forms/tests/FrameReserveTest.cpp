@@ -1,0 +1,170 @@
+// Screen 11 on a book: a card typed in and saved shows its lines, a failed
+// save keeps the card on screen, and the pictures of both sides.
+#include "ScheduleBookFixture.h"
+
+#include "ClientDataSet.h"
+#include "DataGrid.h"
+#include "FormReseveMonthly.h"
+#include "FrameMeisai.h"
+#include "FrameReserve.h"
+#include "MeisaiDatMod.h"
+#include "ReserveClock.h"
+#include "ReserveMod.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
+
+using namespace zk::scheduletest;
+
+namespace {
+
+const QDate kToday(2024, 6, 15);
+
+class FrameReserveTest : public ScheduleBookFixture {
+protected:
+    void SetUp() override
+    {
+        ScheduleBookFixture::SetUp();
+        if (HasFatalFailure()) return;
+        SetReserveToday([] { return kToday; });
+        screen.reset(MakeCommonForm<TFrameReserve>(dm, nullptr, false));
+        screen->resize(1280, 720);
+        screen->FirstShowInit();
+        screen->show();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        SetReserveToday({});
+        ScheduleBookFixture::TearDown();
+    }
+    void pick(QComboBox* box, const QVariant& data)
+    {
+        box->setCurrentIndex(box->findData(data));
+        emit box->activated(box->currentIndex());
+    }
+    void type(QLineEdit* e, const QString& text)
+    {
+        e->setText(text);
+        emit e->editingFinished();
+    }
+    // "家賃" from this month to the end of the year, fixed, month end, before weekends.
+    void typeRentCard(int category)
+    {
+        TFrameReserve& s = *screen;
+        type(s.EdName, QStringLiteral("家賃"));
+        pick(s.CmbHimoku, category);
+        pick(s.CmbAite, kBank);
+        type(s.EdKingaku, QStringLiteral("80000"));
+        pick(s.CmbStartYear, 2024);
+        pick(s.CmbStartMonth, 6);
+        pick(s.CmbEndYear, 2024);
+        pick(s.CmbEndMonth, 12);
+        pick(s.DBCmbBoxPostDate, 0);
+        s.DBRGHolidayShift->button(3)->click();
+    }
+    void shot(const char* name)
+    {
+        zk::test::Spin(30);
+        EXPECT_TRUE(screen->grab().save(zk::test::outputFolder() + QStringLiteral("/") + QLatin1String(name)));
+    }
+    std::unique_ptr<TFrameReserve> screen;
+};
+
+TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
+{
+    EXPECT_EQ(screen->CTabCnt->count(), 1);
+    EXPECT_EQ(screen->CTabCnt->tabText(0), QStringLiteral("新規予約1"));
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    ASSERT_TRUE(screen->SaveToDB());
+    zk::ds::TClientDataSet& l = screen->Reserve().Meisai().MeisaiClt;
+    EXPECT_EQ(l.RecordCount(), 7);
+    for (l.First(); !l.Eof(); l.Next()) {
+        const QDate d = l.FieldByName(QStringLiteral("RECDATE")).AsDate();
+        EXPECT_LT(d.dayOfWeek(), 6) << d.toString(Qt::ISODate).toStdString();
+        EXPECT_GE(d.day(), 25);
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE STYLE = 4 AND RESERVED = True")).value(0).toInt(), 7);
+    EXPECT_EQ(screen->CTabCnt->tabText(0), QStringLiteral("家賃"));
+    shot("schedule-screen-expense.png");
+
+    // The income side: a salary card.
+    screen->CmbBoxSyusiIdo->setCurrentIndex(0);
+    emit screen->CmbBoxSyusiIdo->activated(0);
+    type(screen->EdName, QStringLiteral("給与"));
+    pick(screen->CmbHimoku, kWages);
+    pick(screen->CmbAite, kBank);
+    type(screen->EdKingaku, QStringLiteral("250000"));
+    pick(screen->CmbStartYear, 2024);
+    pick(screen->CmbStartMonth, 4);
+    pick(screen->CmbEndYear, 2024);
+    pick(screen->CmbEndMonth, 9);
+    pick(screen->DBCmbBoxPostDate, 25);
+    screen->DBRGHolidayShift->button(3)->click();
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(screen->Reserve().Meisai().MeisaiClt.RecordCount(), 6);
+    shot("schedule-screen-income.png");
+}
+
+TEST_F(FrameReserveTest, ATabChangeThatCannotSaveKeepsTheCard)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB());
+    screen->BtnNewCard->click();
+    ASSERT_EQ(screen->CTabCnt->count(), 2);
+    typeRentCard(kClothes);
+    type(screen->EdName, QStringLiteral("電気"));
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB());
+    ASSERT_EQ(screen->CTabCnt->count(), 2);
+    screen->CTabCnt->setCurrentIndex(0);
+    ASSERT_EQ(screen->EdName->text(), QStringLiteral("家賃"));
+    // Another program changes the card meanwhile: this screen's save fails.
+    type(screen->EdName, QStringLiteral("家賃（更新）"));
+    sql(QStringLiteral("UPDATE RESERVELIST SET UPDATETIME = '2030-01-01 00:00:00'"));
+    prompt.asked.clear();
+    screen->CTabCnt->setCurrentIndex(1);
+    EXPECT_FALSE(prompt.asked.isEmpty()) << "the failure is shown";
+    EXPECT_EQ(screen->CTabCnt->currentIndex(), 0) << "the tab returns to the card shown";
+    EXPECT_EQ(screen->EdName->text(), QStringLiteral("家賃（更新）")) << "with its edits";
+    EXPECT_TRUE(screen->HasFailedUpdate());
+    // "取消" drops the edits and the failure.
+    screen->BtnCancelCard->click();
+    EXPECT_FALSE(screen->HasFailedUpdate());
+    EXPECT_EQ(screen->EdName->text(), QStringLiteral("家賃"));
+}
+
+TEST_F(FrameReserveTest, TheMonthlyAmountsDialog)
+{
+    typeRentCard(kClothes);
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto* d = screen->findChild<TFormReseveMonthly*>();
+        ASSERT_NE(d, nullptr);
+        seen = true;
+        d->Amounts[11]->setText(QStringLiteral("5000"));
+        d->Amounts[0]->setText(QStringLiteral("7000"));
+        d->grab().save(zk::test::outputFolder() + QStringLiteral("/schedule-monthly-dialog.png"));
+        d->BtnClose->click();
+    });
+    screen->BtnMonthly->click();
+    EXPECT_TRUE(seen);
+    zk::ds::TClientDataSet& c = screen->Reserve().ReserveCardClt;
+    EXPECT_TRUE(c.FieldByName(QStringLiteral("MONTHLY")).AsBoolean());
+    EXPECT_EQ(c.FieldByName(QStringLiteral("M12GAKU")).AsCurrency(), zk::Currency::fromInt(5000));
+    EXPECT_TRUE(screen->RdMonthly->isChecked());
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(screen->Reserve().Meisai().MeisaiClt.RecordCount(), 1) << "only December has an amount";
+}
+
+}  // namespace

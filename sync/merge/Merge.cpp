@@ -1,0 +1,169 @@
+#include "Merge.h"
+
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "DatMod.h"
+#include "DatModMerge.h"
+#include "Field.h"
+#include "Provider.h"
+#include "Query.h"
+#include "SyncProgress.h"
+
+#include <vector>
+
+namespace {
+
+// Table and column names come from this program, never from a book; they
+// are quoted all the same.
+QString quoted(const QString& name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TMergeLoader::TMergeLoader(zk::db::Connection& connection, zk::db::Transaction& transaction, ISyncProgress& progress)
+    : FConnection(connection), FTransaction(transaction), FProgress(progress)
+{
+}
+
+int TMergeLoader::Insert(const QString& table, zk::ds::TClientDataSet& dataSet)
+{
+    return load(table, dataSet, {});
+}
+
+int TMergeLoader::UpdateOrInsert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching)
+{
+    return load(table, dataSet, matching);
+}
+
+void TMergeLoader::HideProgress()
+{
+    if (FShown) FProgress.SetProgressVisible(false);
+    FShown = false;
+}
+
+void TMergeLoader::progress(int percent)
+{
+    if (!FShown) {
+        FProgress.SetProgressMax(100);
+        FProgress.SetProgressVisible(true);
+        FShown = true;
+        FLastPercent = -1;
+    }
+    if (percent == FLastPercent) return;
+    FLastPercent = percent;
+    FProgress.SetProgress(percent);
+    FProgress.ProcessMessages();
+}
+
+int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching)
+{
+    const int rows = dataSet.RecordCount();
+    if (rows == 0) return 0;
+    // The table's columns that the dataset carries, in the table's order.
+    QStringList columns;
+    std::vector<const zk::ds::TField*> sources;
+    {
+        zk::db::Query probe(FConnection, &FTransaction);
+        probe.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quoted(table)));
+        probe.open();
+        for (int f = 0; f < probe.fieldCount(); ++f) {
+            const QString column = probe.field(f).name();
+            if (const zk::ds::TField* source = dataSet.FindField(column);
+                source && source->FieldKind() == zk::ds::TFieldKind::fkData) {
+                columns << quoted(column);
+                sources.push_back(source);
+            }
+        }
+        probe.close();
+    }
+    if (columns.isEmpty()) return 0;
+    QStringList placeholders;
+    for (size_t p = 0; p < sources.size(); ++p) placeholders << QStringLiteral(":P%1").arg(p);
+    QString sql = QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                      .arg(matching.isEmpty() ? QStringLiteral("INSERT") : QStringLiteral("UPDATE OR INSERT"),
+                           quoted(table), columns.join(u','), placeholders.join(u','));
+    if (!matching.isEmpty()) {
+        QStringList keys;
+        for (const QString& k : matching) keys << quoted(k);
+        sql += QStringLiteral(" MATCHING (%1)").arg(keys.join(u','));
+    }
+    zk::db::Query insert(FConnection, &FTransaction);
+    insert.setSql(sql);
+    insert.prepare();
+    progress(0);
+    int row = 0;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        for (size_t p = 0; p < sources.size(); ++p) insert.param(int(p)).setValue(sources[p]->Value());
+        insert.execute();
+        ++row;
+        progress(int(qint64(row) * 100 / rows));
+    }
+    return row;
+}
+
+// ---------------------------------------------------------------------------
+
+TMerge::TMerge(TDatModMerge& inMod) : FMod(inMod) {}
+
+TMerge::~TMerge() = default;
+
+std::unique_ptr<zk::ds::TClientDataSet> TMerge::OpenMergeData(const QString& inSql, int inRelationNo, int inReceiptNo,
+                                                              const QDateTime& inUpdateTime, int inSyncRev)
+{
+    TDatMod& dm = FMod.DatMod();
+    zk::ds::TDataSetProvider provider(dm.MainConnection(), &dm.MainTransaction());
+    auto ds = std::make_unique<zk::ds::TClientDataSet>();
+    ds->SetProvider(&provider);
+    ds->SetCommandText(inSql);
+    const auto names = [&](const QString& p) { return inSql.contains(u':' + p, Qt::CaseInsensitive); };
+    if (names(QStringLiteral("RELATION_NO"))) ds->SetParam(QStringLiteral("RELATION_NO"), inRelationNo);
+    if (names(QStringLiteral("SYNC_REV"))) ds->SetParam(QStringLiteral("SYNC_REV"), inSyncRev);
+    if (names(QStringLiteral("UPDATETIME"))) ds->SetParam(QStringLiteral("UPDATETIME"), inUpdateTime);
+    if (inReceiptNo != -1 && names(QStringLiteral("ReceiptNo"))) ds->SetParam(QStringLiteral("ReceiptNo"), inReceiptNo);
+    ds->Open();
+    ds->SetProvider(nullptr);
+    return ds;
+}
+
+void TMerge::LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst)
+{
+    struct CloseAtEnd {
+        zk::ds::TClientDataSet& ds;
+        ~CloseAtEnd() { ds.Close(); }
+    } closeAtEnd{inDataSet};
+    if (inEmptyFirst) Exec(QStringLiteral("DELETE FROM ") + quoted(inTableName));
+    if (inDataSet.Active() && inDataSet.RecordCount() > 0) FMod.Loader().Insert(inTableName, inDataSet);
+}
+
+QDateTime TMerge::GetMaxUpdateTime(zk::ds::TClientDataSet& inDataSet)
+{
+    QDateTime latest;
+    const zk::ds::TField* f = inDataSet.FindField(QStringLiteral("UPDATETIME"));
+    if (!f) return latest;
+    for (inDataSet.First(); !inDataSet.Eof(); inDataSet.Next()) {
+        const QDateTime t = f->Value().toDateTime();
+        if (t.isValid() && (!latest.isValid() || t > latest)) latest = t;
+    }
+    return latest;
+}
+
+void TMerge::DeleteListed(zk::ds::TClientDataSet& inDataSet, const QList<int>& inList, const QString& inKeyField)
+{
+    for (int key : inList)
+        while (inDataSet.Locate(inKeyField, key)) inDataSet.Delete();
+}
+
+void TMerge::Exec(const QString& sql, const QVariantMap& params)
+{
+    TDatMod& dm = FMod.DatMod();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it) q.param(it.key()).setValue(it.value());
+    q.execute();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// A registered PC book "わが家" (the phone book fixture's), a phone book made
+// from it by the book maker and edited by the phone simulator, and a merge
+// with scripted answers.
+#include "CrashHarness.h"
+#include "DatModMerge.h"
+#include "PhoneBookFixture.h"
+#include "PhoneSimulator.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace merge_test {
+
+inline const QString kBook = QStringLiteral("わが家");
+inline const QString kPhoneId = QStringLiteral("PHONE-M");
+inline const QString kTerminal = QStringLiteral("端末A");
+
+// The tables a merge may write, each as ordered rows of every column
+// (without the sync bookkeeping for a book that has none).
+inline QStringList bookState(const BookFile& book, bool withSyncTables = true)
+{
+    QStringList state;
+    for (const char* t : {"HIMOKU ORDER BY CODE", "HINMEI ORDER BY CODE", "SHOP ORDER BY CODE",
+                          "PERSON ORDER BY CODE", "SIWAKE ORDER BY DATANO", "SIWAKE_HEADER ORDER BY DATANO",
+                          "MERGED_DB ORDER BY DATABASE_ID, TERMINAL_ID",
+                          "RELATION ORDER BY RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, IDENTKEY"}) {
+        if (!withSyncTables && QByteArray(t).startsWith("MERGED_DB")) break;
+        state << QString::fromLatin1(t) << book.rows(QStringLiteral("SELECT * FROM ") + QLatin1String(t));
+    }
+    return state;
+}
+
+// Line mergers that take nothing but report counts, so that the counts
+// question comes up; `during` runs while they are called.
+class CountingLines : public TNoMergeLines {
+public:
+    int updates = 0, inserts = 1;
+    std::function<void(TDatModMerge&)> during;
+    QDateTime MergeSiwake(TDatModMerge& mod, int, int, zk::ds::TClientDataSet&, const QDateTime&, int& u,
+                          int& i) override
+    {
+        if (during) during(mod);
+        u = updates;
+        i = inserts;
+        return {};
+    }
+};
+
+class MergeFixture : protected PhoneBookFixture {
+protected:
+    void setUpMerge()
+    {
+        setUpBook();
+        AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+    }
+
+    // A phone book of the pair made from the PC book now, adopted by the
+    // terminal unless it is empty.
+    TPhoneSimulator makePhone(const QString& terminal = kTerminal, const QString& name = QStringLiteral("phone.ib"))
+    {
+        const QString made = make(kPhoneId, QStringLiteral("Parent"));
+        const QString file = folder.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::rename(made, file));
+        TPhoneSimulator phone(file);
+        if (!terminal.isEmpty()) phone.Adopt(terminal);
+        return phone;
+    }
+    // The same pair sent back to the terminal (a new revision of the phone book).
+    TPhoneSimulator sendBack(const QString& terminal = kTerminal, const QString& name = QStringLiteral("back.ib"))
+    {
+        const QString made = make(kPhoneId, terminal);
+        const QString file = folder.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::rename(made, file));
+        return TPhoneSimulator(file);
+    }
+
+    // Runs a merge; the answers are taken in order, then the default button.
+    bool merge(const TPhoneSimulator& phone, const QString& recDate, QList<zk::MsgButton> answers = {},
+               IMergeLines* lines = nullptr)
+    {
+        prompt.answers = std::move(answers);
+        prompt.asked.clear();
+        TDatModMerge m;
+        m.SetProgress(&progress);
+        m.SetMergeLines(lines);
+        m.SetChooseBook([this](QString& name) {
+            chooserOpenedWith = name;
+            if (!chooserAnswer) return false;
+            name = *chooserAnswer;
+            return true;
+        });
+        QString id, name;
+        const bool ok = m.MergeKakeibo(phone.File(), recDate, id, name);
+        mergedId = id;
+        mergedName = name;
+        return ok;
+    }
+    // Yes to the confirmation; the merge commits and tells it took nothing.
+    bool plainMerge(const TPhoneSimulator& phone, const QString& recDate)
+    {
+        return merge(phone, recDate, {zk::MsgButton::Yes});
+    }
+
+    int count(const QString& tableAndWhere) const
+    {
+        return pc().value(QStringLiteral("SELECT COUNT(*) FROM ") + tableAndWhere).toInt();
+    }
+
+    std::optional<QString> chooserAnswer = kBook;
+    QString chooserOpenedWith;
+    QString mergedId, mergedName;
+};
+
+}  // namespace merge_test

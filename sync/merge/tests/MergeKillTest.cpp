@@ -1,0 +1,136 @@
+// A merge of many new categories and names killed at random moments, also
+// while the counts question waits: the PC book validates and is either as
+// it was before the merge or the whole merged book.
+#include "MergeFixture.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace merge_test;
+
+namespace {
+
+const QString kRecDate = QStringLiteral("2025/01/12 8:00:00");
+constexpr int kMany = 2000;
+
+// Every table a merge writes, without the columns that differ from merge
+// to merge of the same books (server times, the fresh keys of copied marks).
+QStringList stableState(const BookFile& book)
+{
+    QStringList state;
+    for (const auto& [table, order] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"HIMOKU", "CODE"},
+             {"HINMEI", "CODE"},
+             {"SHOP", "CODE"},
+             {"PERSON", "CODE"},
+             {"SIWAKE", "DATANO"},
+             {"SIWAKE_HEADER", "DATANO"},
+             {"MERGED_DB", "DATABASE_ID, TERMINAL_ID"},
+             {"RELATION", "RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO"}}) {
+        QStringList columns = book.rows(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                       "WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
+                                            .arg(QLatin1String(table)));
+        columns.removeAll(QStringLiteral("UPDATETIME"));
+        if (QLatin1String(table) == QLatin1String("RELATION")) columns.removeAll(QStringLiteral("IDENTKEY"));
+        state << QLatin1String(table)
+              << book.rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                               .arg(columns.join(u','), QLatin1String(table), QLatin1String(order)));
+    }
+    return state;
+}
+
+// Yes to everything; the counts question waits a while first.
+class SlowYes : public zk::IPrompt {
+public:
+    zk::MsgButton ask(const QString& text, zk::MsgType, const QList<zk::MsgButton>&, zk::MsgButton) override
+    {
+        if (text.startsWith(QStringLiteral("追加"))) QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+        return zk::MsgButton::Yes;
+    }
+};
+
+// Registers the book file as the PC book and merges the phone book into it.
+bool mergeInto(const QString& book, const QString& phoneFile)
+{
+    AppBookList().Write(kBook, MakeConnectionString(false, {}, {}, {}, {}, book, false));
+    CountingLines lines;
+    TDatModMerge m;
+    m.SetMergeLines(&lines);
+    QString id, name;
+    return m.MergeKakeibo(phoneFile, kRecDate, id, name);
+}
+
+ZK_CRASH_WRITER(MergeManyNames)
+{
+    // args: the PC book before the merge, the book merged into, the work folder, the phone book
+    UpdateUserName = QStringLiteral("tester");
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(2));
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+    static SlowYes yes;
+    zk::setPrompt(&yes);
+    zk::test::CrashWriterReady();
+    for (;;) {
+        // A fresh copy of the book before the merge takes the place of the last one in one step.
+        const QString fresh = args.value(1) + QStringLiteral(".fresh");
+        QFile::remove(fresh);
+        if (!QFile::copy(args.value(0), fresh) || std::rename(qPrintable(fresh), qPrintable(args.value(1))) != 0)
+            std::exit(4);
+        if (!mergeInto(args.value(1), args.value(3))) std::exit(3);
+        zk::test::CrashUnitDone();
+    }
+}
+
+class MergeKill : public ::testing::TestWithParam<int>, protected MergeFixture {
+protected:
+    void SetUp() override { setUpMerge(); }
+    void TearDown() override { tearDownBook(); }
+};
+
+}  // namespace
+
+TEST_P(MergeKill, AKilledMergeLeavesTheBookAsItWasOrWhollyMerged)
+{
+    TPhoneSimulator phone = makePhone();
+    phone.AddCategories(QStringLiteral("費目"), kMany);
+    phone.AddNames(QStringLiteral("HINMEI"), QStringLiteral("品名"), kMany);
+    phone.AddNames(QStringLiteral("SHOP"), QStringLiteral("店"), 50);
+    phone.AddNames(QStringLiteral("PERSON"), QStringLiteral("人"), 50);
+    const QString pristine = folder.file(QStringLiteral("before.fdb"));
+    const QString reference = folder.file(QStringLiteral("reference.fdb"));
+    const QString target = folder.file(QStringLiteral("target.fdb"));
+    ASSERT_TRUE(QFile::copy(pcFile, pristine));
+    ASSERT_TRUE(QFile::copy(pcFile, reference));
+    ASSERT_TRUE(QFile::copy(pcFile, target));
+    const QStringList before = stableState(BookFile(pristine));
+    {
+        zk::ScriptedPrompt yes;
+        yes.answers = {zk::MsgButton::Yes, zk::MsgButton::Yes};
+        zk::PromptScope scope(yes);
+        ASSERT_TRUE(mergeInto(reference, phone.File()));
+    }
+    const QStringList merged = stableState(BookFile(reference));
+    ASSERT_EQ(BookFile(reference).value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU")).toInt() -
+                  BookFile(pristine).value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU")).toInt(),
+              kMany);
+
+    int wasBefore = 0, wasMerged = 0;
+    zk::test::KillDuring(
+        zk::test::SelfProgram(),
+        zk::test::WriterArgs(QStringLiteral("MergeManyNames"), {pristine, target, workFolder(), phone.File()}),
+        zk::test::kDefaultKillTrials / 2, [&](const zk::test::KillTrial&) {
+            ASSERT_TRUE(zk::test::ValidateBook(target));
+            const QStringList state = stableState(BookFile(target));
+            const bool isBefore = state == before, isMerged = state == merged;
+            EXPECT_TRUE(isBefore || isMerged);
+            wasBefore += isBefore;
+            wasMerged += isMerged;
+        });
+    std::printf("killed %d times before the commit, %d times after it\n", wasBefore, wasMerged);
+}
+
+// A unit merges thousands of rows and every trial validates the book: the
+// usual number of trials runs as two halves, each inside the time limit of
+// a test on a loaded machine. ZK_KILL_TRIALS runs more.
+INSTANTIATE_TEST_SUITE_P(merge, MergeKill, ::testing::Values(1, 2));
