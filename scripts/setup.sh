@@ -19,7 +19,7 @@ PACKAGES=(
   # Qt 6 (Charts needs the OpenGL dev package, a mere Recommends of qt6-base-dev)
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6svg6
   # Japanese fonts and a virtual display for screenshots
-  fonts-ipafont-gothic xvfb xauth
+  fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth
   # file formats and text
   libxlsxwriter-dev pxlib-dev libmecab-dev mecab-ipadic-utf8 libkakasi2-dev
   libicu-dev zlib1g-dev

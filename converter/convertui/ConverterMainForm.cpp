@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using zk::conv::TFormSelectData;
+
 namespace Txt {
 const QString Caption = QStringLiteral("ずみか君データコンバータ");
 const QString KakeiboRuns = QStringLiteral("ずみか君が起動中です。ずみか君を終了してください。");

@@ -19,6 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+using zk::conv::TFormSelectData;
+
 namespace {
 
 const QString DataFolders = QStringLiteral("DataFolders");

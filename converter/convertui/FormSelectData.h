@@ -22,6 +22,8 @@ int SelectDataIndex(const QStringList& names, const QString& current, int previo
 // Why a folder cannot be an old book's folder; empty when it may be one.
 QString CheckOldBookFolder(const QString& dir);
 
+namespace zk::conv {
+
 class TFormSelectData : public QDialog {
     Q_OBJECT
 public:
@@ -55,3 +57,5 @@ private:
     QStringList FDataList;
     QWidget* FLowerPanel = nullptr;
 };
+
+}  // namespace zk::conv

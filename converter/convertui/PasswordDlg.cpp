@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using zk::conv::TPasswordDlg;
+
 TPasswordDlg::TPasswordDlg(QWidget* parent)
     : QDialog(parent)
 {

@@ -8,6 +8,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace zk::conv {
+
 class TPasswordDlg : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +26,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* e) override;
 };
+
+}  // namespace zk::conv
 
 // The converter's prompt: the desktop prompt, with the old book's
 // password asked in TPasswordDlg.

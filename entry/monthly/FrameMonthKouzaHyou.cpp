@@ -12,7 +12,7 @@ namespace {
 constexpr int kUserAccount = 60;
 constexpr int kTopNode = 20;
 
-const THimokuData* dataOf(const TNode* n) { return n ? static_cast<const THimokuData*>(n->Data()) : nullptr; }
+const THimokuData* accountDataOf(const TNode* n) { return n ? static_cast<const THimokuData*>(n->Data()) : nullptr; }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ void TFrameMonthKouzaHyou::SqlDataToHyou(int inRowOffset, bool inOpen)
     std::vector<TRow> rows;
     for (int r = FixedRowCount() - 1 + inRowOffset; r < FHyou->RowCount(); ++r) {
         const TNode* n = RowNodeAt(r);
-        if (const THimokuData* d = dataOf(n)) rows.push_back({r, d, NodeKind(n) == kUserAccount});
+        if (const THimokuData* d = accountDataOf(n)) rows.push_back({r, d, NodeKind(n) == kUserAccount});
     }
     const int total = FALLGoukeiRow;
     auto add1 = [this](int c, int r, zk::Currency m) { FHyou->SetOldData(c, r, FHyou->GetOldData(c, r) + m); };
@@ -149,7 +149,7 @@ void TFrameMonthKouzaHyou::HyouKeisan(bool inChangedOnly)
     }
     for (int r = FixedRowCount(); r < FHyou->RowCount(); ++r) {
         const TNode* n = RowNodeAt(r);
-        const THimokuData* d = dataOf(n);
+        const THimokuData* d = accountDataOf(n);
         if (!d) continue;
         const bool user = NodeKind(n) == kUserAccount && total >= 0 && !only;
         const zk::Currency debits = FHyou->GetData(FSumCol, r), credits = FHyou->GetData2(FSumCol, r);

@@ -36,6 +36,9 @@
 
 #include <memory>
 
+using zk::conv::TPasswordDlg;
+using zk::conv::TFormSelectData;
+
 namespace {
 
 void SavePicture(QWidget& w, const QString& name)

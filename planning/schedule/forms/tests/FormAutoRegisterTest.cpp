@@ -14,7 +14,6 @@ using namespace zk::scheduletest;
 
 namespace {
 
-const QDate kToday(2024, 6, 15);
 
 class FormAutoRegisterTest : public ScheduleBookFixture {
 protected:

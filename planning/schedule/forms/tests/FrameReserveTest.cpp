@@ -23,7 +23,6 @@ using namespace zk::scheduletest;
 
 namespace {
 
-const QDate kToday(2024, 6, 15);
 
 class FrameReserveTest : public ScheduleBookFixture {
 protected:

@@ -18,7 +18,6 @@ using namespace zk::scheduletest;
 namespace {
 
 constexpr int kDueLines = 1000;
-const QDate kToday(2024, 6, 15);
 
 // Posts every due line with one save; then schedules them all again in one
 // transaction of its own, so the next unit has the same work.

@@ -8,7 +8,6 @@ using namespace zk::scheduletest;
 
 namespace {
 
-const QDate kToday(2024, 6, 15);
 
 class ReserveDue : public ScheduleBookFixture {
 protected:

@@ -12,7 +12,6 @@ using namespace zk::scheduletest;
 
 namespace {
 
-const QDate kToday(2024, 6, 15);
 
 struct Line {
     QDate date;

@@ -6,6 +6,9 @@ namespace zk::scheduletest {
 
 using namespace zk::entrytest;
 
+// The day the tests run on.
+inline const QDate kToday(2024, 6, 15);
+
 class ScheduleBookFixture : public EntryBookFixture {
 protected:
     // One journal line of the expense page as stored by a scheduled card.
