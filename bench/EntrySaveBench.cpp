@@ -7,6 +7,7 @@
 //   - the receipt list of a month of 300 receipts and 3,000 lines opened by
 //     TMeisaiDatMod::MakeReceiptList, against the same SELECT fetched bare.
 // Prints both ratios and the save's milliseconds.
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -281,14 +282,11 @@ int main(int argc, char** argv)
 {
     // The program's settings go to a folder of this run only.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    UseScratchHome(home);
     QCoreApplication app(argc, argv);
     const QString file = home.filePath(QStringLiteral("bench.fdb"));
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
     TDatMod dm;
-    if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 1;
+    if (!OpenNewBenchBook(dm, file)) return 1;
     g_dm = &dm;
     fillListMonth();
     std::printf("machine: %s\n", BenchMachine().c_str());

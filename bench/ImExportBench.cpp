@@ -5,6 +5,7 @@
 //   - TImportCore reading, matching and saving that file, against bare
 //     INSERTs of the same rows in one transaction.
 // Prints both ratios.
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -184,9 +185,7 @@ int main(int argc, char** argv)
 {
     // The program's settings go to a folder of this run only.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    UseScratchHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zk::ScriptedPrompt prompt;  // a question during the import would fail it, not wait
@@ -195,9 +194,8 @@ int main(int argc, char** argv)
     const QString file = home.filePath(QStringLiteral("bench.fdb"));
     g_exportFile = home.filePath(QStringLiteral("bench.zxp"));
     g_rawFile = home.filePath(QStringLiteral("raw.zxp"));
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
     TDatMod dm;
-    if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 1;
+    if (!OpenNewBenchBook(dm, file)) return 1;
     g_dm = &dm;
     insertLines(1);
     {

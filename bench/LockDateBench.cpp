@@ -2,6 +2,7 @@
 // of them, the setting, the refresh event), against the two UPDATE
 // statements of the marks run bare in one transaction. Before every run all
 // marks are cleared, so both sides mark the same rows. Prints the ratio.
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
@@ -99,17 +100,14 @@ void BM_LockDateRaw(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    UseScratchHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zk::ScriptedPrompt prompt;
     zk::PromptScope promptScope(prompt);
     const QString file = home.filePath(QStringLiteral("bench.fdb"));
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
     TDatMod dm;
-    if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 1;
+    if (!OpenNewBenchBook(dm, file)) return 1;
     g_dm = &dm;
     fill();
     std::printf("machine: %s\n", BenchMachine().c_str());

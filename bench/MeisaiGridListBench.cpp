@@ -2,6 +2,7 @@
 // (statement, open, first paint offscreen) against the same SELECT fetched
 // bare into a QStandardItemModel shown in a plain QTableView, in one run.
 // Prints the ratio.
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
@@ -97,15 +98,12 @@ void BM_ListRaw(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    UseScratchHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString file = home.filePath(QStringLiteral("bench.fdb"));
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
     TDatMod dm;
-    if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 1;
+    if (!OpenNewBenchBook(dm, file)) return 1;
     g_dm = &dm;
     fillYear();
     for (int round = 0; round < 3; ++round) {

@@ -3,6 +3,7 @@
 // NormalHyouSet with a new query (query, filling, sums, budgets, schedule,
 // first paint offscreen) against the same grouped SELECT fetched bare, in
 // one run. Prints the ratio and the table's time.
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -170,18 +171,14 @@ void BM_MonthGrouped(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    // Nothing of the developer's own: settings in a scratch home.
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    UseScratchHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString file = home.filePath(QStringLiteral("bench.fdb"));
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope(prompt);
     TDatMod dm;
-    if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 2;
+    if (!OpenNewBenchBook(dm, file)) return 1;
     g_dm = &dm;
     addCategories(kMonthCategories);
     dm.HimokuListSet();

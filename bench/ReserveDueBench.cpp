@@ -2,6 +2,7 @@
 // (1,200 due lines) loaded by SetReserveData and saved by the entry model,
 // against the same SELECT fetched bare plus the same guarded UPDATEs run
 // directly in one transaction. Prints the ratio.
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -141,14 +142,11 @@ void BM_PostDueLinesRaw(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    UseScratchHome(home);
     QCoreApplication app(argc, argv);
     const QString file = home.filePath(QStringLiteral("bench.fdb"));
-    if (!CreateNewKakeiboDB(file, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
     TDatMod dm;
-    if (!dm.OpenKakeibo(MakeConnectionString(false, {}, {}, {}, {}, file, false))) return 1;
+    if (!OpenNewBenchBook(dm, file)) return 1;
     g_dm = &dm;
     fillLines();
     std::printf("machine: %s\n", BenchMachine().c_str());
