@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -48,6 +51,12 @@ QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool ShootWindow(QWidget& w, const QString& fileName)
+{
+    const QPixmap pm = w.screen()->grabWindow(w.winId());
+    return pm.save(outputFolder() + u'/' + fileName);
 }
 
 void Spin(int ms)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QWidget;
+
 #include <functional>
 #include <string>
 
@@ -34,6 +36,10 @@ inline std::string str(const QString& s) { return s.toStdString(); }
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
+
+// Saves a picture of the window `w` as it is on the screen (a display's
+// compositor included) under outputFolder(); false when it cannot.
+bool ShootWindow(QWidget& w, const QString& fileName);
 
 // Runs the event loop for ms milliseconds.
 void Spin(int ms);

@@ -32,12 +32,6 @@
 
 namespace {
 
-bool shoot(QWidget& w, const QString& fileName)
-{
-    const QPixmap pm = w.screen()->grabWindow(w.winId());
-    return pm.save(zk::test::outputFolder() + u'/' + fileName);
-}
-
 TEST(FirstStart, TheWizardMakesTheFirstBookAndTheMainWindowOpensIt)
 {
     zk::ScriptedPrompt prompt;
@@ -53,11 +47,11 @@ TEST(FirstStart, TheWizardMakesTheFirstBookAndTheMainWindowOpensIt)
     zk::test::WhenModal<TFormInputNewDataName>([&](TFormInputNewDataName* w) {
         wizardShown = w->NewDatatype() == ndStart;
         zk::test::Spin(600);
-        EXPECT_TRUE(shoot(*w, QStringLiteral("newbook-first-start-wizard.png")));
+        EXPECT_TRUE(zk::test::ShootWindow(*w, QStringLiteral("newbook-first-start-wizard.png")));
         w->findChild<QRadioButton*>(QStringLiteral("RbNew"))->click();
         zk::test::Button(w, "BtnNext")->click();
         zk::test::Spin(300);
-        EXPECT_TRUE(shoot(*w, QStringLiteral("newbook-first-start-wizard-name.png")));
+        EXPECT_TRUE(zk::test::ShootWindow(*w, QStringLiteral("newbook-first-start-wizard-name.png")));
         zk::test::RunStartWizard(w);
     });
     window->show();
@@ -80,7 +74,7 @@ TEST(FirstStart, TheWizardMakesTheFirstBookAndTheMainWindowOpensIt)
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("新規家計簿1"))) << window->windowTitle().toStdString();
 
     zk::test::Spin(700);
-    EXPECT_TRUE(shoot(*window, QStringLiteral("newbook-first-start-mainwindow.png")));
+    EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("newbook-first-start-mainwindow.png")));
     CommonState().SetFouceClose(true);
     window->close();
     window.reset();

@@ -37,12 +37,6 @@ namespace {
 using zk::test::Button;
 using zk::test::WhenModal;
 
-bool shoot(QWidget& w, const QString& fileName)
-{
-    const QPixmap pm = w.screen()->grabWindow(w.winId());
-    return pm.save(zk::test::outputFolder() + u'/' + fileName);
-}
-
 class UserPath : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,7 +91,7 @@ protected:
                 waitShown = true;
                 // A picture once it has painted, if the work takes that long.
                 zk::test::Spin(150);
-                if (w->isVisible()) shoot(*w, QStringLiteral("backup-automatic-wait.png"));
+                if (w->isVisible()) zk::test::ShootWindow(*w, QStringLiteral("backup-automatic-wait.png"));
             });
         window->close();
         EXPECT_TRUE(window->isHidden());
@@ -160,7 +154,7 @@ TEST_F(UserPath, FourQuitsKeepThreeGenerationsAndABackUpRestoresUnderANewName)
         EXPECT_TRUE(form->Save());
         form->SetFileName(backUpFile);
         zk::test::Spin(300);
-        EXPECT_TRUE(shoot(*form, QStringLiteral("backup-dialog-backup-xvfb.png")));
+        EXPECT_TRUE(zk::test::ShootWindow(*form, QStringLiteral("backup-dialog-backup-xvfb.png")));
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ClrBtnExecute")), Qt::LeftButton);
         if (form->isVisible()) form->reject();
     });
@@ -186,7 +180,7 @@ TEST_F(UserPath, FourQuitsKeepThreeGenerationsAndABackUpRestoresUnderANewName)
             QApplication::sendEvent(name, &typed);
             restored = w->findChild<QLineEdit*>(QStringLiteral("EdFile"))->text();
             zk::test::Spin(300);
-            EXPECT_TRUE(shoot(*w, QStringLiteral("backup-restore-wizard-xvfb.png")));
+            EXPECT_TRUE(zk::test::ShootWindow(*w, QStringLiteral("backup-restore-wizard-xvfb.png")));
             for (int i = 0; i < 10 && w->CurrentPage() != TFormInputNewDataName::PageConfirm; ++i)
                 Button(w, "BtnNext")->click();
             Button(w, "BtnExecute")->click();
@@ -209,7 +203,7 @@ TEST_F(UserPath, FourQuitsKeepThreeGenerationsAndABackUpRestoresUnderANewName)
     EXPECT_EQ(QFileInfo(restored).absolutePath(), dataPlace);
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("復元した家"))) << window->windowTitle().toStdString();
     zk::test::Spin(500);
-    EXPECT_TRUE(shoot(*window, QStringLiteral("backup-restored-book-open.png")));
+    EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("backup-restored-book-open.png")));
     EXPECT_EQ(zk::test::BookScalar(book, "SELECT TITLE FROM MEMORANDUM").toString(), QStringLiteral("メモ"));
 }
 
@@ -235,7 +229,7 @@ TEST_F(UserPath, AFailedAutomaticBackUpAtTheEndSaysSoAndKeepsTheGenerations)
         labelShown = true;
         caption = window->windowTitle();
         zk::test::Spin(100);
-        EXPECT_TRUE(shoot(*window, QStringLiteral("backup-automatic-failed.png")));
+        EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("backup-automatic-failed.png")));
     });
     watch.start(20);
     window->close();

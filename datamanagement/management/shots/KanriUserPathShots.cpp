@@ -33,12 +33,6 @@ namespace {
 using zk::test::Button;
 using zk::test::WhenModal;
 
-bool shoot(QWidget& w, const QString& fileName)
-{
-    const QPixmap pm = w.screen()->grabWindow(w.winId());
-    return pm.save(zk::test::outputFolder() + u'/' + fileName);
-}
-
 class KanriUserPath : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,7 +94,7 @@ TEST_F(KanriUserPath, BackUpLockLogOutLogInNewBookAndBack)
     ASSERT_NE(kanri, nullptr);
     ASSERT_TRUE(zk::test::SpinUntil([&] { return kanri->PnlTop()->isVisible(); }, 5000));
     zk::test::Spin(300);
-    EXPECT_TRUE(shoot(*window, QStringLiteral("kanri-xvfb-screen.png")));
+    EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("kanri-xvfb-screen.png")));
 
     // Back up.
     const QString backUpFile = folder.file(QStringLiteral("手動.zfk"));
@@ -117,7 +111,7 @@ TEST_F(KanriUserPath, BackUpLockLogOutLogInNewBookAndBack)
         form->CBLockDate()->setChecked(true);
         form->DTPLockDate()->setDate(QDate(2024, 1, 31));
         zk::test::Spin(200);
-        EXPECT_TRUE(shoot(*form, QStringLiteral("kanri-xvfb-lockdate.png")));
+        EXPECT_TRUE(zk::test::ShootWindow(*form, QStringLiteral("kanri-xvfb-lockdate.png")));
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
         if (form->isVisible()) form->reject();
     });
@@ -144,7 +138,7 @@ TEST_F(KanriUserPath, BackUpLockLogOutLogInNewBookAndBack)
     EXPECT_TRUE(kanri->ControlEnabled(QStringLiteral("FrBtnLogIn")));
     EXPECT_FALSE(kanri->ControlEnabled(QStringLiteral("FrBtnLockDate")));
     zk::test::Spin(200);
-    EXPECT_TRUE(shoot(*window, QStringLiteral("kanri-xvfb-logged-out.png")));
+    EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("kanri-xvfb-logged-out.png")));
 
     // Log in.
     QTest::mouseClick(kanri->Button(QStringLiteral("FrBtnLogIn")), Qt::LeftButton);
@@ -186,7 +180,7 @@ TEST_F(KanriUserPath, BackUpLockLogOutLogInNewBookAndBack)
         ASSERT_EQ(items.size(), 1);
         form->LBXData()->setCurrentItem(items.first());
         zk::test::Spin(200);
-        EXPECT_TRUE(shoot(*form, QStringLiteral("kanri-xvfb-chooser.png")));
+        EXPECT_TRUE(zk::test::ShootWindow(*form, QStringLiteral("kanri-xvfb-chooser.png")));
         QTest::mouseClick(form->BtnOpen(), Qt::LeftButton);
         if (form->isVisible()) form->reject();
     });
@@ -195,7 +189,7 @@ TEST_F(KanriUserPath, BackUpLockLogOutLogInNewBookAndBack)
     EXPECT_EQ(dm->CurrentDataName(), QStringLiteral("わが家"));
     EXPECT_EQ(CommonState().MainLockDate(), QDate(2024, 1, 31));
     zk::test::Spin(300);
-    EXPECT_TRUE(shoot(*window, QStringLiteral("kanri-xvfb-first-book-again.png")));
+    EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("kanri-xvfb-first-book-again.png")));
 }
 
 }  // namespace
