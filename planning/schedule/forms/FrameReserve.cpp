@@ -4,15 +4,20 @@
 #include "ClientDataSet.h"
 #include "DatMod.h"
 #include "DatModServices.h"
+#include "ExcelExport.h"
 #include "FieldDispInfo.h"
+#include "FormLrpPreView.h"
 #include "FormReseveMonthly.h"
+#include "FrameAutoLightRep.h"
 #include "FrameMeisai.h"
 #include "FrameRegistry.h"
 #include "HimokuListMaker.h"
 #include "MeisaiDatMod.h"
+#include "MeisaiGridView.h"
 #include "Prompt.h"
 #include "ReserveClock.h"
 #include "ReserveMod.h"
+#include "WaitCursor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -157,6 +163,83 @@ void TFrameReserve::DoCreateForm()
     connect(BtnMakeList, &QPushButton::clicked, this, [this] { guarded([this] { MakeListClick(); }); });
     connect(BtnHolidaySet, &QPushButton::clicked, this, [this] { guarded([this] { HolidaySetClick(); }); });
     connect(BtnMonthly, &QPushButton::clicked, this, [this] { guarded([this] { MonthlyClick(); }); });
+    buildPrintMenu();
+}
+
+void TFrameReserve::buildPrintMenu()
+{
+    FPopupPrint = new QMenu(this);
+    FPopupPrint->setObjectName(QStringLiteral("PopupMenuPrint"));
+    QAction* print = FPopupPrint->addAction(QStringLiteral("明細を印刷"));
+    print->setObjectName(QStringLiteral("ActPrintMeisai"));
+    connect(print, &QAction::triggered, this, [this] { guarded([this] { ActPrintMeisaiExecute(); }); });
+    QAction* excel = FPopupPrint->addAction(QStringLiteral("明細をエクセルへ"));
+    excel->setObjectName(QStringLiteral("ActExcelMeisai"));
+    connect(excel, &QAction::triggered, this, [this] { guarded([this] { ActExcelMeisaiExecute(); }); });
+    // Its button only opens the main window's export menu.
+    QAction* output = FPopupPrint->addAction(QStringLiteral("明細出力"));
+    output->setObjectName(QStringLiteral("ActMeisaiOutPut"));
+    if (QMenu* m = ExportPopup1()) output->setMenu(m);
+    connect(FPopupPrint, &QMenu::aboutToShow, this, [this] { ActPrintMeisaiUpdate(); });
+}
+
+void TFrameReserve::Print(int X, int Y)
+{
+    ActPrintMeisaiUpdate();
+    FPopupPrint->popup(QPoint(X, Y));
+}
+
+IGridTableView* TFrameReserve::FrMeisaiGRVMeisai() { return FrMeisai ? &FrMeisai->GridTableView() : nullptr; }
+
+bool TFrameReserve::hasLines() const
+{
+    const TClientDataSet& lines = m_reserve->Meisai().MeisaiClt;
+    return lines.Active() && lines.RecordCount() > 0;
+}
+
+void TFrameReserve::ActPrintMeisaiUpdate()
+{
+    const bool on = hasLines();
+    for (QAction* a : FPopupPrint->actions())
+        if (!a->isSeparator()) a->setEnabled(on);
+}
+
+std::unique_ptr<TFormLrpPreView> TFrameReserve::MakeMeisaiPreview()
+{
+    if (!hasLines()) return nullptr;
+    auto f = std::make_unique<TFormLrpPreView>(this, lpReserve, this);
+    TFrameAutoLightRep* rep = f->AutoFrame();
+    if (f->PrinterKitError() || !rep) return f;
+    const QString name = m_reserve->ReserveCardClt.FieldByName(QStringLiteral("NAME")).AsString();
+    rep->SetTilte(QStringLiteral("自動記帳: ") + name);
+    rep->ItTitle = name;
+    rep->ItSubTitle = QStringLiteral("予約");
+    rep->ItNenGetudo.clear();
+    rep->ItKikan.clear();
+    return f;
+}
+
+void TFrameReserve::ActPrintMeisaiExecute()
+{
+    std::unique_ptr<TFormLrpPreView> f = MakeMeisaiPreview();
+    if (!f || f->PrinterKitError()) return;
+    // The lines must not move under the report while it pages through them.
+    TClientDataSet& lines = m_reserve->Meisai().MeisaiClt;
+    lines.DisableControls();
+    const auto enable = qScopeGuard([&lines] { lines.EnableControls(); });
+    ShowModalDialog(*f);
+}
+
+QString TFrameReserve::ActExcelMeisaiExecute(const QString& fileName)
+{
+    if (!hasLines()) return {};
+    TWaitCursor wait;
+    TcxGridExcelExport x;
+    x.SetSheetName(QStringLiteral("予約の明細"));
+    if (!fileName.isEmpty()) x.SetFileName(fileName);
+    FrMeisai->GridTableView().SetToExport(x);
+    x.ExportExecute();
+    return x.WrittenFileName();
 }
 
 void TFrameReserve::buildCardPage(QWidget* page)

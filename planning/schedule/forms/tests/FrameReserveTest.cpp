@@ -6,14 +6,18 @@
 #include "DataGrid.h"
 #include "FormReseveMonthly.h"
 #include "FrameMeisai.h"
+#include "FormLrpPreView.h"
+#include "FrameAutoLightRep.h"
 #include "FrameReserve.h"
 #include "MeisaiDatMod.h"
 #include "ReserveClock.h"
 #include "ReserveMod.h"
+#include "XlsxProbe.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -111,6 +115,45 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
     ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
     EXPECT_EQ(screen->Reserve().Meisai().MeisaiClt.RecordCount(), 6);
     shot("schedule-screen-income.png");
+}
+
+// The card's lines on paper and in a sheet; nothing to print before it has any.
+TEST_F(FrameReserveTest, TheLinesPrintAndExportWithTheCardsHeadings)
+{
+    auto enabled = [&] {
+        QStringList on;
+        screen->ActPrintMeisaiUpdate();
+        for (QAction* a : screen->PopupMenuPrint()->actions())
+            if (a->isEnabled()) on << a->text();
+        return on;
+    };
+    EXPECT_TRUE(enabled().isEmpty());
+    EXPECT_EQ(screen->MakeMeisaiPreview(), nullptr);
+    zk::test::TempFolder out;
+    EXPECT_TRUE(screen->ActExcelMeisaiExecute(out.file(QStringLiteral("none.xlsx"))).isEmpty());
+
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(enabled(), (QStringList{QStringLiteral("明細を印刷"), QStringLiteral("明細をエクセルへ"),
+                                      QStringLiteral("明細出力")}));
+
+    std::unique_ptr<TFormLrpPreView> preview = screen->MakeMeisaiPreview();
+    ASSERT_TRUE(preview && preview->AutoFrame());
+    const TFrameAutoLightRep& rep = *preview->AutoFrame();
+    EXPECT_EQ(rep.Tilte(), QStringLiteral("自動記帳: 家賃"));
+    EXPECT_EQ(rep.ItTitle, QStringLiteral("家賃"));
+    EXPECT_EQ(rep.ItSubTitle, QStringLiteral("予約"));
+    EXPECT_TRUE(rep.ItNenGetudo.isEmpty() && rep.ItKikan.isEmpty());
+    EXPECT_EQ(preview->GyouCount() > 0, true);
+
+    const QString file = screen->ActExcelMeisaiExecute(out.file(QStringLiteral("reserve-lines.xlsx")));
+    ASSERT_TRUE(QFile::exists(file));
+    const zk::test::XlsxProbe x(file);
+    EXPECT_TRUE(QString::fromUtf8(x.member(QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("予約の明細")));
+    const QString sheet = x.sheetXml(0);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"8\"")) && !sheet.contains(QStringLiteral("<row r=\"9\"")))
+        << "a heading and the seven lines";
 }
 
 TEST_F(FrameReserveTest, ATabChangeThatCannotSaveKeepsTheCard)
