@@ -2,7 +2,10 @@
 // save keeps the card on screen, and the pictures of both sides.
 #include "ScheduleBookFixture.h"
 
+#include "BookList.h"
 #include "ClientDataSet.h"
+#include "ConnectionString.h"
+#include "CrashHarness.h"
 #include "DataGrid.h"
 #include "FormReseveMonthly.h"
 #include "FrameMeisai.h"
@@ -18,6 +21,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -26,6 +31,34 @@
 using namespace zk::scheduletest;
 
 namespace {
+
+// Another program on the same book: saves one expense card and ends.
+ZK_CRASH_WRITER(SaveACardElsewhere)
+{
+    zk::ScriptedPrompt prompt;
+    zk::PromptScope scope(prompt);
+    AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, args.value(0), false));
+    TDatMod dm;
+    if (!dm.OpenKakeibo(QString())) std::exit(2);
+    SetReserveToday([] { return kToday; });
+    TReserveMod rm(dm);
+    rm.SetSyuSiIdo(ssDeru);
+    rm.LoadCard(0);
+    zk::ds::TClientDataSet& c = rm.ReserveCardClt;
+    c.Edit();
+    const QVariantMap fields{{"NAME", QStringLiteral("よそで保存")}, {"STARTDATE", QDate(2024, 7, 1)},
+                             {"ENDDATE", QDate(2024, 8, 1)},     {"StartYear", 2024},
+                             {"StartMonth", 7},                  {"EndYear", 2024},
+                             {"EndMonth", 8},                    {"POSTDATE", 10},
+                             {"KARICODE", kGroceries},           {"KASICODE", kCash},
+                             {"KINGAKU", QVariant::fromValue(zk::Currency::fromInt(500))}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) c.FieldByName(it.key()).SetValue(it.value());
+    c.Post();
+    if (!rm.SaveCard()) {
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(prompt.asked.join(u'\n')));
+        std::exit(4);
+    }
+}
 
 
 class FrameReserveTest : public ScheduleBookFixture {
@@ -154,6 +187,29 @@ TEST_F(FrameReserveTest, TheLinesPrintAndExportWithTheCardsHeadings)
     const QString sheet = x.sheetXml(0);
     EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"8\"")) && !sheet.contains(QStringLiteral("<row r=\"9\"")))
         << "a heading and the seven lines";
+}
+
+// A card saved by another program marks the screen stale; its reload shows the card.
+TEST_F(FrameReserveTest, ACardSavedElsewhereShowsAfterTheReload)
+{
+    ClearEventFlags();
+    EXPECT_FALSE(screen->IsStale());
+    QProcess other;
+    other.start(zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("SaveACardElsewhere"), {file}));
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (!ReserveListChangedFlag && waited.elapsed() < 10000) zk::test::Spin(20);
+    ASSERT_TRUE(ReserveListChangedFlag) << "the book's event reached this program";
+    EXPECT_TRUE(screen->IsStale());
+
+    screen->Reload();
+    EXPECT_FALSE(ReserveListChangedFlag);
+    EXPECT_FALSE(screen->IsStale());
+    QStringList tabs;
+    for (int i = 0; i < screen->CTabCnt->count(); ++i) tabs << screen->CTabCnt->tabText(i);
+    EXPECT_TRUE(tabs.contains(QStringLiteral("よそで保存"))) << tabs.join(u',').toStdString();
 }
 
 TEST_F(FrameReserveTest, ATabChangeThatCannotSaveKeepsTheCard)
