@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -164,6 +165,54 @@ void TFrameReserve::DoCreateForm()
     connect(BtnHolidaySet, &QPushButton::clicked, this, [this] { guarded([this] { HolidaySetClick(); }); });
     connect(BtnMonthly, &QPushButton::clicked, this, [this] { guarded([this] { MonthlyClick(); }); });
     buildPrintMenu();
+    for (QWidget* w : {static_cast<QWidget*>(EdName), static_cast<QWidget*>(CmbHimoku), static_cast<QWidget*>(CmbAite),
+                       static_cast<QWidget*>(EdHinmei), static_cast<QWidget*>(EdShop), static_cast<QWidget*>(EdPerson),
+                       static_cast<QWidget*>(EdBikou), static_cast<QWidget*>(EdKingaku),
+                       static_cast<QWidget*>(CmbZeiatukai), static_cast<QWidget*>(CmbStartYear),
+                       static_cast<QWidget*>(CmbStartMonth), static_cast<QWidget*>(CmbEndYear),
+                       static_cast<QWidget*>(CmbEndMonth), static_cast<QWidget*>(DBCmbBoxPostDate)}) {
+        w->installEventFilter(this);
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit()) box->lineEdit()->installEventFilter(this);
+    }
+}
+
+QWidget* TFrameReserve::EnterNext(QWidget* from) const
+{
+    // The order a card is filled in; the note only while the book uses notes.
+    const bool note = EdBikou->isEnabled() && !EdBikou->isHidden();
+    const std::pair<QWidget*, QWidget*> order[] = {
+        {EdName, CmbHimoku},          {CmbHimoku, CmbAite},           {CmbAite, EdHinmei},
+        {EdHinmei, EdShop},           {EdShop, EdPerson},             {EdPerson, note ? EdBikou : EdKingaku},
+        {EdBikou, EdKingaku},         {EdKingaku, CmbZeiatukai},      {CmbZeiatukai, CmbStartYear},
+        {CmbStartYear, CmbStartMonth}, {CmbStartMonth, CmbEndYear},   {CmbEndYear, CmbEndMonth},
+        {CmbEndMonth, DBCmbBoxPostDate}, {DBCmbBoxPostDate, EdName}};
+    auto next = [&](QWidget* w) -> QWidget* {
+        for (const auto& [a, b] : order)
+            if (a == w) return b;
+        return nullptr;
+    };
+    // Edits the book does not use are passed over.
+    QWidget* to = next(from);
+    for (size_t i = 0; to && i < std::size(order) && !(to->isEnabled() && !to->isHidden()); ++i) to = next(to);
+    return to;
+}
+
+bool TFrameReserve::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            // An editable combo's own line edit stands for the combo.
+            if (w && !EnterNext(w) && qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
+            if (QWidget* next = w ? EnterNext(w) : nullptr) {
+                // Leaving the edit posts what was typed into it.
+                next->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return TCommonSelecterForm::eventFilter(watched, event);
 }
 
 void TFrameReserve::buildPrintMenu()

@@ -65,6 +65,8 @@ public:
     void ActPrintMeisaiExecute();                             // "明細を印刷"
     QString ActExcelMeisaiExecute(const QString& fileName = {});  // "明細をエクセルへ"; the file written
     void ActPrintMeisaiUpdate();
+    // The card edit Enter moves to from this one; null for the others.
+    QWidget* EnterNext(QWidget* from) const;
 
     // ---- commands
     void RefreshCards();
@@ -116,6 +118,7 @@ public:
 protected:
     void SetIniSection() override { SetIniSectionName(QStringLiteral("FrameReserve")); }
     void DoCreateForm() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildCardPage(QWidget* page);

@@ -18,7 +18,9 @@
 #include "XlsxProbe.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QElapsedTimer>
@@ -210,6 +212,40 @@ TEST_F(FrameReserveTest, ACardSavedElsewhereShowsAfterTheReload)
     QStringList tabs;
     for (int i = 0; i < screen->CTabCnt->count(); ++i) tabs << screen->CTabCnt->tabText(i);
     EXPECT_TRUE(tabs.contains(QStringLiteral("よそで保存"))) << tabs.join(u',').toStdString();
+}
+
+// Enter walks the card's edits in the order a card is filled in, and posts what was typed.
+TEST_F(FrameReserveTest, EnterWalksTheCardInItsOrder)
+{
+    TFrameReserve& s = *screen;
+    QApplication::setActiveWindow(&s);
+    auto enter = [&](QWidget* from) {
+        from->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(from, &press);
+        return QApplication::focusWidget();
+    };
+    const bool note = s.EdBikou->isEnabled();
+    const std::pair<QWidget*, QWidget*> walk[] = {
+        {s.EdName, s.CmbHimoku},       {s.CmbHimoku, s.CmbAite},         {s.CmbAite, s.EdHinmei},
+        {s.EdHinmei, s.EdShop},        {s.EdShop, s.EdPerson},           {s.EdPerson, note ? s.EdBikou : s.EdKingaku},
+        {s.EdKingaku, s.CmbZeiatukai}, {s.CmbZeiatukai, s.CmbStartYear}, {s.CmbStartYear, s.CmbStartMonth},
+        {s.CmbStartMonth, s.CmbEndYear}, {s.CmbEndYear, s.CmbEndMonth},  {s.CmbEndMonth, s.DBCmbBoxPostDate},
+        {s.DBCmbBoxPostDate, s.EdName}};
+    for (size_t i = 0; i < std::size(walk); ++i) {
+        auto [from, to] = walk[i];
+        if (!from->isEnabled()) continue;
+        // Edits the book does not use are passed over.
+        for (size_t j = i + 1; !to->isEnabled(); ++j) to = walk[j % std::size(walk)].second;
+        QWidget* got = enter(from);
+        EXPECT_TRUE(got == to || (got && got->parentWidget() == to))
+            << "step " << i << " -> " << (got ? got->metaObject()->className() : "none");
+    }
+    // The name typed is the card's once Enter has left it.
+    s.EdName->setFocus();
+    s.EdName->setText(QStringLiteral("電気代"));
+    enter(s.EdName);
+    EXPECT_EQ(s.Reserve().ReserveCardClt.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("電気代"));
 }
 
 TEST_F(FrameReserveTest, ATabChangeThatCannotSaveKeepsTheCard)
