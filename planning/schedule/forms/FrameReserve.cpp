@@ -232,6 +232,11 @@ void TFrameReserve::buildPrintMenu()
     connect(FPopupPrint, &QMenu::aboutToShow, this, [this] { ActPrintMeisaiUpdate(); });
 }
 
+void TFrameReserve::CalcDispSize()
+{
+    if (FrMeisai) FrMeisai->DoSetSizeByFont();
+}
+
 void TFrameReserve::Print(int X, int Y)
 {
     ActPrintMeisaiUpdate();

@@ -118,6 +118,8 @@ public:
 protected:
     void SetIniSection() override { SetIniSectionName(QStringLiteral("FrameReserve")); }
     void DoCreateForm() override;
+    // The list's column widths follow the window's font.
+    void CalcDispSize() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
