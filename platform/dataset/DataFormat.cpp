@@ -511,14 +511,24 @@ QString FormatCurrency(const QString& format, zk::Currency value)
 QString FormatDateTime(const QString& format, const QDateTime& value)
 {
     if (!value.isValid()) return {};
+    return FormatDateTime(format, value.date(), value.time());
+}
+
+// Works on the parts alone: a QDateTime in local time asks the C library for
+// the zone on every construction, which costs a file check per value.
+QString FormatDateTime(const QString& format, const QDate& d, const QTime& t)
+{
+    if (!d.isValid()) return {};
     const TDataSetFormatSettings& fs = DataSetFormatSettings();
-    const QDate d = value.date();
-    const QTime t = value.time();
     static const char16_t* const weekShort[] = {u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
     static const char16_t* const weekLong[] = {u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日", u"日曜日"};
     static const char* const dayShort[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static const char* const dayLong[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    auto two = [](int n) {
+        if (n < 0 || n > 99) return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        const QChar digits[2] = {QChar(u'0' + n / 10), QChar(u'0' + n % 10)};
+        return QString(digits, 2);
+    };
     QString out;
     bool afterHour = false;
     const qsizetype n = format.size();
@@ -552,7 +562,7 @@ QString FormatDateTime(const QString& format, const QDateTime& value)
             else if (run == 2) out += two(d.day());
             else if (run == 3) out += QString::fromLatin1(dayShort[wd]);
             else if (run == 4) out += QString::fromLatin1(dayLong[wd]);
-            else out += FormatDateTime(fs.ShortDateFormat, value);
+            else out += FormatDateTime(fs.ShortDateFormat, d, t);
         } else if (lc == u'a' && run >= 3) {
             const int wd = d.dayOfWeek() - 1;
             out += QString::fromUtf16(run == 3 ? weekShort[wd] : weekLong[wd]);

@@ -66,5 +66,8 @@ QString FormatCurrency(const QString& format, zk::Currency value);
 // after h), d dd ddd dddd, aaa aaaa (Japanese weekday), h hh, n nn, s ss,
 // z zzz, "/" and ":" separators, text in quotes.
 QString FormatDateTime(const QString& format, const QDateTime& value);
+// The same for a day and a time of day that need no time zone: an invalid
+// date gives an empty text.
+QString FormatDateTime(const QString& format, const QDate& date, const QTime& time);
 
 }  // namespace zk::ds

@@ -224,9 +224,9 @@ QString TField::FormatValue(const QVariant& value, bool displayText) const
         return s;
     }
     case TFieldType::ftDate:
-        return FormatDateTime(fmt.isEmpty() ? fs.ShortDateFormat : fmt, value.toDate().startOfDay());
+        return FormatDateTime(fmt.isEmpty() ? fs.ShortDateFormat : fmt, value.toDate(), QTime(0, 0));
     case TFieldType::ftTime:
-        return FormatDateTime(fmt.isEmpty() ? fs.LongTimeFormat : fmt, QDateTime(QDate(1899, 12, 30), value.toTime()));
+        return FormatDateTime(fmt.isEmpty() ? fs.LongTimeFormat : fmt, QDate(1899, 12, 30), value.toTime());
     case TFieldType::ftDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!fmt.isEmpty()) return FormatDateTime(fmt, dt);
