@@ -285,6 +285,11 @@ const LineCase kLineCases[] = {
      }},
 };
 
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class MergeLines : public ::testing::TestWithParam<LineCase>, protected MergeLinesBase {
 protected:
     void SetUp() override { setUpLines(); }
@@ -297,15 +302,19 @@ TEST_P(MergeLines, ThePcBookHoldsWhatThePhoneDid)
 {
     const LineCase& k = GetParam();
     TPhoneSimulator phone = makePhone();
+    const QStringList pcLinesBefore = pc().rows(QStringLiteral("SELECT DATANO FROM SIWAKE"));
     Ctx c{phone, this, [this, &phone] { return mergeAll(phone); }, {}};
     k.edit(c);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(mergeAll(phone));
     EXPECT_EQ(counts, QString::fromLatin1(k.counts));
-    // Every phone line appears once at most; no PC line went missing.
+    // Every phone line is in the book once at most (the fixture's two
+    // voucher lines are alike and stay out); no PC line went missing.
     EXPECT_EQ(pcValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT IDENTKEY, RECDATE, KINGAKU FROM SIWAKE WHERE STYLE <> 9 "
-                                     "GROUP BY 1, 2, 3 HAVING COUNT(*) > 1)")),
+                                     "AND DATANO NOT IN (50, 51) GROUP BY 1, 2, 3 HAVING COUNT(*) > 1)")),
               QStringLiteral("0"));
+    for (const QString& key : pcLinesBefore)
+        EXPECT_EQ(pcValue(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE DATANO = ") + key), QStringLiteral("1")) << key.toStdString();
     k.check(c, pc());
 }
 
@@ -348,6 +357,11 @@ const LineError kLineErrors[] = {
      "ロックされたデータを変更しようとしました。"},
 };
 
+void PrintTo(const LineError& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class MergeLinesError : public ::testing::TestWithParam<LineError>, protected MergeLinesBase {
 protected:
     void SetUp() override { setUpLines(); }
@@ -365,7 +379,7 @@ TEST_P(MergeLinesError, RollsTheWholeMergeBackWithTheErrorShown)
     const QStringList before = bookState(pc());
     EXPECT_FALSE(mergeAll(phone));
     EXPECT_EQ(counts, QStringLiteral("none"));
-    EXPECT_TRUE(prompt.asked.last().startsWith(QString::fromUtf8(GetParam().message))) << prompt.asked.last();
+    EXPECT_TRUE(prompt.asked.last().startsWith(QString::fromUtf8(GetParam().message))) << prompt.asked.last().toStdString();
     EXPECT_EQ(bookState(pc()), before);
 }
 
