@@ -54,6 +54,10 @@ protected:
     {
         setUpBook();
         AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+        // The fixture's voucher and lines were written with keys of their
+        // own: the sequences move past them, as the account book's would.
+        pc().sql(QStringLiteral("EXECUTE BLOCK AS DECLARE X BIGINT; BEGIN X = GEN_ID(SIWAKE, 1000); "
+                                "X = GEN_ID(SIWAKE_HEADER, 1000); END"));
     }
 
     // A phone book of the pair made from the PC book now, adopted by the

@@ -83,8 +83,6 @@ protected:
 
 TEST_P(MergeLinesKill, AKilledMergeOfManyLinesLeavesTheBookAsItWasOrWhollyMerged)
 {
-    pc().sql(QStringLiteral("EXECUTE BLOCK AS DECLARE X BIGINT; BEGIN X = GEN_ID(SIWAKE, 1000); "
-                            "X = GEN_ID(SIWAKE_HEADER, 1000); END"));
     TPhoneSimulator phone = makePhone();
     phone.AddReceipts(QDate(2025, 1, 9), 1000, 10, 101, 100);
     const QString pristine = folder.file(QStringLiteral("before.fdb"));

@@ -33,9 +33,6 @@ protected:
             "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, HINMEICODE, SHOPCODE, "
             "PERSONCODE, RESERVED, RECEIPTNO, STYLE, ORIGIN, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES "
             "(70, '2024-05-02', 1, 101, 100, 500, 1, 0, 0, 0, FALSE, 0, 1, 1, FALSE, 13, 'tester', '2024-05-02 10:00:00')"));
-        // The book's keys were written directly: the sequences move past them.
-        pc().sql(QStringLiteral("EXECUTE BLOCK AS DECLARE X BIGINT; BEGIN X = GEN_ID(SIWAKE, 1000); "
-                                "X = GEN_ID(SIWAKE_HEADER, 1000); END"));
     }
     // Yes to the merge and to its counts; the counts asked, or "none".
     bool mergeAll(const TPhoneSimulator& phone)
