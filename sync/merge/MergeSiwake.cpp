@@ -100,8 +100,9 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
         } unfilter{inChildData};
         LoadTable(QStringLiteral("TEMP_SIWAKE"), inChildData, true);
     }
-    // Cards made on the phone in this merge repay like the PC's own.
-    reloadCategories();
+    // Cards made on the phone in this merge repay like the PC's own: the
+    // category list is read again when a line names a phone category.
+    if (usesPhoneCategories()) reloadCategories();
     numberScheduledGroups();
 
     const QDateTime updated = updatePass(inRelationNo, inSyncRev);
@@ -118,6 +119,18 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
     }
     recordItemUse();
     return laterOf(laterOf(updated, inserted), vouchers);
+}
+
+bool TMergeSiwake::usesPhoneCategories()
+{
+    TDatMod& dm = FMod.DatMod();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(QStringLiteral("SELECT FIRST 1 1 FROM TEMP_SIWAKE WHERE KARICODE > %1 OR KASICODE > %1")
+                 .arg(FMod.UpdateLastNo_Himoku()));
+    q.open();
+    const bool any = q.next();
+    q.close();
+    return any;
 }
 
 void TMergeSiwake::reloadCategories()
@@ -202,6 +215,8 @@ void TMergeSiwake::openPcLines(const QString& sql, int inRelationNo, int inSyncR
     SiwakeClt.SetCommandText(sql);
     if (sql.contains(QStringLiteral(":RELATION_NO"))) SiwakeClt.SetParam(QStringLiteral("RELATION_NO"), inRelationNo);
     if (sql.contains(QStringLiteral(":SYNC_REV"))) SiwakeClt.SetParam(QStringLiteral("SYNC_REV"), inSyncRev);
+    if (sql.contains(QStringLiteral(":UPDATETIME")))
+        SiwakeClt.SetParam(QStringLiteral("UPDATETIME"), FMod.LastUpdateTimeBound());
     SiwakeClt.Open();
 }
 
@@ -334,14 +349,16 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
     }
     prepare(*set, false);
 
-    // The PC lines of every voucher of the phone book, those up to the mark
-    // and those merged before.
+    // The PC lines of the phone vouchers changed since the last merge (the
+    // taken-over ones are among them), those up to the mark and those
+    // merged before.
     const QString pcParts[] = {
         QStringLiteral("SELECT P.* FROM TEMP_SIWAKE_HEADER C JOIN SIWAKE P ON P.RECEIPTNO = C.DATANO "
-                       "WHERE C.DATANO <= %1 ORDER BY P.RECEIPTNO, P.DATANO")
+                       "WHERE C.DATANO <= %1 AND C.UPDATETIME > :UPDATETIME ORDER BY P.RECEIPTNO, P.DATANO")
             .arg(headerMark),
         QStringLiteral("SELECT P.* FROM TEMP_SIWAKE_HEADER C JOIN RELATION R ON %1 "
-                       "JOIN SIWAKE P ON P.RECEIPTNO = R.PARENT_NO WHERE C.DATANO > %2 ORDER BY P.RECEIPTNO, P.DATANO")
+                       "JOIN SIWAKE P ON P.RECEIPTNO = R.PARENT_NO WHERE C.DATANO > %2 AND C.UPDATETIME > :UPDATETIME "
+                       "ORDER BY P.RECEIPTNO, P.DATANO")
             .arg(mappedLine(kLineHeaderTableNo, true))
             .arg(headerMark)};
 
@@ -353,6 +370,7 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
     const zk::ds::TField& childKey = set->FieldByName(QStringLiteral("DATANO_C"));
     const zk::ds::TField& identKey = set->FieldByName(QStringLiteral("IDENTKEY"));
     QHash<int, QDateTime> changedAt;  // phone voucher -> the latest time of its lines, when it changed anything
+    QSet<int> newLines;               // phone keys of the rows that become new PC lines
     for (int part = 0; part < 2; ++part) {
         openPcLines(pcParts[part], inRelationNo, inSyncRev);
         QHash<int, QList<int>> pcRowsOf;  // PC voucher -> its lines' rows
@@ -405,32 +423,48 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                 if (workKey.IsNull()) fresh << row;
             }
             if (!fresh.isEmpty()) {
+                // New lines go in by the loader with the insert pass's; they
+                // carry the merge's stamp.
                 int key = TakeKeys(kLineTableNo, int(fresh.size()));
                 for (int row : fresh) {
                     set->SetRecNo(row);
-                    SiwakeClt.Append();
-                    copyLine(SiwakeClt, *set);
-                    SiwakeClt.FieldByName(QStringLiteral("DATANO")).SetValue(key);
-                    user.SetValue(UpdateUserName);
-                    time.SetValue(dm.UpdateTime());
-                    SiwakeClt.Post();
                     FMod.AddRelation(inRelationNo, inSyncRev, kLineTableNo, childKey.AsInteger(), identKey.AsInteger(),
                                      key);
+                    set->Edit();
+                    set->FieldByName(QStringLiteral("DATANO")).SetValue(key);
+                    set->FieldByName(QStringLiteral("UPDATEUSER")).SetValue(UpdateUserName);
+                    set->FieldByName(QStringLiteral("UPDATETIME")).SetValue(dm.UpdateTime());
+                    set->Post();
+                    newLines.insert(childKey.AsInteger());
                     ++key;
                     ++FInsertCount;
                 }
                 changed = true;
             }
             if (changed) {
+                // The phone's times: new lines were stamped with the merge's.
                 QDateTime latest;
                 for (int row : rows) {
                     set->SetRecNo(row);
-                    latest = laterOf(latest, set->FieldByName(QStringLiteral("UPDATETIME")).Value().toDateTime());
+                    const zk::ds::TField& t = set->FieldByName(QStringLiteral("UPDATETIME"));
+                    latest = laterOf(latest, (newLines.contains(childKey.AsInteger()) ? t.OldValue() : t.Value()).toDateTime());
                 }
                 changedAt.insert(k, latest);
             }
         }
         applyPcLines();
+    }
+    if (!newLines.isEmpty()) {
+        set->First();
+        while (!set->Eof()) {
+            if (newLines.contains(childKey.AsInteger()))
+                set->Next();
+            else
+                set->Delete();
+        }
+        set->MergeChangeLog();
+        addCardMonths(*set, true);
+        FMod.Loader().Insert(QStringLiteral("SIWAKE"), *set);
     }
     FMod.Loader().Insert(QStringLiteral("RELATION"), relation);
     relation.EmptyDataSet();

@@ -30,6 +30,7 @@ private:
     QDateTime insertPass(int inRelationNo, int inSyncRev);
     QDateTime voucherPass(int inRelationNo, int inSyncRev);
     void numberScheduledGroups();
+    bool usesPhoneCategories();
     void reloadCategories();
     void recordItemUse();
     // Drops the rows of omitted vouchers, maps categories and voucher

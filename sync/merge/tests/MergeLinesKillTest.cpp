@@ -107,7 +107,7 @@ TEST_P(MergeLinesKill, AKilledMergeOfManyLinesLeavesTheBookAsItWasOrWhollyMerged
     zk::test::KillDuring(
         zk::test::SelfProgram(),
         zk::test::WriterArgs(QStringLiteral("MergeManyLines"), {pristine, target, workFolder(), phone.File()}),
-        zk::test::kDefaultKillTrials / 2, [&](const zk::test::KillTrial&) {
+        zk::test::kDefaultKillTrials / 4, [&](const zk::test::KillTrial&) {
             ASSERT_TRUE(zk::test::ValidateBook(target));
             const QStringList state = linesState(BookFile(target));
             const bool isBefore = state == before, isMerged = state == merged;
@@ -118,4 +118,7 @@ TEST_P(MergeLinesKill, AKilledMergeOfManyLinesLeavesTheBookAsItWasOrWhollyMerged
     std::printf("killed %d times before the commit, %d times after it\n", wasBefore, wasMerged);
 }
 
-INSTANTIATE_TEST_SUITE_P(merge_lines, MergeLinesKill, ::testing::Values(1, 2));
+// Each trial merges ten thousand lines and validates the book: the usual
+// number of trials runs in four parts, each inside the time limit of a test
+// on a loaded machine.
+INSTANTIATE_TEST_SUITE_P(merge_lines, MergeLinesKill, ::testing::Values(1, 2, 3, 4));
