@@ -9,6 +9,7 @@
 // timed.
 #include "AppRegistry.h"
 #include "BenchSupport.h"
+#include "MergeBenchSupport.h"
 #include "BookList.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -35,26 +36,10 @@ const QString kLinesBook = QStringLiteral("ベンチの家計簿");
 QString g_linesPristine, g_linesPc, g_linesPhone;
 int g_firstPcLine = 0;
 
-class YesToAll : public zk::IPrompt {
-public:
-    zk::MsgButton ask(const QString&, zk::MsgType, const QList<zk::MsgButton>&, zk::MsgButton) override
-    {
-        return zk::MsgButton::Yes;
-    }
-};
-
-void freshLinesPc(benchmark::State& state)
-{
-    state.PauseTiming();
-    QFile::remove(g_linesPc);
-    if (!QFile::copy(g_linesPristine, g_linesPc)) state.SkipWithError("no copy");
-    state.ResumeTiming();
-}
-
 void BM_MergeLines(benchmark::State& state)
 {
     for (auto _ : state) {
-        freshLinesPc(state);
+        FreshBookCopy(state, g_linesPristine, g_linesPc);
         TDatModMerge merge;
         QString id, name;
         if (!merge.MergeKakeibo(g_linesPhone, QStringLiteral("2025/01/12 8:00:00"), id, name))
@@ -67,7 +52,7 @@ void BM_MergeLines(benchmark::State& state)
 void BM_WriteDirectly(benchmark::State& state)
 {
     for (auto _ : state) {
-        freshLinesPc(state);
+        FreshBookCopy(state, g_linesPristine, g_linesPc);
         zk::db::ConnectionParams p;
         p.database = g_linesPc;
         zk::db::Connection c(p);
@@ -147,7 +132,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UpdateUserName = QStringLiteral("bench");
-    YesToAll yes;
+    YesToEverything yes;
     zk::PromptScope scope(yes);
 
     g_linesPc = dir.filePath(QStringLiteral("pc.fdb"));

@@ -3,9 +3,6 @@
 // validates and is either as it was before the merge or wholly merged.
 #include "MergeFixture.h"
 
-#include <QRandomGenerator>
-#include <QThread>
-
 #include <cstdio>
 
 using namespace merge_test;
@@ -14,44 +11,20 @@ namespace {
 
 const QString kLinesRecDate = QStringLiteral("2025/01/12 8:00:00");
 
-// Every table a merge writes, without the server times (the keys the
-// sequences give are the same for every copy of the book before).
+// Every table a merge of lines writes (the keys the sequences give are the
+// same for every copy of the book before).
 QStringList linesState(const BookFile& book)
 {
-    QStringList state;
-    for (const auto& [table, order] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"SIWAKE", "DATANO"},
-             {"SIWAKE_HEADER", "DATANO"},
-             {"HIMOKU_HINMEILIST", "HIMOKUCODE, KARI, HINMEICODE"},
-             {"MERGED_DB", "DATABASE_ID, TERMINAL_ID"},
-             {"RELATION", "RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO"}}) {
-        QStringList columns = book.rows(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
-                                                       "WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
-                                            .arg(QLatin1String(table)));
-        columns.removeAll(QStringLiteral("UPDATETIME"));
-        if (QLatin1String(table) == QLatin1String("RELATION")) columns.removeAll(QStringLiteral("IDENTKEY"));
-        state << QLatin1String(table)
-              << book.rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                               .arg(columns.join(u','), QLatin1String(table), QLatin1String(order)));
-    }
-    return state;
+    return stableRows(book, {{"SIWAKE", "DATANO"},
+                             {"SIWAKE_HEADER", "DATANO"},
+                             {"HIMOKU_HINMEILIST", "HIMOKUCODE, KARI, HINMEICODE"},
+                             {"MERGED_DB", "DATABASE_ID, TERMINAL_ID"},
+                             {"RELATION", "RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO"}});
 }
-
-class SlowYesToLines : public zk::IPrompt {
-public:
-    zk::MsgButton ask(const QString& text, zk::MsgType, const QList<zk::MsgButton>&, zk::MsgButton) override
-    {
-        if (text.startsWith(QStringLiteral("追加"))) QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
-        return zk::MsgButton::Yes;
-    }
-};
 
 bool mergeLinesInto(const QString& book, const QString& phoneFile)
 {
-    AppBookList().Write(kBook, MakeConnectionString(false, {}, {}, {}, {}, book, false));
-    TDatModMerge m;
-    QString id, name;
-    return m.MergeKakeibo(phoneFile, kLinesRecDate, id, name);
+    return MergeInto(book, phoneFile, kLinesRecDate);
 }
 
 ZK_CRASH_WRITER(MergeManyLines)
@@ -60,7 +33,7 @@ ZK_CRASH_WRITER(MergeManyLines)
     UpdateUserName = QStringLiteral("tester");
     AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(2));
     AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
-    static SlowYesToLines yes;
+    static SlowYes yes;
     zk::setPrompt(&yes);
     zk::test::CrashWriterReady();
     for (;;) {
