@@ -6,6 +6,7 @@
 #include "DatMod.h"
 #include "DateEngine.h"
 #include "Exceptions.h"
+#include "FbError.h"
 #include "FormRoutines.h"
 #include "HimokuListMaker.h"
 #include "Provider.h"
@@ -61,7 +62,14 @@ TDatModYosan::TDatModYosan(TDatMod& dm) : FDatMod(dm)
     FYosanPrv->SetUpdateTableName(QStringLiteral("YOSAN"));
     FYosanPrv->SetUpdateMode(zk::ds::TUpdateMode::upWhereKeyOnly);
     FYosanPrv->OnUpdateError = [](zk::ds::TDeltaDataSet&, const zk::Exception& e, zk::ds::TUpdateKind,
-                                  zk::ds::TResolverResponse&) { RaiseUpdateError(e); };
+                                  zk::ds::TResolverResponse&) {
+        // A row another attachment changed while this save waited for it is
+        // a changed row too.
+        const auto* db = dynamic_cast<const zk::db::DatabaseError*>(&e);
+        if ((db && db->isLockConflict()) || e.message().contains(QLatin1String("update conflicts with concurrent update")))
+            throw MakeUpdateConflictError(e);
+        RaiseUpdateError(e);
+    };
     FYosanSql = std::make_unique<TClientDataSet>();
     FYosanSql->SetName(QStringLiteral("YosanSql"));
     FYosanSql->SetProvider(FYosanPrv.get());

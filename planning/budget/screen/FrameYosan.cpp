@@ -7,6 +7,7 @@
 #include "CurrencyGridExcelExport.h"
 #include "CurrencyGridView.h"
 #include "DBGridTableView.h"
+#include "DataGrid.h"
 #include "DatMod.h"
 #include "DatModYosan.h"
 #include "DateEngine.h"

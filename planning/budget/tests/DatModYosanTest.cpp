@@ -159,11 +159,6 @@ TEST_F(DatModYosanTest, EditsKeepTheSumAndOnlyUserCategoriesTakeThem)
 TEST_F(DatModYosanTest, SavingWritesTheMonthOfTheSide)
 {
     yosan->CalcExec(2025, 4, 2025, 5);
-    const QDateTime before = dm.LastUpdateTime();
-    // Nothing changed: True, and the last-update time stays.
-    EXPECT_TRUE(yosan->SaveToDB(ssDeru));
-    EXPECT_EQ(dm.LastUpdateTime(), before);
-
     yosan->SetNowYosanGaku(ssDeru, node(kFood), yen(32000));
     yosan->SetNowYosanGaku(ssDeru, node(kDrinks), yen(0));
     yosan->SetNowYosanGaku(ssDeru, node(kSocial), yen(4500));
@@ -187,6 +182,11 @@ TEST_F(DatModYosanTest, SavingWritesTheMonthOfTheSide)
               QVariant(QStringLiteral("tester")));
     EXPECT_EQ(row(kIriNow, kWages, 1), (QVariantList{200000.0, false}));  // the other side untouched
     EXPECT_FALSE(yosan->IsModified(ssDeru));
+    // Nothing changed since: True, and the last-update time stays.
+    const QDateTime before = dm.LastUpdateTime();
+    yosan->CalcExec(2025, 4, 2025, 5);
+    EXPECT_TRUE(yosan->SaveToDB(ssDeru));
+    EXPECT_EQ(dm.LastUpdateTime(), before);
 
     // Listed again with its old amount, the category's row loses its mark.
     sql(QStringLiteral("UPDATE HIMOKU SET VISIBLE = True WHERE CODE = 103"));

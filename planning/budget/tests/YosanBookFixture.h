@@ -82,6 +82,7 @@ inline bool MakeYosanSettingsBook(const QString& file)
     YosanBookSetting(file, QStringLiteral("Sime"), QStringLiteral("SimeTuki"), QStringLiteral("3"));
     YosanBookSetting(file, QStringLiteral("State"), QStringLiteral("TokubetuShow"), QStringLiteral("False"));
     YosanBookSetting(file, QStringLiteral("State"), QStringLiteral("IncludeReseved"), QStringLiteral("False"));
+    YosanBookSetting(file, QStringLiteral("State"), QStringLiteral("KouzaUse"), QStringLiteral("True"));
     YosanBookSql(file, QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25, SIMESHIFT = 1 WHERE CODE = 2"));
     YosanBookSql(file, QStringLiteral("UPDATE HIMOKU SET VISIBLE = False WHERE CODE = 103"));
     YosanBookSql(file, QStringLiteral("UPDATE HIMOKU SET TOKUBETU = True WHERE CODE = 104"));
@@ -157,5 +158,43 @@ protected:
     QDate savedLock;
     std::unique_ptr<TDatModYosan> yosan;
 };
+
+}  // namespace zk::yosantest
+
+namespace zk::yosantest {
+
+// `count` more categories copied from category `from` (every column but code,
+// name and position), with codes from `firstCode` on.
+inline void YosanAddCategories(const QString& file, int from, int firstCode, int count)
+{
+    zk::db::ConnectionParams p;
+    p.database = file;
+    zk::db::Connection c(p);
+    c.open();
+    QStringList cols;
+    {
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'HIMOKU'"
+                                " ORDER BY RDB$FIELD_POSITION"));
+        q.open();
+        while (q.next()) cols << q.field(0).asString();
+    }
+    QStringList values = cols;
+    for (QString& v : values) {
+        if (v == u"CODE") v = QStringLiteral(":C");
+        else if (v == u"NAME") v = QStringLiteral(":N");
+        else if (v == u"POS") v = QStringLiteral(":P");
+    }
+    for (int i = 0; i < count; ++i) {
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("INSERT INTO HIMOKU (%1) SELECT %2 FROM HIMOKU WHERE CODE = :FROM")
+                     .arg(cols.join(u','), values.join(u',')));
+        q.param(QStringLiteral("C")).setInt(firstCode + i);
+        q.param(QStringLiteral("N")).setString(QStringLiteral("費目%1").arg(firstCode + i));
+        q.param(QStringLiteral("P")).setInt(100 + i);
+        q.param(QStringLiteral("FROM")).setInt(from);
+        q.execute();
+    }
+}
 
 }  // namespace zk::yosantest

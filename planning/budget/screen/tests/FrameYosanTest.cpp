@@ -9,12 +9,18 @@
 #include "CommonState.h"
 #include "ExpandCurrencyGrid.h"
 #include "FormatSettings.h"
+#include "FormLrpPreView.h"
+#include "FrameAutoLightRep.h"
+#include "FrameLrpYosan.h"
 #include "FrameMeisaiGrid.h"
+#include "PrinterKit.h"
 #include "Transaction.h"
 #include "XlsxProbe.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QDockWidget>
 #include <QTabBar>
 #include <QThread>
@@ -27,6 +33,33 @@ using zk::Currency;
 namespace {
 
 Currency yen(qint64 v) { return Currency::fromInt(v); }
+
+int pdfPages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return int(QString::fromLatin1(f.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+}
+
+// Prints a preview's pages to a PDF under the build's test output; its page count.
+int PrintToPdf(TFormLrpPreView& p, const QString& name)
+{
+    p.resize(900, 700);
+    p.show();
+    zk::test::Spin(30);
+    EXPECT_TRUE(p.PageImage().save(QDir(zk::test::outputFolder()).filePath(name + QStringLiteral(".png"))));
+    TPrinterKit::PrintDialogHook() = [](int, int, int& from, int& to) {
+        from = 1;
+        to = 1;
+        return true;
+    };
+    const QString pdf = QDir(zk::test::outputFolder()).filePath(name + QStringLiteral(".pdf"));
+    QFile::remove(pdf);
+    p.PrinterKit().SetOutputFile(pdf);
+    p.PrintCommand();
+    TPrinterKit::PrintDialogHook() = nullptr;
+    return pdfPages(pdf);
+}
 
 class FrameYosanTest : public YosanBookFixture {
 protected:
@@ -315,6 +348,61 @@ TEST_F(FrameYosanTest, TheSpreadsheetHoldsFiveGridsOnOneSheet)
     const int food = Row(kFood);
     EXPECT_FALSE(x.cell(0, QStringLiteral("G%1").arg(food + 9)).bold);
     EXPECT_EQ(x.cell(0, QStringLiteral("G%1").arg(food + 9)).value, QStringLiteral("食費"));
+}
+
+TEST_F(FrameYosanTest, TheReportsPrintOnOnePage)
+{
+    TFrameYosan& f = Open();
+    f.TabSyusi()->setCurrentIndex(0);
+    {
+        std::unique_ptr<TFormLrpPreView> p = f.MakeHyouPreview();
+        ASSERT_FALSE(p->PrinterKitError());
+        TFrameLrpYosan* rep = p->YosanFrame();
+        ASSERT_NE(rep, nullptr);
+        EXPECT_EQ(rep->GridRows(), 32);
+        EXPECT_EQ(rep->TitleText(), QStringLiteral("予算 と 実績  　2025年度 5月分"));
+        EXPECT_EQ(rep->SyusiText(1, 1), QStringLiteral("200,000"));
+        EXPECT_EQ(rep->SyusiText(4, 1), QStringLiteral("19%"));
+        EXPECT_EQ(rep->SyusiText(2, 4), QStringLiteral("予算-実績"));
+        EXPECT_EQ(PrintToPdf(*p, QStringLiteral("budget-report")), 1);
+    }
+    // Printing reads both sides and leaves the expense tab.
+    EXPECT_EQ(f.TabSyusi()->currentIndex(), 1);
+    EXPECT_EQ(f.SyuSiIdo(), ssDeru);
+
+    const int food = Row(kFood);
+    ASSERT_TRUE(f.SelectCell(f.YosanHyou(), 1, food));
+    f.YosanHyou()->SetCurrent(1, food);
+    f.DoIdle();
+    std::unique_ptr<TFormLrpPreView> m = f.MakeMeisaiPreview();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->AutoFrame(), nullptr);
+    EXPECT_EQ(m->AutoFrame()->ItTitle, QStringLiteral("食費"));
+    EXPECT_EQ(m->AutoFrame()->ItSubTitle, QStringLiteral("予算実績"));
+    EXPECT_EQ(m->AutoFrame()->ItNenGetudo, QStringLiteral("2025年 5月度"));
+    EXPECT_EQ(m->AutoFrame()->ItKikan, QStringLiteral("2024年3月26日 ～ 2024年4月25日"));
+    EXPECT_EQ(PrintToPdf(*m, QStringLiteral("budget-drilldown-report")), 1);
+}
+
+class FrameYosanLongSide : public FrameYosanTest {
+protected:
+    bool MakeBook(const QString& bookFile) override
+    {
+        if (!MakeYosanBook(bookFile)) return false;
+        YosanAddCategories(bookFile, kFood, 300, 20);
+        return true;
+    }
+};
+
+TEST_F(FrameYosanLongSide, ASideOfMoreThan28CategoriesGrowsBothTables)
+{
+    TFrameYosan& f = Open();
+    const int count = yosan->GetDataCount(ssDeru);
+    ASSERT_GT(count, 28);
+    std::unique_ptr<TFormLrpPreView> p = f.MakeHyouPreview();
+    ASSERT_NE(p->YosanFrame(), nullptr);
+    EXPECT_EQ(p->YosanFrame()->GridRows(), std::max(count, yosan->GetDataCount(ssIri)) + 4);
+    EXPECT_EQ(PrintToPdf(*p, QStringLiteral("budget-report-long")), 1);
 }
 
 }  // namespace
