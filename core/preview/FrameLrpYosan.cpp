@@ -79,7 +79,8 @@ void TFrameLrpYosan::printGrid(QPainter& p, const QRectF& panel, int tab)
         const auto node = y->RowNode(r);
         const int nodeType = node ? node->NodeType() : 0;
         const bool group = nodeType != 0 && nodeType != 60;
-        const bool cleared = y->GetCellState(0, r) == csClear;
+        // The heading is printed whatever its cells' state.
+        const bool cleared = r > 0 && y->GetCellState(0, r) == csClear;
         const double rowHeight = cleared ? h / 3 : h;
         double x = row.left();
         for (int i = 0; i < 5; ++i) {
@@ -100,7 +101,7 @@ void TFrameLrpYosan::printGrid(QPainter& p, const QRectF& panel, int tab)
                 if (r == y->RowCount() - 1) lines.Bottom = TLrLine::SingleHalf;
             }
             LrDrawLines(p, item, lines, frame);
-            if (cleared || g->GetCellState(col, r) == csClear) continue;
+            if (cleared || (r > 0 && g->GetCellState(col, r) == csClear)) continue;
             const QString text = g->GetCellText(col, r);
             const int fontHeight = r == 0 ? int(rowHeight / 2) : std::max(6, int(rowHeight * 0.55));
             const QFont font = LrFont(-fontHeight, group || r == 0);

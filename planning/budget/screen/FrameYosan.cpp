@@ -298,8 +298,8 @@ void TFrameYosan::makeGrids()
     FJissekiHyou->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FYosanHyou->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (TExpandCurrencyGrid* g : {FYosanHyou, FJissekiHyou, FKakoHyou}) {
-        grids->addWidget(g, 0, Qt::AlignTop);
-        if (g != FKakoHyou) grids->addSpacing(0);
+        g->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        grids->addWidget(g);
         g->OnSelectCell = [this, g](int c, int r, bool& can) { can = SelectCell(g, c, r); };
         // The three grids scroll together.
         g->OnTopLeftChanged = [this, g] {
@@ -346,6 +346,7 @@ void TFrameYosan::makeGrids()
     };
     grids->addStretch(1);
     root->addLayout(grids, 1);
+    root->addStretch(0);
 
     FDock = new QDockWidget(QStringLiteral("実績明細"), this);
     FDock->setObjectName(QStringLiteral("DockMeisai"));
@@ -440,7 +441,6 @@ void TFrameYosan::layoutStep()
             w += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         g->setFixedWidth(w);
         g->setMaximumHeight(h);
-        g->setMinimumHeight(std::min(h, 60));
     };
     for (TExpandCurrencyGrid* g : {FSyusiHyou, FYosanHyou, FJissekiHyou, FKakoHyou}) fit(g);
     FSyusiHyou->setFixedHeight(FSyusiHyou->maximumHeight());

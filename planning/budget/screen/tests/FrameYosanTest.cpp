@@ -232,9 +232,14 @@ TEST_F(FrameYosanTest, MonthsChangeByComboAndSpinAndIgnoreNonsense)
     f.UpDownImaClick(-1);
     EXPECT_EQ(f.EditImaTuki()->currentText(), QStringLiteral("5"));
     EXPECT_EQ(Budget(kFood), yen(12345));
+    // Month 3 closes the fiscal year: one forward is month 4 of the next.
     f.UpDownKakoClick(1);
+    EXPECT_EQ(f.KakoNendo(), 2026);
     EXPECT_EQ(f.KakoGetudo(), 4);
+    f.EditKakoNen()->setCurrentText(QStringLiteral("2025"));
+    f.EditKakoChange();
     EXPECT_EQ(f.KakoHyou()->GetData(1, Row(kFood)), yen(28000));
+    EXPECT_EQ(Budget(kFood), yen(12345));
 }
 
 TEST_F(FrameYosanTest, CopyingAsksAndNoShowsThePreviousBudget)
@@ -352,7 +357,11 @@ TEST_F(FrameYosanTest, TheSpreadsheetHoldsFiveGridsOnOneSheet)
 
 TEST_F(FrameYosanTest, TheReportsPrintOnOnePage)
 {
+    // Without accounts in use each side lists fewer than 29 categories.
+    CommonState().SetKouzaUse(false);
+    dm.HimokuListSet();
     TFrameYosan& f = Open();
+    ASSERT_LE(yosan->GetDataCount(ssDeru), 28);
     f.TabSyusi()->setCurrentIndex(0);
     {
         std::unique_ptr<TFormLrpPreView> p = f.MakeHyouPreview();
