@@ -88,7 +88,11 @@ protected:
         frame->AfterFirstShow();
         return *frame;
     }
-    void Shot(const char* name) { frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name))); }
+    void Shot(const char* name)
+    {
+        zk::test::Spin(50);  // the layout takes the grids' new heights
+        frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name)));
+    }
     int Row(int code) { return frame->RowOfCode(code); }
     Currency Budget(int code) { return frame->YosanHyou()->GetData(1, Row(code)); }
 
