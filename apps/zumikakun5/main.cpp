@@ -2,6 +2,8 @@
 // formats, then the main data module, the look resources, the edit resources
 // and the main window in that order; the book is opened when the window is first shown.
 #include "YosanWarn.h"
+#include "DatModYosan.h"
+#include "FrameYosan.h"
 #include "AppRegistry.h"
 #include "BackUpFile.h"
 #include "BarHelpRoutines.h"
@@ -82,6 +84,12 @@ int run(QApplication& app)
     BindEditMod(editMod, datMod, colors);
     RegisterFrameNenSyusi(datMod);
     RegisterFrameReserve(datMod);
+    // The budget screen's data, beside the data module and freed before it.
+    CreateDatModYosan(datMod);
+    struct FreeYosan {
+        ~FreeYosan() { FreeDatModYosan(); }
+    } freeYosan;
+    RegisterFrameYosan(datMod, *DatModYosan());
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "FrameAutoLightRep.h"
 #include "FrameLrpSisanGaiyo.h"
+#include "FrameLrpYosan.h"
 #include "MyRegistryIniFile.h"
 #include "NumericEdits.h"
 #include "Prompt.h"
@@ -172,9 +173,18 @@ void TFormLrpPreView::build(QObject* owner)
     case lpNikkiAWeek:
     case lpNikkiADay:
     case lpNikkiAMonth:
-    case lpYosan:
-        // The diary and budget reports come with their own frames from those screens.
+        // The diary reports come with their own frames from that screen.
         return;
+    case lpYosan: {
+        auto* s = ownerAs<ILrpYosanScreen>(owner, "オーナーがTFrameYosanではありません。");
+        SetTitle(QStringLiteral("予算と実績"));
+        FYosanFrame = new TFrameLrpYosan(this);
+        FYosanFrame->SetTargetFrame(s);
+        FTargetLrp = FYosanFrame->LightRep();
+        SetNeedPageCount(false);
+        SetPageCount(1);
+        return;
+    }
     }
 }
 

@@ -21,6 +21,7 @@ class TFloatSpinEdit;
 class TFormPrintShift;
 class TFrameAutoLightRep;
 class TFrameLrpSisanGaiyo;
+class TFrameLrpYosan;
 
 class TFormLrpPreView : public TFormPrintPreView {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
     // The grid report frame (the owner's screen fills its title texts).
     TFrameAutoLightRep* AutoFrame() const { return FAutoFrame; }
     TFrameLrpSisanGaiyo* SisanFrame() const { return FSisanFrame; }
+    TFrameLrpYosan* YosanFrame() const { return FYosanFrame; }
 
     void PaintPaperArea() override;
     void DrawPage(QPainter& canvas) override;
@@ -72,6 +74,7 @@ private:
     ILrpFrameInterface* FLrpFrameInterface = nullptr;
     TFrameAutoLightRep* FAutoFrame = nullptr;
     TFrameLrpSisanGaiyo* FSisanFrame = nullptr;
+    TFrameLrpYosan* FYosanFrame = nullptr;
     QPointer<TFormPrintShift> FPrintShift;
     // The last fault painting met: told once, not again at every repaint.
     QString FPaintError;

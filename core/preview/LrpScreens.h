@@ -73,3 +73,21 @@ public:
     virtual IGridTableView* GrvHensaiGaiyou() = 0;
     virtual IGridTableView* GrvFurikomiGaiyou() = 0;
 };
+
+// The budget screen: its summary grid and the budget and actual grids of
+// the side it shows (row 0 the heading, row 1 the total, then the category
+// rows with their nodes bound to column 0).
+class ILrpYosanScreen {
+public:
+    virtual ~ILrpYosanScreen() = default;
+    virtual TExpandCurrencyGrid* LrpSyusiHyou() = 0;
+    virtual TExpandCurrencyGrid* LrpYosanHyou() = 0;
+    virtual TExpandCurrencyGrid* LrpJissekiHyou() = 0;
+    // Shows tab 0 (income) or 1 (expense): the grids then hold that side.
+    virtual void LrpShowSide(int tabIndex) = 0;
+    // The number of categories of tab 0 or 1.
+    virtual int LrpDataCount(int tabIndex) = 0;
+    // The fiscal year and accounting month as the screen's combos show them.
+    virtual QString LrpYearText() = 0;
+    virtual QString LrpMonthText() = 0;
+};
