@@ -30,6 +30,7 @@
 #include "SingleInstance.h"
 #include "StartFormats.h"
 #include "FrameReserve.h"
+#include "FrameDeru.h"
 #include "ScheduleServices.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ int run(QApplication& app)
     BindEditMod(editMod, datMod, colors);
     RegisterFrameNenSyusi(datMod);
     RegisterFrameReserve(datMod);
+    RegisterEntryScreens(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
