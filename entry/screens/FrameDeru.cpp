@@ -19,6 +19,7 @@
 #include "FrameReceipt.h"
 #include "FrameRegistry.h"
 #include "HimokuListMaker.h"
+#include "HimokuSetteiRules.h"
 #include "HimokuTree.h"
 #include "MainForm.h"
 #include "MeisaiGridView.h"
@@ -152,8 +153,6 @@ void TFrameDeru::guarded(const std::function<void()>& f)
 TTree* TFrameDeru::pageTree() const { return FMod->SyuSiIdoHimokuTree(); }
 
 // ---------------------------------------------------------------- set-up
-
-void TFrameDeru::SetIniSectionName() {}
 
 void TFrameDeru::DoCreateForm()
 {
@@ -391,7 +390,6 @@ void TFrameDeru::makePanels()
     SplMain->setStretchFactor(0, 1);
     SplMain->setStretchFactor(1, 0);
     connect(SplMain, &QSplitter::splitterMoved, this, [this] { rightPanelResized(); });
-    FFrMeisai->Grid().SetEmptyText(QStringLiteral("クリックしてください。"));
     if (QAction* a = FFrMeisai->Action(QStringLiteral("BtnNewReceipt")))
         connect(a, &QAction::triggered, this, [this] { NewReceipt(&FFrMeisai->Grid()); });
 }
@@ -764,7 +762,7 @@ void TFrameDeru::Reload()
 {
     if (!FDm.DataBaseConnected()) return;
     TWaitCursor wait;
-    CommonState& cs = ::CommonState();
+    auto& cs = CommonState();
     if (cs.MainDate().isValid()) FMod->SetNormalNextDate(cs.MainDate());
     if (cs.MainNendo() != 0) FMod->SetReceiptNextNendo(cs.MainNendo());
     if (cs.MainGetudo() != 0) FMod->SetReceiptNextGetudo(cs.MainGetudo());
@@ -1211,7 +1209,7 @@ void TFrameDeru::UpdateActions()
     for (const char* n : {"ActPrintMeisai", "ActExcelMeisai", "ActMeisaiOutPut"}) Act(QString::fromLatin1(n))->setEnabled(lines);
     zk::ds::TClientDataSet& h = FMod->SiwakeHeaderClt;
     auto still = [](zk::ds::TClientDataSet& ds) {
-        return ds.Active() && !ds.IsEmpty() && ds.State() == zk::ds::dsBrowse && ds.ChangeCount() == 0;
+        return ds.Active() && !ds.IsEmpty() && ds.State() == zk::ds::TDataSetState::dsBrowse && ds.ChangeCount() == 0;
     };
     Act("ActChangeGetudo")->setEnabled(still(h) && still(l));
     Act("ActNewReceipt")->setEnabled(!direct);
@@ -1270,7 +1268,6 @@ std::unique_ptr<TFormLrpPreView> TFrameDeru::MakeMeisaiPreview()
                        h.FieldByName(QStringLiteral("ShopName")).DisplayText();
     }
     rep->ItSubTitle = DeruReportSubTitle(FPage);
-    rep->ItBottomTitle = rep->ItTitle;
     rep->ItNenGetudo = s == dsNormal ? FMod->NormalDate().toString(QStringLiteral("yyyy年M月d日")) : getudo;
     rep->ItKikan.clear();
     return f;
@@ -1411,9 +1408,9 @@ bool TFrameDeru::ShortCut(int key)
         return false;
     }
     if (key == Qt::Key_F12) {
-        QAction* save = FFrMeisai->Action(QStringLiteral("DataSetApplyUpdates1"));
-        FFrMeisai->UpdateLineCommands();
-        if (save && save->isEnabled()) {
+        // The grid's save is enabled while anything is pending; it may be
+        // hidden (the extra buttons off), and the key still saves.
+        if (FMod->MeisaiClt.Active() && FMod->IsModified()) {
             SaveToDB();
             return true;
         }

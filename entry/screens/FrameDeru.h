@@ -175,7 +175,7 @@ public:
 
 protected:
     void DoCreateForm() override;
-    void SetIniSectionName();
+    void SetIniSection() override { SetIniSectionName(DeruIniSection(FPage)); }
     bool eventFilter(QObject* o, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // The page kind of the screen class, set before the set-up.

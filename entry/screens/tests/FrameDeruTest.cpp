@@ -11,6 +11,7 @@
 #include "HimokuListMaker.h"
 #include "PrinterKit.h"
 #include "XlsxProbe.h"
+#include "EditMod.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,14 +245,25 @@ TEST_F(FrameDeruTest, JumpsAndTheirMessages)
     kouza.JumpToData(9061, kBank, may(10), 0, QDate(), ogKouza, dsNormal, true);
     Idle();
     EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("予約状態ですので、表示されません。")));
-    // A bill's payment line is not among the bill's lines: it is shown as a direct line.
+    // A card repayment line: the account page's bill shows it.
     prompt.asked.clear();
     kouza.JumpToData(9023, kCard, QDate(2024, 6, 10), 903, month(5), ogKouza, dsBillPay, true);
     Idle();
-    EXPECT_EQ(M().DataStyle(), dsNormal);
+    EXPECT_EQ(int(M().DataStyle()), int(dsBill));
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9023);
+    // A bill month that does not hold it: shown as a direct line of its day.
+    kouza.JumpToData(9023, kCard, QDate(2024, 6, 10), 903, month(4), ogKouza, dsBillPay, true);
+    Idle();
+    EXPECT_EQ(int(M().DataStyle()), int(dsNormal));
     EXPECT_EQ(M().NormalDate(), QDate(2024, 6, 10));
     EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9023);
     EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    // The expense page shows it neither way: only then the error.
+    Open();
+    prompt.asked.clear();
+    S().JumpToData(9023, kCard, QDate(2024, 6, 10), 903, month(5), ogKouza, dsBillPay, true);
+    Idle();
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("DataNo 9023 のデータが見つかりませんでした。")));
 }
 
 TEST_F(FrameDeruTest, ActionsFollowTheStyleAndTheEdits)
@@ -278,7 +290,7 @@ TEST_F(FrameDeruTest, ActionsFollowTheStyleAndTheEdits)
 
 TEST_F(FrameDeruTest, TheRightPanelIsCutToTheScreen)
 {
-    FormSettings().WriteInteger(QStringLiteral("FrameDeru"), QStringLiteral("MeisaiWidthNormal"), 5000);
+    TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameDeru"), QStringLiteral("MeisaiWidthNormal"), 5000);
     TFrameDeru& s = Open();
     Idle();
     EXPECT_LE(s.PnlRight->width(), s.width() - 30);
@@ -320,7 +332,7 @@ TEST_F(FrameDeruTest, PrintsAndSpreadsheets)
     EXPECT_EQ(lines->AutoFrame()->ItNenGetudo, QStringLiteral("2024年5月10日"));
     const QString xlsx = s.ActExcelMeisaiExecute(out.filePath(QStringLiteral("lines.xlsx")));
     ASSERT_TRUE(QFile::exists(xlsx));
-    EXPECT_EQ(XlsxProbe(xlsx).sheetNames(), QStringList{QStringLiteral("支出の明細")});
+    EXPECT_EQ(zk::test::XlsxProbe(xlsx).sheetNames(), QStringList{QStringLiteral("支出の明細")});
 }
 
 TEST_F(FrameDeruTest, PrepaidVouchersWithoutAndWithTheirDialog)

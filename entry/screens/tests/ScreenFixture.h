@@ -9,6 +9,7 @@
 #include "FrameMonthHyou.h"
 #include "FrameReceipt.h"
 #include "HimokuTree.h"
+#include "DataUtility.h"
 #include "MeisaiTestValues.h"
 #include "TestSupport.h"
 
@@ -31,6 +32,9 @@ protected:
         CommonState().SetMainDate(may(10));
         CommonState().SetMainNendo(2024);
         CommonState().SetMainGetudo(5);
+        // The food group open, as a user leaves it, so that its categories have rows.
+        PHimokuData food = nullptr;
+        if (TryGetHimokuData(kFood, food) && food && food->MainNode) food->MainNode->SetExpanded(true);
     }
     void TearDown() override
     {
