@@ -336,8 +336,11 @@ void TFrameDeru::makeTopBar()
     row->addSpacing(4);
     BtnChangeGetudo = new QToolButton(PnlTop);
     BtnChangeGetudo->setObjectName(QStringLiteral("BtnChangeGetudo"));
-    BtnChangeGetudo->setDefaultAction(Act("ActChangeGetudo"));
+    // The button keeps its own caption; the action's is the menu's.
     BtnChangeGetudo->setText(QStringLiteral("伝票の月度変更"));
+    connect(BtnChangeGetudo, &QToolButton::clicked, this, [this] { Act("ActChangeGetudo")->trigger(); });
+    connect(Act("ActChangeGetudo"), &QAction::changed, BtnChangeGetudo,
+            [this] { BtnChangeGetudo->setEnabled(Act("ActChangeGetudo")->isEnabled()); });
     row->addWidget(BtnChangeGetudo);
     row->addStretch(1);
     v->addLayout(row);
@@ -627,6 +630,8 @@ void TFrameDeru::SetStyleView(TDataStyle inDataStyle)
 {
     MakeToolBtnList(inDataStyle);
     FFrMeisai->PageVeiwSet(inDataStyle, FPage, FToolBtnList, int(FToolBtnList.size()) - 1);
+    // The grid leaves the card panel of a bill shown before as it was; direct entry has none.
+    if (inDataStyle == dsNormal) FFrMeisai->PnlCreditInfo().hide();
     const QString name = DeruStyleName(FPage, inDataStyle);
     LbMeisaiTitle->setText(name + QStringLiteral(" の明細"));
     LbTitle->setText(inDataStyle == dsNormal ? name : name + QStringLiteral("一覧"));

@@ -11,7 +11,6 @@ TFrameIri::TFrameIri(TDatMod& dm, QWidget* owner, bool mdiChild) : TFrameDeru(dm
 void TFrameIri::DoCreateForm()
 {
     TFrameDeru::DoCreateForm();
-    if (Hyou()->Hyou()) SetGridColorScheme(*Hyou()->Hyou(), 1, true);
 }
 
 void TFrameIri::SetHelpContext()
@@ -25,10 +24,7 @@ TFrameKouza::TFrameKouza(TDatMod& dm, QWidget* owner, bool mdiChild) : TFrameDer
 void TFrameKouza::DoCreateForm()
 {
     TFrameDeru::DoCreateForm();
-    if (TExpandCurrencyGrid* g = Hyou()->Hyou()) {
-        SetGridColorScheme(*g, 3, true);
-        g->SetStack(true);  // debit and credit in each cell
-    }
+    if (TExpandCurrencyGrid* g = Hyou()->Hyou()) g->SetStack(true);  // debit and credit in each cell
 }
 
 void TFrameKouza::SetKouzaCode(int inKouzaCode)
