@@ -40,7 +40,7 @@ ZK_CRASH_WRITER(SaveThroughTheExpenseScreen)
     zk::test::CrashWriterReady();
     s->Reload();  // writes the page's missing book settings
     zk::test::Spin(5);
-    TNode* node = FindNodeByCode(s->Mod().SyuSiIdoHimokuTree(), kGroceries);
+    TNode* node = FindNodeByCode(s->Mod().SyuSiIdoHimokuTree(), kClothes);
     for (int n = 0;; ++n) {
         TFrameMonthHyou& h = *s->Hyou();
         const QDate day(2024, 5, 1 + n % 28);
