@@ -555,6 +555,18 @@ void TFrameDeru::Reactivate()
     FMod->SetCurrentKingakuField(
         FMod->MeisaiClt.FindField(FPage == ssKouza ? QStringLiteral("KasiGaku") : QStringLiteral("KINGAKU")));
     FMod->CheckNeedAppend();
+    // Back after the page-tab view closed the datasets: the shown day or month loads again.
+    if (!FMod->MeisaiClt.Active() && !FMod->ReceiptListClt.Active()) {
+        if (FMod->DataStyle() == dsNormal) {
+            FMod->SetNormalNextRefresh(true);
+            FMod->SetNeedNormalSet(true);
+        } else if (FMod->DataStyle() != dsNon) {
+            FMod->SetReceiptNextNendo(FMod->CurrentNendo());
+            FMod->SetReceiptNextGetudo(FMod->CurrentGetudo());
+            FMod->SetReceiptNextRefresh(true);
+            FMod->SetNeedReceiptSet(true);
+        }
+    }
     ScheduleIdle();
 }
 

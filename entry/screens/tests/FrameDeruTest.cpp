@@ -288,6 +288,25 @@ TEST_F(FrameDeruTest, ActionsFollowTheStyleAndTheEdits)
     M().MeisaiClt.Cancel();
 }
 
+TEST_F(FrameDeruTest, LeavingAndComingBackShowsTheSameDayAndMonth)
+{
+    TFrameDeru& s = Open();
+    ASSERT_TRUE(ChooseCell(may(10), kClothes));
+    s.Deactivate();  // the page-tab view closes the datasets
+    EXPECT_FALSE(M().MeisaiClt.Active());
+    s.Reactivate();
+    Idle();
+    ASSERT_TRUE(M().MeisaiClt.Active());
+    EXPECT_EQ(M().NormalDate(), may(10));
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9003);
+    Mode(dsFree);
+    s.Deactivate();
+    s.Reactivate();
+    Idle();
+    EXPECT_EQ(M().CurrentGetudo(), 5);
+    EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 905));
+}
+
 TEST_F(FrameDeruTest, TheRightPanelIsCutToTheScreen)
 {
     TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameDeru"), QStringLiteral("MeisaiWidthNormal"), 5000);
