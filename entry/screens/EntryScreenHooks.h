@@ -72,7 +72,9 @@ public:
 struct TEntryScreenHooks {
     // The main window's assistant; null or empty: none.
     std::function<IDeruSelecter*()> Selecter;
-    // Makes the day panel of a screen (owner, the screen's module); empty: the diary dock stays hidden.
+    // Makes the day panel of a screen (owner, the screen's module); empty: the
+    // diary dock stays hidden. The panel lives as long as its widget, which
+    // the owner frees.
     std::function<IDeruDayPanel*(QWidget* owner, TMeisaiDatMod& mod)> CreateDayPanel;
     // Runs the prepaid purchase dialog modally over the screen's module with
     // the assistant embedded (it may be null). It may throw; the screen shows

@@ -573,6 +573,7 @@ void TFrameDeru::Reactivate()
 void TFrameDeru::Deactivate()
 {
     TCommonSelecterForm::Deactivate();
+    DetachSelecter();
     FConnected = false;
     FMod->CommonValueSet();
     if (PageTabViewStyle()) {
@@ -662,9 +663,21 @@ void TFrameDeru::SetStyleView(TDataStyle inDataStyle)
     BtnNewReceipt->setVisible(!direct);
     FFrHyou->setVisible(direct);
     FFrReceipt->setVisible(!direct);
+    if (direct && !FDm.InterBase()) makeDayPanel();
     DCSDiary->setVisible(direct && !FDm.InterBase() && FDayInfo != nullptr);
     if (FSelecter) FSelecter->CloseSelecter();
     QMetaObject::invokeMethod(this, [this] { arrangeTopBar(); }, Qt::QueuedConnection);
+}
+
+void TFrameDeru::makeDayPanel()
+{
+    if (FDayInfo || !EntryScreenHooks().CreateDayPanel) return;
+    FDayInfo = EntryScreenHooks().CreateDayPanel(DCSDiary, *FMod);
+    if (!FDayInfo) return;
+    DCSDiary->layout()->addWidget(FDayInfo->Widget());
+    const int h = ReadOr<qint32>(
+        [&] { return FormSettings().ReadInteger(DeruIniSection(FPage), QStringLiteral("DayInfoHeight"), 200); }, 200);
+    DCSDiary->setFixedHeight(std::max(50, h));
 }
 
 void TFrameDeru::SetNextPosition(TDataStyle inDataStyle)

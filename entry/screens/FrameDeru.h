@@ -172,6 +172,7 @@ public:
     void MeisaiEnterField(QObject* Sender, zk::ds::TField* Field);
     void SelecterSet();
     IDeruSelecter* AttachedSelecter() const { return FSelecter; }
+    IDeruDayPanel* DayPanel() const { return FDayInfo; }
 
 protected:
     void DoCreateForm() override;
@@ -191,6 +192,7 @@ private:
     void applyRightWidth(TDataStyle style);
     void rightPanelResized();
     void readBookSettings();
+    void makeDayPanel();
     void loadNormalLines(int inDataNo);
     void showGrids(bool on);
     void putControlsBack();
