@@ -77,7 +77,7 @@ TEST_F(ScreenSeams, AnAssistantInTheSlotServesTheScreen)
     Mode(dsReceipt);
     s.Act(QStringLiteral("ActNewReceipt"))->trigger();
     Idle();
-    EXPECT_EQ(sel.lastItem, siReceiptDate) << "a new receipt starts at its date " << sel.sets << " " << int(M().DataStyle()) << " " << M().SiwakeHeaderClt.Active();
+    EXPECT_EQ(sel.lastItem, siReceiptDate) << "a new receipt starts at its date";
     M().CancelUpdates();
     s.Deactivate();
     EXPECT_EQ(s.AttachedSelecter(), nullptr);
