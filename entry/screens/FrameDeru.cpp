@@ -190,8 +190,7 @@ void TFrameDeru::DoCreateForm()
     installHandlers();
     if (FDm.InterBase()) DCSDiary->setVisible(false);
     SetExportGrid1(&FFrMeisai->Grid());
-    // Screens run before the main window exists in tests.
-    if (!DeruIniSection(FPage).isEmpty()) FFrMeisai->SetIniSection(DeruIniSection(FPage));
+    FFrMeisai->SetIniSection(DeruIniSection(FPage));
     FFrHyou->SetIniSection(DeruIniSection(FPage));
     FFrReceipt->SetIniSection(DeruIniSection(FPage));
     qApp->installEventFilter(this);
@@ -482,11 +481,6 @@ void TFrameDeru::arrangeTopBar()
     const bool direct = FMod->DataStyle() == dsNormal || FMod->DataStyle() == dsNon;
     if (QSlider* track = FFrHyou->TrackBarDate()) track->setVisible(direct && CommonState().AllBtnShow());
     PnlTop->layout()->activate();
-}
-
-void TFrameDeru::resizeEvent(QResizeEvent* e)
-{
-    TCommonSelecterForm::resizeEvent(e);
 }
 
 void TFrameDeru::applyRightWidth(TDataStyle style)
@@ -935,8 +929,7 @@ void TFrameDeru::DoNormalSet(TNode* inNode, int inDataNo, bool inRefresh, const 
     if (changed)
         if (TMainForm* main = TMainForm::Instance()) main->SetSeasonImages(inDate);
     m.SetNormalDate(inDate);
-    if (inNode) m.SetNormalNode(inNode);
-    else if (TTree* t = pageTree()) m.SetNormalNode(nullptr), (void)t;
+    m.SetNormalNode(inNode);  // none: the first category of the page
     m.SetNormalNextDate(inDate);
     m.SetNormalNextNode(m.NormalNode());
     m.SetNormalNextDataNo(-1);

@@ -178,7 +178,6 @@ protected:
     void DoCreateForm() override;
     void SetIniSection() override { SetIniSectionName(DeruIniSection(FPage)); }
     bool eventFilter(QObject* o, QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     // The page kind of the screen class, set before the set-up.
     TFrameDeru(TDatMod& dm, QWidget* owner, bool mdiChild, TSyuSiIdo page);
     void SetHelpContextValue(int v) { FHelpContext = v; }
