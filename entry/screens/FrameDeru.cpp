@@ -152,6 +152,11 @@ void TFrameDeru::guarded(const std::function<void()>& f)
 
 TTree* TFrameDeru::pageTree() const { return FMod->SyuSiIdoHimokuTree(); }
 
+bool TFrameDeru::getudoByDate(int owner, const QDate& date, TGetudoByDate& g) const
+{
+    return FDm.DateEngine().GetGetudoByDate(owner, CommonState().MainSimeTuki(), CommonState().MainNendoShift(), date, g);
+}
+
 // ---------------------------------------------------------------- set-up
 
 void TFrameDeru::DoCreateForm()
@@ -909,8 +914,7 @@ void TFrameDeru::DoNormalSet(TNode* inNode, int inDataNo, bool inRefresh, const 
     if (inRefresh || inDate != m.NormalDate() || inNode != m.NormalNode()) {
         if (inRefresh || !start.isValid() || inDate < start || inDate > end) {
             TGetudoByDate g;
-            if (FDm.DateEngine().GetGetudoByDate(m.SimeBiCODE(), CommonState().MainSimeTuki(),
-                                                 CommonState().MainNendoShift(), inDate, g)) {
+            if (getudoByDate(m.SimeBiCODE(), inDate, g)) {
                 m.SetNormalDate(inDate);
                 m.SetSimeBi(g.Simebi);
                 m.SetSimebiShift(g.SimebiShift);
@@ -1015,8 +1019,7 @@ bool TFrameDeru::ReceiptSet()
     if (nendo == 0 || getudo == 0) {
         const QDate d = m.NormalDate().isValid() ? m.NormalDate() : QDate::currentDate();
         TGetudoByDate g;
-        if (FDm.DateEngine().GetGetudoByDate(m.SimeBiCODE(), CommonState().MainSimeTuki(),
-                                             CommonState().MainNendoShift(), d, g)) {
+        if (getudoByDate(m.SimeBiCODE(), d, g)) {
             nendo = g.Nendo;
             getudo = g.Getudo;
         }
@@ -1173,8 +1176,7 @@ void TFrameDeru::JumpToData(int inDataNo, int inCode, const QDate& inRecDate, in
         int nendo = inGetudo.year(), getudo = inGetudo.month();
         if (t.Mode == dsReceipt) {
             TGetudoByDate g;
-            if (FDm.DateEngine().GetGetudoByDate(m.SimeBiCODE(), CommonState().MainSimeTuki(),
-                                                 CommonState().MainNendoShift(), inRecDate, g)) {
+            if (getudoByDate(m.SimeBiCODE(), inRecDate, g)) {
                 nendo = g.Nendo;
                 getudo = g.Getudo;
             }
@@ -1512,8 +1514,7 @@ void TFrameDeru::CalcSelecterDate(ISelecterCalendar* Sender, const QDate& inDate
             (s == dsBill || s == dsPrePayed || s == dsPrePayedPopup) && FMod->KouzaCODE() > 0)
             owner = FMod->KouzaCODE();
         TGetudoByDate g;
-        if (FDm.DateEngine().GetGetudoByDate(owner, CommonState().MainSimeTuki(), CommonState().MainNendoShift(),
-                                             inDate, g)) {
+        if (getudoByDate(owner, inDate, g)) {
             outYear = g.Nendo;
             outMonth = g.Getudo;
             outSimeBi = g.Simebi;

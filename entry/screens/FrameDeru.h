@@ -199,6 +199,8 @@ private:
     bool hasAccountOfClass(int bunrui) const;
     void guarded(const std::function<void()>& f);
     TTree* pageTree() const;
+    // The accounting month of a closing-day owner that holds the date.
+    bool getudoByDate(int owner, const QDate& date, struct TGetudoByDate& g) const;
 
     TDatMod& FDm;
     TSyuSiIdo FPage = ssDeru;
