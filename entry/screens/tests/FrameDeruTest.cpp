@@ -12,6 +12,9 @@
 #include "PrinterKit.h"
 #include "XlsxProbe.h"
 #include "EditMod.h"
+#include "FormGetudoChange.h"
+
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -305,6 +308,32 @@ TEST_F(FrameDeruTest, LeavingAndComingBackShowsTheSameDayAndMonth)
     Idle();
     EXPECT_EQ(M().CurrentGetudo(), 5);
     EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 905));
+}
+
+TEST_F(FrameDeruTest, TheMonthChangeDialogWarnsOnCardBillsOnly)
+{
+    struct Case {
+        TDataStyle style;
+        int voucher;
+        bool notice;
+    };
+    TFrameDeru& s = Open();
+    for (const Case c : {Case{dsBill, 903, true}, Case{dsFree, 905, false}}) {
+        Mode(c.style);
+        ASSERT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), c.voucher));
+        M().OpenDenpyou(false, -1);
+        std::optional<bool> shown;
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<TFormGetudoChange*>(QApplication::activeModalWidget())) {
+                shown = !d->LbCredit()->isHidden();
+                d->reject();
+            }
+        });
+        s.ActChangeGetudoExecute();
+        ASSERT_TRUE(shown.has_value()) << c.voucher;
+        EXPECT_EQ(*shown, c.notice) << c.voucher;
+        EXPECT_EQ(M().CurrentGetudo(), 5) << "cancelled: nothing moves";
+    }
 }
 
 TEST_F(FrameDeruTest, TheRightPanelIsCutToTheScreen)
