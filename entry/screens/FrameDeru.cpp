@@ -981,6 +981,7 @@ void TFrameDeru::loadNormalLines(int inDataNo)
         else differs = FFrHyou->CellKariData() != kari || FFrHyou->CellKasiData() != kasi;
         if (differs) FFrHyou->NormalHyouSetDataOnly();
     }
+    FMod->MeisaiCalcSum();
     FFrMeisai->MeisaiSumShow();
     if (FPage == ssKouza) {
         FFrMeisai->FootKari().setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), FFrHyou->CellKariData()));

@@ -3,6 +3,9 @@
 #include "MainWindowFixture.h"
 
 #include "FrameDeru.h"
+#include "FrameMeisai.h"
+
+#include <QLabel>
 #include "Query.h"
 
 using namespace zk::test;
@@ -39,6 +42,7 @@ TEST_F(MainWindowEntry, TheScreensAreRegisteredAndTheWindowJumpsToALine)
     EXPECT_EQ(deru->Mod().NormalDate(), QDate(2024, 5, 12));
     ASSERT_TRUE(deru->Mod().MeisaiClt.Active());
     EXPECT_EQ(deru->Mod().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 7001);
+    EXPECT_EQ(deru->Meisai()->FootKari().text(), QStringLiteral("2,500")) << "the footer shows the day's lines";
     EXPECT_TRUE(prompt.asked.filter(QStringLiteral("見つかりません")).isEmpty()) << prompt.asked.join(u'\n').toStdString();
     zk::test::Spin(50);
     EXPECT_TRUE(window->grab().save(zk::test::outputFolder() + QStringLiteral("/entry-main-window.png")));
