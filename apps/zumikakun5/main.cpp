@@ -32,6 +32,7 @@
 #include "SingleInstance.h"
 #include "StartFormats.h"
 #include "FrameReserve.h"
+#include "FrameDeru.h"
 #include "ScheduleServices.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ int run(QApplication& app)
         ~FreeYosan() { FreeDatModYosan(); }
     } freeYosan;
     RegisterFrameYosan(datMod, *DatModYosan());
+    RegisterEntryScreens(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());

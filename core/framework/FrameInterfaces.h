@@ -41,13 +41,28 @@ public:
     virtual void CancelUpdates() = 0;
 };
 
+// The assistant's calendar page as the screens' calendar callbacks see it.
+class ISelecterCalendar {
+public:
+    virtual ~ISelecterCalendar() = default;
+    // The calendar shows accounting months (else calendar months).
+    virtual bool GetudoMode() const = 0;
+    // The extended range the calendar marks as the accounting month.
+    virtual void SetSimeRange(const QDate& Start, const QDate& End) = 0;
+};
+
 class ISelecterInterface {
 public:
     virtual ~ISelecterInterface() = default;
     virtual void SetSelecterCommonValue() = 0;
-    // The dates the assistant's calendar offers; false: no limit.
-    virtual bool GetSelecterCalendarRange(QDate& Start, QDate& End) = 0;
-    virtual QDate CalcSelecterDate() = 0;
+    // The range of the accounting month (Year, Month) the calendar page
+    // shows. SimeBi, Start and End come in with the calendar's values and
+    // are changed only where the screen knows better.
+    virtual void GetSelecterCalendarRange(ISelecterCalendar* Sender, int Year, int Month, int& SimeBi, QDate& Start,
+                                          QDate& End) = 0;
+    // The accounting month (or calendar month) that holds Date.
+    virtual void CalcSelecterDate(ISelecterCalendar* Sender, const QDate& Date, int& Year, int& Month, int& SimeBi,
+                                  QDate& Start, QDate& End) = 0;
     // Shows the assistant even when it does not open by itself.
     virtual void PopupSelecter() = 0;
     virtual void HideSelecter() = 0;

@@ -115,7 +115,7 @@ THimokuOtherSettings LoadHimokuOtherSettings(TDatMod& dm, TSyuSiIdo kind)
     } else {
         s.ShowYosanRitu = dm.ReadBookBool(own, QStringLiteral("ShowYosanRitu"), false);
     }
-    if (kind == ssDeru) s.ZeiAutoData = dm.ReadBookBool(Deru, QStringLiteral("ZeiAutoData"), false);
+    if (kind == ssDeru) s.ZeiAutoData = dm.ReadBookBool(Deru, QStringLiteral("ZeiAutoData"), DeruZeiAutoDataDefault);
     return s;
 }
 

@@ -70,6 +70,10 @@ struct THimokuOtherSettings {
 // with its default). The two list defaults are the first records of the
 // model's income and expense lists.
 THimokuOtherSettings LoadHimokuOtherSettings(TDatMod& dm, TSyuSiIdo kind);
+// "Deru" "ZeiAutoData" when the book has none yet. The expense screen and
+// this window both read it, and whichever is first writes it into the book,
+// so both take the default from here.
+inline constexpr bool DeruZeiAutoDataDefault = true;
 // Writes one setting of a kind where it belongs ("UseTax" and
 // "UseZeiatukai" to "Deru", the account options to "Kouza", the budget
 // rate to "Iri" or "Deru"); an ident the kind does not keep is ignored.

@@ -68,6 +68,9 @@ public:
     // The footer from the model's totals.
     void MeisaiSumShow();
     void SetKouzaCaption(int inKouzaCode);
+    // The automatic tax lines of the expense page's book setting.
+    bool ZeiAutoData() const { return FMeisaiZeiCalc.ZeiAutoData(); }
+    void SetZeiAutoData(bool v) { FMeisaiZeiCalc.SetZeiAutoData(v); }
     // Enabled state of the row commands (idle time).
     void UpdateLineCommands();
     // The key of the grid or an editor; true when consumed.

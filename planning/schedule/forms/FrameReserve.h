@@ -47,8 +47,8 @@ public:
 
     // ---- input assistant (none attached: the screen works without it)
     void SetSelecterCommonValue() override {}
-    bool GetSelecterCalendarRange(QDate&, QDate&) override { return false; }
-    QDate CalcSelecterDate() override { return {}; }
+    void GetSelecterCalendarRange(ISelecterCalendar*, int, int, int&, QDate&, QDate&) override {}
+    void CalcSelecterDate(ISelecterCalendar*, const QDate&, int&, int&, int&, QDate&, QDate&) override {}
     void AttachSelecter() override {}
     void DetachSelecter() override {}
     bool FocusSelecterTarget() override { return true; }

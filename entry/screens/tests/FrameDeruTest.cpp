@@ -1,0 +1,415 @@
+// The entry screens offscreen on the saved month: direct entry and vouchers
+// saved and read back, modes and their refusals, navigation, jumps, the
+// commands and the seams for the windows that come later.
+#include "ScreenFixture.h"
+
+#include "ExcelExport.h"
+#include "FormLrpPreView.h"
+#include "FormPrintPreViewHyou.h"
+#include "FrameAutoLightRep.h"
+#include "ExpandCurrencyGrid.h"
+#include "HimokuListMaker.h"
+#include "PrinterKit.h"
+#include "XlsxProbe.h"
+#include "EditMod.h"
+#include "FormGetudoChange.h"
+
+#include <QTimer>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace zk::entrytest;
+
+namespace {
+
+class FrameDeruTest : public ScreenFixture {};
+
+TEST_F(FrameDeruTest, ADayOfTheTableTakesALineAndAReceiptIsSaved)
+{
+    TFrameDeru& s = Open();
+    EXPECT_EQ(M().DataStyle(), dsNormal);
+    EXPECT_TRUE(s.ModeAction(dsNormal)->isChecked());
+    ASSERT_TRUE(ChooseCell(may(11), kGroceries));
+    EXPECT_EQ(M().NormalDate(), may(11));
+    EXPECT_EQ(M().NormalHimokuCODE(), kGroceries);
+    EXPECT_EQ(s.LbMeisaiTitle->text(), QStringLiteral("食料品 の明細"));
+    EXPECT_EQ(s.LbTitle->text(), QStringLiteral("月間集計表　2024年5月度 （月末締め）"));
+    EXPECT_EQ(s.DateEditMeisai->date(), may(11));
+
+    TypeLine({{"KINGAKU", money(1000)}}, QStringLiteral("牛乳"));
+    EXPECT_TRUE(s.ShortCut(Qt::Key_F12)) << prompt.asked.join(u'\n').toStdString();
+    Idle();
+    EXPECT_FALSE(M().IsModified());
+    EXPECT_EQ(count(QStringLiteral("RECDATE = '2024-05-11' AND KARICODE = :C AND KINGAKU = 1000 AND DELETED = FALSE"),
+                    {{"C", kGroceries}}),
+              1);
+    EXPECT_EQ(s.Hyou()->CellData(), zk::Currency::fromInt(1000));
+    EXPECT_EQ(s.Meisai()->FootKari().text(), QStringLiteral("1,000"));
+    Shot("entry-direct-saved.png");
+
+    Mode(dsReceipt);
+    EXPECT_EQ(M().DataStyle(), dsReceipt);
+    EXPECT_EQ(s.LbTitle->text(), QStringLiteral("レシート一覧"));
+    EXPECT_TRUE(s.Receipt()->isVisible());
+    EXPECT_FALSE(s.Hyou()->isVisible());
+    EXPECT_EQ(M().CurrentGetudo(), 5);
+    EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 901)) << "the month's receipts are listed";
+    s.Act(QStringLiteral("ActNewReceipt"))->trigger();
+    Idle();
+    ASSERT_TRUE(M().SiwakeHeaderClt.Active());
+    M().SiwakeHeaderClt.Edit();
+    M().SiwakeHeaderClt.FieldByName(QStringLiteral("ShopName")).SetText(QStringLiteral("スーパーやまびこ"));
+    M().SiwakeHeaderClt.Post();
+    TypeLine({{"KARICODE", kGroceries}, {"KINGAKU", money(380)}}, QStringLiteral("パン"));
+    TypeLine({{"KARICODE", kDrinks}, {"KINGAKU", money(120)}}, QStringLiteral("お茶"));
+    ASSERT_TRUE(s.SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    const int no = M().ReceiptNo();
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO = :N AND DELETED = FALSE AND SHOPCODE = :S"), {{"N", no}, {"S", kSuper}}), 2);
+    Shot("entry-receipt-saved.png");
+
+    // A new screen on the same book finds both.
+    TFrameDeru& again = Open();
+    ASSERT_TRUE(ChooseCell(may(11), kGroceries));
+    EXPECT_EQ(again.Hyou()->CellData(), zk::Currency::fromInt(1000));
+    EXPECT_EQ(M().MeisaiClt.RecordCount(), 1);
+    Mode(dsReceipt);
+    EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), no));
+}
+
+TEST_F(FrameDeruTest, ScreensShowTheirOwnCaptionsAndButtons)
+{
+    TFrameDeru& iri = Open<TFrameIri>();
+    EXPECT_EQ(iri.FrameKind(), 2);
+    EXPECT_EQ(iri.HelpContext(), 10051);
+    EXPECT_EQ(iri.ModeAction(dsBill)->text(), QStringLiteral("口座振込"));
+    EXPECT_TRUE(iri.ModeAction(dsReceipt)->isVisible());
+    EXPECT_FALSE(iri.ModeAction(dsPrePayed)->isVisible());
+    // The deposit voucher needs no card.
+    std::vector<THimokuData*> kept(KouzaHimokuList.begin(), KouzaHimokuList.end());
+    std::erase_if(KouzaHimokuList, [](const THimokuData* h) { return h && h->Bunrui == 59; });
+    Mode(dsBill);
+    KouzaHimokuList.assign(kept.begin(), kept.end());
+    EXPECT_EQ(M().DataStyle(), dsBill);
+    EXPECT_EQ(iri.LbTitle->text(), QStringLiteral("伝票一覧"));
+    EXPECT_EQ(iri.Act(QStringLiteral("ActNewReceipt"))->text(), QStringLiteral("新規伝票"));
+    Shot("entry-income-bill.png");
+    Mode(dsNormal);
+    Shot("entry-income.png");
+
+    TFrameDeru& kouza = Open<TFrameKouza>();
+    EXPECT_EQ(kouza.FrameKind(), 4);
+    EXPECT_EQ(kouza.HelpContext(), 10075);
+    EXPECT_FALSE(kouza.ModeAction(dsReceipt)->isVisible());
+    EXPECT_TRUE(kouza.ModeAction(dsPrePayed)->isVisible());
+    EXPECT_TRUE(kouza.ShowKouzaOnly());
+    EXPECT_TRUE(kouza.Hyou()->Hyou()->Stack()) << "debit and credit in each cell";
+    Mode(dsBill);
+    EXPECT_EQ(M().DataStyle(), dsBill);
+    EXPECT_EQ(kouza.ToolBtnList().front().Name, QStringLiteral("伝票"));
+    Shot("entry-account-bill.png");
+
+}
+
+TEST_F(FrameDeruTest, TheExpenseScreenWritesTheAutomaticTaxDefault)
+{
+    sql(QStringLiteral("DELETE FROM SETTING WHERE SECTION = 'Deru' AND UPPER(IDENT) = 'ZEIAUTODATA'"));
+    TFrameDeru& deru = Open();
+    EXPECT_EQ(deru.HelpContext(), 10055);
+    EXPECT_TRUE(deru.ZeiAutoData()) << "the default of the automatic tax lines";
+    EXPECT_TRUE(deru.Meisai()->ZeiAutoData());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SETTING WHERE SECTION = 'Deru' AND UPPER(IDENT) = "
+                                   "'ZEIAUTODATA'"))
+                  .toInt(),
+              1)
+        << "the first reader writes the default into the book";
+}
+
+TEST_F(FrameDeruTest, ARefusedModeKeepsThePreviousModeChecked)
+{
+    TFrameDeru& s = Open();
+    std::vector<THimokuData*> kept(KouzaHimokuList.begin(), KouzaHimokuList.end());
+    std::erase_if(KouzaHimokuList, [](const THimokuData* h) { return h && h->Bunrui == 59; });
+    Mode(dsBill);
+    KouzaHimokuList.assign(kept.begin(), kept.end());
+    EXPECT_EQ(M().DataStyle(), dsNormal);
+    EXPECT_TRUE(s.ModeAction(dsNormal)->isChecked());
+    EXPECT_FALSE(s.ModeAction(dsBill)->isChecked());
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("口座費目の中にクレジットはありません。")));
+}
+
+TEST_F(FrameDeruTest, TwoQuickMovesLoadOnceForTheLast)
+{
+    TFrameDeru& s = Open();
+    Idle();
+    const int before = s.LoadCount();
+    s.PagerClick(1);
+    s.PagerClick(1);
+    Idle();
+    EXPECT_EQ(s.LoadCount(), before + 1);
+    EXPECT_EQ(M().NormalDate(), QDate(2024, 7, 10));
+    EXPECT_EQ(M().CurrentGetudo(), 7);
+
+    Mode(dsReceipt);
+    EXPECT_EQ(std::make_pair(M().CurrentNendo(), M().CurrentGetudo()), std::make_pair(2024, 7));
+    s.PagerClick(-12);
+    Idle();
+    EXPECT_EQ(std::make_pair(M().CurrentNendo(), M().CurrentGetudo()), std::make_pair(2023, 7));
+    EXPECT_EQ(s.CmbNendo->currentText(), QStringLiteral("2023"));
+    s.CmbNendo->setCurrentText(QStringLiteral("2024"));
+    s.CmbMonth->setCurrentText(QStringLiteral("5"));
+    Idle();
+    EXPECT_EQ(std::make_pair(M().CurrentNendo(), M().CurrentGetudo()), std::make_pair(2024, 5));
+    for (const char* bad : {"999", "3001", "にせん"}) {
+        s.CmbNendo->setCurrentText(QString::fromUtf8(bad));
+        Idle();
+        EXPECT_EQ(M().CurrentNendo(), 2024) << bad;
+    }
+}
+
+TEST_F(FrameDeruTest, AFailedSaveKeepsTheUserOnTheDay)
+{
+    TFrameDeru& s = Open();
+    ASSERT_TRUE(ChooseCell(may(11), kGroceries));
+    TypeLine({{"KINGAKU", money(100)}, {"KASICODE", kClothes}});  // paid "from" an expense category
+    prompt.asked.clear();
+    s.PagerClick(1);
+    Idle();
+    EXPECT_EQ(M().NormalDate(), may(11));
+    EXPECT_EQ(s.DateEditMeisai->date(), may(11));
+    EXPECT_TRUE(M().IsModified()) << "the edit is kept";
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("支出費目から出金できません。")));
+    // Nor can another cell be chosen.
+    EXPECT_FALSE(ChooseCell(may(12), kGroceries));
+    EXPECT_EQ(M().NormalDate(), may(11));
+    M().CancelUpdates();
+}
+
+TEST_F(FrameDeruTest, AFailedSaveOnAMonthChangePutsTheCombosBack)
+{
+    TFrameDeru& s = Open();
+    Mode(dsFree);
+    ASSERT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 905));
+    M().OpenDenpyou(false, -1);
+    ASSERT_TRUE(M().MeisaiClt.Active());
+    M().MeisaiClt.Edit();
+    M().MeisaiClt.FieldByName(QStringLiteral("KASICODE")).SetValue(kClothes);
+    M().MeisaiClt.Post();
+    s.CmbMonth->setCurrentText(QStringLiteral("6"));
+    Idle();
+    EXPECT_EQ(M().CurrentGetudo(), 5);
+    EXPECT_EQ(s.CmbMonth->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(s.CmbNendo->currentText(), QStringLiteral("2024"));
+    M().CancelUpdates();
+}
+
+TEST_F(FrameDeruTest, JumpsAndTheirMessages)
+{
+    TFrameDeru& deru = Open();
+    deru.JumpToData(9002, kDrinks, may(10), 0, QDate(), ogDeru, dsNormal, true);
+    Idle();
+    EXPECT_EQ(M().NormalDate(), may(10));
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9002);
+    deru.JumpToData(9012, kDrinks, may(10), 901, month(5), ogDeru, dsReceipt, true);
+    Idle();
+    EXPECT_EQ(M().DataStyle(), dsReceipt);
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9012);
+
+    struct Case {
+        int dataNo, style;
+        const char16_t* message;
+    };
+    const Case missing[] = {{99999, dsNormal, u"DataNo 99999 のデータが見つかりませんでした。"},
+                            {9001, 42, u"DataNo 9001 のデータが見つかりませんでした。"}};
+    for (const Case& c : missing) {
+        prompt.asked.clear();
+        deru.JumpToData(c.dataNo, kGroceries, may(10), 0, QDate(), ogDeru, c.style, true);
+        Idle();
+        EXPECT_TRUE(prompt.asked.join(u'\n').contains(QString::fromUtf16(c.message))) << c.dataNo;
+    }
+
+    {
+        BookWriter w(file);
+        w.Line({.DataNo = 9061, .Kari = kBank, .Kasi = kCash, .Kingaku = 1000, .Origin = ogKouza, .Date = may(10),
+                .more = {{"RESERVED", true}}});
+        w.Commit();
+    }
+    TFrameDeru& kouza = Open<TFrameKouza>();
+    prompt.asked.clear();
+    kouza.JumpToData(9001, kCash, may(10), 0, QDate(), ogKouza, dsNormal, true);
+    Idle();
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("現在、口座のページは収入、支出データを表示しない設定")))
+        << prompt.asked.join(u'\n').toStdString();
+    prompt.asked.clear();
+    kouza.JumpToData(9061, kBank, may(10), 0, QDate(), ogKouza, dsNormal, true);
+    Idle();
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("予約状態ですので、表示されません。")));
+    // A card repayment line: the account page's bill shows it.
+    prompt.asked.clear();
+    kouza.JumpToData(9023, kCard, QDate(2024, 6, 10), 903, month(5), ogKouza, dsBillPay, true);
+    Idle();
+    EXPECT_EQ(int(M().DataStyle()), int(dsBill));
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9023);
+    // A bill month that does not hold it: shown as a direct line of its day.
+    kouza.JumpToData(9023, kCard, QDate(2024, 6, 10), 903, month(4), ogKouza, dsBillPay, true);
+    Idle();
+    EXPECT_EQ(int(M().DataStyle()), int(dsNormal));
+    EXPECT_EQ(M().NormalDate(), QDate(2024, 6, 10));
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9023);
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    // The expense page shows it neither way: only then the error.
+    Open();
+    prompt.asked.clear();
+    S().JumpToData(9023, kCard, QDate(2024, 6, 10), 903, month(5), ogKouza, dsBillPay, true);
+    Idle();
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("DataNo 9023 のデータが見つかりませんでした。")));
+}
+
+TEST_F(FrameDeruTest, ActionsFollowTheStyleAndTheEdits)
+{
+    TFrameDeru& s = Open();
+    ASSERT_TRUE(ChooseCell(may(10), kGroceries));
+    s.UpdateActions();
+    EXPECT_TRUE(s.Act(QStringLiteral("ActPrintHyou"))->isEnabled());
+    EXPECT_FALSE(s.Act(QStringLiteral("ActNewReceipt"))->isEnabled());
+    EXPECT_FALSE(s.ShortCut(Qt::Key_F12)) << "nothing to save: the key goes on";
+    Mode(dsFree);
+    ASSERT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 905));
+    M().OpenDenpyou(false, -1);
+    s.UpdateActions();
+    for (const char* n : {"ActPrintHyou", "ActPrintHyouBunkatu", "ActExcelHyou"})
+        EXPECT_FALSE(s.Act(QString::fromLatin1(n))->isEnabled()) << n;
+    EXPECT_TRUE(s.Act(QStringLiteral("ActChangeGetudo"))->isVisible());
+    EXPECT_TRUE(s.Act(QStringLiteral("ActChangeGetudo"))->isEnabled());
+    M().MeisaiClt.Edit();
+    s.UpdateActions();
+    EXPECT_FALSE(s.Act(QStringLiteral("ActChangeGetudo"))->isEnabled()) << "while a line is edited";
+    M().MeisaiClt.Cancel();
+}
+
+TEST_F(FrameDeruTest, LeavingAndComingBackShowsTheSameDayAndMonth)
+{
+    TFrameDeru& s = Open();
+    ASSERT_TRUE(ChooseCell(may(10), kClothes));
+    s.Deactivate();  // the page-tab view closes the datasets
+    EXPECT_FALSE(M().MeisaiClt.Active());
+    s.Reactivate();
+    Idle();
+    ASSERT_TRUE(M().MeisaiClt.Active());
+    EXPECT_EQ(M().NormalDate(), may(10));
+    EXPECT_EQ(M().MeisaiClt.FieldByName(QStringLiteral("DATANO")).Value().toInt(), 9003);
+    Mode(dsFree);
+    s.Deactivate();
+    s.Reactivate();
+    Idle();
+    EXPECT_EQ(M().CurrentGetudo(), 5);
+    EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 905));
+}
+
+TEST_F(FrameDeruTest, TheMonthChangeDialogWarnsOnCardBillsOnly)
+{
+    struct Case {
+        TDataStyle style;
+        int voucher;
+        bool notice;
+    };
+    TFrameDeru& s = Open();
+    for (const Case c : {Case{dsBill, 903, true}, Case{dsFree, 905, false}}) {
+        Mode(c.style);
+        ASSERT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), c.voucher));
+        M().OpenDenpyou(false, -1);
+        std::optional<bool> shown;
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<TFormGetudoChange*>(QApplication::activeModalWidget())) {
+                shown = !d->LbCredit()->isHidden();
+                d->reject();
+            }
+        });
+        s.ActChangeGetudoExecute();
+        ASSERT_TRUE(shown.has_value()) << c.voucher;
+        EXPECT_EQ(*shown, c.notice) << c.voucher;
+        EXPECT_EQ(M().CurrentGetudo(), 5) << "cancelled: nothing moves";
+    }
+}
+
+TEST_F(FrameDeruTest, TheRightPanelIsCutToTheScreen)
+{
+    TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameDeru"), QStringLiteral("MeisaiWidthNormal"), 5000);
+    TFrameDeru& s = Open();
+    Idle();
+    EXPECT_LE(s.PnlRight->width(), s.width() - 30);
+    EXPECT_GT(s.PnlRight->width(), s.width() / 2);
+}
+
+TEST_F(FrameDeruTest, PrintsAndSpreadsheets)
+{
+    QTemporaryDir out;
+    TFrameDeru& s = Open();
+    ASSERT_TRUE(ChooseCell(may(10), kGroceries));
+    for (bool bunkatu : {false, true}) {
+        std::unique_ptr<TFormPrintPreViewHyou> p = s.MakeHyouPreview(bunkatu);
+        ASSERT_FALSE(p->PrinterKitError());
+        EXPECT_EQ(p->PaperTitle(), QStringLiteral("2024年度 5月分 月間集計表"));
+        EXPECT_TRUE(p->Landscape());
+        EXPECT_EQ(p->Grids().size(), bunkatu ? 1u : 2u);
+        p->resize(1000, 700);
+        p->show();
+        Idle();
+        const int pages = bunkatu ? 2 : 1;
+        EXPECT_EQ(p->PageCount(), pages);
+        TPrinterKit::PrintDialogHook() = [pages](int, int, int& from, int& to) {
+            from = 1;
+            to = pages;
+            return true;
+        };
+        const QString pdf = out.filePath(QStringLiteral("table-%1.pdf").arg(pages));
+        p->PrinterKit().SetOutputFile(pdf);
+        p->PrintCommand();
+        TPrinterKit::PrintDialogHook() = nullptr;
+        EXPECT_GT(QFile(pdf).size(), 1000);
+        QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(QStringLiteral("entry-table-%1.pdf").arg(pages)));
+    }
+    std::unique_ptr<TFormLrpPreView> lines = s.MakeMeisaiPreview();
+    ASSERT_TRUE(lines && lines->AutoFrame());
+    EXPECT_EQ(lines->AutoFrame()->ItTitle, QStringLiteral("2024年5月度 （月末締め）"));
+    EXPECT_EQ(lines->AutoFrame()->ItSubTitle, QStringLiteral("支出"));
+    EXPECT_EQ(lines->AutoFrame()->ItNenGetudo, QStringLiteral("2024年5月10日"));
+    const QString xlsx = s.ActExcelMeisaiExecute(out.filePath(QStringLiteral("lines.xlsx")));
+    ASSERT_TRUE(QFile::exists(xlsx));
+    EXPECT_EQ(zk::test::XlsxProbe(xlsx).sheetNames(), QStringList{QStringLiteral("支出の明細")});
+}
+
+TEST_F(FrameDeruTest, PrepaidVouchersWithoutAndWithTheirDialog)
+{
+    TFrameDeru& s = Open<TFrameKouza>();
+    Mode(dsPrePayed);
+    EXPECT_EQ(M().DataStyle(), dsPrePayed);
+    EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 906)) << "the month's prepaid vouchers are listed";
+    prompt.asked.clear();
+    s.Act(QStringLiteral("ActNewReceipt"))->trigger();
+    Idle();
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("プリペイドの購入入力はまだ使えません。")));
+    EXPECT_EQ(M().DataStyle(), dsPrePayed);
+    EXPECT_FALSE(M().IsModified());
+
+    int runs = 0;
+    EntryScreenHooks().RunPrePayedDialog = [&](QWidget*, TMeisaiDatMod& mod, IDeruSelecter*) {
+        ++runs;
+        EXPECT_EQ(mod.DataStyle(), dsPrePayedPopup);
+        throw zk::Exception(QStringLiteral("購入を記帳できませんでした。"));
+    };
+    prompt.asked.clear();
+    s.Act(QStringLiteral("ActNewReceipt"))->trigger();
+    Idle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("購入を記帳できませんでした。")))
+        << "the dialog's failure is shown, not swallowed";
+    EXPECT_EQ(M().DataStyle(), dsPrePayed);
+    M().CancelUpdates();
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The seams for the windows that come later: an assistant and a day panel
+// put into the slots are driven the way the screen drives them.
+#include "ScreenFixture.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace zk::entrytest;
+
+namespace {
+
+struct FakeSelecter : IDeruSelecter {
+    QWidget window;
+    int connects = 0, closes = 0, sets = 0;
+    int listFrom = -1;
+    size_t listSize = 0;
+    TSelecterItem lastItem = siNon;
+    ISelecterInterface* screen = nullptr;
+    IMeisaiGridSelecter* GridSelecter() override { return nullptr; }
+    void OnConnect(const TSetup& s) override
+    {
+        ++connects;
+        screen = s.Screen;
+    }
+    void OffConnect() override {}
+    void CloseSelecter() override { ++closes; }
+    void HideSelecter() override {}
+    void AutoHideSelecter() override {}
+    bool IsShowing() const override { return true; }
+    bool Docked() const override { return true; }
+    int Width() const override { return 250; }
+    TSelecterItem CurrentItem() const override { return lastItem; }
+    void SetToolBtnList(TToolBtnList& list, int from) override
+    {
+        listFrom = from;
+        listSize = list.size();
+    }
+    void SelecterSet(TToolBtnRec* button, TMeisaiDatMod&) override
+    {
+        ++sets;
+        lastItem = button->SelecterItem;
+    }
+    bool CalendarShowing() const override { return false; }
+    void SetCalenderDate(const QDate&) override {}
+    void SetEmbedMode(bool) override {}
+    QWidget* Window() override { return &window; }
+    void ApplyFloating() override {}
+};
+
+struct FakeDayPanel : QLabel, IDeruDayPanel {
+    using QLabel::QLabel;
+    std::vector<std::string>* log = nullptr;
+    bool saves = true;
+    QDate shown;
+    QWidget* Widget() override { return this; }
+    bool DiaryApplyUpdate() override
+    {
+        log->push_back("diary");
+        return saves;
+    }
+    bool NeedRefresh() const override { return false; }
+    void SetDayInfo(bool, const QDate& d) override { shown = d; }
+};
+
+class ScreenSeams : public ScreenFixture {};
+
+TEST_F(ScreenSeams, AnAssistantInTheSlotServesTheScreen)
+{
+    FakeSelecter sel;
+    EntryScreenHooks().Selecter = [&sel] { return &sel; };
+    TFrameDeru& s = Open();
+    EXPECT_GE(sel.connects, 1);
+    EXPECT_EQ(sel.screen, static_cast<ISelecterInterface*>(&s));
+    EXPECT_EQ(sel.listFrom, 1) << "the style's title entry gets no button";
+    EXPECT_EQ(sel.listSize, s.ToolBtnList().size());
+    Mode(dsReceipt);
+    s.Act(QStringLiteral("ActNewReceipt"))->trigger();
+    Idle();
+    EXPECT_EQ(sel.lastItem, siReceiptDate) << "a new receipt starts at its date";
+    M().CancelUpdates();
+    s.Deactivate();
+    EXPECT_EQ(s.AttachedSelecter(), nullptr);
+}
+
+TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
+{
+    std::vector<std::string> log;
+    FakeDayPanel* made = nullptr;
+    EntryScreenHooks().CreateDayPanel = [&](QWidget* owner, TMeisaiDatMod&) {
+        made = new FakeDayPanel(QStringLiteral("日記"), owner);
+        made->log = &log;
+        return made;
+    };
+    TFrameDeru& s = Open();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(s.DCSDiary->isVisible());
+    EXPECT_EQ(s.DayPanel(), made);
+    ASSERT_TRUE(ChooseCell(may(11), kClothes));
+    EXPECT_EQ(made->shown, may(11));
+    TypeLine({{"KINGAKU", money(300)}});
+    M().OnMeisaiAfterApplied = [&](zk::ds::TClientDataSet&) { log.push_back("lines"); };
+    log.clear();
+    EXPECT_TRUE(s.SaveToDB());
+    EXPECT_EQ(log, (std::vector<std::string>{"diary", "lines"}));
+    // A failed diary save still saves the lines, and reports failure.
+    made->saves = false;
+    TypeLine({{"KINGAKU", money(400)}});
+    EXPECT_FALSE(s.SaveToDB());
+    EXPECT_FALSE(M().IsModified());
+    Mode(dsReceipt);
+    EXPECT_FALSE(s.DCSDiary->isVisible()) << "no diary beside vouchers";
+}
+
+}  // namespace
