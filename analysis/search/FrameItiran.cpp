@@ -98,7 +98,9 @@ void TFrameItiran::DoCreateForm()
 
 void TFrameItiran::makeControls()
 {
-    auto* root = new QHBoxLayout(this);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* root = new QHBoxLayout(central);
     root->setContentsMargins(0, 0, 0, 0);
     auto* split = new QSplitter(Qt::Horizontal, this);
     root->addWidget(split);
@@ -313,7 +315,10 @@ void TFrameItiran::ActJumpExecute()
 {
     const int dataNo = FList.CurrentDataNo();
     if (dataNo < 0) return;
-    JumpToMeisai(dataNo);
+    if (OnJump)
+        OnJump(dataNo);
+    else
+        JumpToMeisai(dataNo);
 }
 
 void TFrameItiran::Print(int X, int Y) { FPopupPrint->popup(QPoint(X, Y)); }

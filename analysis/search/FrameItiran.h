@@ -39,6 +39,8 @@ public:
     void AfterFirstShow() override;
 
     TItiranList& List() { return FList; }
+    // Opens a line in its entry screen (the main window's jump).
+    std::function<void(int DataNo)> OnJump;
     // ---- what the handlers do
     void CmbYearChange();
     void ActYearExecute(TItiranMode mode);

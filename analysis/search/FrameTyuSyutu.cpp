@@ -113,7 +113,9 @@ void TFrameTyuSyutu::initCombo(QComboBox* combo)
 
 void TFrameTyuSyutu::makeControls()
 {
-    auto* root = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
     root->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("dxBarManager1Bar1"));
@@ -630,7 +632,10 @@ void TFrameTyuSyutu::ActJumpExecute()
     if (!Act(QStringLiteral("ActJump"))->isEnabled()) return;
     const int dataNo = TTyuSyutuSearch::GetCurrentDataNo(FSearch->Detail(TTyuSyutuList(FActiveList)));
     if (dataNo < 0) return;
-    JumpToMeisai(dataNo);
+    if (OnJump)
+        OnJump(dataNo);
+    else
+        JumpToMeisai(dataNo);
 }
 
 QString TFrameTyuSyutu::KikanText() const

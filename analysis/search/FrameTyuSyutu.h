@@ -94,6 +94,9 @@ public:
     void ShowMemo(TTyuSyutuList list, bool show);
     void SetActiveGrid(TTyuSyutuList list) { FActiveList = list; }
 
+    // Opens a line in its entry screen (the main window's jump).
+    std::function<void(int DataNo)> OnJump;
+
     // The preview in place of showing it modally (tests).
     static std::function<void(QDialog&)>& PreviewHook();
 

@@ -24,9 +24,9 @@ struct TTyuSyutuSettings {
     QDate StartDate, EndDate;  // invalid: that box unchecked
     TTyuSyutuNext Next = tnNew;
     TTyuSyutuLike Like = tlExact;
-    TTyuSyutuRow Iri{.Kind = tkIri};
-    TTyuSyutuRow Deru{.Kind = tkDeru};
-    TTyuSyutuRow Kouza{.Kind = tkHuri};
+    TTyuSyutuRow Iri{{}, {}, {}, {}, {}, tkIri};
+    TTyuSyutuRow Deru{{}, {}, {}, {}, {}, tkDeru};
+    TTyuSyutuRow Kouza{{}, {}, {}, {}, {}, tkHuri};
     bool Takane = false;  // the high/low search
     bool ByShop = false;  // "店名で分類", checked and shown
     TTyuSyutuTanka Tanka = ttNone;
