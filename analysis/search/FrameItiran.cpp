@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace itirantxt {
@@ -107,6 +108,7 @@ void TFrameItiran::makeControls()
 
     auto* pnlDate = new QWidget(split);
     pnlDate->setObjectName(QStringLiteral("PnlDate"));
+    pnlDate->setFixedWidth(220);
     auto* dl = new QVBoxLayout(pnlDate);
     auto* dateBar = new QToolBar(pnlDate);
     FCmbYear = new QComboBox(dateBar);
@@ -177,6 +179,8 @@ void TFrameItiran::makeControls()
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
     FGrid->SetOptions(FGrid->Options() & ~TDBGridOptions(dgEditing));
     FGrid->setWordWrap(true);
+    // The date cell holds the holiday's name on a second line.
+    FGrid->verticalHeader()->setDefaultSectionSize(2 * FGrid->fontMetrics().height() + 6);
     FSource = new TDataSource(&FList.Meisai(), this);
     FGrid->SetDataSource(FSource);
     FView = std::make_unique<TDBGridTableView>(*FGrid);
@@ -215,6 +219,9 @@ void TFrameItiran::makeColumns()
         col.SetTitleCaption(itiCaption(f));
         if (f == QLatin1String("Yajirusi")) col.SetWidth(24);
     }
+    if (ds.Active()) FGrid->ColWidthAutoSet();
+    if (TDBGridColumn* d = FGrid->ColumnOfField(QStringLiteral("RECDATE")))
+        d->SetWidth(FGrid->fontMetrics().horizontalAdvance(QStringLiteral("88.88.88 (木) ")) + 8);
     ApplyUseFields();
 }
 
@@ -342,6 +349,8 @@ void TFrameItiran::AfterFirstShow()
 {
     TCommonFrameForm::AfterFirstShow();
     FPnlMeisai->show();
+    if (auto* split = qobject_cast<QSplitter*>(FPnlMeisai->parentWidget()))
+        split->setSizes({220, std::max(200, width() - 220)});
     DoIdle();
 }
 

@@ -557,6 +557,7 @@ void TFrameTyuSyutu::setColumns()
                 cap = QStringLiteral("費目");
             col.SetTitleCaption(cap);
         }
+        if (FSearch->Result(list).Active()) g->ColWidthAutoSet();
     }
 }
 

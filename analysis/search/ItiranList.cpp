@@ -97,8 +97,11 @@ void TItiranList::fieldTexts()
     };
     on("CREDITGETUDO", month);
     on("PAYGETUDO", month);
-    on("RECDATE", [](TField& f, QString& text, bool) {
+    // The date, and on a second line the public holiday's name.
+    TField* dateName = FMeisai.FindField(QStringLiteral("DATENAME"));
+    on("RECDATE", [dateName](TField& f, QString& text, bool) {
         text = f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yy.MM.dd ddd"));
+        if (dateName && !dateName->IsNull()) text += u'\n' + dateName->AsString();
     });
     if (TField* q = FMeisai.FindField(QStringLiteral("QUANTITY"))) q->SetDisplayFormat(QStringLiteral("#,#.#"));
 }
