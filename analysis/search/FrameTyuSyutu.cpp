@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "DataSource.h"
 #include "DataUtility.h"
+#include "DataUtilityHoliday.h"
 #include "DatMod.h"
 #include "EditMod.h"
 #include "ExcelExport.h"
@@ -20,6 +21,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -61,6 +64,19 @@ QString tyuCaption(const QString& field)
 }  // namespace tyusyututxt
 
 using namespace tyusyututxt;
+
+void ColourCalendarMonth(QCalendarWidget& cal, int year, int month)
+{
+    const QDate first(year, month, 1);
+    QTextCharFormat red, blue;
+    red.setForeground(Qt::red);
+    blue.setForeground(Qt::blue);
+    for (QDate d = first; d.month() == month; d = d.addDays(1)) {
+        const PHoliDayRec h = FindHoliDayRec(d);
+        const bool off = (h && h->HoliDayType.Contains(hdPublic)) || d.dayOfWeek() == Qt::Sunday;
+        cal.setDateTextFormat(d, off ? red : d.dayOfWeek() == Qt::Saturday ? blue : QTextCharFormat());
+    }
+}
 
 std::function<void(QDialog&)>& TFrameTyuSyutu::PreviewHook()
 {
@@ -145,6 +161,11 @@ void TFrameTyuSyutu::makeControls()
         d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         d->installEventFilter(this);
         connect(d, &QDateEdit::dateChanged, this, [this] { DTPStartsChange(); });
+        if (QCalendarWidget* cal = d->calendarWidget()) {
+            ColourCalendarMonth(*cal, cal->yearShown(), cal->monthShown());
+            connect(cal, &QCalendarWidget::currentPageChanged, cal,
+                    [cal](int y, int m) { ColourCalendarMonth(*cal, y, m); });
+        }
     }
     for (QCheckBox* c : {FDTPStartCh, FDTPEndCh}) {
         c->setChecked(true);

@@ -142,3 +142,7 @@ private:
 };
 
 void RegisterFrameTyuSyutu(TDatMod& dm);
+
+class QCalendarWidget;
+// A drop-down calendar's month: public holidays and Sundays red, Saturdays blue.
+void ColourCalendarMonth(QCalendarWidget& cal, int year, int month);
