@@ -405,7 +405,10 @@ bool TFrameTyuSyutu::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         for (int i = 0; i < 3; ++i)
-            if (watched == FGrid[size_t(i)]) FActiveList = i;
+            if (watched == FGrid[size_t(i)]) {
+                FActiveList = i;
+                ActionsUpdate();
+            }
     }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
         if (auto* c = qobject_cast<QComboBox*>(watched)) CmbDropDown(c);

@@ -32,6 +32,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -179,9 +181,14 @@ TEST_F(SearchWalk, ExtractTwoCategoriesJumpThenTheYearlyOverviewToPdf)
     TFrameItiran* o = nullptr;
     ASSERT_TRUE(zk::test::SpinUntil([&] { return (o = current<TFrameItiran>(1)) && o->isVisible(); }, 10000));
     ASSERT_TRUE(zk::test::SpinUntil([&] { return o->List().Meisai().Active(); }, 10000));
+    // The period menu pops up from its button; "年間表示" is chosen in it.
+    QTimer::singleShot(300, [o] {
+        if (QMenu* m = o->PeriodMenuButton()->menu()) {
+            m->hide();
+            o->Act(QStringLiteral("ActYear"))->trigger();
+        }
+    });
     QTest::mouseClick(o->PeriodMenuButton(), Qt::LeftButton);
-    zk::test::Spin(200);
-    o->Act(QStringLiteral("ActYear"))->trigger();
     ASSERT_TRUE(zk::test::SpinUntil([&] { return !o->ReloadNeeded(); }, 10000));
     EXPECT_EQ(o->PeriodMenuButton()->text(), QStringLiteral("年間表示"));
     EXPECT_EQ(o->List().Meisai().RecordCount(), 4);
