@@ -1,0 +1,395 @@
+#include "FrameItiran.h"
+
+#include "CommonState.h"
+#include "DBGridTableView.h"
+#include "DataGrid.h"
+#include "DataSource.h"
+#include "DatMod.h"
+#include "DataUtilityHoliday.h"
+#include "Exceptions.h"
+#include "Prompt.h"
+#include "FrameRegistry.h"
+#include "ItiranPrint.h"
+#include "MainForm.h"
+#include "MyCalendar.h"
+#include "WaitCursor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+namespace itirantxt {
+const QString ItiSection = QStringLiteral("FrameItiran");
+struct ModeDef {
+    const char* action;
+    const char* caption;
+    TItiranMode mode;
+};
+const ModeDef ItiModes[] = {{"ActMonth", "月間表示", imMonth},     {nullptr, nullptr, imMonth},
+                         {"ActYear", "年間表示", imYear},       {"Act2Year", "過去2年表示", im2Year},
+                         {"Act5Year", "過去5年表示", im5Year},  {"Act10Year", "過去10年表示", im10Year},
+                         {nullptr, nullptr, imMonth},           {"ActAllYear", "全て表示", imAll}};
+// The grid's columns band by band, left to right.
+const char* const ItiColumns[] = {"RECDATE",    "KARICODE",    "Yajirusi",  "KASICODE",  "BIKOU",
+                               "HINMEINAME", "KINGAKU",     "QUANTITY",  "ZEIATUKAI", "ZEIRITU",
+                               "SHOPNAME",   "PERSONNAME",  "ORIGIN",    "STYLE",     "PAYKIND",
+                               "CREDITGETUDO", "PAYGETUDO", "RESERVED",  "FIXED"};
+QString itiCaption(const QString& field)
+{
+    static const QHash<QString, QString> c{
+        {"RECDATE", "日付"},       {"KARICODE", "入金先"},     {"Yajirusi", "←"},        {"KASICODE", "出金元"},
+        {"BIKOU", "備考"},         {"HINMEINAME", "品名"},     {"KINGAKU", "金額"},      {"QUANTITY", "数量"},
+        {"ZEIATUKAI", "税扱"},     {"ZEIRITU", "税率"},        {"SHOPNAME", "店名"},     {"PERSONNAME", "使用者"},
+        {"ORIGIN", "入力元"},      {"STYLE", "形式"},          {"PAYKIND", "支払方法"},  {"CREDITGETUDO", "利用月"},
+        {"PAYGETUDO", "支払月"},   {"RESERVED", "予定"},       {"FIXED", "確定"}};
+    return c.value(field, field);
+}
+
+// The calendar follows the current line.
+class CurrentLink : public TDataLink {
+public:
+    std::function<void()> changed;
+
+protected:
+    void DataSetChanged() override
+    {
+        if (changed) changed();
+    }
+};
+}  // namespace itirantxt
+
+using namespace itirantxt;
+
+TFrameItiran::TFrameItiran(TDatMod& dm, QWidget* owner, bool mdiChild)
+    : TCommonFrameForm(owner, mdiChild), FDatMod(dm), FList(dm)
+{
+    setObjectName(QStringLiteral("FrameItiran"));
+}
+
+TFrameItiran::~TFrameItiran()
+{
+    if (FSource) FSource->SetDataSet(nullptr);
+}
+
+void TFrameItiran::SetIniSection() { SetIniSectionName(ItiSection); }
+
+QAction* TFrameItiran::Act(const QString& name) const { return findChild<QAction*>(name); }
+
+void TFrameItiran::DoCreateForm()
+{
+    TCommonFrameForm::DoCreateForm();
+    FNeedReload = false;
+    FList.SetMode(imMonth);
+    makeControls();
+    FCalendar->SetDate(FList.Today());
+    FPnlMeisai->hide();
+    FList.OnPositioned = [this] {
+        if (FList.Meisai().Active() && !FList.Meisai().IsEmpty()) FGrid->selectRow(FList.Meisai().CurrentDisplayRow());
+    };
+}
+
+void TFrameItiran::makeControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* root = new QHBoxLayout(central);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(split);
+
+    auto* pnlDate = new QWidget(split);
+    pnlDate->setObjectName(QStringLiteral("PnlDate"));
+    pnlDate->setFixedWidth(220);
+    auto* dl = new QVBoxLayout(pnlDate);
+    auto* dateBar = new QToolBar(pnlDate);
+    FCmbYear = new QComboBox(dateBar);
+    FCmbYear->setObjectName(QStringLiteral("CmbYear"));
+    FCmbYear->setMinimumWidth(69);
+    for (int y = 1990; y <= 2100; ++y) FCmbYear->addItem(QString::number(y), y);
+    FCmbMonth = new QComboBox(dateBar);
+    FCmbMonth->setObjectName(QStringLiteral("CmbMonth"));
+    FCmbMonth->setMinimumWidth(48);
+    for (int m = 1; m <= 12; ++m) FCmbMonth->addItem(QString::number(m), m);
+    dateBar->addWidget(FCmbYear);
+    dateBar->addWidget(new QLabel(QStringLiteral("年"), dateBar));
+    dateBar->addWidget(FCmbMonth);
+    dateBar->addWidget(new QLabel(QStringLiteral("月"), dateBar));
+    for (QComboBox* c : {FCmbYear, FCmbMonth})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { CmbYearChange(); });
+    dl->addWidget(dateBar);
+    FCalendar = new TMyCalendar(pnlDate, [this] { return FList.Today(); });
+    FCalendar->setObjectName(QStringLiteral("MyCalendar1"));
+    connect(FCalendar, &TMyCalendar::dateChanged, this, [this] { CalendarDateChange(); });
+    dl->addWidget(FCalendar);
+    dl->addStretch();
+
+    FPnlMeisai = new QWidget(split);
+    FPnlMeisai->setObjectName(QStringLiteral("PnlMeisai"));
+    auto* ml = new QVBoxLayout(FPnlMeisai);
+    ml->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar(FPnlMeisai);
+    bar->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    FPeriodButton = new QToolButton(bar);
+    FPeriodButton->setObjectName(QStringLiteral("dxBarSubItem1"));
+    FPeriodButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(FPeriodButton);
+    for (const ModeDef& m : ItiModes) {
+        if (!m.action) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromUtf8(m.caption));
+        a->setObjectName(QString::fromLatin1(m.action));
+        const TItiranMode mode = m.mode;
+        connect(a, &QAction::triggered, this, [this, mode] { ActYearExecute(mode); });
+    }
+    FPeriodButton->setMenu(menu);
+    FPeriodButton->setText(QStringLiteral("月間表示"));
+    bar->addWidget(FPeriodButton);
+    bar->addSeparator();
+    FEdSearch = new QLineEdit(bar);
+    FEdSearch->setObjectName(QStringLiteral("EdSearch"));
+    FEdSearch->setPlaceholderText(QStringLiteral("文字検索"));
+    FEdSearch->setFixedWidth(170);
+    connect(FEdSearch, &QLineEdit::textChanged, this, [this] { EdSearchChange(); });
+    bar->addWidget(FEdSearch);
+    QAction* clear = bar->addAction(QStringLiteral("クリア"));
+    clear->setObjectName(QStringLiteral("AcrClear"));
+    connect(clear, &QAction::triggered, this, [this] { AcrClearExecute(); });
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    QAction* jump = bar->addAction(QStringLiteral("ジャンプ"));
+    jump->setObjectName(QStringLiteral("ActJump"));
+    connect(jump, &QAction::triggered, this, [this] { ActJumpExecute(); });
+    ml->addWidget(bar);
+    FLbKilan = new QLabel(FPnlMeisai);
+    FLbKilan->setObjectName(QStringLiteral("LbKilan"));
+    ml->addWidget(FLbKilan);
+    FGrid = new TMyDBGrid(FPnlMeisai);
+    FGrid->setObjectName(QStringLiteral("GRMeisai"));
+    FGrid->SetOptions(FGrid->Options() & ~TDBGridOptions(dgEditing));
+    FGrid->setWordWrap(true);
+    // The date cell holds the holiday's name on a second line.
+    FGrid->verticalHeader()->setDefaultSectionSize(2 * FGrid->fontMetrics().height() + 6);
+    FSource = new TDataSource(&FList.Meisai(), this);
+    FGrid->SetDataSource(FSource);
+    FView = std::make_unique<TDBGridTableView>(*FGrid);
+    ml->addWidget(FGrid, 1);
+    split->setStretchFactor(1, 1);
+    auto* link = new CurrentLink;
+    link->SetDataSource(FSource);
+    link->changed = [this] {
+        if (FSyncing || !FList.Meisai().Active() || FList.Meisai().IsEmpty()) return;
+        const QDate d = FList.Meisai().FieldByName(QStringLiteral("RECDATE")).AsDate();
+        if (!d.isValid() || d == FCalendar->Date()) return;
+        FSyncing = true;
+        FCalendar->SetDate(d);
+        FSyncing = false;
+    };
+    connect(this, &QObject::destroyed, [link] { delete link; });
+
+    FPopupPrint = new QMenu(this);
+    QAction* print = FPopupPrint->addAction(QStringLiteral("印刷"));
+    print->setObjectName(QStringLiteral("ActPrint"));
+    connect(print, &QAction::triggered, this, [this] { ActPrintExecute(); });
+    QAction* out = FPopupPrint->addAction(QStringLiteral("明細出力"));
+    out->setObjectName(QStringLiteral("ActMeisaiOutPut"));
+    if (QMenu* m = ExportPopup1()) out->setMenu(m);
+}
+
+// The grid's columns for the loaded fields, shown as the book uses them.
+void TFrameItiran::makeColumns()
+{
+    FGrid->ClearColumns();
+    zk::ds::TClientDataSet& ds = FList.Meisai();
+    for (const char* c : ItiColumns) {
+        const QString f = QString::fromLatin1(c);
+        if (f != QLatin1String("Yajirusi") && !ds.FindField(f)) continue;
+        TDBGridColumn& col = FGrid->AddColumn(f == QLatin1String("Yajirusi") ? QString() : f);
+        col.SetTitleCaption(itiCaption(f));
+        if (f == QLatin1String("Yajirusi")) col.SetWidth(24);
+    }
+    if (ds.Active()) FGrid->ColWidthAutoSet();
+    if (TDBGridColumn* d = FGrid->ColumnOfField(QStringLiteral("RECDATE")))
+        d->SetWidth(FGrid->fontMetrics().horizontalAdvance(QStringLiteral("88.88.88 (木) ")) + 8);
+    ApplyUseFields();
+}
+
+void TFrameItiran::ApplyUseFields()
+{
+    const TUseField& u = CommonState().UseFields()[ssNon];
+    const auto show = [this](const char* f, bool on) {
+        if (TDBGridColumn* c = FGrid->ColumnOfField(QString::fromLatin1(f))) c->SetVisible(on);
+    };
+    show("QUANTITY", u.Quantity);
+    show("SHOPNAME", u.Shop);
+    show("PERSONNAME", u.Person);
+    show("BIKOU", u.Bikou);
+    show("ZEIRITU", u.Tax);
+    show("ZEIATUKAI", u.Zeiatukai);
+    const bool kouza = CommonState().KouzaUse();
+    show("PAYKIND", kouza);
+    show("CREDITGETUDO", kouza);
+    show("PAYGETUDO", kouza);
+}
+
+void TFrameItiran::syncCombos()
+{
+    FSyncing = true;
+    FCmbYear->setCurrentIndex(FCmbYear->findData(FList.Nendo()));
+    FCmbMonth->setCurrentIndex(FCmbMonth->findData(FList.Getudo()));
+    FSyncing = false;
+}
+
+void TFrameItiran::needIdle()
+{
+    FNeedReload = true;
+    if (FIdleQueued) return;
+    FIdleQueued = true;
+    QTimer::singleShot(0, this, [this] { DoIdle(); });
+}
+
+void TFrameItiran::DoIdle()
+{
+    FIdleQueued = false;
+    if (!FNeedReload) return;
+    FNeedReload = false;
+    try {
+        TWaitCursor wait;
+        const bool firstOpen = FGrid->ColumnCount() == 0;
+        FList.ShowPeriod();
+        if (firstOpen || FGrid->ColumnCount() == 0) makeColumns();
+        FLbKilan->setText(FList.PeriodText());
+        syncCombos();
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+    }
+}
+
+void TFrameItiran::CmbYearChange()
+{
+    if (FSyncing) return;
+    FList.SetNendoGetudo(FCmbYear->currentData().toInt(), FCmbMonth->currentData().toInt());
+    needIdle();
+}
+
+void TFrameItiran::ActYearExecute(TItiranMode mode)
+{
+    FList.SetMode(mode);
+    for (const ModeDef& m : ItiModes)
+        if (m.action && m.mode == mode) FPeriodButton->setText(QString::fromUtf8(m.caption));
+    needIdle();
+}
+
+void TFrameItiran::CalendarDateChange()
+{
+    if (FSyncing) return;
+    FSyncing = true;
+    try {
+        FList.GoToDate(false, FCalendar->Date());
+        FLbKilan->setText(FList.PeriodText());
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+    }
+    FSyncing = false;
+    syncCombos();
+}
+
+void TFrameItiran::EdSearchChange()
+{
+    TWaitCursor wait;
+    FList.SetFindText(FEdSearch->text());
+}
+
+void TFrameItiran::AcrClearExecute()
+{
+    TWaitCursor wait;
+    FEdSearch->clear();
+    FList.SetFindText(QString());
+}
+
+void TFrameItiran::ActJumpExecute()
+{
+    const int dataNo = FList.CurrentDataNo();
+    if (dataNo < 0) return;
+    if (OnJump)
+        OnJump(dataNo);
+    else
+        JumpToMeisai(dataNo);
+}
+
+void TFrameItiran::Print(int X, int Y) { FPopupPrint->popup(QPoint(X, Y)); }
+
+void TFrameItiran::Deactivate()
+{
+    TCommonFrameForm::Deactivate();
+    FList.Meisai().Close();
+}
+
+void TFrameItiran::Reload()
+{
+    FList.LoadNendoGetudo();
+    syncCombos();
+    FList.ClearCommand();
+    if (FGrid->ColumnCount() > 0) ApplyUseFields();
+    needIdle();
+}
+
+void TFrameItiran::AfterFirstShow()
+{
+    TCommonFrameForm::AfterFirstShow();
+    FPnlMeisai->show();
+    if (auto* split = qobject_cast<QSplitter*>(FPnlMeisai->parentWidget()))
+        split->setSizes({220, std::max(200, width() - 220)});
+    DoIdle();
+}
+
+void TFrameItiran::CalcDispSize()
+{
+    TCommonFrameForm::CalcDispSize();
+    if (QWidget* p = findChild<QWidget*>(QStringLiteral("PnlDate"))) p->setMinimumWidth(220);
+}
+
+std::unique_ptr<QWidget> TFrameItiran::MakePreview()
+{
+    if (!FList.Meisai().Active()) return nullptr;
+    return std::make_unique<TFormItiranPreView>(*FView, this);
+}
+
+void TFrameItiran::ActPrintExecute()
+{
+    std::unique_ptr<QWidget> p = MakePreview();
+    auto* f = dynamic_cast<TFormItiranPreView*>(p.get());
+    if (!f || f->PrinterKitError()) return;
+    zk::ds::TClientDataSet& ds = FList.Meisai();
+    ds.DisableControls();
+    struct Enable {
+        zk::ds::TClientDataSet& d;
+        ~Enable() { d.EnableControls(); }
+    } enable{ds};
+    ShowModalDialog(*f);
+}
+
+bool TFrameItiran::PrintToPdf(const QString& fileName)
+{
+    if (!FList.Meisai().Active()) return false;
+    TFormItiranPreView f(*FView, this);
+    return f.WritePdf(fileName);
+}
+
+void RegisterFrameItiran(TDatMod& dm)
+{
+    RegisterFrameClass(1, [&dm](QWidget* owner, bool mdiChild) -> TCommonFrameForm* {
+        return new TFrameItiran(dm, owner, mdiChild);
+    });
+}

@@ -1,0 +1,300 @@
+// The two search screens offscreen on the small search book, driven as a
+// user would: conditions typed into the combos, runs, the modes, the jump,
+// printing and export. Pictures land in <build>/test-output.
+#include "FrameItiran.h"
+#include "FrameTyuSyutu.h"
+#include "SearchBookFixture.h"
+
+#include "DataGrid.h"
+#include "DataSource.h"
+#include "FormLrpPreView.h"
+#include "FrameAutoLightRep.h"
+#include "FrameRegistry.h"
+#include "MyCalendar.h"
+#include "PrinterKit.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gmock/gmock.h>
+
+using namespace zk::searchtest;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+std::vector<int> GridDataNos(TMyDBGrid* grid)
+{
+    std::vector<int> out;
+    zk::ds::TClientDataSet* ds = grid->DataSet();
+    if (!ds || !ds->Active()) return out;
+    for (int r = 0; r < ds->DisplayRowCount(); ++r)
+        out.push_back(ds->DisplayValue(r, ds->FieldByName(QStringLiteral("DATANO"))).toInt());
+    return out;
+}
+
+QString Out(const char* name) { return QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name)); }
+
+class SearchScreens : public SearchBookFixture {
+protected:
+    void SetUp() override
+    {
+        SearchBookFixture::SetUp();
+        if (HasFatalFailure()) return;
+        savedUse = CommonState().UseFields();
+        for (TUseField& u : CommonState().UseFields()) {
+            u.Shop = true;
+            u.Quantity = true;
+            u.AiteKouza = true;
+        }
+    }
+    void TearDown() override
+    {
+        tyu.reset();
+        iti.reset();
+        TFrameTyuSyutu::PreviewHook() = nullptr;
+        CommonState().UseFields() = savedUse;
+        SearchBookFixture::TearDown();
+    }
+    TFrameTyuSyutu& OpenTyuSyutu()
+    {
+        tyu.reset(new TFrameTyuSyutu(dm, nullptr, false));
+        tyu->CreateForm();
+        tyu->FirstShowInit();
+        tyu->resize(1280, 760);
+        tyu->show();
+        tyu->Reload();
+        tyu->AfterFirstShow();
+        tyu->OnJump = [this](int no) { jumped.push_back(no); };
+        tyu->DTPStart()->setDate(QDate(2024, 1, 1));
+        tyu->DTPEnd()->setDate(QDate(2024, 12, 31));
+        return *tyu;
+    }
+    TFrameItiran& OpenItiran()
+    {
+        iti.reset(new TFrameItiran(dm, nullptr, false));
+        iti->List().Today = [] { return QDate(2024, 1, 20); };
+        iti->CreateForm();
+        iti->FirstShowInit();
+        iti->resize(1280, 640);
+        iti->show();
+        iti->OnJump = [this](int no) { jumped.push_back(no); };
+        iti->Reload();
+        iti->AfterFirstShow();
+        return *iti;
+    }
+    void Run() { tyu->Act(QStringLiteral("ActSelectExec"))->trigger(); }
+    void Shot(QWidget& w, const char* name) { w.grab().save(Out(name)); }
+
+    TUseFields savedUse{};
+    std::unique_ptr<TFrameTyuSyutu> tyu;
+    std::unique_ptr<TFrameItiran> iti;
+    std::vector<int> jumped;
+};
+
+}  // namespace
+
+TEST_F(SearchScreens, ExtractionPickRunAddASecondCategoryAndJump)
+{
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    EXPECT_EQ(f.FrameKind(), 9);
+    // The first run with every condition "すべて": the whole year.
+    Run();
+    EXPECT_THAT(GridDataNos(f.Grid(tlIriList)), ElementsAreArray({1}));
+    EXPECT_THAT(GridDataNos(f.Grid(tlDeruList)), ElementsAreArray({2, 3, 4, 7, 10}));
+    EXPECT_EQ(f.Goukei(2)->text(), QStringLiteral("283,800"));
+
+    f.Combo(QStringLiteral("CmbDeruHimoku"))->setCurrentText(Himoku(kClothes));
+    Run();
+    EXPECT_THAT(GridDataNos(f.Grid(tlDeruList)), ElementsAreArray({2, 4, 10}));
+    EXPECT_EQ(f.Goukei(1)->text(), QStringLiteral("13,000"));
+
+    f.RGNext()->button(1)->click();  // "結果に加える"
+    f.Combo(QStringLiteral("CmbDeruHimoku"))->setCurrentText(Himoku(kMedical));
+    EXPECT_TRUE(f.Memo(tlDeruList)->toPlainText().contains(QStringLiteral("\nOR\n")));
+    Run();
+    EXPECT_THAT(GridDataNos(f.Grid(tlDeruList)), ElementsAreArray({2, 3, 4, 7, 10}));
+    EXPECT_EQ(f.Goukei(1)->text(), QStringLiteral("16,200"));
+    EXPECT_EQ(f.Goukei(2)->text(), QStringLiteral("283,800"));
+    Shot(f, "extraction-income-expense.png");
+
+    // Nothing is focused yet: the jump does nothing.
+    f.ActJumpExecute();
+    EXPECT_TRUE(jumped.empty());
+    f.Grid(tlDeruList)->setFocus();
+    f.SetActiveGrid(tlDeruList);
+    f.Search().Detail(tlDeruList).Locate(QStringLiteral("DATANO"), 3);
+    f.ActionsUpdate();
+    EXPECT_TRUE(f.Act(QStringLiteral("ActJump"))->isEnabled());
+    f.Act(QStringLiteral("ActJump"))->trigger();
+    EXPECT_THAT(jumped, ElementsAreArray({3}));
+
+    // The statement memo shown beside its list.
+    f.findChild<QPushButton*>(QStringLiteral("LbShowDeruSQL"))->click();
+    EXPECT_TRUE(f.Memo(tlDeruList)->isVisible());
+    Shot(f, "extraction-statement-memo.png");
+}
+
+TEST_F(SearchScreens, ExtractionTransferAndHighLowModes)
+{
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    f.Act(QStringLiteral("ActKouza"))->trigger();
+    EXPECT_FALSE(f.SyusiMode());
+    EXPECT_TRUE(f.Memo(tlIriList)->toPlainText().isEmpty());
+    f.DTPStartCh()->setChecked(false);
+    f.DTPEndCh()->setChecked(false);
+    Run();
+    EXPECT_THAT(GridDataNos(f.Grid(tlKouzaList)), ElementsAreArray({8, 1, 2, 3, 4, 7, 9, 10}));
+    EXPECT_EQ(f.Goukei(3)->text(), QStringLiteral("327,199"));
+    Shot(f, "extraction-transfer.png");
+
+    f.Act(QStringLiteral("ActSyusi"))->trigger();
+    f.DTPStartCh()->setChecked(true);
+    f.DTPEndCh()->setChecked(true);
+    f.ChkBoxTakane()->setChecked(true);
+    EXPECT_TRUE(f.ChkBoxShop()->isEnabled());
+    f.ChkBoxShop()->setChecked(true);
+    EXPECT_FALSE(f.Search().Detail(tlDeruList).Active());
+    Run();
+    zk::ds::TClientDataSet& stats = f.Search().Stats(tlDeruList);
+    ASSERT_TRUE(stats.Active());
+    EXPECT_EQ(stats.RecordCount(), 4);
+    EXPECT_NE(f.Grid(tlDeruList)->ColumnOfField(QStringLiteral("ShopName")), nullptr);
+    EXPECT_EQ(f.Grid(tlDeruList)->ColumnOfField(QStringLiteral("RECDATE")), nullptr);
+    f.SetActiveGrid(tlDeruList);
+    f.ActionsUpdate();
+    EXPECT_FALSE(f.Act(QStringLiteral("ActJump"))->isEnabled());
+    Shot(f, "extraction-high-low-shops.png");
+
+    // Without shops in use the grouping box is hidden and ignored.
+    for (TUseField& u : CommonState().UseFields()) u.Shop = false;
+    f.Act(QStringLiteral("ActKouza"))->trigger();
+    f.Act(QStringLiteral("ActSyusi"))->trigger();
+    EXPECT_TRUE(f.ChkBoxShop()->isHidden());
+    f.ChkBoxTakane()->setChecked(false);
+    f.ChkBoxTakane()->setChecked(true);
+    Run();
+    EXPECT_EQ(f.Search().Stats(tlDeruList).RecordCount(), 3);
+    EXPECT_EQ(f.Grid(tlDeruList)->ColumnOfField(QStringLiteral("ShopName")), nullptr);
+}
+
+TEST_F(SearchScreens, ExtractionPrintsAndExportsItsLists)
+{
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    f.ActionsUpdate();
+    EXPECT_FALSE(f.Act(QStringLiteral("ActPrintDeru"))->isEnabled());
+    Run();
+    f.ActionsUpdate();
+    EXPECT_TRUE(f.Act(QStringLiteral("ActPrintDeru"))->isEnabled());
+    EXPECT_EQ(f.KikanText(), QStringLiteral("2024年1月1日 ～ 2024年12月31日"));
+    f.DTPStartCh()->setChecked(false);
+    EXPECT_EQ(f.KikanText(), QStringLiteral("～ 2024年12月31日"));
+    f.DTPEndCh()->setChecked(false);
+    EXPECT_EQ(f.KikanText(), QStringLiteral("全期間"));
+    int shown = 0;
+    TFrameTyuSyutu::PreviewHook() = [&](QDialog& d) {
+        auto& p = static_cast<TFormLrpPreView&>(d);
+        ASSERT_NE(p.AutoFrame(), nullptr);
+        EXPECT_EQ(p.AutoFrame()->ItTitle, QStringLiteral("支出"));
+        EXPECT_EQ(p.AutoFrame()->ItSubTitle, QStringLiteral("抽出"));
+        EXPECT_EQ(p.LrpRepKind(), lpTyuSyutuDeru);
+        ++shown;
+    };
+    f.Act(QStringLiteral("ActPrintDeru"))->trigger();
+    EXPECT_EQ(shown, 1);
+    const QString file = f.ExportResult(tlDeruList, folder.file(QStringLiteral("抽出.xlsx")));
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+TEST_F(SearchScreens, ExtractionReentryFindsTheRowAgain)
+{
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    Run();
+    f.Search().Detail(tlDeruList).Locate(QStringLiteral("DATANO"), 7);
+    f.Deactivate();
+    Line(11, QDate(2024, 1, 2), kClothes, kCash, 50, 1);
+    f.Reload();
+    EXPECT_THAT(GridDataNos(f.Grid(tlDeruList)), ElementsAreArray({11, 2, 3, 4, 7, 10}));
+    EXPECT_EQ(TTyuSyutuSearch::GetCurrentDataNo(f.Search().Detail(tlDeruList)), 7);
+}
+
+TEST_F(SearchScreens, OverviewMonthYearPrintAndJump)
+{
+    sql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                       "UPDATETIME) VALUES (99001, '2024-01-08', '成人の日', 1, NULL, False, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
+    Line(12, QDate(2024, 1, 8), kClothes, kCash, 1200, 1, 901, 901);
+    CommonState().SetIncludeReseved(true);
+    Line(13, QDate(2024, 1, 20), kMedical, kCash, 800, 1, 0, 0, true);
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    TFrameItiran& f = OpenItiran();
+    EXPECT_EQ(f.FrameKind(), 1);
+    EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(f.CmbMonth()->currentText(), QStringLiteral("1"));
+    EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({1, 12, 2, 13}));
+    EXPECT_EQ(f.LbKilan()->text(), QStringLiteral("  2024.01.01 ～ 2024.01.31"));
+    Shot(f, "overview-month.png");
+
+    // A day chosen in the calendar (a day of the shown month tells nothing
+    // by itself, so the handler of a click runs).
+    f.Calendar()->SetDate(QDate(2024, 1, 9));
+    f.CalendarDateChange();
+    EXPECT_EQ(f.List().CurrentDataNo(), 2) << f.Calendar()->Date().toString().toStdString();
+    EXPECT_EQ(f.Grid()->DataSet()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 2);
+    f.ActJumpExecute();
+    EXPECT_THAT(jumped, ElementsAreArray({2}));
+
+    // "年間表示" from the period menu, run by the idle work.
+    f.Act(QStringLiteral("ActYear"))->trigger();
+    EXPECT_TRUE(f.ReloadNeeded());
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+    EXPECT_EQ(f.PeriodMenuButton()->text(), QStringLiteral("年間表示"));
+    EXPECT_EQ(f.LbKilan()->text(), QStringLiteral("  2024.01.01 ～ 2024.12.31"));
+    EXPECT_EQ(GridDataNos(f.Grid()).size(), 11u);
+
+    f.EdSearch()->setText(QStringLiteral("牛"));
+    EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({12, 2, 4}));
+    f.Act(QStringLiteral("AcrClear"))->trigger();
+    EXPECT_TRUE(f.EdSearch()->text().isEmpty());
+
+    // Printed: the preview's first page, and every page into a PDF.
+    std::unique_ptr<QWidget> w = f.MakePreview();
+    auto* p = dynamic_cast<TFormPrintPreView*>(w.get());
+    ASSERT_NE(p, nullptr);
+    p->resize(900, 1000);
+    p->Prepare();
+    if (!p->PrinterKitError()) {
+        p->show();
+        zk::test::Spin(50);
+        p->grab().save(Out("overview-print-preview.png"));
+    }
+    const QString pdf = Out("overview-year.pdf");
+    QFile::remove(pdf);
+    EXPECT_TRUE(f.PrintToPdf(pdf));
+    EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+TEST_F(SearchScreens, BothScreensAreRegisteredForTheirKinds)
+{
+    RegisterFrameTyuSyutu(dm);
+    RegisterFrameItiran(dm);
+    for (int kind : {1, 9}) {
+        TFrameFactory make = GetFrameClass(kind);
+        ASSERT_TRUE(make);
+        std::unique_ptr<TCommonFrameForm> made(make(nullptr, false));
+        EXPECT_EQ(made->FrameKind(), kind);
+        UnregisterFrameClass(kind);
+    }
+}
