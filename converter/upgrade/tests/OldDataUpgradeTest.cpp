@@ -4,6 +4,7 @@
 #include "OldBookFixture.h"
 
 #include "BDEDatMod.h"
+#include "CrashHarness.h"
 #include "Currency.h"
 #include "OldDataUpgrade.h"
 #include "ParadoxFolder.h"
@@ -354,4 +355,43 @@ TEST_F(upgrade, AStepThatCannotRunStopsTheLogin)
     ExpectBookUntouched();
 }
 
+// A converter killed at any moment of its upgrade: the user's folder stays
+// as it was and the next login upgrades a fresh copy to the end.
+TEST_F(upgrade, AKilledUpgradeLeavesTheFolderAndTheNextLoginFinishes)
+{
+    TOldBookPlan plan;
+    plan.DataLevel = 0;
+    plan.StoreDataLevel = false;
+    WriteBook(plan);
+    zk::test::KillDuring(zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("OldBookUpgrade"), {Book()}),
+                         zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+                             ExpectBookUntouched();
+                             m_prompt.asked.clear();
+                             m_prompt.answers = {zk::MsgButton::OK};
+                             ASSERT_TRUE(Open()) << m_prompt.asked.join('|').toStdString();
+                             EXPECT_EQ(StoredLevel(), "6");
+                             ExpectLastLayout();
+                             m_dm->LogOut();
+                             ExpectBookUntouched();
+                         });
+}
+
 }  // namespace
+
+// Logs in a book of the first layout again and again: each login upgrades
+// a fresh copy.
+ZK_CRASH_WRITER(OldBookUpgrade)
+{
+    zk::ScriptedPrompt prompt;
+    zk::PromptScope scope(prompt);
+    TBDEDatMod dm;
+    InstallOldDataUpgrader(dm);
+    zk::test::CrashWriterReady();
+    for (;;) {
+        QString dir = args.value(0);
+        prompt.answers = {zk::MsgButton::OK};
+        if (!dm.SetDataBaseDir(QStringLiteral("家計簿"), dir, false) || !dm.LogIn()) return;
+        dm.LogOut();
+        zk::test::CrashUnitDone();
+    }
+}
