@@ -122,9 +122,11 @@ void SwapIn(const QString& staging, const QString& target)
 }
 
 // Copies a folder's files to `copy`, which appears only when complete.
+// The part-done copy has one name per folder, so the next copy drops
+// what a killed one left.
 bool CopyWhole(const QString& folder, const QString& copy)
 {
-    const QString part = StagingFolder(copy);
+    const QString part = StagingFolder(folder) + QStringLiteral("-copy");
     if (!DeleteFolder(part, true) || !CopyFolderFiles(folder, part)) {
         DeleteFolder(part, true);
         return false;
