@@ -57,4 +57,30 @@ TEST_F(old_restore_template, TheTemplateRestoresToAnEmptyBookThatConverts)
     EXPECT_TRUE(zk::test::ValidateBook(book));
 }
 
+// Killed while it unpacks the template (into a new folder or over the
+// last one): the folder holds the whole template or is not there, and the
+// next restore ends.
+TEST_F(old_restore_template, AKilledTemplateRestoreLeavesTheFolderWholeOrAbsent)
+{
+    const QString whole = m_root.file("whole"), target = m_root.file("target");
+    ASSERT_TRUE(zk::conv::RestoreTemplateBook(whole, QStringLiteral(ZK_OLD_TEMPLATE_DIR)));
+    const auto expected = HashFolder(whole);
+    zk::test::KillDuring(zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("OldTemplateRestore"), {target}),
+                         zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+                             if (QFileInfo::exists(target)) EXPECT_EQ(HashFolder(target), expected);
+                             ASSERT_TRUE(zk::conv::RestoreTemplateBook(target, QStringLiteral(ZK_OLD_TEMPLATE_DIR)));
+                             EXPECT_EQ(HashFolder(target), expected);
+                         });
+}
+
 }  // namespace
+
+ZK_CRASH_WRITER(OldTemplateRestore)
+{
+    zk::test::CrashWriterReady();
+    for (;;) {
+        // Over the folder of the round before, once there is one.
+        if (!zk::conv::RestoreTemplateBook(args.value(0), QStringLiteral(ZK_OLD_TEMPLATE_DIR))) return;
+        zk::test::CrashUnitDone();
+    }
+}
