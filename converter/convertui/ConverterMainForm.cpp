@@ -6,10 +6,12 @@
 #include "ConnectionString.h"
 #include "DatabaseLogin.h"
 #include "FormConvertFromBDE.h"
+#include "FormOldBackUp.h"
 #include "FormSelectData.h"
 #include "IniLogin.h"
 #include "InstanceChannel.h"
 #include "MyRegistryIniFile.h"
+#include "OldDataUpgrade.h"
 #include "Prompt.h"
 #include "SingleInstance.h"
 
@@ -27,7 +29,6 @@ const QString Caption = QStringLiteral("ずみか君データコンバータ");
 const QString KakeiboRuns = QStringLiteral("ずみか君が起動中です。ずみか君を終了してください。");
 const QString Confirm = QStringLiteral("Ver2,3形式のデータをコンバートします。\r\nよろしいですか？\r\n\r\n変換元家計簿名： ");
 const QString Ver1NotYet = QStringLiteral("Ver1のデータの取り込みはまだ使えません。");
-const QString RestoreNotYet = QStringLiteral("Ver2,3のバックアップからの取り込みはまだ使えません。");
 }  // namespace Txt
 
 bool HasStartAccountBookSwitch(const QStringList& arguments)
@@ -77,8 +78,15 @@ TZumiDataConverterMainForm::TZumiDataConverterMainForm(TBDEDatMod& dm, TMyRegist
     connect(BtnRestore, &QPushButton::clicked, this, &TZumiDataConverterMainForm::BtnRestoreClick);
     connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);
 
+    // Books of every earlier layout are raised to the last one on login.
+    if (!FDM.OnUpdateOldData) InstallOldDataUpgrader(FDM);
     RunSelectData = [this] {
         TFormSelectData dlg(FDM, this);
+        dlg.exec();
+    };
+    RunRestore = [this] {
+        zk::conv::TFormBackUp dlg(FDM, this);
+        dlg.FSave = false;
         dlg.exec();
     };
     RunNewDataFlow = [this](QString& Name, QString& DataBaseFile, const TFuncNewDB& CallBack) {
@@ -118,7 +126,18 @@ void TZumiDataConverterMainForm::BtnVer1Click()
 void TZumiDataConverterMainForm::BtnRestoreClick()
 {
     if (!CheckKakeiboClosed()) return;
-    zk::showMessage(Txt::RestoreNotYet, zk::MsgType::Information);
+    setEnabled(false);
+    struct Enable {
+        TZumiDataConverterMainForm* f;
+        ~Enable() { f->setEnabled(true); }
+    } enable{this};
+    try {
+        RunRestore();
+        ConvertOpenBook();
+    } catch (const zk::Exception& e) {
+        if (FDM.FDataBaseOpened) FDM.LogOut();
+        zk::showError(e.message());
+    }
 }
 
 void TZumiDataConverterMainForm::BtnVer2Click()

@@ -47,6 +47,8 @@ public:
     // Seams for tests: the old book list, the new-book flow, the conversion
     // window's appearance and the account book's start.
     std::function<void()> RunSelectData;
+    // The restore dialog of old backup files, shown modally.
+    std::function<void()> RunRestore;
     std::function<int(QString& Name, QString& DataBaseFile, const TFuncNewDB& CallBack)> RunNewDataFlow;
     std::function<void(class TFormConvertFromBDE&)> OnConvertFormShown;
     std::function<void()> StartAccountBook;

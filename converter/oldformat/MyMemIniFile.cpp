@@ -243,6 +243,19 @@ bool TMyMemIniFile::SectionExists(const QString& section) const
     return false;
 }
 
+void TMyMemIniFile::DeleteKey(const QString& inSection, const QString& inIdent)
+{
+    for (TSection& s : FSections) {
+        if (s.Name.isEmpty() || !Same(s.Name, inSection)) continue;
+        const qsizetype before = s.Lines.size();
+        s.Lines.removeIf([&](const TLine& line) { return !line.Ident.isEmpty() && Same(line.Ident, inIdent); });
+        if (s.Lines.size() != before) {
+            UpdateFile();
+            return;
+        }
+    }
+}
+
 bool TMyMemIniFile::ValueExists(const QString& section, const QString& ident) const
 {
     return Find(section, ident) != nullptr;

@@ -47,6 +47,8 @@ public:
     void SetData(const QString& inSection, const QString& inIdent, qint32 inValue);
     void SetData(const QString& inSection, const QString& inIdent, double inValue);
     void SetData(const QString& inSection, const QString& inIdent, bool inValue);
+    // Removes one value (written at once); a missing one is no error.
+    void DeleteKey(const QString& inSection, const QString& inIdent);
 
     // Number of values in the section; 0 when there is no such section.
     int SectionKeyCount(const QString& inSection) const;
