@@ -16,6 +16,7 @@
 #include "MyCalendar.h"
 #include "Prompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>

@@ -16,9 +16,9 @@ class QPushButton;
 class QDateEdit;
 class QWidget;
 class TDatMod;
-class TFormSelecter;
+#include "FormSelecter.h"
 class TMeisaiDatMod;
-struct TSelecterSendData;
+
 
 class TFormPrePayed : public QDialog {
     Q_OBJECT

@@ -43,12 +43,12 @@ protected:
         world = std::make_unique<TSelecterStandInMain>(dm, *settings);
         world->main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&world->main));
-        Direct(ssDeru, kFood, QDate(2024, 5, 10));
+        Direct(ssDeru, kMeat, QDate(2024, 5, 10));
         mod->SetCurrentNendo(2024);
         mod->SetCurrentGetudo(5);
         mod->SetStartDate(QDate(2024, 5, 1));
         mod->SetEndDate(QDate(2024, 5, 31));
-        Lines({{.DataNo = 1, .Kari = kGroceries, .Kasi = kCash, .Kingaku = 300}});
+        Lines({{.DataNo = 1, .Kari = kMeat, .Kasi = kCash, .Kingaku = 300}});
         list = {rec(u"日付", siGetudoLimit, "RECDATE"), rec(u"費目", siHimoku, "AiteCode"),
                 rec(u"品名", siHinmei, "HinmeiName"), rec(u"金額", siGaku, "KINGAKU"),
                 rec(u"税率", siZeiRitu, "ZEIRITU"), rec(u"数量", siQuantity, "QUANTITY"),
@@ -350,6 +350,7 @@ TEST_F(FormSelecterFixture, StoredSizesNeverRestoreBelow300)
     }
     // The first run writes the panel sizes; a resize saves the window's.
     EXPECT_EQ(settings->ReadInteger(QStringLiteral("Selecter"), QStringLiteral("SelecterPanelWidth"), 0), 150);
+    f().ShowSelecter(true);
     f().resize(420, 380);
     EXPECT_EQ(settings->ReadInteger(QStringLiteral("Selecter"), QStringLiteral("SelecterWidth"), 0), 420);
 }
