@@ -191,8 +191,14 @@ void TFormSelecter::DoCreateForm()
     FCalSimeTuki = 12;
     FDatModSelecter = std::make_unique<TDatModSelecter>(FDatMod, this);
     TDatModSelecter& sel = *FDatModSelecter;
-    sel.OnSearchTextChange = [this](QObject* s, const QString& t) { SearchTextChange(s, t); };
-    sel.OnNeedAsistChange = [this](bool v) { NeedAsistChange(v); };
+    sel.OnSearchTextChange = [this](QObject* s, const QString& t) {
+        SearchTextChange(s, t);
+        scheduleIdle();
+    };
+    sel.OnNeedAsistChange = [this](bool v) {
+        NeedAsistChange(v);
+        scheduleIdle();
+    };
     sel.OnKakiKataChange = [this](TKakiKata& v) { KakiKataChange(v); };
     sel.OnSelecterItemChanged = [this](TSelecterItem) { SelecterItemChanged(); };
 
@@ -326,11 +332,19 @@ void TFormSelecter::DoCreateForm()
     setCentralWidget(host);
     sel.SetKakiKata(CommonState().Kakikata());
 
-    // Idle work: a zero timer that runs when the queue is empty.
-    auto* idle = new QTimer(this);
-    idle->setInterval(0);
-    connect(idle, &QTimer::timeout, this, [this] { IdleWork(); });
-    idle->start();
+}
+
+void TFormSelecter::scheduleIdle()
+{
+    // Idle work: once the events already queued are handled.
+    if (FIdleQueued) return;
+    FIdleQueued = true;
+    QPointer<TFormSelecter> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->FIdleQueued = false;
+        self->IdleWork();
+    });
 }
 
 void TFormSelecter::FormCreate() { ReadSetting(); }
@@ -696,6 +710,8 @@ TTopNodeMode TFormSelecter::GetTopNodeMode() const
 
 bool TFormSelecter::eventFilter(QObject* o, QEvent* e)
 {
+    // The sub-item dock hides itself when the choice grid takes the focus back.
+    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid()) AutoHideFukuHinmei();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

@@ -209,6 +209,7 @@ private:
     void readOnlyRefusal(bool byKey, const QPoint& at);
     void updateNavigator();
     void optionsExecute();
+    void scheduleIdle();
 
     TDatMod& FDatMod;
     TMyRegistryIniFile& FSettings;
@@ -251,4 +252,5 @@ private:
     bool FCaptionShown = true;
     TTopNodeMode FTopNodeMode = tnNon;
     bool FTopNodeChanged = true;
+    bool FIdleQueued = false;
 };

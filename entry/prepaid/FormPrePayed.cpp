@@ -77,10 +77,18 @@ TFormPrePayed::TFormPrePayed(TMeisaiDatMod& mod, QWidget* parent)
     FMod.SetMeisaiMode(msKingaku);
     buildToolBtnList();
 
-    auto* idle = new QTimer(this);
-    idle->setInterval(0);
-    connect(idle, &QTimer::timeout, this, [this] { IdleWork(); });
-    idle->start();
+}
+
+void TFormPrePayed::scheduleIdle()
+{
+    if (FIdleQueued) return;
+    FIdleQueued = true;
+    QPointer<TFormPrePayed> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->FIdleQueued = false;
+        self->IdleWork();
+    });
 }
 
 TFormPrePayed::~TFormPrePayed()
@@ -384,6 +392,7 @@ void TFormPrePayed::fieldEntered(QObject* control)
     FNextToolBtnRec = r;
     FNeedSelecterSet = true;
     FTargetSelecter->ShowSelecter(true);
+    scheduleIdle();
 }
 
 void TFormPrePayed::comboTyped(QComboBox* combo)
@@ -391,6 +400,7 @@ void TFormPrePayed::comboTyped(QComboBox* combo)
     if (!combo->hasFocus() && !combo->lineEdit()->hasFocus()) return;
     FTargetComb = combo;
     FNeedComboSet = true;
+    scheduleIdle();
 }
 
 void TFormPrePayed::IdleWork()

@@ -74,6 +74,7 @@ private:
     void fieldEntered(QObject* control);
     void comboTyped(QComboBox* combo);
     void FormClose();
+    void scheduleIdle();
 
     TMeisaiDatMod& FMod;
     TDatMod& FDatMod;
@@ -86,6 +87,7 @@ private:
     bool FNeedComboSet = false;
     bool FShown = false;
     bool FClosed = false;
+    bool FIdleQueued = false;
     QPointer<QComboBox> FTargetComb;
     QPointer<TFormSelecter> FTargetSelecter;
     QWidget* FClientArea = nullptr;
