@@ -14,6 +14,7 @@
 #include "DataGrid.h"
 #include "DataUtility.h"
 #include "Field.h"
+#include "MyCalendar.h"
 #include "MyRegistryIniFile.h"
 #include "TestSupport.h"
 
@@ -350,6 +351,42 @@ TEST_F(MeisaiSubFixture, ReceiptShopAndDateGoToTheHeader)
     EXPECT_EQ(h.FieldByName(QStringLiteral("RECDATE")).AsDate(), kDay.addDays(3));
     EXPECT_EQ(mod->NormalDate(), kDay.addDays(3)) << "the voucher's date is the direct-entry date too";
     EXPECT_EQ(at("DATANO").toInt(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeisaiSubFixture, TheGridReachesTheWindowThroughItsLink)
+{
+    threeLines();
+    // A combo's list takes the candidates instead of a page of the window.
+    sel().SetActivePage(spCalender);
+    sel().HideSelecter();
+    QStringList items{QStringLiteral("前の候補")};
+    link->SelecterSet(&list[4], items, QString());
+    EXPECT_EQ(sel().SelecterItem(), siHinmei);
+    EXPECT_FALSE(items.contains(QStringLiteral("前の候補")));
+    EXPECT_EQ(sel().ActivePage(), spCalender);
+    EXPECT_FALSE(sel().isVisible());
+    // Alt runs the assist action; after a choice it is off again.
+    EXPECT_FALSE(sel().Asist());
+    link->ActAsistExecute();
+    EXPECT_TRUE(sel().Asist());
+    link->UncheckAsist();
+    EXPECT_FALSE(sel().Asist());
+    // The model's link: the calendar shows only when the window does.
+    sel().CalenderPageSet(siGetudoLimit, 2024, 5, kDay, QDate(2024, 5, 1), QDate(2024, 5, 31), 0, 12, 0, 0);
+    sel().HideSelecter();
+    EXPECT_FALSE(link->CalendarShowing());
+    sel().ShowSelecter(true);
+    EXPECT_TRUE(link->CalendarShowing());
+    link->SetCalendarDate(kDay.addDays(2));
+    EXPECT_EQ(sel().MyCalendar()->Date(), kDay.addDays(2));
+    EXPECT_EQ(mod->LinkSelecter(), link.get());
+    link->Detach(*frame);
+    EXPECT_EQ(mod->LinkSelecter(), nullptr);
+    EXPECT_EQ(frame->TargetSelecter(), nullptr);
 }
 
 }  // namespace
