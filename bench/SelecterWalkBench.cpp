@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <map>
 
+using zk::ds::TClientDataSet;
+
 namespace {
 
 constexpr int kLines = 200;
