@@ -34,6 +34,7 @@
 #include "FrameReserve.h"
 #include "FrameDeru.h"
 #include "ScheduleServices.h"
+#include "SelecterServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -110,6 +111,8 @@ int run(QApplication& app)
     InstallKanriServices(datMod, mainForm->Services());
     // The posting of due scheduled lines at start-up, and the holiday calendar.
     InstallScheduleServices(datMod, mainForm->Services());
+    // The input assistant window the main window docks beside the entry screens.
+    InstallSelecterServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

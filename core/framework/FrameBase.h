@@ -150,6 +150,12 @@ public:
 
     QRect SelecterRect() const { return FSelecterRect; }
     bool SelecterRectSet() const { return FSelecterRectSet; }
+    // The docked assistant writes its bounds back here when it hides.
+    void SetSelecterRect(const QRect& r)
+    {
+        FSelecterRect = r;
+        FSelecterRectSet = true;
+    }
 
     bool CanLeave() override;
     void PopupSelecter() override;

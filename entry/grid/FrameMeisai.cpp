@@ -1,6 +1,7 @@
 #include "FrameMeisai.h"
 
 #include "ClientDataSet.h"
+#include "FormSelecter.h"
 #include "CommonState.h"
 #include "DataGrid.h"
 #include "DataSetModel.h"
@@ -151,7 +152,9 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     v->addWidget(FBands);
     FBands->OnBandHeaderClick = [this](int band) {
         if (OnBandHeaderClick) guarded([&] { OnBandHeaderClick(band); });
+        else guarded([&] { FFrMeisai_Sub.GRVMeisaiBands0HeaderClick(band); });
     };
+    FFrMeisai_Sub.SetFrame(this, &FMod);
     FBands->OnBandResized = [this](int band) {
         const TMeisaiBand& b = FBands->Band(band);
         if (FMeisaiColChanging || b.Columns.size() != 1) return;
@@ -323,6 +326,15 @@ void TFrameMeisai::OnConnect()
     FPaySrc->SetDataSet(&FMod.MeisaiPayClt);
     FHeaderSrc->SetDataSet(&FMod.SiwakeHeaderClt);
     SetNameColumnsMode(true, CommonState().AlwaysShowEditor());
+    if (!FFieldChangeHooked) {
+        // The remembered values follow every field change of the lines.
+        FFieldChangeHooked = true;
+        auto before = FMod.OnMeisaiFieldChange;
+        FMod.OnMeisaiFieldChange = [this, before](TField& f) {
+            if (before) before(f);
+            FFrMeisai_Sub.SaveOldValue(f);
+        };
+    }
 }
 
 void TFrameMeisai::OffConnect()
@@ -743,6 +755,14 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
         case TGridKeyAct::ToggleAssist:
             if (FTargetSelecter) FTargetSelecter->ActAsistExecute();
             break;
+        case TGridKeyAct::WriteRemembered: {
+            const int band = FBands->BandOfColumn(FGrid->SelectedIndex());
+            if (band < 0) break;
+            if (FMod.IsFixNormalDate()) break;
+            const TKakiKata mode = FTargetSelecter ? FTargetSelecter->KakiKata() : CommonState().MainKakikata();
+            FFrMeisai_Sub.SetOldOneData(band, mode);
+            break;
+        }
         default:
             break;
         }
@@ -1018,6 +1038,8 @@ void TFrameMeisai::SetTargetSelecter(IMeisaiGridSelecter* s)
     s->SetOnAsistText([this](const TToolBtnRec* entry, QString& text) { GetAssistText(entry, text); });
     s->SetOnSelecterSendData([this](QObject* sender, const QVariant& data) {
         if (OnSelecterSendData) OnSelecterSendData(sender, data);
+        else if (auto* form = qobject_cast<TFormSelecter*>(sender); form && data.canConvert<TSelecterSendData>())
+            FFrMeisai_Sub.SeleceterSendData(*form, data.value<TSelecterSendData>());
     });
 }
 

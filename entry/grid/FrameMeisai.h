@@ -60,6 +60,7 @@ public:
     // Lays the frame out for a style and page and shows the list's columns 0..inEndIndex.
     void PageVeiwSet(TDataStyle inDataStyle, TSyuSiIdo inSyuSiIdo, TToolBtnList& inToolBtnList, int inEndIndex);
     int VisibleColCount() const { return FPlacement.VisibleColCount; }
+    const TMeisaiPlacement& Placement() const { return FPlacement; }
     int AutoAppendColumnID1() const { return FPlacement.AutoAppendColumnID[0]; }
     int AutoAppendColumnID2() const { return FPlacement.AutoAppendColumnID[1]; }
     int AutoAppendColumnID3() const { return FPlacement.AutoAppendColumnID[2]; }
@@ -232,6 +233,7 @@ private:
     bool FCodeMode = false, FAlwaysShowEditor = false, FAppendLeft = false, FAssistMode = true;
     IMeisaiGridSelecter* FTargetSelecter = nullptr;
     bool FNeedComboSet = false, FNeedSelecterSet = false, FIdleQueued = false;
+    bool FFieldChangeHooked = false;
     QPointer<QComboBox> FTargetComb;
     int FTargetCombColumn = -1;
     QString FSearchText;
