@@ -237,7 +237,7 @@ void RtfParser::addText(const QString& s)
 void RtfParser::addUnicode(int value)
 {
     if (value < 0) value += 65536;
-    if (value < 0 || value > 0xFFFF) return;
+    if (value < 0x20 || value > 0xFFFF) return;
     flushBytes();
     addText(QString(QChar(char16_t(value))));
 }
@@ -403,6 +403,7 @@ void RtfParser::openGroup(qsizetype at)
 bool RtfParser::closeGroup(qsizetype at)
 {
     flushBytes();
+    if (m_groups.size() == 1) return false;  // the end of the page
     RdGroup g = m_groups.back();
     if (g.dest == RdDest::FontTable && m_fontDefining >= 0 && (!m_fontName.isEmpty() || !m_fontNameBytes.isEmpty())) {
         // A font entry closed without its ";".
@@ -430,7 +431,7 @@ bool RtfParser::closeGroup(qsizetype at)
         m_objectImage = RdImage();
         if (!m_groups.empty() && m_groups.back().dest == RdDest::Text) insertImage(image);
     }
-    return !m_groups.empty();
+    return true;
 }
 
 void RtfParser::plainByte(char c)
@@ -722,7 +723,8 @@ ReadResult RtfParser::run()
                     ++i;
                 }
                 hasParam = i > db;
-                if (i < n && d[i] == ' ') ++i;
+                if (i >= n) break;  // a word cut by the end of the data may be cut short
+                if (d[i] == ' ') ++i;
                 param = qBound(qint64(-2147483647), neg ? -param : param, qint64(2147483647));
                 if (word == "bin") {
                     qsizetype len = hasParam && param > 0 ? qsizetype(param) : 0;
@@ -756,7 +758,7 @@ ReadResult RtfParser::run()
                 const int lo = i + 2 < n ? hex(d[i + 2]) : -1;
                 if (hi < 0 || lo < 0) {
                     m_result.damaged = true;
-                    i += 1;
+                    i += hi >= 0 ? 2 : 1;  // drop the half escape
                     continue;
                 }
                 i += 3;
