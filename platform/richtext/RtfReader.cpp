@@ -723,7 +723,7 @@ ReadResult RtfParser::run()
                     ++i;
                 }
                 hasParam = i > db;
-                if (i >= n) break;  // a word cut by the end of the data may be cut short
+                if (i >= n || (d[i] == '-' && i + 1 >= n)) break;  // a word cut by the end of the data may be cut short
                 if (d[i] == ' ') ++i;
                 param = qBound(qint64(-2147483647), neg ? -param : param, qint64(2147483647));
                 if (word == "bin") {
