@@ -428,8 +428,9 @@ void TFrameRichEditor::mergeFormat(const std::function<void(QTextCharFormat&)>& 
 QPair<int, int> TFrameRichEditor::FormatRect() const
 {
     const int margin = int(m_editor->document()->documentMargin());
-    const int left = m_editor->viewport()->mapTo(m_ruler, QPoint(margin, 0)).x();
-    const int right = m_editor->viewport()->mapTo(m_ruler, QPoint(m_editor->viewport()->width() - margin, 0)).x();
+    const QWidget* v = m_editor->viewport();
+    const int left = m_ruler->mapFromGlobal(v->mapToGlobal(QPoint(margin, 0))).x();
+    const int right = m_ruler->mapFromGlobal(v->mapToGlobal(QPoint(v->width() - margin, 0))).x();
     return {left, right};
 }
 
