@@ -158,8 +158,9 @@ QString readEveryRow(const QString& file)
         zk::db::Connection c(p);
         c.open();
         zk::db::Query tables(c);
+        // System tables too: a kill during DDL leaves dead versions there.
         tables.setSql(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NULL "
-                                     "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_TYPE = 0"));
+                                     "AND COALESCE(RDB$RELATION_TYPE, 0) = 0"));
         QStringList names;
         for (tables.open(); tables.next();) names << tables.field(0).asString();
         tables.close();
@@ -198,17 +199,21 @@ QString describe(const QMap<unsigned char, qint64>& values, const Count (&counts
     QStringList report;
     if (!errors.isEmpty()) {
         // A kill while a transaction wrote new versions can leave data pages
-        // that hold the back versions but are not yet in their pointer page.
-        // The engine counts them as pointer-page errors until the dead
-        // versions are backed out, which the next reader of the rows does;
-        // so when these are the only errors, the book is judged again after
-        // every row was read once.
+        // that hold them but are not yet in their pointer page, and records
+        // whose index entries were not yet written. The engine counts these
+        // as errors until the dead versions are backed out, which the next
+        // reader of the rows does; so when these are the only errors, the
+        // book is judged again after every row was read once. The online
+        // validation visits only user tables: errors it does not show are in
+        // system tables (a kill during DDL), judged again the same way.
         report = runService(file, isc_action_svc_validate);
-        static const QRegularExpression notInPp(QStringLiteral("Error: Data page \\d+ is not in PP \\(\\d+\\)"));
+        static const QRegularExpression deadVersions(QStringLiteral(
+            "Error: (Data page \\d+ is not in PP \\(\\d+\\)|Index \\d+ is corrupt \\{missing entries for record \\d+\\})"));
         QStringList errorLines = report.filter(QStringLiteral("Error:"));
-        const bool onlyNotInPp = !errorLines.isEmpty() && errorLines.filter(notInPp).size() == errorLines.size();
-        if (onlyNotInPp) {
-            std::cout << "[ validate ] " << file.toStdString() << ": " << errorLines.join(u' ').toStdString()
+        const bool onlyDeadVersions = errorLines.filter(deadVersions).size() == errorLines.size();
+        if (onlyDeadVersions) {
+            const QString seen = errorLines.isEmpty() ? errors + QStringLiteral(" in system tables") : errorLines.join(u' ');
+            std::cout << "[ validate ] " << file.toStdString() << ": " << seen.toStdString()
                       << "; judged again after reading every row" << std::endl;
             if (const QString failure = readEveryRow(file); !failure.isEmpty())
                 return ::testing::AssertionFailure() << "cannot read every row of " << file.toStdString() << ": "

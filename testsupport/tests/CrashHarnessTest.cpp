@@ -85,6 +85,33 @@ TEST(ValidateBook, PassesASoundBookAndFailsABrokenOrBusyOne)
     EXPECT_THAT(broken.message(), ::testing::HasSubstr("line 0 is bad"));  // from the online validation
 }
 
+// A book whose writer was killed while its DDL was committing: records of the
+// dead transaction in system tables without their index entries yet, which
+// the engine counts as index errors until a reader backs them out.
+TEST(ValidateBook, JudgesDeadSystemTableVersionsAfterTheyAreBackedOut)
+{
+    QFile packed(QStringLiteral(ZK_TESTSUPPORT_DATA "/killed-during-ddl.fdb.qz"));
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = qUncompress(packed.readAll());
+    ASSERT_FALSE(bytes.isEmpty());
+    zk::test::TempFolder folder;
+    const QString file = folder.file(QStringLiteral("killed.fdb"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    ::testing::internal::CaptureStdout();
+    const ::testing::AssertionResult first = zk::test::ValidateBook(file);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(first) << first.message();
+    EXPECT_THAT(said, ::testing::HasSubstr("judged again after reading every row"));
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(zk::test::ValidateBook(file));
+    EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::Not(::testing::HasSubstr("judged again")));
+}
+
 // Counts units of 5 ms until it is killed; with an argument it ends at once.
 ZK_CRASH_WRITER(HarnessTicks)
 {

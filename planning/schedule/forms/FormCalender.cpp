@@ -10,6 +10,7 @@
 #include "Prompt.h"
 
 #include <QComboBox>
+#include <QPainter>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,18 @@ const QString kRuleHint = QStringLiteral("よろしかったら保存してく�
 }  // namespace
 
 TFormCalender* TFormCalender::Instance() { return g_calender; }
+
+TColor CalenderDayTextColor(const QDate& day)
+{
+    switch (day.dayOfWeek()) {
+    case Qt::Sunday:
+        return clRed;
+    case Qt::Saturday:
+        return clBlue;
+    default:
+        return clBlack;
+    }
+}
 
 TFormCalender::TFormCalender(TDatMod& dm, int startYear, int endYear, int selectYear, QWidget* parent)
     : TSimpleCommonForm(parent), m_dm(dm), m_cal(std::make_unique<TCalenderMod>(dm))
@@ -75,6 +88,19 @@ TFormCalender::TFormCalender(TDatMod& dm, int startYear, int endYear, int select
                                                 : QStringLiteral("即位礼正殿の儀あ");
         col.SetWidth(fm.horizontalAdvance(sample) + fm.horizontalAdvance(QStringLiteral(" ")) + 8);
     }
+    MyDBGridDateList->SetDefaultDrawing(false);
+    MyDBGridDateList->OnDrawColumnCell = [this](TMyDBGrid& g, QPainter& p, const QRect& r, int column,
+                                                TDBGridColumn& col, TGridDrawState state) {
+        if (state & gdSelected) p.setBrush(ToQColor(kCalenderSelectedColor));
+        const QString f = col.FieldName();
+        zk::ds::TClientDataSet& ds = m_cal->DateListClt;
+        const int row = g.DrawingRow();
+        if ((f.compare(QLatin1String("RECDATE"), Qt::CaseInsensitive) == 0 ||
+             f.compare(QLatin1String("Yobi"), Qt::CaseInsensitive) == 0) &&
+            ds.Active() && row >= 0 && row < ds.DisplayRowCount())
+            p.setPen(ToQColor(CalenderDayTextColor(ds.DisplayValue(row, ds.FieldByName(QStringLiteral("RECDATE"))).toDate())));
+        g.DefaultDrawColumnCell(p, r, column, col, state, g.FixedLuminance());
+    };
     MyDBGridDayMast = new TMyDBGrid(this);
     MyDBGridDayMast->setObjectName(QStringLiteral("MyDBGridDayMast"));
     MyDBGridDayMast->SetDataSource(m_ruleSrc);

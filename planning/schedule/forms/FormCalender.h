@@ -2,7 +2,10 @@
 // "カレンダー設定": the days of one year and, in the other mode, the holiday
 // rules, with the generation of the year, the save and the reset. The logic
 // is TCalenderMod's. One window at a time.
+#include "ColorUtils.h"
 #include "FormBase.h"
+
+#include <QDate>
 
 #include <memory>
 
@@ -13,6 +16,12 @@ class TCalenderMod;
 class TDataSource;
 class TDatMod;
 class TMyDBGrid;
+
+// The text colour of a day's date and weekday in the day list: red on
+// Sundays, blue on Saturdays, black otherwise.
+TColor CalenderDayTextColor(const QDate& day);
+// The background of a selected cell of the day list.
+inline constexpr TColor kCalenderSelectedColor = 0xFFDECC;
 
 class TFormCalender : public TSimpleCommonForm {
     Q_OBJECT

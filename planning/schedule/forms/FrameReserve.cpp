@@ -4,15 +4,20 @@
 #include "ClientDataSet.h"
 #include "DatMod.h"
 #include "DatModServices.h"
+#include "ExcelExport.h"
 #include "FieldDispInfo.h"
+#include "FormLrpPreView.h"
 #include "FormReseveMonthly.h"
+#include "FrameAutoLightRep.h"
 #include "FrameMeisai.h"
 #include "FrameRegistry.h"
 #include "HimokuListMaker.h"
 #include "MeisaiDatMod.h"
+#include "MeisaiGridView.h"
 #include "Prompt.h"
 #include "ReserveClock.h"
 #include "ReserveMod.h"
+#include "WaitCursor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,7 +26,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -157,6 +164,136 @@ void TFrameReserve::DoCreateForm()
     connect(BtnMakeList, &QPushButton::clicked, this, [this] { guarded([this] { MakeListClick(); }); });
     connect(BtnHolidaySet, &QPushButton::clicked, this, [this] { guarded([this] { HolidaySetClick(); }); });
     connect(BtnMonthly, &QPushButton::clicked, this, [this] { guarded([this] { MonthlyClick(); }); });
+    buildPrintMenu();
+    for (QWidget* w : {static_cast<QWidget*>(EdName), static_cast<QWidget*>(CmbHimoku), static_cast<QWidget*>(CmbAite),
+                       static_cast<QWidget*>(EdHinmei), static_cast<QWidget*>(EdShop), static_cast<QWidget*>(EdPerson),
+                       static_cast<QWidget*>(EdBikou), static_cast<QWidget*>(EdKingaku),
+                       static_cast<QWidget*>(CmbZeiatukai), static_cast<QWidget*>(CmbStartYear),
+                       static_cast<QWidget*>(CmbStartMonth), static_cast<QWidget*>(CmbEndYear),
+                       static_cast<QWidget*>(CmbEndMonth), static_cast<QWidget*>(DBCmbBoxPostDate)}) {
+        w->installEventFilter(this);
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit()) box->lineEdit()->installEventFilter(this);
+    }
+}
+
+QWidget* TFrameReserve::EnterNext(QWidget* from) const
+{
+    // The order a card is filled in; the note only while the book uses notes.
+    const bool note = EdBikou->isEnabled() && !EdBikou->isHidden();
+    const std::pair<QWidget*, QWidget*> order[] = {
+        {EdName, CmbHimoku},          {CmbHimoku, CmbAite},           {CmbAite, EdHinmei},
+        {EdHinmei, EdShop},           {EdShop, EdPerson},             {EdPerson, note ? EdBikou : EdKingaku},
+        {EdBikou, EdKingaku},         {EdKingaku, CmbZeiatukai},      {CmbZeiatukai, CmbStartYear},
+        {CmbStartYear, CmbStartMonth}, {CmbStartMonth, CmbEndYear},   {CmbEndYear, CmbEndMonth},
+        {CmbEndMonth, DBCmbBoxPostDate}, {DBCmbBoxPostDate, EdName}};
+    auto next = [&](QWidget* w) -> QWidget* {
+        for (const auto& [a, b] : order)
+            if (a == w) return b;
+        return nullptr;
+    };
+    // Edits the book does not use are passed over.
+    QWidget* to = next(from);
+    for (size_t i = 0; to && i < std::size(order) && !(to->isEnabled() && !to->isHidden()); ++i) to = next(to);
+    return to;
+}
+
+bool TFrameReserve::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            // An editable combo's own line edit stands for the combo.
+            if (w && !EnterNext(w) && qobject_cast<QComboBox*>(w->parentWidget())) w = w->parentWidget();
+            if (QWidget* next = w ? EnterNext(w) : nullptr) {
+                // Leaving the edit posts what was typed into it.
+                next->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return TCommonSelecterForm::eventFilter(watched, event);
+}
+
+void TFrameReserve::buildPrintMenu()
+{
+    FPopupPrint = new QMenu(this);
+    FPopupPrint->setObjectName(QStringLiteral("PopupMenuPrint"));
+    QAction* print = FPopupPrint->addAction(QStringLiteral("明細を印刷"));
+    print->setObjectName(QStringLiteral("ActPrintMeisai"));
+    connect(print, &QAction::triggered, this, [this] { guarded([this] { ActPrintMeisaiExecute(); }); });
+    QAction* excel = FPopupPrint->addAction(QStringLiteral("明細をエクセルへ"));
+    excel->setObjectName(QStringLiteral("ActExcelMeisai"));
+    connect(excel, &QAction::triggered, this, [this] { guarded([this] { ActExcelMeisaiExecute(); }); });
+    // Its button only opens the main window's export menu.
+    QAction* output = FPopupPrint->addAction(QStringLiteral("明細出力"));
+    output->setObjectName(QStringLiteral("ActMeisaiOutPut"));
+    if (QMenu* m = ExportPopup1()) output->setMenu(m);
+    connect(FPopupPrint, &QMenu::aboutToShow, this, [this] { ActPrintMeisaiUpdate(); });
+}
+
+void TFrameReserve::CalcDispSize()
+{
+    if (FrMeisai) FrMeisai->DoSetSizeByFont();
+}
+
+void TFrameReserve::Print(int X, int Y)
+{
+    ActPrintMeisaiUpdate();
+    FPopupPrint->popup(QPoint(X, Y));
+}
+
+IGridTableView* TFrameReserve::FrMeisaiGRVMeisai() { return FrMeisai ? &FrMeisai->GridTableView() : nullptr; }
+
+bool TFrameReserve::hasLines() const
+{
+    const TClientDataSet& lines = m_reserve->Meisai().MeisaiClt;
+    return lines.Active() && lines.RecordCount() > 0;
+}
+
+void TFrameReserve::ActPrintMeisaiUpdate()
+{
+    const bool on = hasLines();
+    for (QAction* a : FPopupPrint->actions())
+        if (!a->isSeparator()) a->setEnabled(on);
+}
+
+std::unique_ptr<TFormLrpPreView> TFrameReserve::MakeMeisaiPreview()
+{
+    if (!hasLines()) return nullptr;
+    auto f = std::make_unique<TFormLrpPreView>(this, lpReserve, this);
+    TFrameAutoLightRep* rep = f->AutoFrame();
+    if (f->PrinterKitError() || !rep) return f;
+    const QString name = m_reserve->ReserveCardClt.FieldByName(QStringLiteral("NAME")).AsString();
+    rep->SetTilte(QStringLiteral("自動記帳: ") + name);
+    rep->ItTitle = name;
+    rep->ItSubTitle = QStringLiteral("予約");
+    rep->ItNenGetudo.clear();
+    rep->ItKikan.clear();
+    return f;
+}
+
+void TFrameReserve::ActPrintMeisaiExecute()
+{
+    std::unique_ptr<TFormLrpPreView> f = MakeMeisaiPreview();
+    if (!f || f->PrinterKitError()) return;
+    // The lines must not move under the report while it pages through them.
+    TClientDataSet& lines = m_reserve->Meisai().MeisaiClt;
+    lines.DisableControls();
+    const auto enable = qScopeGuard([&lines] { lines.EnableControls(); });
+    ShowModalDialog(*f);
+}
+
+QString TFrameReserve::ActExcelMeisaiExecute(const QString& fileName)
+{
+    if (!hasLines()) return {};
+    TWaitCursor wait;
+    TcxGridExcelExport x;
+    x.SetSheetName(QStringLiteral("予約の明細"));
+    if (!fileName.isEmpty()) x.SetFileName(fileName);
+    FrMeisai->GridTableView().SetToExport(x);
+    x.ExportExecute();
+    return x.WrittenFileName();
 }
 
 void TFrameReserve::buildCardPage(QWidget* page)

@@ -5,6 +5,7 @@
 // forwards.
 #include "DefineUnit.h"
 #include "FrameBase.h"
+#include "LrpScreens.h"
 
 #include <memory>
 
@@ -14,14 +15,16 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabBar;
 class TDatMod;
+class TFormLrpPreView;
 class TFrameMeisai;
 class TReserveMod;
 
-class TFrameReserve : public TCommonSelecterForm {
+class TFrameReserve : public TCommonSelecterForm, public ILrpReserveScreen {
     Q_OBJECT
 public:
     TFrameReserve(TDatMod& dm, QWidget* owner, bool mdiChild);
@@ -40,6 +43,7 @@ public:
     bool IsModified() override;
     void CancelUpdates() override;
     bool CanPrint() override { return true; }
+    void Print(int X, int Y) override;
 
     // ---- input assistant (none attached: the screen works without it)
     void SetSelecterCommonValue() override {}
@@ -52,6 +56,17 @@ public:
     void GetSelecterRect(QRect& Rect) override;
     void SetCodeMode(bool Value) override;
     void SetAlwaysShowEditor(bool) override {}
+
+    // ---- printing: the generated lines of the card
+    IGridTableView* FrMeisaiGRVMeisai() override;
+    QMenu* PopupMenuPrint() const { return FPopupPrint; }
+    // The preview of the lines with the card's headings; null without lines.
+    std::unique_ptr<TFormLrpPreView> MakeMeisaiPreview();
+    void ActPrintMeisaiExecute();                             // "明細を印刷"
+    QString ActExcelMeisaiExecute(const QString& fileName = {});  // "明細をエクセルへ"; the file written
+    void ActPrintMeisaiUpdate();
+    // The card edit Enter moves to from this one; null for the others.
+    QWidget* EnterNext(QWidget* from) const;
 
     // ---- commands
     void RefreshCards();
@@ -103,9 +118,14 @@ public:
 protected:
     void SetIniSection() override { SetIniSectionName(QStringLiteral("FrameReserve")); }
     void DoCreateForm() override;
+    // The list's column widths follow the window's font.
+    void CalcDispSize() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildCardPage(QWidget* page);
+    void buildPrintMenu();
+    bool hasLines() const;
     // The tabs of the side; the card selected is loaded unless it stands loaded.
     void loadTabs(int selectCard, bool loadCard = true);
     void tabChanging(int index);
@@ -118,6 +138,7 @@ private:
     TDatMod& m_dm;
     std::unique_ptr<TReserveMod> m_reserve;
     TToolBtnList m_listColumns;
+    QMenu* FPopupPrint = nullptr;
     bool m_tabChanging = false;
     bool m_showing = false;
     int m_shownTab = 0;

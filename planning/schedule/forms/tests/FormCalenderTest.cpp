@@ -4,6 +4,7 @@
 
 #include "CalenderMod.h"
 #include "ClientDataSet.h"
+#include "DataGrid.h"
 #include "FormCalender.h"
 
 #include <QComboBox>
@@ -51,6 +52,43 @@ TEST_F(FormCalenderTest, BothModesAndTheYearBox)
     form.grab().save(zk::test::outputFolder() + QStringLiteral("/schedule-calendar-rules.png"));
     form.FrBtnDayDefClick();
     EXPECT_FALSE(form.RuleMode());
+}
+
+// Sundays' dates are red and Saturdays' blue in the day list, on screen too.
+TEST_F(FormCalenderTest, DaysAreColouredByTheirWeekday)
+{
+    const struct {
+        QDate day;
+        TColor colour;
+    } cases[] = {{{2024, 2, 11}, clRed}, {{2024, 2, 10}, clBlue}, {{2024, 1, 1}, clBlack}, {{2024, 2, 23}, clBlack}};
+    for (const auto& c : cases) EXPECT_EQ(CalenderDayTextColor(c.day), c.colour) << c.day.toString().toStdString();
+
+    TFormCalender form(dm, 2024, 2024, 2024);
+    form.resize(900, 700);
+    form.show();
+    zk::test::Spin(30);
+    TMyDBGrid& grid = *form.MyDBGridDateList;
+    zk::ds::TClientDataSet& days = form.Calender().DateListClt;
+    // The share of reddish pixels in the first column's cell of a day.
+    auto redIn = [&](const QDate& day) {
+        int row = -1;
+        for (int i = 0; i < days.DisplayRowCount(); ++i)
+            if (days.DisplayValue(i, days.FieldByName(QStringLiteral("RECDATE"))).toDate() == day) row = i;
+        if (row < 0) return -1;
+        // The date is the list's first column.
+        grid.scrollTo(grid.model()->index(row, grid.ModelColumn(0)));
+        zk::test::Spin(10);
+        const QImage shot = grid.viewport()->grab(grid.CellRect(0, row)).toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                red += p.red() > 150 && p.green() < 110 && p.blue() < 110;
+            }
+        return red;
+    };
+    EXPECT_GT(redIn({2024, 2, 11}), 5) << "建国記念の日 falls on a Sunday";
+    EXPECT_EQ(redIn({2024, 2, 23}), 0) << "天皇誕生日 falls on a Friday";
 }
 
 TEST_F(FormCalenderTest, TheMissingHolidaysChooser)

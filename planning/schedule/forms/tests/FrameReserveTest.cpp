@@ -2,18 +2,29 @@
 // save keeps the card on screen, and the pictures of both sides.
 #include "ScheduleBookFixture.h"
 
+#include "BookList.h"
 #include "ClientDataSet.h"
+#include "ConnectionString.h"
+#include "CrashHarness.h"
 #include "DataGrid.h"
 #include "FormReseveMonthly.h"
 #include "FrameMeisai.h"
+#include "FormLrpPreView.h"
+#include "FrameAutoLightRep.h"
 #include "FrameReserve.h"
 #include "MeisaiDatMod.h"
 #include "ReserveClock.h"
 #include "ReserveMod.h"
+#include "XlsxProbe.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -22,6 +33,34 @@
 using namespace zk::scheduletest;
 
 namespace {
+
+// Another program on the same book: saves one expense card and ends.
+ZK_CRASH_WRITER(SaveACardElsewhere)
+{
+    zk::ScriptedPrompt prompt;
+    zk::PromptScope scope(prompt);
+    AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, args.value(0), false));
+    TDatMod dm;
+    if (!dm.OpenKakeibo(QString())) std::exit(2);
+    SetReserveToday([] { return kToday; });
+    TReserveMod rm(dm);
+    rm.SetSyuSiIdo(ssDeru);
+    rm.LoadCard(0);
+    zk::ds::TClientDataSet& c = rm.ReserveCardClt;
+    c.Edit();
+    const QVariantMap fields{{"NAME", QStringLiteral("よそで保存")}, {"STARTDATE", QDate(2024, 7, 1)},
+                             {"ENDDATE", QDate(2024, 8, 1)},     {"StartYear", 2024},
+                             {"StartMonth", 7},                  {"EndYear", 2024},
+                             {"EndMonth", 8},                    {"POSTDATE", 10},
+                             {"KARICODE", kGroceries},           {"KASICODE", kCash},
+                             {"KINGAKU", QVariant::fromValue(zk::Currency::fromInt(500))}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) c.FieldByName(it.key()).SetValue(it.value());
+    c.Post();
+    if (!rm.SaveCard()) {
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(prompt.asked.join(u'\n')));
+        std::exit(4);
+    }
+}
 
 
 class FrameReserveTest : public ScheduleBookFixture {
@@ -111,6 +150,102 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
     ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
     EXPECT_EQ(screen->Reserve().Meisai().MeisaiClt.RecordCount(), 6);
     shot("schedule-screen-income.png");
+}
+
+// The card's lines on paper and in a sheet; nothing to print before it has any.
+TEST_F(FrameReserveTest, TheLinesPrintAndExportWithTheCardsHeadings)
+{
+    auto enabled = [&] {
+        QStringList on;
+        screen->ActPrintMeisaiUpdate();
+        for (QAction* a : screen->PopupMenuPrint()->actions())
+            if (a->isEnabled()) on << a->text();
+        return on;
+    };
+    EXPECT_TRUE(enabled().isEmpty());
+    EXPECT_EQ(screen->MakeMeisaiPreview(), nullptr);
+    zk::test::TempFolder out;
+    EXPECT_TRUE(screen->ActExcelMeisaiExecute(out.file(QStringLiteral("none.xlsx"))).isEmpty());
+
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(enabled(), (QStringList{QStringLiteral("明細を印刷"), QStringLiteral("明細をエクセルへ"),
+                                      QStringLiteral("明細出力")}));
+
+    std::unique_ptr<TFormLrpPreView> preview = screen->MakeMeisaiPreview();
+    ASSERT_TRUE(preview && preview->AutoFrame());
+    const TFrameAutoLightRep& rep = *preview->AutoFrame();
+    EXPECT_EQ(rep.Tilte(), QStringLiteral("自動記帳: 家賃"));
+    EXPECT_EQ(rep.ItTitle, QStringLiteral("家賃"));
+    EXPECT_EQ(rep.ItSubTitle, QStringLiteral("予約"));
+    EXPECT_TRUE(rep.ItNenGetudo.isEmpty() && rep.ItKikan.isEmpty());
+    EXPECT_EQ(preview->GyouCount() > 0, true);
+
+    const QString file = screen->ActExcelMeisaiExecute(out.file(QStringLiteral("reserve-lines.xlsx")));
+    ASSERT_TRUE(QFile::exists(file));
+    const zk::test::XlsxProbe x(file);
+    EXPECT_TRUE(QString::fromUtf8(x.member(QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("予約の明細")));
+    const QString sheet = x.sheetXml(0);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"8\"")) && !sheet.contains(QStringLiteral("<row r=\"9\"")))
+        << "a heading and the seven lines";
+}
+
+// A card saved by another program marks the screen stale; its reload shows the card.
+TEST_F(FrameReserveTest, ACardSavedElsewhereShowsAfterTheReload)
+{
+    ClearEventFlags();
+    EXPECT_FALSE(screen->IsStale());
+    QProcess other;
+    other.start(zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("SaveACardElsewhere"), {file}));
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (!ReserveListChangedFlag && waited.elapsed() < 10000) zk::test::Spin(20);
+    ASSERT_TRUE(ReserveListChangedFlag) << "the book's event reached this program";
+    EXPECT_TRUE(screen->IsStale());
+
+    screen->Reload();
+    EXPECT_FALSE(ReserveListChangedFlag);
+    EXPECT_FALSE(screen->IsStale());
+    QStringList tabs;
+    for (int i = 0; i < screen->CTabCnt->count(); ++i) tabs << screen->CTabCnt->tabText(i);
+    EXPECT_TRUE(tabs.contains(QStringLiteral("よそで保存"))) << tabs.join(u',').toStdString();
+}
+
+// Enter walks the card's edits in the order a card is filled in, and posts what was typed.
+TEST_F(FrameReserveTest, EnterWalksTheCardInItsOrder)
+{
+    TFrameReserve& s = *screen;
+    QApplication::setActiveWindow(&s);
+    auto enter = [&](QWidget* from) {
+        from->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(from, &press);
+        return QApplication::focusWidget();
+    };
+    const bool note = s.EdBikou->isEnabled();
+    const std::pair<QWidget*, QWidget*> walk[] = {
+        {s.EdName, s.CmbHimoku},       {s.CmbHimoku, s.CmbAite},         {s.CmbAite, s.EdHinmei},
+        {s.EdHinmei, s.EdShop},        {s.EdShop, s.EdPerson},           {s.EdPerson, note ? s.EdBikou : s.EdKingaku},
+        {s.EdKingaku, s.CmbZeiatukai}, {s.CmbZeiatukai, s.CmbStartYear}, {s.CmbStartYear, s.CmbStartMonth},
+        {s.CmbStartMonth, s.CmbEndYear}, {s.CmbEndYear, s.CmbEndMonth},  {s.CmbEndMonth, s.DBCmbBoxPostDate},
+        {s.DBCmbBoxPostDate, s.EdName}};
+    for (size_t i = 0; i < std::size(walk); ++i) {
+        auto [from, to] = walk[i];
+        if (!from->isEnabled()) continue;
+        // Edits the book does not use are passed over.
+        for (size_t j = i + 1; !to->isEnabled(); ++j) to = walk[j % std::size(walk)].second;
+        QWidget* got = enter(from);
+        EXPECT_TRUE(got == to || (got && got->parentWidget() == to))
+            << "step " << i << " -> " << (got ? got->metaObject()->className() : "none");
+    }
+    // The name typed is the card's once Enter has left it.
+    s.EdName->setFocus();
+    s.EdName->setText(QStringLiteral("電気代"));
+    enter(s.EdName);
+    EXPECT_EQ(s.Reserve().ReserveCardClt.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("電気代"));
 }
 
 TEST_F(FrameReserveTest, ATabChangeThatCannotSaveKeepsTheCard)
