@@ -13,10 +13,13 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTableWidget>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +202,40 @@ TEST_F(DayInfo, ASaveConflictIsShownAndTheNextSaveTriesAgain)
         // Update-or-insert writes over the other change: the page is whole.
         EXPECT_EQ(diaryRow(kDiDay).value(1).toString(), QStringLiteral("一二"));
     }
+}
+
+// A stand-in host: the panel docked under an entry table, as a screen shows it.
+TEST_F(DayInfo, PicturesOfThePanelUnderATableOnAHolidayAndALockedDay)
+{
+    QWidget host;
+    host.resize(820, 460);
+    auto* lay = new QVBoxLayout(&host);
+    auto* table = new QTableWidget(6, 5, &host);
+    table->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("費目"), QStringLiteral("品名"),
+                                      QStringLiteral("金額"), QStringLiteral("備考")});
+    lay->addWidget(table, 1);
+    auto* panel = new TFrameDayInfo(dm, &host);
+    panel->SetShowEditOnly(true);
+    lay->addWidget(panel, 1);
+    const QDate holiday(2024, 5, 5);
+    panel->SetDayInfo(false, holiday);
+    EXPECT_EQ(panel->LbDate()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(panel->LbDate()->text(), QStringLiteral("2024年5月5日(日)"));
+    panel->EDTitle()->setText(QStringLiteral("憲法記念日"));
+    diTypePage(*panel, QStringLiteral("家族で公園へ。"), QStringLiteral("楽しかった"));
+    host.show();
+    zk::test::Spin(100);
+    EXPECT_TRUE(zk::test::ShootWindow(host, QStringLiteral("day-panel-holiday.png")));
+    ASSERT_TRUE(panel->DiaryApplyUpdate());
+    panel->SetDayInfo(false, QDate(2024, 6, 15));
+    EXPECT_EQ(panel->LbDate()->palette().color(QPalette::WindowText), QColor(Qt::blue));
+
+    CommonState().SetMainLockDate(QDate(2024, 5, 31));
+    panel->SetDayInfo(false, holiday);
+    EXPECT_TRUE(panel->FrRichEdit()->ReadOnly());
+    EXPECT_EQ(panel->FrRichEdit()->Editor()->toPlainText(), QStringLiteral("家族で公園へ。楽しかった"));
+    zk::test::Spin(100);
+    EXPECT_TRUE(zk::test::ShootWindow(host, QStringLiteral("day-panel-locked.png")));
 }
 
 // Saves a page and a schedule entry of one day again and again, each time
