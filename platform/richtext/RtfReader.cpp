@@ -19,6 +19,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <vector>
 
 namespace zk::rtf {
@@ -772,6 +773,39 @@ ReadResult RtfParser::run()
                 continue;
             }
             controlSymbol(s);
+            continue;
+        }
+        if (m_groups.back().dest == RdDest::Picture && m_skipChars == 0) {
+            // A picture's hex digits, read in one sweep.
+            static const auto table = [] {
+                std::array<signed char, 256> t{};
+                t.fill(-1);
+                for (int k = 0; k < 10; ++k) t['0' + k] = char(k);
+                for (int k = 0; k < 6; ++k) t['a' + k] = t['A' + k] = char(10 + k);
+                t[' '] = t['\r'] = t['\n'] = t['\t'] = -2;
+                return t;
+            }();
+            RdPicture& p = m_picture;
+            if (p.data.capacity() < (n - i) / 2 && (n - i) / 2 <= m_limits.maxPictureBytes) p.data.reserve((n - i) / 2);
+            while (i < n) {
+                const signed char v = table[uchar(d[i])];
+                if (v == -1) break;
+                ++i;
+                if (v == -2) continue;
+                if (p.nibble < 0) {
+                    p.nibble = v;
+                } else if (p.data.size() < m_limits.maxPictureBytes) {
+                    p.data.append(char(p.nibble << 4 | v));
+                    p.nibble = -1;
+                } else {
+                    p.tooBig = p.badHex = true;
+                    p.nibble = -1;
+                }
+            }
+            if (i < n && d[i] != '\\' && d[i] != '{' && d[i] != '}') {
+                plainByte(d[i]);
+                ++i;
+            }
             continue;
         }
         plainByte(c);

@@ -167,13 +167,17 @@ void wrPicture(RtfOut& o, const QTextDocument& doc, const QTextImageFormat& f)
     o.word("\\pichgoal", qRound64(h * 15));
     o.raw("\r\n");
     static const char digits[] = "0123456789abcdef";
-    QByteArray hex;
-    hex.reserve(bytes.size() * 2 + bytes.size() / 64 * 2 + 2);
+    const qsizetype lines = bytes.size() / 64;
+    QByteArray hex(bytes.size() * 2 + lines * 2, Qt::Uninitialized);
+    char* out = hex.data();
+    const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        hex.append(digits[b >> 4]);
-        hex.append(digits[b & 15]);
-        if (i % 64 == 63) hex.append("\r\n");
+        *out++ = digits[in[i] >> 4];
+        *out++ = digits[in[i] & 15];
+        if (i % 64 == 63) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
     }
     o.raw(hex);
     o.close();
