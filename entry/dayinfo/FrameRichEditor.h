@@ -1,0 +1,129 @@
+#pragma once
+// The rich-text editor frame of the diary: an editor with the file and
+// editing bar, the format bar, a ruler with three indent markers and a
+// status bar. Pages go in and out as RTF through the rich-text codec.
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QFontComboBox;
+class QSpinBox;
+class QStatusBar;
+class QToolBar;
+class QLabel;
+
+namespace zk::dayinfo {
+
+// The editor: drops of picture files and Ctrl with the wheel.
+class TRichEditView : public QTextEdit {
+    Q_OBJECT
+public:
+    using QTextEdit::QTextEdit;
+    int Zoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    std::function<void(const QStringList&)> OnDropFiles;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int m_zoom = 100;
+};
+
+// The ruler: first, left and right indent markers over the text width.
+class TRuler : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRuler(QWidget* parent = nullptr);
+    void SetMarkers(int firstX, int leftX, int rightX);
+    int FirstX() const { return m_x[0]; }
+    int LeftX() const { return m_x[1]; }
+    int RightX() const { return m_x[2]; }
+    // Told the marker (0 first, 1 left, 2 right) and its x when released.
+    std::function<void(int marker, int x)> OnMarkerMoved;
+    QSize sizeHint() const override { return QSize(200, 22); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int m_x[3] = {0, 0, 200};
+    int m_drag = -1;
+};
+
+class TFrameRichEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameRichEditor(QWidget* parent = nullptr);
+    ~TFrameRichEditor() override;
+
+    void ClearEdit();
+    // Loads a page (RTF, or plain text); False when it could not be read as
+    // rich text (it then shows as plain text with a notice).
+    bool LoadFromStream(const QByteArray& data);
+    QByteArray SaveToStream() const;
+    QString PlainText() const;
+    bool IsEmpty() const;
+    void SetDiaryFont();
+    bool ShowEditControl() const { return FShowEditControl; }
+    void SetShowEditControl(bool value);
+    QString EdtorTitle() const;
+    void SetEdtorTitle(const QString& title);
+    bool Modified() const;
+    void SetModified(bool value);
+    void SetReadOnly(bool on);
+    bool ReadOnly() const;
+    // Inserts a picture file at the caret; `asked` carries the shrink
+    // question's answer through a batch. Files that cannot be read are skipped.
+    bool InsertImageFile(const QString& fileName, bool& asked);
+    void InsertDroppedFiles(const QStringList& files);
+    // The tool panel (both bars and the ruler).
+    QWidget* PnlEditCont() const { return m_pnlEditCont; }
+    TRichEditView* Editor() const { return m_editor; }
+    TRuler* Ruler() const { return m_ruler; }
+    QStatusBar* StatusBar() const { return m_status; }
+    QAction* Action(const QString& objectName) const;
+    // The text rectangle's left and right in the ruler's coordinates.
+    QPair<int, int> FormatRect() const;
+    void ActIndent(bool forward);
+    void EditorSelectionChange();
+    void ActSaveAs(const QString& fileName);
+    bool LoadRichFile(const QString& fileName);
+    // The shrink question; a test replaces it.
+    std::function<bool()> AskShrink;
+
+private:
+    void buildBars();
+    void mergeFormat(const std::function<void(QTextCharFormat&)>& f);
+    void updateCursorPos();
+    void applyDefaultFont(const QString& family, int size);
+
+    TRichEditView* m_editor = nullptr;
+    QWidget* m_pnlEditCont = nullptr;
+    QToolBar* m_speedBar = nullptr;
+    QToolBar* m_formatBar = nullptr;
+    TRuler* m_ruler = nullptr;
+    QStatusBar* m_status = nullptr;
+    QLabel* m_posLabel = nullptr;
+    QLabel* m_modLabel = nullptr;
+    QFontComboBox* m_fontName = nullptr;
+    QSpinBox* m_fontSize = nullptr;
+    QString FFileName;
+    bool FUpdating = false;
+    bool FShowEditControl = true;
+};
+
+}  // namespace zk::dayinfo
