@@ -31,6 +31,7 @@
 #include "StartFormats.h"
 #include "FrameReserve.h"
 #include "ScheduleServices.h"
+#include "FrameCredit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -82,6 +83,7 @@ int run(QApplication& app)
     BindEditMod(editMod, datMod, colors);
     RegisterFrameNenSyusi(datMod);
     RegisterFrameReserve(datMod);
+    RegisterFrameCredit(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
