@@ -366,7 +366,11 @@ void TCreditDatMod::setParams(TClientDataSet& ds, bool other) const
 // The card, the months and periods of the engine, and the other-months switch.
 std::vector<std::pair<QString, QVariant>> TCreditDatMod::paramValues(bool other) const
 {
-    const TCreditSyukei& e = *FCreditSyukei;
+    return LoadParams(*FCreditSyukei, other);
+}
+
+std::vector<std::pair<QString, QVariant>> TCreditDatMod::LoadParams(const TCreditSyukei& e, bool other)
+{
     const auto date = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
     return {{QStringLiteral("HimokuCODE"), e.HimokuCode()},
             {QStringLiteral("CREDITGETUDO"), date(e.CurrentGetudo())},
@@ -399,37 +403,51 @@ void TCreditDatMod::readSums(const QString& sql, bool other, TSyukeiGaku& out)
     out[pkSum] = total;
 }
 
+TCreditDatMod::TLoadStatements TCreditDatMod::LoadStatements(TPayMethod method)
+{
+    const TMethodSql& m = methodSql(method);
+    const QString& order = method == pmBunkatu ? kOrderBunkatu : kOrder;
+    TLoadStatements s;
+    s.Siyou = kRowHead + where(kUsage, m.usageRows) + order;
+    s.Hensai = kRowHead + where(kRepay, m.repayRows) + order;
+    s.Furikomi = kRowHead + where(kRepay, QStringLiteral("M.RECDATE BETWEEN :SimeStartDate AND :SimeEndDate")) + kOrder;
+    s.Header = QStringLiteral("SELECT H.* FROM SIWAKE_HEADER H WHERE ") +
+               (method == pmBunkatu ? QString() : QStringLiteral("H.DELETED = False AND ")) +
+               QStringLiteral("(H.DATANO IN (SELECT M.RECEIPTNO FROM SIWAKE M ") + where(kUsage, m.usageRows) +
+               QStringLiteral(") OR H.DATANO IN (SELECT M.RECEIPTNO FROM SIWAKE M ") + where(kRepay, m.repayRows) +
+               QStringLiteral("))");
+    s.SiyouWithThis = kSumHead + where(kUsage, m.usageSums) + kSumTail;
+    s.SiyouAll = kSumHead + QStringLiteral("WHERE ") + kUsage + kSumTail;
+    s.HensaiWithThis = kSumHead + where(kRepay, m.repaySums) + kSumTail;
+    s.HensaiAll = kSumHead + QStringLiteral("WHERE ") + kRepay + kSumTail;
+    return s;
+}
+
 void TCreditDatMod::GetDataFromDB(TPayMethod inPayMethod, bool inActShowOtherMonth, bool& outHasWarn)
 {
     if (!FCreditSyukei) throw zk::Exception(QStringLiteral("CreditSyukei is not set"));
     FPayMethod = inPayMethod;
     for (TClientDataSet* ds : {&SiyouCltClone, &HensaiCltClone, &FurikomiCltClone}) ds->Close();
     TSyukeiGaku siyouWithThis{}, siyouAll{}, hensaiWithThis{}, hensaiAll{};
-    const TMethodSql& m = methodSql(inPayMethod);
-    const QString& order = inPayMethod == pmBunkatu ? kOrderBunkatu : kOrder;
+    const TLoadStatements sql = LoadStatements(inPayMethod);
     {
         DatModTransaction tx(FDatMod, DatModTransaction::Snapshot);
         for (TClientDataSet* ds : {&SiyouClt, &HensaiClt, &FurikomiClt, &HeaderClt}) {
             ds->Close();
             ds->SetFiltered(false);
         }
-        SiyouClt.SetCommandText(kRowHead + where(kUsage, m.usageRows) + order);
-        HensaiClt.SetCommandText(kRowHead + where(kRepay, m.repayRows) + order);
-        FurikomiClt.SetCommandText(kRowHead + where(kRepay, QStringLiteral("M.RECDATE BETWEEN :SimeStartDate AND :SimeEndDate")) + kOrder);
-        HeaderClt.SetCommandText(
-            QStringLiteral("SELECT H.* FROM SIWAKE_HEADER H WHERE ") +
-            (inPayMethod == pmBunkatu ? QString() : QStringLiteral("H.DELETED = False AND ")) +
-            QStringLiteral("(H.DATANO IN (SELECT M.RECEIPTNO FROM SIWAKE M ") + where(kUsage, m.usageRows) +
-            QStringLiteral(") OR H.DATANO IN (SELECT M.RECEIPTNO FROM SIWAKE M ") + where(kRepay, m.repayRows) +
-            QStringLiteral("))"));
+        SiyouClt.SetCommandText(sql.Siyou);
+        HensaiClt.SetCommandText(sql.Hensai);
+        FurikomiClt.SetCommandText(sql.Furikomi);
+        HeaderClt.SetCommandText(sql.Header);
         for (TClientDataSet* ds : {&SiyouClt, &HensaiClt, &FurikomiClt, &HeaderClt}) {
             setParams(*ds, inActShowOtherMonth);
             ds->Open();
         }
-        readSums(kSumHead + where(kUsage, m.usageSums) + kSumTail, inActShowOtherMonth, siyouWithThis);
-        readSums(kSumHead + QStringLiteral("WHERE ") + kUsage + kSumTail, inActShowOtherMonth, siyouAll);
-        readSums(kSumHead + where(kRepay, m.repaySums) + kSumTail, inActShowOtherMonth, hensaiWithThis);
-        readSums(kSumHead + QStringLiteral("WHERE ") + kRepay + kSumTail, inActShowOtherMonth, hensaiAll);
+        readSums(sql.SiyouWithThis, inActShowOtherMonth, siyouWithThis);
+        readSums(sql.SiyouAll, inActShowOtherMonth, siyouAll);
+        readSums(sql.HensaiWithThis, inActShowOtherMonth, hensaiWithThis);
+        readSums(sql.HensaiAll, inActShowOtherMonth, hensaiAll);
         tx.rollback();
     }
     FSums = {siyouWithThis, siyouAll, hensaiWithThis, hensaiAll};

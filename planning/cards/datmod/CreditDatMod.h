@@ -9,6 +9,7 @@
 // until DoSave; main thread only.
 #include "ClientDataSet.h"
 #include "CreditRepayment.h"
+#include "DatMod.h"
 
 #include <QDate>
 #include <QStringList>
@@ -51,6 +52,15 @@ public:
     void CheckBrowseMode();
     void CloseData();
     void DoSetDisplyaLabel();
+
+    // The statements a load runs under a method, and the values of their
+    // parameters for the engine's card and month (a statement uses some).
+    struct TLoadStatements {
+        QString Siyou, Hensai, Furikomi, Header;
+        QString SiyouWithThis, SiyouAll, HensaiWithThis, HensaiAll;
+    };
+    static TLoadStatements LoadStatements(TPayMethod method);
+    static std::vector<std::pair<QString, QVariant>> LoadParams(const TCreditSyukei& e, bool other);
 
     // The payment months of the question before a save, one per line: up to
     // ten months as they are, more as the first nine, a dash line and the last.

@@ -10,6 +10,7 @@
 #include "DatMod.h"
 #include "DateEngine.h"
 #include "EditMod.h"
+#include "DataFormat.h"
 #include "FormatSettings.h"
 #include "FrameRegistry.h"
 #include "MeisaiGridView.h"

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>

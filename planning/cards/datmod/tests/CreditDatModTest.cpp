@@ -4,6 +4,7 @@
 #include "CardBookFixture.h"
 
 #include "DBUtility.h"
+#include "DataFormat.h"
 
 namespace zk::cardtest {
 namespace {
@@ -133,10 +134,10 @@ TEST_F(CreditDatModTest, KindAndMonthEditsFollowTheChecks)
         c.ds->Post();
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'|').toStdString();
-            EXPECT_TRUE(SameValue(f.Value(), zk::ds::ConvertToFieldType(c.value, f.DataType())));
+            EXPECT_TRUE(zk::ds::SameValue(f.Value(), zk::ds::ConvertToFieldType(c.value, f.DataType())));
         } else {
             EXPECT_EQ(prompt.asked, QStringList{c.refusal});
-            EXPECT_TRUE(SameValue(f.Value(), before)) << "the row stays as it was";
+            EXPECT_TRUE(zk::ds::SameValue(f.Value(), before)) << "the row stays as it was";
         }
     }
 }
@@ -171,7 +172,7 @@ TEST_F(CreditDatModTest, MonthAndKindTexts)
         s.Edit();
         pg.SetText(QString::fromUtf8(c.text));
         s.Post();
-        EXPECT_TRUE(SameValue(pg.Value(), c.month));
+        EXPECT_TRUE(zk::ds::SameValue(pg.Value(), c.month));
     }
     s.Edit();
     kind.SetText(QStringLiteral("手入力"));
