@@ -548,8 +548,9 @@ bool TCreditDatMod::apply(const TCreditAutoPayList& list, bool runAutoPay)
 {
     try {
         FDatMod.SetServerTime();
-        FDatMod.SetSiwakeDataNoUserUpdateTimeAll(SiyouClt, false);
-        FDatMod.SetSiwakeDataNoUserUpdateTimeAll(HensaiClt, false);
+        // Through the unfiltered clones: rows the screen filters out are saved too.
+        FDatMod.SetSiwakeDataNoUserUpdateTimeAll(SiyouCltClone.Active() ? SiyouCltClone : SiyouClt, false);
+        FDatMod.SetSiwakeDataNoUserUpdateTimeAll(HensaiCltClone.Active() ? HensaiCltClone : HensaiClt, false);
         markHeaders();
         {
             DatModTransaction tx(FDatMod);

@@ -60,9 +60,11 @@ TEST_F(CreditDatModTest, RowsAndSumsOfThreeMonthsUnderBothMethods)
         {4, pmNextMonth, "9", "23", "22 24", "", "0:2500 1:4000 2:7500 3:12000", usageAll, "2:1000 3:12000 5:500",
          repayAll},
         {2, pmBunkatu, "6 8", "20 21 22 23 24", "", "", "2:1000 3:12000", usageAll, "2:1000 3:12000 5:500", repayAll},
-        {3, pmBunkatu, "1 2 3 4 5 7", "20 21 22 23 24", "20 21", "900", "0:2500 1:4000 2:5800", usageAll,
-         "2:1000 3:12000 5:500", repayAll},
-        {4, pmBunkatu, "9", "22 23 24", "22 24", "", "2:700", usageAll, "3:8000 5:500", repayAll},
+        // Repayments of months before the payment month are done with.
+        {3, pmBunkatu, "1 2 3 4 5 7", "22 23 24", "20 21", "900", "0:2500 1:4000 2:6800 3:12000", usageAll,
+         "3:8000 5:500", repayAll},
+        // Purchases without a month stay until they get one.
+        {4, pmBunkatu, "3 7 9", "23", "22 24", "", "0:2500 1:4000 2:7500 3:12000", usageAll, "3:4000", repayAll},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("2024-%1 method %2").arg(c.month).arg(int(c.method)).toStdString());

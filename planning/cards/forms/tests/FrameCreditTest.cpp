@@ -309,5 +309,49 @@ TEST_F(FrameCreditTest, PicturesOfBothMethodsAndLevels)
     }
 }
 
+// As a new user would: a card with a few purchases, "すべて選択", "翌月払いにする",
+// "返済データ生成", "保存", and after a new start the repayment and the bank's
+// withdrawal are there. A picture of every step.
+TEST_F(FrameCreditTest, FromPurchasesToTheirRepaymentAsAUserWould)
+{
+    for (int i = 0; i < 3; ++i)
+        sql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, "
+                           "HINMEICODE, SHOPCODE, PERSONCODE, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, FIXED, DELETED, "
+                           "IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (:D, :R, 1, 101, 126, :G, 1, 0, 0, 0, 0, False, 0, 1, "
+                           "1, 2, False, False, :D, 'SYSTEM', '2024-01-01 00:00:00')"),
+            {{"D", 60 + i}, {"R", QDate(2024, 6, 3 + 5 * i)}, {"G", QVariant::fromValue(Currency::fromInt(1000 * (i + 1)))}});
+    Open(2024, 6);
+    ASSERT_EQ(Keys(Siyou()), QStringLiteral("60 61 62"));
+    Shot(QStringLiteral("card-user-1-opened.png"));
+    Trigger("すべて選択");
+    Shot(QStringLiteral("card-user-2-selected.png"));
+    Trigger("翌月払いにする");
+    EXPECT_TRUE(prompt.asked.contains(QStringLiteral("翌月払いデータもしくは分割払いデータを再度生成してください。")));
+    Shot(QStringLiteral("card-user-3-next-month.png"));
+    prompt.answers = {MsgButton::Yes, MsgButton::Yes, MsgButton::Yes};
+    Trigger("返済データ生成");
+    Shot(QStringLiteral("card-user-4-generated.png"));
+    Trigger("保存");
+    EXPECT_FALSE(screen->IsModified()) << Asked().toStdString();
+    Shot(QStringLiteral("card-user-5-saved.png"));
+
+    screen.reset();
+    dm.LogOut(false, true);
+    ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    NewScreen();
+    Open(2024, 6);
+    ASSERT_EQ(Hensai().RecordCount(), 1) << Keys(Hensai()).toStdString();
+    Hensai().First();
+    EXPECT_EQ(Hensai().FieldByName(QStringLiteral("KINGAKU")).AsCurrency(), Currency::fromInt(6000));
+    EXPECT_EQ(Hensai().FieldByName(QStringLiteral("KASICODE")).AsInteger(), kBank);
+    EXPECT_EQ(value(QStringLiteral("SELECT SUM(KINGAKU) FROM SIWAKE WHERE KASICODE = 124 AND KARICODE = 126 AND "
+                                   "CREDITGETUDO = '2024-07-01' AND DELETED = False"))
+                  .toDouble(),
+              6000.0)
+        << "the bank's withdrawal";
+    screen->PageControl->setCurrentIndex(TFrameCredit::pgHensai);
+    Shot(QStringLiteral("card-user-6-after-restart.png"));
+}
+
 }  // namespace
 }  // namespace zk::cardtest
