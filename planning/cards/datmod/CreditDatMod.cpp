@@ -197,6 +197,7 @@ void TCreditDatMod::defineRowFields(TClientDataSet& ds)
                          Col{"PersonName", T::ftString, 20}, Col{"OldPAYKIND", T::ftSmallint, 0}})
         ds.AddField(fn(c.name), c.type, c.size, TFieldKind::fkInternalCalc);
 
+    for (const char* name : {"KARICODE", "KASICODE"}) ds.FieldByName(fn(name)).OnGetText = HimokuFieldGetText;
     TField& recDate = ds.FieldByName(fn("RECDATE"));
     recDate.SetDisplayFormat(QStringLiteral("yy.mm.dd aaa"));
     for (const char* name : {"CREDITGETUDO", "PAYGETUDO"}) {

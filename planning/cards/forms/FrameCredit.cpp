@@ -19,6 +19,7 @@
 #include "WaitCursor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,6 +61,26 @@ const char* const kSiyouColumns[] = {"RECDATE", "KARICODE", "HinmeiName", "KINGA
 const char* const kHensaiColumns[] = {"RECDATE", "KASICODE", "HinmeiName", "KINGAKU", "PAYKIND", "CREDITGETUDO",
                                       "ShopName", "PersonName", "STYLE", "BIKOU", "FIXED"};
 const char* const kGaiyouColumns[] = {"Title", "Getudo", "PayGetudo", "PayKind", "KinGaku"};
+
+// Widths until the user sets their own: wide enough for the texts the fields show.
+int defaultWidth(const QString& field)
+{
+    const QFontMetrics fm(QApplication::font());
+    const auto w = [&fm](const char16_t* sample) { return fm.horizontalAdvance(QString::fromUtf16(sample)) + 12; };
+    if (field == u"RECDATE") return w(u"24.03.05 火");
+    if (field == u"CREDITGETUDO" || field == u"PAYGETUDO") return w(u"2024年12月");
+    if (field == u"KARICODE" || field == u"KASICODE") return w(u"ショッピングカード");
+    if (field == u"HinmeiName") return w(u"クレジット自動引落");
+    if (field == u"KINGAKU") return w(u"12,345,678");
+    if (field == u"PAYKIND") return w(u"ボーナス払い");
+    if (field == u"STYLE") return w(u"クレジット返済");
+    if (field == u"FIXED") return w(u"False");
+    if (field == u"Title") return w(u"ショッピングカード請求書");
+    if (field == u"Getudo" || field == u"PayGetudo") return w(u"2024/12");
+    if (field == u"PayKind") return w(u"ボーナス払い");
+    if (field == u"KinGaku") return w(u"12,345,678");
+    return w(u"12345");
+}
 
 }  // namespace
 
@@ -293,13 +314,12 @@ void TFrameCredit::buildLeft(QWidget* left)
     for (TCurrencyGrid* g : {SyukeiHyou, GaiyouHyou, FurikomiHyou}) {
         g->OnGetText = [this](TCurrencyGrid& sender, int c, int r, QString& text) {
             const TCreditHyou& data = &sender == SyukeiHyou ? FSyukeiData : &sender == GaiyouHyou ? FGaiyouData : FFurikomiData;
-            const bool keepTarget = &sender == SyukeiHyou;
+            // Amounts of a row of zeros stay blank; the adjustment target is always drawn.
+            const bool target = &sender == SyukeiHyou && r == 1 && c == 4;
             const bool headed = &sender != FurikomiHyou;
-            if (headed && CreditHyouRowBlank(data, r, keepTarget) && c > 0) {
-                text.clear();
-                return;
-            }
-            if (keepTarget && !(r == 1 && c == 4) && CreditHyouRowBlank(data, r, false) && c > 0) {
+            const bool amount = r >= 0 && r < int(data.size()) && c >= 0 && c < int(data[size_t(r)].size()) &&
+                                data[size_t(r)][size_t(c)].Value.has_value();
+            if (headed && amount && !target && CreditHyouRowBlank(data, r, false)) {
                 text.clear();
                 return;
             }
@@ -397,7 +417,8 @@ void TFrameCredit::bindGrids()
         g.SetDataSource(FMeisaiSources[size_t(p)]);
         g.SetMultiSelectMode(p != pgFurikomi);
         GaiyouGrids[size_t(p)]->SetDataSource(FGaiyouSources[size_t(p)]);
-        for (const char* name : kGaiyouColumns) GaiyouGrids[size_t(p)]->AddColumn(QString::fromLatin1(name));
+        for (const char* name : kGaiyouColumns)
+            GaiyouGrids[size_t(p)]->AddColumn(QString::fromLatin1(name)).SetWidth(defaultWidth(QString::fromLatin1(name)));
         GaiyouGrids[size_t(p)]->SetOptions(GaiyouGrids[size_t(p)]->Options() & ~TDBGridOptions(dgEditing));
         setupDetailGrid(TPage(p));
         FMeisaiViews[size_t(p)] = std::make_unique<TMeisaiGridTableView>(g);
@@ -443,6 +464,7 @@ void TFrameCredit::setupDetailGrid(TPage page)
             col.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             col.SetComboEditor(true);
         }
+        col.SetWidth(defaultWidth(col.FieldName()));
     }
     g.SetDefaultDrawing(false);
     g.OnDrawColumnCell = [this, page](TMyDBGrid&, QPainter& painter, const QRect& rect, int column, TDBGridColumn&,
@@ -692,7 +714,9 @@ void TFrameCredit::fillTables()
             for (int c = 0; c < g->ColCount() && c < int(data[size_t(r)].size()); ++c) {
                 const TCreditHyouCell& cell = data[size_t(r)][size_t(c)];
                 if (cell.Value) {
-                    g->SetCells(c, r, QString());
+                    // The adjustment target shows its 0 too, which the grid leaves undrawn.
+                    const bool target = g == SyukeiHyou && r == 1 && c == 4 && *cell.Value == Currency();
+                    g->SetCells(c, r, target ? TMyCalcEdit::FormatGaku(Currency(), 0) : QString());
                     g->SetData(c, r, *cell.Value);
                 } else {
                     g->SetData(c, r, Currency());
