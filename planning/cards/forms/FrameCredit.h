@@ -4,6 +4,7 @@
 // the user sets kinds and months, generates and deletes repayment rows and
 // saves. The logic is the card engine's and TCreditDatMod's; this screen
 // shows and forwards.
+#include "CardDialogs.h"
 #include "CreditDatMod.h"
 #include "CreditScreenRules.h"
 #include "FrameBase.h"
@@ -27,8 +28,6 @@ class QToolBar;
 class TCurrencyGrid;
 class TDataSource;
 class TDatMod;
-class TFormBunatuSettei;
-class TFormGetudo;
 class TFormLrpPreView;
 class TMeisaiGridTableView;
 class TMyDBGrid;
