@@ -7,6 +7,7 @@
 #include "CardDialogs.h"
 #include "CurrencyGrid.h"
 #include "DataGrid.h"
+#include "DBUtility.h"
 #include "EditMod.h"
 #include "EditModBinding.h"
 #include "FormLrpPreView.h"
@@ -307,6 +308,43 @@ TEST_F(FrameCreditTest, PicturesOfBothMethodsAndLevels)
             }
         }
     }
+}
+
+TEST_F(FrameCreditTest, AFailedSaveIsNoSuccessAndSaveKeepsSayingSoUntilAReload)
+{
+    prompt.answers = {MsgButton::OK};
+    Open(2024, 3);
+    At(Hensai(), 24);
+    ASSERT_TRUE(Hensai().FieldByName(QStringLiteral("FIXED")).AsBoolean());
+    At(Siyou(), 3);
+    Siyou().Edit();
+    Siyou().FieldByName(QStringLiteral("PAYKIND")).SetValue(int(pkManual));
+    Siyou().Post();
+    screen->RunIdle();
+    sql(QStringLiteral("UPDATE SIWAKE SET UPDATETIME = '2024-06-01 00:00:00' WHERE DATANO = 3"));
+    prompt.asked.clear();
+    prompt.answers = {MsgButton::No};  // no next-month row for the rest
+    Trigger("保存");
+    ASSERT_FALSE(prompt.asked.isEmpty());
+    EXPECT_EQ(prompt.asked.last(), UpdateConflictMessage());
+    EXPECT_TRUE(screen->IsModified()) << "the edits stay";
+    EXPECT_FALSE(screen->SaveToDB()) << "no success while the failure stands";
+    prompt.asked.clear();
+    Trigger("保存");
+    EXPECT_EQ(prompt.asked, QStringList{UpdateConflictMessage()});
+    prompt.answers = {MsgButton::Yes};  // discard the edits
+    Trigger("再集計");
+    EXPECT_FALSE(screen->HasFailedUpdate());
+    EXPECT_FALSE(screen->IsModified());
+}
+
+TEST_F(FrameCreditTest, ACardWithoutAPaymentDayEndsTheLoadWithTheEnginesMessage)
+{
+    sql(QStringLiteral("UPDATE HIMOKU SET FURIKOMIBI = -1 WHERE CODE = 126"));
+    dm.HimokuListSet();
+    Open(2024, 3);
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("返済日を決定できません。\r\n口座の設定を確認してください。")});
+    EXPECT_FALSE(screen->CreditDatMod().SiyouClt.Active());
 }
 
 // As a new user would: a card with a few purchases, "すべて選択", "翌月払いにする",
