@@ -16,6 +16,7 @@
 #include "FormBase.h"
 #include "FormInputNewDataName.h"
 #include "MainForm.h"
+#include "MainWindowBookFixture.h"
 #include "NewBookFixture.h"
 #include "NewBookServices.h"
 #include "ShotsMain.h"
@@ -37,33 +38,8 @@ namespace {
 using zk::test::Button;
 using zk::test::WhenModal;
 
-class UserPath : public ::testing::Test {
+class UserPath : public MainWindowBookTest {
 protected:
-    void SetUp() override
-    {
-        UpdateUserName = QStringLiteral("tester");
-        for (const QString& name : AppBookList().Names()) AppBookList().Remove(name);
-        dataPlace = folder.file(QStringLiteral("ZumikaDB"));
-        AppSettings().WriteString(RegKeys::CurrentData, RegKeys::DataPlace, dataPlace);
-        AppSettings().WriteInteger(BackUpKeys::Section, BackUpKeys::AutoBackUpCount, 3);
-        book = folder.file(QStringLiteral("books/家計簿.fdb"));
-        QDir().mkpath(folder.file(QStringLiteral("books")));
-        ASSERT_TRUE(zk::test::CopyNewBook(book));
-        zk::test::FillBook(book);
-        AppBookList().Write(QStringLiteral("わが家"), zk::test::LocalBook(book));
-        WriteCurrentDataName(AppSettings(), QStringLiteral("わが家"));
-    }
-    void TearDown() override
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-            CommonState().SetFouceClose(false);
-        }
-        window.reset();
-        dm.reset();
-    }
-
     // The program's start as its main() makes it: the data module, the main
     // window and the services it installs; the window opens the current book.
     void start()
@@ -104,12 +80,6 @@ protected:
         return QDir(GetAutoBackUpPlace()).filePath(AutoBackUpFileName(QStringLiteral("わが家"), k));
     }
 
-    zk::test::TempFolder folder;
-    QString dataPlace, book;
-    zk::ScriptedPrompt prompt;
-    zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
 };
 
 TEST_F(UserPath, FourQuitsKeepThreeGenerationsAndABackUpRestoresUnderANewName)

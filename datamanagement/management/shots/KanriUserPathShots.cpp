@@ -15,6 +15,7 @@
 #include "FormSelectData.h"
 #include "FrameDataKanri.h"
 #include "MainForm.h"
+#include "MainWindowBookFixture.h"
 #include "NewBookFixture.h"
 #include "NewBookServices.h"
 #include "ShotsMain.h"
@@ -33,40 +34,14 @@ namespace {
 using zk::test::Button;
 using zk::test::WhenModal;
 
-class KanriUserPath : public ::testing::Test {
+class KanriUserPath : public MainWindowBookTest {
 protected:
     void SetUp() override
     {
-        UpdateUserName = QStringLiteral("tester");
-        for (const QString& name : AppBookList().Names()) AppBookList().Remove(name);
-        dataPlace = folder.file(QStringLiteral("ZumikaDB"));
-        AppSettings().WriteString(RegKeys::CurrentData, RegKeys::DataPlace, dataPlace);
-        AppSettings().WriteInteger(BackUpKeys::Section, BackUpKeys::AutoBackUpCount, 3);
-        book = folder.file(QStringLiteral("books/家計簿.fdb"));
-        QDir().mkpath(folder.file(QStringLiteral("books")));
-        ASSERT_TRUE(zk::test::CopyNewBook(book));
-        zk::test::FillBook(book);
-        AppBookList().Write(QStringLiteral("わが家"), zk::test::LocalBook(book));
-        WriteCurrentDataName(AppSettings(), QStringLiteral("わが家"));
+        MainWindowBookTest::SetUp();
+        if (HasFatalFailure()) return;
         QDir(GetAutoBackUpPlace()).removeRecursively();
     }
-    void TearDown() override
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-            CommonState().SetFouceClose(false);
-        }
-        window.reset();
-        dm.reset();
-    }
-
-    zk::test::TempFolder folder;
-    QString dataPlace, book;
-    zk::ScriptedPrompt prompt;
-    zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
 };
 
 TEST_F(KanriUserPath, BackUpLockLogOutLogInNewBookAndBack)
