@@ -716,8 +716,8 @@ void TFrameCredit::fillTables()
                 if (cell.Value) {
                     // The adjustment target shows its 0 too, which the grid leaves undrawn.
                     const bool target = g == SyukeiHyou && r == 1 && c == 4 && *cell.Value == Currency();
-                    g->SetCells(c, r, target ? TMyCalcEdit::FormatGaku(Currency(), 0) : QString());
-                    g->SetData(c, r, *cell.Value);
+                    g->SetData(c, r, *cell.Value);  // clears the cell's own text
+                    if (target) g->SetCells(c, r, TMyCalcEdit::FormatGaku(Currency(), 0));
                 } else {
                     g->SetData(c, r, Currency());
                     g->SetCells(c, r, cell.Text);
@@ -928,7 +928,8 @@ void TFrameCredit::CalcDispSize()
             const int factor = detail ? 3 : 4;
             for (int c = 0; c < g.ColumnCount(); ++c) {
                 TDBGridColumn& col = g.Columns(c);
-                int w = fm.horizontalAdvance(col.TitleCaption()) + factor * fm.averageCharWidth();
+                int w = std::max(fm.horizontalAdvance(col.TitleCaption()), defaultWidth(col.FieldName())) +
+                        factor * fm.averageCharWidth();
                 if (detail && col.FieldName() == u"HinmeiName") w = int(w * 1.4);
                 if (!detail && col.FieldName() == u"Title") w = int(w * 1.5);
                 col.SetWidth(w);
