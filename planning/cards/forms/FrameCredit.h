@@ -163,6 +163,7 @@ private:
     void drawCell(TPage page, bool detail, QPainter& painter, const QRect& rect, int column);
     void rowEntered(TPage page);
     void requestIdle();
+    void showMonth(const QDate& month);
     void recompute(bool withDB);
     void fillTables();
     void restoreControls();

@@ -50,23 +50,9 @@ int kindOf(const TField& f)
 
 }  // namespace
 
-void TFrameCredit::ThisMonthClick()
+// Puts a month into the year and month controls; the load follows.
+void TFrameCredit::showMonth(const QDate& d)
 {
-    const QDate today = QDate::currentDate();
-    int yi = CmbYear->findData(today.year());
-    if (yi < 0) {
-        CmbYear->addItem(QString::number(today.year()), today.year());
-        yi = CmbYear->count() - 1;
-    }
-    CmbYear->setCurrentIndex(yi);
-    CmbMonth->setCurrentIndex(CmbMonth->findData(today.month()));
-    FReloadPending = true;
-    requestIdle();
-}
-
-void TFrameCredit::MonthSpin(int months)
-{
-    const QDate d = QDate(CmbYear->currentData().toInt(), CmbMonth->currentData().toInt(), 1).addMonths(months);
     int yi = CmbYear->findData(d.year());
     if (yi < 0) {
         CmbYear->addItem(QString::number(d.year()), d.year());
@@ -76,6 +62,16 @@ void TFrameCredit::MonthSpin(int months)
     CmbMonth->setCurrentIndex(CmbMonth->findData(d.month()));
     FReloadPending = true;
     requestIdle();
+}
+
+void TFrameCredit::ThisMonthClick()
+{
+    showMonth(QDate::currentDate());
+}
+
+void TFrameCredit::MonthSpin(int months)
+{
+    showMonth(QDate(CmbYear->currentData().toInt(), CmbMonth->currentData().toInt(), 1).addMonths(months));
 }
 
 void TFrameCredit::MethodClick(TPayMethod method)
