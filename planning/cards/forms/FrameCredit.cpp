@@ -831,7 +831,9 @@ void TFrameCredit::ClearStatusMessage()
 
 bool TFrameCredit::CanLeave()
 {
-    if (IsModified() && !HasFailedUpdate()) {
+    // After a failed save the framework's own question decides.
+    if (HasFailedUpdate()) return TCommonSaveDBForm::CanLeave();
+    if (IsModified()) {
         if (!zk::confirmYesNo(QStringLiteral("変更内容を保存していませんが\r\nよろしいですか？"))) return false;
         Load(true);
     }
