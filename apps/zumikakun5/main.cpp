@@ -35,6 +35,7 @@
 #include "FrameDeru.h"
 #include "ScheduleServices.h"
 #include "SelecterServices.h"
+#include "FrameCredit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -93,6 +94,7 @@ int run(QApplication& app)
     } freeYosan;
     RegisterFrameYosan(datMod, *DatModYosan());
     RegisterEntryScreens(datMod);
+    RegisterFrameCredit(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
