@@ -32,7 +32,10 @@
 #include "SingleInstance.h"
 #include "StartFormats.h"
 #include "FrameReserve.h"
+#include "EntryScreenCompanions.h"
 #include "FrameDeru.h"
+#include "FrameItiran.h"
+#include "FrameTyuSyutu.h"
 #include "ScheduleServices.h"
 #include "SelecterServices.h"
 #include "FrameCredit.h"
@@ -94,6 +97,9 @@ int run(QApplication& app)
     } freeYosan;
     RegisterFrameYosan(datMod, *DatModYosan());
     RegisterEntryScreens(datMod);
+    InstallEntryScreenCompanions();
+    RegisterFrameItiran(datMod);
+    RegisterFrameTyuSyutu(datMod);
     RegisterFrameCredit(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
