@@ -8,10 +8,14 @@
 #include "ColorUtils.h"
 #include "CommonState.h"
 #include "HimokuTree.h"
+#include "TestSupport.h"
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QApplication>
 #include <QChart>
+#include <QChartView>
+#include <QDir>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
@@ -272,6 +276,39 @@ TEST_F(ChartEngineTest, AnUnknownKindDrawsNothing)
     Draw(TDispKind(17));
     EXPECT_TRUE(chart->series().isEmpty());
     EXPECT_EQ(eng->CurrentTree(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Each kind in amounts and two in ratios, drawn into a view and saved under
+// the build's test output to be looked at.
+TEST_F(ChartEngineTest, PicturesOfEveryKind)
+{
+    QChartView view(chart.get());
+    chart.release();  // the view owns the chart now
+    view.resize(900, 560);
+    view.show();
+    struct Shot {
+        TDispKind kind;
+        TDispValue value;
+        const char* file;
+    };
+    const Shot shots[] = {{dkIri, dvGaku, "chart-income.png"},           {dkDeru, dvGaku, "chart-expense.png"},
+                          {dkIriDeru, dvGaku, "chart-balance.png"},      {dkKouzaSuii, dvGaku, "chart-accounts.png"},
+                          {dkIriYosanJisseki, dvGaku, "chart-income-budget.png"},
+                          {dkDeruYosanJisseki, dvGaku, "chart-expense-budget.png"},
+                          {dkDeru, dvRitu, "chart-expense-ratio.png"},
+                          {dkDeruYosanJisseki, dvRitu, "chart-expense-budget-ratio.png"}};
+    for (const Shot& s : shots) {
+        Draw(s.kind, s.value);
+        // The chart lays out its new series and axes in posted events.
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(view.chart()->axes().size(), 2) << s.file;
+        EXPECT_TRUE(view.grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(s.file))));
+    }
+    eng.reset();  // before the view frees the chart
 }
 
 }  // namespace
