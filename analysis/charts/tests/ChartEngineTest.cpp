@@ -295,7 +295,7 @@ TEST_F(ChartEngineTest, PicturesOfEveryKind)
         TDispValue value;
         const char* file;
     };
-    const Shot shots[] = {{dkIri, dvGaku, "chart-income.png"},           {dkDeru, dvGaku, "chart-expense.png"},
+    const Shot shots[] = {{dkKouzaSuii, dvGaku, "chart-accounts-first.png"}, {dkIri, dvGaku, "chart-income.png"},           {dkDeru, dvGaku, "chart-expense.png"},
                           {dkIriDeru, dvGaku, "chart-balance.png"},      {dkKouzaSuii, dvGaku, "chart-accounts.png"},
                           {dkIriYosanJisseki, dvGaku, "chart-income-budget.png"},
                           {dkDeruYosanJisseki, dvGaku, "chart-expense-budget.png"},
