@@ -9,13 +9,13 @@
 namespace {
 
 // The day panel as the screens see it; it is freed with its widget.
-class TDeruDayInfoPanel : public TFrameDayInfo, public IDeruDayPanel {
+class TDeruDayInfoPanel : public zk::dayinfo::TFrameDayInfo, public IDeruDayPanel {
 public:
-    TDeruDayInfoPanel(TDatMod& dm, QWidget* owner) : TFrameDayInfo(dm, owner) { SetShowEditOnly(true); }
+    TDeruDayInfoPanel(TDatMod& dm, QWidget* owner) : zk::dayinfo::TFrameDayInfo(dm, owner) { SetShowEditOnly(true); }
     QWidget* Widget() override { return this; }
-    bool DiaryApplyUpdate() override { return TFrameDayInfo::DiaryApplyUpdate(); }
+    bool DiaryApplyUpdate() override { return zk::dayinfo::TFrameDayInfo::DiaryApplyUpdate(); }
     bool NeedRefresh() const override { return CheckNeedRefresh(); }
-    void SetDayInfo(bool force, const QDate& date) override { TFrameDayInfo::SetDayInfo(force, date); }
+    void SetDayInfo(bool force, const QDate& date) override { zk::dayinfo::TFrameDayInfo::SetDayInfo(force, date); }
 };
 
 }  // namespace

@@ -28,8 +28,8 @@ public:
     bool IsModified() override { return false; }
     void CancelUpdates() override {}
     void SetSelecterCommonValue() override {}
-    bool GetSelecterCalendarRange(QDate&, QDate&) override { return false; }
-    QDate CalcSelecterDate() override { return {}; }
+    void GetSelecterCalendarRange(ISelecterCalendar*, int, int, int&, QDate&, QDate&) override {}
+    void CalcSelecterDate(ISelecterCalendar*, const QDate&, int&, int&, int&, QDate&, QDate&) override {}
     void AttachSelecter() override
     {
         if (!selecter) return;
