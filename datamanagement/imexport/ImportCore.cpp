@@ -113,6 +113,15 @@ public:
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
 
+// Text from another program holds no control characters but tabs; a line
+// that does is no text row and must not be read as one with fields cut short.
+bool hasControlCharacter(const QString& line)
+{
+    for (QChar c : line)
+        if (c.unicode() < 0x20 && c != u'\t') return true;
+    return false;
+}
+
 }  // namespace
 
 TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
@@ -243,7 +252,7 @@ void TImportCore::ReadImportRows()
         ImportClt.Append();
         importNo.SetValue(rec.line);
         sucsses.SetValue(false);
-        if (rec.openQuote) {
+        if (rec.openQuote || (!FZumiMode && hasControlCharacter(rec.text))) {
             SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
         } else if (fields.size() != needFields) {

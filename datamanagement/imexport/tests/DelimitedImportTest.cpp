@@ -4,6 +4,8 @@
 
 #include "ImportText.h"
 
+#include <functional>
+
 using namespace zk::imexport;
 
 namespace {
@@ -118,13 +120,15 @@ TEST_F(DelimitedImportTest, BadRowsFailWithTheirLineAndTheRestReads)
                                     "2024/04/05,,100,a\n"
                                     "2024/04/05,食費,\x01\x02,a\n"),
                      kSingle);
-    EXPECT_EQ(messages(*core),
+    EXPECT_EQ(messages(*core).join(u'|').toStdString(),
               (QStringList{"2行目　エラー！！ 項目数が違います。",
                            "3行目　エラー！！ 不正なデータ：2024/04/05,食費,1.2.3,a",
                            "4行目　エラー！！ 不正なデータ：2024/04/05,食費,99999999999999999,a",
                            "5行目　エラー！！ 不正なデータ：2024/13/05,食費,100,a",
                            "8行目　エラー！！ 不正なデータ：2024/04/05,食費,\x01\x02,a",
-                           "6行目　エラー！！ 日付が空欄です。", "7行目　エラー！！ 費目が空欄です。"}));
+                           "6行目　エラー！！ 日付が空欄です。", "7行目　エラー！！ 費目が空欄です。"})
+                  .join(u'|')
+                  .toStdString());
     EXPECT_TRUE(core->FatelError());
     EXPECT_EQ(core->FailedCount(), 7);
 }
@@ -143,10 +147,12 @@ TEST_F(DelimitedImportTest, DebitCreditChecksInOrder)
 
 TEST_F(DelimitedImportTest, CounterAccountPutsEachCategoryOnItsSide)
 {
-    dialogs.himoku.push_back(THimokuAnswer{"普通預金", ssKouza, kkNon, 0});
+    bool ok = false;
+    dialogs.himoku.push_back(THimokuAnswer{"普通預金", ssKouza, kkNon, 55});  // a new account
     auto core = read(QStringLiteral("2024/04/05,食費,100,a\n2024/04/06,賃金,2000,b\n2024/04/07,普通預金,300,c\n"
                                     "2024/04/08,現金,5,d\n"),
-                     kSingle);
+                     kSingle, {}, &ok);
+    ASSERT_TRUE(ok) << dialogs.askedHimoku.join(u',').toStdString();
     core->SetAiteName("現金");
     ASSERT_TRUE(core->ConvertImportRows());
     EXPECT_EQ(lines(*core), (QStringList{"食費/現金 100", "現金/賃金 2000", "現金/普通預金 300", "現金/現金 5 x"}));
@@ -219,7 +225,7 @@ TEST_F(DelimitedImportTest, SavedLinesReachTheBookAndFailedOnesDoNot)
                                     "2024/04/08,8,食費,10,現金,9\n"),
                      kDebitCredit);
     ASSERT_TRUE(core->ConvertImportRows());
-    prompt.answers.push_back(zk::MsgButton::Ok);
+    prompt.answers.push_back(zk::MsgButton::OK);
     ASSERT_TRUE(core->SaveImport());
     EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE") - before, 2);
     const int voucher = count("SELECT MAX(RECEIPTNO) FROM SIWAKE WHERE RECKIND = 201");
