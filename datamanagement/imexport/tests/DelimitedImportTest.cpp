@@ -148,7 +148,9 @@ TEST_F(DelimitedImportTest, DebitCreditChecksInOrder)
 TEST_F(DelimitedImportTest, CounterAccountPutsEachCategoryOnItsSide)
 {
     bool ok = false;
-    dialogs.himoku.push_back(THimokuAnswer{"普通預金", ssKouza, kkNon, 55});  // a new account
+    // An account in the category column is asked for its purpose: out of it, into it.
+    dialogs.himoku.push_back(THimokuAnswer{"普通預金", ssKouza, kkNon, 55});
+    dialogs.himoku.push_back(THimokuAnswer{"現金", ssKouza, kkKari, 53});
     auto core = read(QStringLiteral("2024/04/05,食費,100,a\n2024/04/06,賃金,2000,b\n2024/04/07,普通預金,300,c\n"
                                     "2024/04/08,現金,5,d\n"),
                      kSingle, {}, &ok);
