@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int kDlRows = 100000;
-const QStringList kDlCategories{QStringLiteral("食費"), QStringLiteral("賃金"), QStringLiteral("普通預金")};
+// An expense and an income category (an account would ask for its purpose).
+const QStringList kDlCategories{QStringLiteral("食費"), QStringLiteral("賃金")};
 
 TDatMod* g_dlDm = nullptr;
 QString g_dlFile;
@@ -94,14 +95,14 @@ void BM_DelimitedImportRaw(benchmark::State& state)
                 "UPDATEUSER, UPDATETIME) VALUES (:RECDATE, 1, :KARI, :KASI, :KINGAKU, 1, :ZEI, 0, 0, 0, :BIKOU, "
                 "FALSE, 0, 201, 1, :ORIGIN, FALSE, FALSE, :KEY, 'u', CURRENT_TIMESTAMP)"));
             for (int i = 0; i < kDlRows; ++i) {
-                const int k = i % 3;
+                const int k = i % 2;
                 q.param(QStringLiteral("RECDATE")).setDate(QDate(2024, 1, 1).addDays(i % 366));
                 q.param(QStringLiteral("KARI")).setInt(k == 0 ? 101 : 100);
-                q.param(QStringLiteral("KASI")).setInt(k == 0 ? 100 : k == 1 ? 118 : 124);
+                q.param(QStringLiteral("KASI")).setInt(k == 0 ? 100 : 118);
                 q.param(QStringLiteral("KINGAKU")).setCurrency(zk::Currency::fromInt(1000 + i % 5000));
                 q.param(QStringLiteral("ZEI")).setInt(k == 0 ? 1 : 0);
                 q.param(QStringLiteral("BIKOU")).setString(QStringLiteral("メモ%1").arg(i));
-                q.param(QStringLiteral("ORIGIN")).setInt(k == 0 ? 2 : k == 1 ? 1 : 3);
+                q.param(QStringLiteral("ORIGIN")).setInt(k == 0 ? 2 : 1);
                 q.param(QStringLiteral("KEY")).setInt(i);
                 q.execute();
             }
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
         QByteArray text("\xEF\xBB\xBF日付,費目,金額,メモ\n");
         for (int i = 0; i < kDlRows; ++i) {
             const QDate d = QDate(2024, 1, 1).addDays(i % 366);
-            text += d.toString(QStringLiteral("yyyy/MM/dd")).toUtf8() + ',' + kDlCategories[i % 3].toUtf8() +
+            text += d.toString(QStringLiteral("yyyy/MM/dd")).toUtf8() + ',' + kDlCategories[i % 2].toUtf8() +
                     ",\"\\" + QLocale::c().toString(1000 + i % 5000).toUtf8() + "\",メモ" + QByteArray::number(i) +
                     '\n';
         }

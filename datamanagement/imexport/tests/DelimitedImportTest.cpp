@@ -239,3 +239,19 @@ TEST_F(DelimitedImportTest, SavedLinesReachTheBookAndFailedOnesDoNot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DelimitedImportTest, ACancelledNameDialogReadsNothingAndSavesNothing)
+{
+    const int before = count("SELECT COUNT(*) FROM SIWAKE");
+    bool ok = true;
+    auto core = read(QStringLiteral("2024/04/05,食費,100,a\n2024/04/05,見知らぬ費目,100,b\n"), kSingle, {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dialogs.askedHimoku, QStringList{"見知らぬ費目"});
+    EXPECT_EQ(core->ImportClt.RecordCount(), 0);
+    EXPECT_FALSE(core->SaveImport());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE"), before);
+}
+
+}  // namespace
