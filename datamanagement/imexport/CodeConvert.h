@@ -66,6 +66,9 @@ public:
     virtual std::optional<THimokuAnswer> SelectHimoku(TCodeConvert& converter, const THimokuQuestion& q) = 0;
     // The tax handling 0 to 2; nullopt: cancelled.
     virtual std::optional<int> SelectZei(const QString& fromName) = 0;
+    // The counter account of a file with one category column, starting
+    // from `current`; nullopt: cancelled.
+    virtual std::optional<QString> SelectAite(const QString& current) { return current; }
 };
 
 // The four tax captions, by handling 0 to 3.

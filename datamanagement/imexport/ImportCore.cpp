@@ -113,10 +113,20 @@ public:
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
 
+// Text from another program holds no control characters but tabs; a line
+// that does is no text row and must not be read as one with fields cut short.
+bool hasControlCharacter(const QString& line)
+{
+    for (QChar c : line)
+        if (c.unicode() < 0x20 && c != u'\t') return true;
+    return false;
+}
+
 }  // namespace
 
 TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
     : m_dm(dm),
+      FDialogs(dialogs),
       FMasterMod(std::make_unique<TMasterMod>(dm)),
       FHimokuConvertList(nullptr, dialogs),
       FHinmeiConvertList(ctHinmei),
@@ -205,7 +215,12 @@ void TImportCore::ReadImportRows()
     FImportErrorInfo.clear();
     ImportClt.Close();
     ImportClt.CreateDataSet();
-    const std::vector<TImportRecord> records = SplitImportRecords(FReadText, u'"');
+    const QChar quote = FZumiMode ? QChar(u'"') : FOptions.quote;
+    const QChar delimiter = FZumiMode ? QChar(u',') : FOptions.delimiter;
+    const int needFields = FZumiMode ? ZumiFieldCount : FOptions.needFieldCount;
+    const size_t firstRecord = FZumiMode || FOptions.fieldNameLine ? 1 : 0;
+    FDateFormat = FZumiMode ? QStringLiteral("yyyy/mm/dd") : FOptions.dateFormat;
+    const std::vector<TImportRecord> records = SplitImportRecords(FReadText, quote);
     if (FProgress) FProgress->Start(msg("データ読み込み中"), int(records.size()));
     TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
     TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
@@ -216,21 +231,31 @@ void TImportCore::ReadImportRows()
         TClientDataSet& d;
         ~Enable() { d.EnableControls(); }
     } enable{ImportClt};
-    for (size_t r = 1; r < records.size(); ++r) {  // the version line is skipped
+    for (size_t r = firstRecord; r < records.size(); ++r) {  // the version or field-name line is skipped
         if (FProgress) {
             FProgress->SetPosNo(int(r));
             if (FProgress->Canceled()) throw ECanceledError();
         }
         const TImportRecord& rec = records[r];
         if (rec.text.isEmpty() && r + 1 == records.size()) break;  // the last line's end
-        const QStringList fields = SplitImportLine(rec.text, u',', u'"');
+        QStringList fields;
+        if (quote.isNull()) {
+            // Without a quote character every field is quoted first, so
+            // that blanks inside a field stay in it.
+            QString quoted = rec.text;
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            quoted.replace(delimiter, QStringLiteral("\"%1\"").arg(delimiter));
+            fields = SplitImportLine(u'"' + quoted + u'"', delimiter, u'"');
+        } else {
+            fields = SplitImportLine(rec.text, delimiter, quote);
+        }
         ImportClt.Append();
         importNo.SetValue(rec.line);
         sucsses.SetValue(false);
-        if (rec.openQuote) {
+        if (rec.openQuote || (!FZumiMode && hasControlCharacter(rec.text))) {
             SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
-        } else if (fields.size() != ZumiFieldCount) {
+        } else if (fields.size() != needFields) {
             SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 項目数が違います。"), true);
         } else {
@@ -286,7 +311,8 @@ QVariant TImportCore::readValue(const QString& text, TFieldType type)
         return v;
     }
     case TFieldType::ftCurrency: {
-        const std::optional<zk::Currency> c = ParseImportAmount(text, QChar(), QString());
+        const std::optional<zk::Currency> c = FZumiMode ? ParseImportAmount(text, QChar(), QString())
+                                                        : ParseImportAmount(text, FOptions.thousandSep, FOptions.currencyStr);
         if (!c) throw EBadValue(text);
         return QVariant::fromValue(*c);
     }
@@ -323,7 +349,7 @@ bool TImportCore::fillRow(const QStringList& fields)
     try {
         for (const TFillStep& step : m_fillSteps) {
             const ImportColumn& c = columns()[size_t(step.column)];
-            const int idx = c.ownIndex;
+            const int idx = FZumiMode ? c.ownIndex : FOptions.Column(QLatin1String(c.name));
             switch (c.fill) {
             case Fill::Himoku: position(FHimokuConvertList, idx); break;
             case Fill::Zei: position(FZeiConvertList, idx); break;
@@ -383,11 +409,13 @@ void TImportCore::CheckOwnLineSides()
     }
 }
 
-int TImportCore::FailedCount()
+int TImportCore::FailedCount() { return FailedCount(ImportClt); }
+
+int TImportCore::FailedCount(TClientDataSet& ds)
 {
     int failed = 0;
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next())
+    TField& sucsses = ds.FieldByName(QStringLiteral("Sucsses"));
+    for (ds.First(); !ds.Eof(); ds.Next())
         if (!sucsses.AsBoolean()) ++failed;
     return failed;
 }
@@ -427,8 +455,9 @@ struct TImportCore::TWriteFields {
 
 bool TImportCore::SaveImport()
 {
-    if (!ImportClt.Active()) return false;
-    const int failed = FailedCount();
+    TClientDataSet& src = saveSource();
+    if (!src.Active() || (!FZumiMode && !FConverted)) return false;  // delimited rows are saved as lines
+    const int failed = FailedCount(src);
     if (failed > 0 &&
         !zk::confirmOkCancel(QStringLiteral("%1").arg(failed) + msg("行　読み飛ばします。\rよろしいですか？")))
         return false;
@@ -450,11 +479,11 @@ bool TImportCore::SaveImport()
 
         mm.CreateEmptySiwake();
         QSet<int> headersMade;
-        TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-        const TWriteFields fields(ImportClt, mm.SiwakeTbl, mm.SiwakeHeaderTbl);
+        TField& sucsses = src.FieldByName(QStringLiteral("Sucsses"));
+        const TWriteFields fields(src, mm.SiwakeTbl, mm.SiwakeHeaderTbl);
         const QDate lockDate = GetMainLockDate();
         int written = 0;
-        for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
+        for (src.First(); !src.Eof(); src.Next()) {
             if (!sucsses.AsBoolean()) continue;
             writeImportLine(fields, headersMade, lockDate);
             ++written;

@@ -32,6 +32,21 @@ public:
     virtual bool Canceled() const = 0;
 };
 
+// How a delimited file is written and which of its columns fill which
+// field of the import table (column indexes from 0, -1: not mapped).
+struct TDelimitedOptions {
+    QChar delimiter = u',';
+    QChar quote = u'"';  // QChar(): none
+    bool fieldNameLine = false;
+    QString dateFormat = QStringLiteral("yyyy/mm/dd");
+    QChar thousandSep;    // QChar(): none
+    QString currencyStr;  // "", "\\", "$" or "*"
+    QHash<QString, int> columns;  // import-table field -> file column
+    int needFieldCount = 0;       // fields of a line
+    int Column(const QString& field) const { return columns.value(field, -1); }
+    bool Mapped(const QString& field) const { return Column(field) >= 0; }
+};
+
 // One reading or conversion message: the text and the ImportNo of its row.
 struct TImportMessage {
     QString text;
@@ -71,9 +86,30 @@ public:
     bool ReadFile();
     bool ReadOwnExportFile();
     void ReadImportRows();
+
+    // Delimited text, after ReadFile has loaded the file: resets the
+    // options, then the mapping sets them.
+    void SetupDelimitedImport();
+    TDelimitedOptions& DelimitedOptions() { return FOptions; }
+    // Reads and checks the rows with the options; false when the file is
+    // empty or the read was cancelled (the rows read so far are dropped).
+    bool ReadDelimitedRows();
+    void ValidateImportRows();
+    bool SimpleGakuMode() const { return FOptions.Mapped(QStringLiteral("KINGAKU")); }
+    bool SimpleHimokuMode() const { return FOptions.Mapped(QStringLiteral("HimokuCode")); }
+    // Turns the good rows into journal lines in InterClt; false when the
+    // user stopped.
+    bool ConvertImportRows();
+    const QString& AiteName() const { return FAiteName; }
+    void SetAiteName(const QString& v) { FAiteName = v; }
+    // Words in an item name that make a line tax-exempt.
+    QStringList& ZeiKeyWords() { return FZeiKeyWords; }
+    // True when the lines in InterClt are the ones to save.
+    bool Converted() const { return FConverted; }
     void CheckOwnLineSides();
     // The failed rows of the import table.
     int FailedCount();
+    int FailedCount(zk::ds::TClientDataSet& ds);
     // Asks about the failed rows, then writes the good ones with their
     // vouchers and new names in one transaction; false when the user
     // stopped or the book refused (shown, the book and the read rows as
@@ -95,7 +131,30 @@ private:
     QVariant readValue(const QString& text, zk::ds::TFieldType type);
     void writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate);
 
+    struct TMotoRecord;
+    bool ConvertSingleAmountRows();
+    bool ConvertDebitCreditRows();
+    void AddMotoRecord(std::vector<TMotoRecord>& voucher);
+    void closeVoucher(std::vector<TMotoRecord>& voucher);
+    void MakeVoucherLines(const std::vector<TMotoRecord>& voucher);
+    void FillVoucherLine(const TMotoRecord& row, int kari, int kasi, zk::Currency amount, const QString& note);
+    void applySideRule(bool exchangeTax);
+    void CheckSundryBalance();
+    void FinishConversion();
+    void setLineDefaults(bool lineNoColumn);
+    void ApplyImportTaxHandling();
+    void addLineMessage(const QString& text, bool fails);
+    zk::ds::TClientDataSet& saveSource() { return FZumiMode || !FConverted ? ImportClt : InterClt; }
+
     TDatMod& m_dm;
+    IImportDialogs* FDialogs = nullptr;
+    TDelimitedOptions FOptions;
+    QString FAiteName;
+    int FAiteCode = 0;
+    QStringList FZeiKeyWords;
+    bool FConverted = false;
+    int FLocalDataNo = 0;
+    int FSyokutiIndex = 1;
     std::unique_ptr<TMasterMod> FMasterMod;
     THimokuConvert FHimokuConvertList;
     TCodeConvert FHinmeiConvertList;
