@@ -10,6 +10,7 @@
 #include "AimaiConvert.h"
 #include "AppRegistry.h"
 #include "BenchSupport.h"
+#include "MergeBenchSupport.h"
 #include "BookList.h"
 #include "CommonState.h"
 #include "ConnectionString.h"
@@ -36,26 +37,10 @@ const QString kBook = QStringLiteral("ベンチの家計簿");
 
 QString g_pristine, g_pc, g_phone;
 
-class YesPrompt : public zk::IPrompt {
-public:
-    zk::MsgButton ask(const QString&, zk::MsgType, const QList<zk::MsgButton>&, zk::MsgButton) override
-    {
-        return zk::MsgButton::Yes;
-    }
-};
-
-void freshPc(benchmark::State& state)
-{
-    state.PauseTiming();
-    QFile::remove(g_pc);
-    if (!QFile::copy(g_pristine, g_pc)) state.SkipWithError("no copy");
-    state.ResumeTiming();
-}
-
 void BM_Merge(benchmark::State& state)
 {
     for (auto _ : state) {
-        freshPc(state);
+        FreshBookCopy(state, g_pristine, g_pc);
         TDatModMerge merge;
         QString id, name;
         if (!merge.MergeKakeibo(g_phone, QStringLiteral("2025/01/12 8:00:00"), id, name))
@@ -66,7 +51,7 @@ void BM_Merge(benchmark::State& state)
 void BM_RegisterDirectly(benchmark::State& state)
 {
     for (auto _ : state) {
-        freshPc(state);
+        FreshBookCopy(state, g_pristine, g_pc);
         zk::db::ConnectionParams p;
         p.database = g_pc;
         zk::db::Connection c(p);
@@ -124,7 +109,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UpdateUserName = QStringLiteral("bench");
-    YesPrompt yes;
+    YesToEverything yes;
     zk::PromptScope scope(yes);
 
     g_pc = dir.filePath(QStringLiteral("pc.fdb"));

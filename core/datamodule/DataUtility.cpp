@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -54,12 +55,90 @@ QHash<QString, int>* nameCache(TTableNo table)
 }
 
 // ---- the name procedures
+// One prepared statement per procedure and data module, reused by every
+// call: a merge registers thousands of names, and preparing the call each
+// time cost more than running it. Each call binds all its values afresh and
+// runs on the module's transaction as it is at that moment (the engine
+// takes any transaction of the attachment for a prepared statement). The
+// statements are dropped with the module and whenever it connects to a
+// book or closes one (ClearNameCaches).
+enum class NameProc { Hinmei, Shop, Person };
+
+struct NameStatements {
+    std::array<std::unique_ptr<zk::db::Query>, 3> procs;
+};
+
+QHash<const TDatMod*, std::shared_ptr<NameStatements>>& nameStatementsByModule()
+{
+    static QHash<const TDatMod*, std::shared_ptr<NameStatements>> byModule;
+    return byModule;
+}
+
+zk::db::Query& nameProcQuery(TDatMod& dm, NameProc proc)
+{
+    auto& byModule = nameStatementsByModule();
+    auto it = byModule.find(&dm);
+    if (it == byModule.end()) {
+        it = byModule.insert(&dm, std::make_shared<NameStatements>());
+        const TDatMod* key = &dm;
+        QObject::connect(&dm, &QObject::destroyed, [key] {
+            // A module closes its connection before it goes, which drops its
+            // statements. One that did not has lost its connection object by
+            // now (the signal comes after the members are gone): a statement
+            // may no longer reach it and is let go without being freed.
+            const auto found = nameStatementsByModule().constFind(key);
+            if (found == nameStatementsByModule().cend()) return;
+            for (std::unique_ptr<zk::db::Query>& q : found.value()->procs) (void)q.release();
+            nameStatementsByModule().remove(key);
+        });
+    }
+    std::unique_ptr<zk::db::Query>& q = it.value()->procs[size_t(proc)];
+    if (!q) {
+        q = std::make_unique<zk::db::Query>(dm.MainConnection(), &dm.MainTransaction());
+        switch (proc) {
+        case NameProc::Hinmei:
+            q->setSql(QStringLiteral("EXECUTE PROCEDURE HINMEI_PROC(:IN_NAME, :IN_AIMAI, :IN_QUANTITY, :IN_GAKU, "
+                                     ":IN_ZEIATUKAI, :IN_ZEIRITU, :IN_USER, :IN_ASK_ONLY, :IN_NAME_ONLY)"));
+            break;
+        case NameProc::Shop:
+            q->setSql(QStringLiteral("EXECUTE PROCEDURE SHOP_PROC(:IN_NAME, :IN_AIMAI, :IN_ASK_ONLY, :IN_USER)"));
+            break;
+        case NameProc::Person:
+            q->setSql(QStringLiteral(
+                "EXECUTE PROCEDURE PERSON_PROC(:IN_NAME, :IN_AIMAI, :IN_VISIBLE, :IN_ASK_ONLY, :IN_USER)"));
+            break;
+        }
+    }
+    q->setTransaction(&dm.MainTransaction());
+    return *q;
+}
+
+void dropNameStatements()
+{
+    nameStatementsByModule().clear();
+}
+
+// Runs the prepared call and reads its code; the statement is left closed.
+int runNameProc(zk::db::Query& q)
+{
+    struct CloseAtEnd {
+        zk::db::Query& q;
+        ~CloseAtEnd()
+        {
+            try {
+                q.close();
+            } catch (...) {
+            }
+        }
+    } closeAtEnd{q};
+    q.execute();
+    return q.field(QStringLiteral("OUT_CODE")).asInt();
+}
+
 int callHinmeiProc(TDatMod& dm, const QString& name, const QString& aimai, double quantity, zk::Currency gaku,
                    TZeiAtukai zeiatukai, const QVariant& zeiRitu, bool askOnly, const QVariant& nameOnly)
 {
-    BookQuery q(dm);
-    q.setSql(QStringLiteral("EXECUTE PROCEDURE HINMEI_PROC(:IN_NAME, :IN_AIMAI, :IN_QUANTITY, :IN_GAKU, "
-                            ":IN_ZEIATUKAI, :IN_ZEIRITU, :IN_USER, :IN_ASK_ONLY, :IN_NAME_ONLY)"));
+    zk::db::Query& q = nameProcQuery(dm, NameProc::Hinmei);
     q.param(QStringLiteral("IN_NAME")).setString(name);
     q.param(QStringLiteral("IN_AIMAI")).setString(aimai);
     q.param(QStringLiteral("IN_QUANTITY")).setDouble(quantity);
@@ -69,40 +148,28 @@ int callHinmeiProc(TDatMod& dm, const QString& name, const QString& aimai, doubl
     q.param(QStringLiteral("IN_USER")).setString(UpdateUserName);
     q.param(QStringLiteral("IN_ASK_ONLY")).setBool(askOnly);
     q.param(QStringLiteral("IN_NAME_ONLY")).setValue(nameOnly);
-    q.execute();
-    const int code = q.field(QStringLiteral("OUT_CODE")).asInt();
-    q.close();
-    return code;
+    return runNameProc(q);
 }
 
 int callShopProc(TDatMod& dm, const QString& name, const QString& aimai, bool askOnly)
 {
-    BookQuery q(dm);
-    q.setSql(QStringLiteral("EXECUTE PROCEDURE SHOP_PROC(:IN_NAME, :IN_AIMAI, :IN_ASK_ONLY, :IN_USER)"));
+    zk::db::Query& q = nameProcQuery(dm, NameProc::Shop);
     q.param(QStringLiteral("IN_NAME")).setString(name);
     q.param(QStringLiteral("IN_AIMAI")).setString(aimai);
     q.param(QStringLiteral("IN_ASK_ONLY")).setBool(askOnly);
     q.param(QStringLiteral("IN_USER")).setString(UpdateUserName);
-    q.execute();
-    const int code = q.field(QStringLiteral("OUT_CODE")).asInt();
-    q.close();
-    return code;
+    return runNameProc(q);
 }
 
 int callPersonProc(TDatMod& dm, const QString& name, const QString& aimai, bool visible, bool askOnly)
 {
-    BookQuery q(dm);
-    q.setSql(QStringLiteral(
-        "EXECUTE PROCEDURE PERSON_PROC(:IN_NAME, :IN_AIMAI, :IN_VISIBLE, :IN_ASK_ONLY, :IN_USER)"));
+    zk::db::Query& q = nameProcQuery(dm, NameProc::Person);
     q.param(QStringLiteral("IN_NAME")).setString(name);
     q.param(QStringLiteral("IN_AIMAI")).setString(aimai);
     q.param(QStringLiteral("IN_VISIBLE")).setBool(visible);
     q.param(QStringLiteral("IN_ASK_ONLY")).setBool(askOnly);
     q.param(QStringLiteral("IN_USER")).setString(UpdateUserName);
-    q.execute();
-    const int code = q.field(QStringLiteral("OUT_CODE")).asInt();
-    q.close();
-    return code;
+    return runNameProc(q);
 }
 
 // One row of HINMEILIST or SHOPLIST (taken up again when it exists).
@@ -597,6 +664,7 @@ int GetCachedMasterCode(TTableNo table, const QString& name)
 void ClearNameCaches()
 {
     for (QHash<QString, int>& cache : s_nameCaches) cache.clear();
+    dropNameStatements();
 }
 
 void AddHimokuHinmeiList(TDatMod& dm, int himokuCode, bool kari, int hinmeiCode)

@@ -16,6 +16,10 @@
 #include "Merge.h"
 #include "MergeHimoku.h"
 #include "MergeOther.h"
+#include "MergeSiwake.h"
+#include "MergeSiwakeHeader.h"
+#include "DBUtility.h"
+#include "Provider.h"
 #include "ProjectUtil.h"
 #include "Prompt.h"
 #include "Query.h"
@@ -75,7 +79,24 @@ std::unique_ptr<zk::ds::TClientDataSet> makeRelationClt()
 
 }  // namespace
 
-TDatModMerge::TDatModMerge() : FRelationClt(makeRelationClt())
+QDateTime TMergeLines::MergeSiwakeHeader(TDatModMerge& mod, int inRelationNo, int inSyncRev,
+                                         zk::ds::TClientDataSet& inChildData, const QDateTime& inLastUpdateTime)
+{
+    return TMergeSiwakeHeader(mod).MergeSiwakeHeader(inRelationNo, inSyncRev, inChildData, inLastUpdateTime);
+}
+
+QDateTime TMergeLines::MergeSiwake(TDatModMerge& mod, int inRelationNo, int inSyncRev,
+                                   zk::ds::TClientDataSet& inChildData, const QDateTime& inLastUpdateTime,
+                                   int& outUpdateCount, int& outInsertCount)
+{
+    TMergeSiwake lines(mod);
+    const QDateTime result = lines.MergeSiwake(inRelationNo, inSyncRev, inLastUpdateTime, inChildData);
+    outUpdateCount = lines.SiwakeUpdateCount();
+    outInsertCount = lines.SiwakeInsertCount();
+    return result;
+}
+
+TDatModMerge::TDatModMerge() : FRelationClt(makeRelationClt()), FSiwakeClt(std::make_unique<zk::ds::TClientDataSet>())
 {
     FChooseBook = [](QString& name) { return ShowSimpleSelectData(name, nullptr); };
 }
@@ -88,6 +109,18 @@ TDatModMerge::~TDatModMerge()
     }
 }
 
+QDateTime TDatModMerge::LastUpdateTimeBound() const
+{
+    return FLastUpdateTime.isValid() && FLastUpdateTime > kNever ? FLastUpdateTime : kNever;
+}
+
+void TDatModMerge::AddSiwakeHeaderMerge(int inChildNo)
+{
+    if (FSiwakeHeader_Merge.contains(inChildNo)) return;
+    FSiwakeHeader_Merge.insert(inChildNo);
+    FSiwakeHeader_MergeOrder << inChildNo;
+}
+
 void TDatModMerge::SetProgress(ISyncProgress* progress)
 {
     FProgress = progress ? progress : &FSilent;
@@ -95,7 +128,7 @@ void TDatModMerge::SetProgress(ISyncProgress* progress)
 
 void TDatModMerge::SetMergeLines(IMergeLines* lines)
 {
-    FLines = lines ? lines : &FNoLines;
+    FLines = lines ? lines : &FBuiltInLines;
 }
 
 void TDatModMerge::status(const QString& text)
@@ -137,6 +170,11 @@ int TDatModMerge::MapHimoku(int inChildCode) const
 void TDatModMerge::closeParent()
 {
     FLoader.reset();
+    if (FSiwakeClt) {
+        FSiwakeClt->Close();
+        FSiwakeClt->SetProvider(nullptr);
+    }
+    FSiwakePrv.reset();
     if (FDatMod) {
         if (FDatMod->InTransaction()) FDatMod->RollBack();
         if (FDatMod->DataBaseConnected()) FDatMod->DisConnectDB(true);
@@ -372,6 +410,18 @@ bool TDatModMerge::DoMerge(int inRelationNo, int inSyncRev, int inParentRelation
         zk::db::Transaction& t = dm.MainTransaction();
         FLoader = std::make_unique<TMergeLoader>(dm.MainConnection(), t, *FProgress);
         FRelationClt->EmptyDataSet();
+        FSiwakePrv = std::make_unique<zk::ds::TDataSetProvider>(dm.MainConnection(), &t);
+        FSiwakePrv->SetUpdateTableName(QStringLiteral("SIWAKE"));
+        FSiwakePrv->SetUpdateMode(zk::ds::TUpdateMode::upWhereKeyOnly);
+        FSiwakePrv->OnUpdateError = [](zk::ds::TDeltaDataSet&, const zk::Exception& e, zk::ds::TUpdateKind,
+                                       zk::ds::TResolverResponse&) { RaiseUpdateError(e); };
+        FSiwakeClt->Close();
+        FSiwakeClt->SetProvider(FSiwakePrv.get());
+        FHimokuDic.clear();
+        FSiwakeHeaderDic.clear();
+        FSiwakeHeader_Merge.clear();
+        FSiwakeHeader_Omit.clear();
+        FSiwakeHeader_MergeOrder.clear();
 
         status(LoadingRelation);
         if (inNewPair) {

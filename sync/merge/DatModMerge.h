@@ -27,6 +27,7 @@ class TDatModMerge;
 class TMergeLoader;
 namespace zk::ds {
 class TClientDataSet;
+class TDataSetProvider;
 }
 
 namespace MergeText {
@@ -71,8 +72,8 @@ inline const QString BadRecDate = QStringLiteral("読込データの作成日時
 }  // namespace MergeText
 
 // The mergers of voucher headers and journal lines. The driver calls them
-// at their place in the merge, inside its transaction; the ones built in
-// take nothing yet.
+// at their place in the merge, inside its transaction; tests put their own
+// in place of the built-in ones.
 class IMergeLines {
 public:
     virtual ~IMergeLines() = default;
@@ -100,6 +101,15 @@ public:
     }
 };
 
+// The built-in ones: TMergeSiwakeHeader and TMergeSiwake.
+class TMergeLines : public IMergeLines {
+public:
+    QDateTime MergeSiwakeHeader(TDatModMerge& mod, int inRelationNo, int inSyncRev, zk::ds::TClientDataSet& inChildData,
+                                const QDateTime& inLastUpdateTime) override;
+    QDateTime MergeSiwake(TDatModMerge& mod, int inRelationNo, int inSyncRev, zk::ds::TClientDataSet& inChildData,
+                          const QDateTime& inLastUpdateTime, int& outUpdateCount, int& outInsertCount) override;
+};
+
 class TDatModMerge {
 public:
     TDatModMerge();
@@ -113,7 +123,7 @@ public:
     // The book chooser: gets the current book, answers false on Cancel.
     using TChooseBook = std::function<bool(QString& ioDataName)>;
     void SetChooseBook(TChooseBook choose) { FChooseBook = std::move(choose); }
-    // Not owned; the built-in one (takes nothing) when none is set.
+    // Not owned; the built-in mergers when none is set.
     void SetMergeLines(IMergeLines* lines);
 
     // Merges the phone book file into a PC book; inRecDate is the creation
@@ -135,6 +145,8 @@ public:
     zk::ds::TClientDataSet& RelationClt() { return *FRelationClt; }
     void AddRelation(int inRelationNo, int inSyncRev, int inTableNo, int inChildNo, int inIdentKey, int inParentNo);
     QDateTime LastUpdateTime() const { return FLastUpdateTime; }
+    // The same as a lower bound of phone times (a new pair: before any).
+    QDateTime LastUpdateTimeBound() const;
     int UpdateLastNo_Himoku() const { return FUpdateLastNo_Himoku; }
     int UpdateLastNo_SiwakeHeader() const { return FUpdateLastNo_SiwakeHeader; }
     int UpdateLastNo_Siwake() const { return FUpdateLastNo_Siwake; }
@@ -142,6 +154,13 @@ public:
     QHash<int, int>& SiwakeHeaderDic() { return FSiwakeHeaderDic; }
     QSet<int>& SiwakeHeader_Merge() { return FSiwakeHeader_Merge; }
     QSet<int>& SiwakeHeader_Omit() { return FSiwakeHeader_Omit; }
+    // Each voucher once; the merge list also in the order taken.
+    void AddSiwakeHeaderMerge(int inChildNo);
+    void AddSiwakeHeaderOmit(int inChildNo) { FSiwakeHeader_Omit.insert(inChildNo); }
+    const QList<int>& SiwakeHeaderMergeOrder() const { return FSiwakeHeader_MergeOrder; }
+    // The PC journal lines a merger edits, with a provider that writes by
+    // key and raises every failed row in the book's terms.
+    zk::ds::TClientDataSet& SiwakeClt() { return *FSiwakeClt; }
     // The category map's entry; a code without one raises (the merge rolls back).
     int MapHimoku(int inChildCode) const;
 
@@ -166,6 +185,7 @@ private:
     QHash<int, int> FSiwakeHeaderDic;
     QSet<int> FSiwakeHeader_Merge;
     QSet<int> FSiwakeHeader_Omit;
+    QList<int> FSiwakeHeader_MergeOrder;
     int FUpdateCount = 0;
     int FInsertCount = 0;
     QDateTime FLastUpdateTime;
@@ -174,9 +194,11 @@ private:
     std::unique_ptr<TDatMod> FDatMod;
     std::unique_ptr<TMergeLoader> FLoader;
     std::unique_ptr<zk::ds::TClientDataSet> FRelationClt;
+    std::unique_ptr<zk::ds::TClientDataSet> FSiwakeClt;
+    std::unique_ptr<zk::ds::TDataSetProvider> FSiwakePrv;
     TSilentSyncProgress FSilent;
     ISyncProgress* FProgress = &FSilent;
     TChooseBook FChooseBook;
-    TNoMergeLines FNoLines;
-    IMergeLines* FLines = &FNoLines;
+    TMergeLines FBuiltInLines;
+    IMergeLines* FLines = &FBuiltInLines;
 };

@@ -3,6 +3,8 @@
 #include "ClientDataSet.h"
 #include "Connection.h"
 #include "DatMod.h"
+#include "DefineUnit.h"
+#include "Exceptions.h"
 #include "DatModMerge.h"
 #include "Field.h"
 #include "Provider.h"
@@ -166,4 +168,22 @@ void TMerge::Exec(const QString& sql, const QVariantMap& params)
     q.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it) q.param(it.key()).setValue(it.value());
     q.execute();
+}
+
+int TMerge::TakeKeys(int inTableNo, int n)
+{
+    if (n <= 0) return 0;
+    if (inTableNo != 1 && inTableNo != 2)
+        throw zk::Exception(QStringLiteral("データ番号を取得できません"));
+    TDatMod& dm = FMod.DatMod();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    // The sequence bears the table's name, which is the program's own.
+    q.setSql(QStringLiteral("SELECT GEN_ID(%1, CAST(:N AS INTEGER)) FROM RDB$DATABASE")
+                 .arg(quoted(TableName(TTableNo(inTableNo)).toString())));
+    q.param(QStringLiteral("N")).setInt(n);
+    q.open();
+    const qint64 last = q.next() ? q.field(0).asInt64() : 0;
+    q.close();
+    if (last < n) throw zk::Exception(QStringLiteral("データ番号を取得できません"));
+    return int(last - n + 1);
 }

@@ -72,6 +72,10 @@ protected:
     static void DeleteListed(zk::ds::TClientDataSet& inDataSet, const QList<int>& inList, const QString& inKeyField);
     // One statement on the merge transaction, its values bound by name.
     void Exec(const QString& sql, const QVariantMap& params = {});
+    // Takes n consecutive new keys from the sequence of a table (1
+    // SIWAKE_HEADER, 2 SIWAKE) in one step; returns the first. The numbers
+    // are those n calls of GetAutoIncNo would give.
+    int TakeKeys(int inTableNo, int n);
 
     TDatModMerge& FMod;
     QStringList FSQL;

@@ -186,6 +186,52 @@ TEST_F(DataUtilityBook, RegisteringNamesAndTheirDefaults)
     EXPECT_FALSE(dm.InTransaction());
 }
 
+TEST_F(DataUtilityBook, NameRegistrationsInTurnEachWriteTheirOwnValues)
+{
+    // One after another, in and out of transactions, each call's values and
+    // none of the call before (a rate, then none; an amount, then 0).
+    const struct {
+        const char* name;
+        TZeiAtukai zei;
+        QVariant rate;
+        double quantity;
+        int gaku;
+        const char* expected;  // GAKU|QUANTITY|ZEIATUKAI|ZEIRITU
+    } calls[] = {
+        {"煎茶", zaUti, QVariant(8), 2, 150, "150|2|1|8"},
+        {"番茶", zaSoto, QVariant(), 1, 0, "0|1|2|<null>"},
+        {"玄米茶", zaNon, QVariant(10), 3, 90, "90|3|0|10"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : calls) {
+            const QString name = QString::fromUtf8(c.name) + QString::number(round);
+            const bool inTransaction = &c != &calls[0];
+            if (inTransaction) dm.StartTransaction();
+            const int code = GetOrAddHinmeiCode(dm, name, c.zei, c.rate, c.quantity, zk::Currency::fromInt(c.gaku));
+            if (inTransaction) dm.Commit();
+            EXPECT_GT(code, 100);
+            const QVariantList row = column(
+                QStringLiteral("SELECT CAST(GAKU AS INTEGER) || '|' || CAST(QUANTITY AS INTEGER) || '|' || ZEIATUKAI || "
+                               "'|' || COALESCE(CAST(CAST(ZEIRITU AS INTEGER) AS VARCHAR(10)), '<null>') FROM HINMEI "
+                               "WHERE CODE = :C"),
+                {{"C", code}});
+            EXPECT_EQ(row, QVariantList{QString::fromUtf8(c.expected)}) << name.toStdString();
+        }
+        // A rolled-back registration leaves nothing; the next one still works.
+        dm.StartTransaction();
+        EXPECT_GT(GetOrAddMasterCode(dm, 5, QStringLiteral("茶屋%1").arg(round), true), 0);
+        dm.RollBack();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM SHOP WHERE NAME = :N"), {{"N", QStringLiteral("茶屋%1").arg(round)}})
+                      .toInt(),
+                  0);
+        EXPECT_GT(GetOrAddMasterCode(dm, 6, QStringLiteral("次郎%1").arg(round), false), 0);
+        // The book closed and opened again: the calls run on its new connection.
+        dm.LogOut(false, true);
+        ASSERT_TRUE(dm.OpenKakeibo(QString()));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERSON WHERE NAME STARTING WITH '次郎'")).toInt(), 2);
+}
+
 TEST_F(DataUtilityBook, CachedCodesNeverOutliveTheirTransactionOrTheBook)
 {
     dm.StartTransaction();

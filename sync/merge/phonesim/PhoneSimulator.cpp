@@ -218,6 +218,28 @@ int TPhoneSimulator::AddLine(const QDate& date, int style, int kariCode, int kas
     return no;
 }
 
+int TPhoneSimulator::AddReceipts(const QDate& date, int n, int linesEach, int kariCode, int kasiCode)
+{
+    const int firstVoucher = nextKey(QStringLiteral("SIWAKE_HEADER"), QStringLiteral("DATANO"));
+    const int firstLine = nextKey(QStringLiteral("SIWAKE"), QStringLiteral("DATANO"));
+    const QDateTime from = FClock;
+    FClock = FClock.addSecs(qint64(n) * (linesEach + 1));
+    Block(QStringLiteral("EXECUTE BLOCK (D DATE = ?, T TIMESTAMP = ?, N INTEGER = ?, E INTEGER = ?, KARI INTEGER = ?, "
+                         "KASI INTEGER = ?, V INTEGER = ?, L INTEGER = ?) AS DECLARE I INTEGER = 0; DECLARE J INTEGER; "
+                         "BEGIN WHILE (I < N) DO BEGIN "
+                         "INSERT INTO SIWAKE_HEADER (DATANO, RECDATE, HIMOKUCODE, SHOPCODE, STYLE, ORIGIN, GETUDO, RECKIND, "
+                         "DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (:V + :I, :D, :KARI, 0, 2, 1, :D, 0, FALSE, "
+                         "CAST(RAND() * 2000000000 AS INTEGER) + 1, 'phone', DATEADD(:I * (:E + 1) + 1 SECOND TO :T)); "
+                         "J = 0; WHILE (J < E) DO BEGIN "
+                         "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, HINMEICODE, "
+                         "SHOPCODE, PERSONCODE, RESERVED, RECEIPTNO, STYLE, ORIGIN, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) "
+                         "VALUES (:L + :I * :E + :J, :D, :J + 1, :KARI, :KASI, 100, 1, 0, 0, 0, FALSE, :V + :I, 2, 1, FALSE, "
+                         "CAST(RAND() * 2000000000 AS INTEGER) + 1, 'phone', DATEADD(:I * (:E + 1) + :J + 2 SECOND TO :T)); "
+                         "J = J + 1; END I = I + 1; END END"),
+          {date, from, n, linesEach, kariCode, kasiCode, firstVoucher, firstLine});
+    return firstVoucher;
+}
+
 void TPhoneSimulator::Change(const QString& table, const QString& keyColumn, int key, const QString& column,
                              const QVariant& value)
 {

@@ -58,6 +58,10 @@ public:
     // under the next free numbers; return the numbers.
     int AddVoucher(const QDate& date, int himokuCode, int shopCode);
     int AddLine(const QDate& date, int style, int kariCode, int kasiCode, double kingaku, int receiptNo = 0);
+    // Many receipt vouchers at once, each with `linesEach` lines of its own
+    // (kari / kasi, 100 yen each), every row with its own IDENTKEY and time;
+    // returns the first voucher number.
+    int AddReceipts(const QDate& date, int n, int linesEach, int kariCode, int kasiCode);
     // Sets a column of the row with that key and stamps it with the clock.
     void Change(const QString& table, const QString& keyColumn, int key, const QString& column, const QVariant& value);
     // DELETED := TRUE, stamped with the clock.

@@ -109,6 +109,7 @@ void PrintTo(const Refusal& r, std::ostream* os)
 }
 
 const QString kConfirm = QStringLiteral("CONFIRM");
+const QString kCounts = QStringLiteral("COUNTS");  // the counts question, whatever its numbers
 const QString kSameBackup = MergeText::AlreadyMerged +
                             QStringLiteral("読込済データの作成日時: 2025/01/11 8:00:00 ＞＝ 読込データの作成日時: 2025/01/11 8:00:00");
 const QString kOlder = MergeText::AlreadyMerged + QStringLiteral("パソコン側のリビジョン: 2 ＞ スマホ側のリビジョン: 0");
@@ -128,8 +129,9 @@ const Refusal kRefusals[] = {
     {"NoBookkeepingNo", Before::NoBookkeeping, {N}, false, {NoHistory}},
     {"NoBookkeepingYesNo", Before::NoBookkeeping, {Y, N}, false, {NoHistory, OnlyEntries}},
     {"NoBookkeepingYesYesYes", Before::NoBookkeeping, {Y, Y, Y}, false, {NoHistory, OnlyEntries, ReallyExecute}},
-    {"NoBookkeepingYesYesNo", Before::NoBookkeeping, {Y, Y, N, Y}, true,
-     {NoHistory, OnlyEntries, ReallyExecute, kConfirm, NothingTaken}},
+    // Without marks every line and receipt of the phone book counts as new.
+    {"NoBookkeepingYesYesNo", Before::NoBookkeeping, {Y, Y, N, Y, Y}, true,
+     {NoHistory, OnlyEntries, ReallyExecute, kConfirm, kCounts}},
     {"OtherTerminalNo", Before::OtherTerminal, {N}, false, {OtherTerminal}},
     {"OtherTerminalYesThenYes", Before::OtherTerminal, {Y, Y}, false, {OtherTerminal, ReallyExecute2}},
     {"OtherTerminalYesThenNo", Before::OtherTerminal, {Y, N, Y}, true, {OtherTerminal, ReallyExecute2, kConfirm, NothingTaken}},
@@ -201,6 +203,8 @@ TEST_P(MergeRefusal, AsksInOrderAndWritesNothingUnlessItGoesOn)
     QStringList expected = c.asked;
     expected.replaceInStrings(QRegularExpression(QStringLiteral("^CONFIRM$")),
                               QStringLiteral("PCの家計簿: \r\n\r\n  わが家\r\n\r\nにスマホの家計簿を統合します。\r\nよろしいですか？"));
+    if (const qsizetype at = expected.indexOf(kCounts); at >= 0 && prompt.asked.value(at).startsWith(QStringLiteral("追加 ")))
+        expected[at] = prompt.asked.value(at);
     EXPECT_EQ(prompt.asked, expected);
     if (c.merged) {
         EXPECT_EQ(count(QStringLiteral("MERGED_DB WHERE TERMINAL_ID = '端末A'")), 1);
@@ -302,6 +306,13 @@ TEST_F(MergeDriver, RoundAfterRoundEveryEntryArrivesOnce)
                count(QStringLiteral("PERSON WHERE SYSTEM = FALSE"));
     };
     const int categories0 = categories(), names0 = names();
+    // The PC lines by key, to tell the rows a merge added and changed.
+    const auto pcLines = [this] {
+        QHash<QString, QString> byKey;
+        for (const QString& row : pc().rows(QStringLiteral("SELECT * FROM SIWAKE")))
+            byKey.insert(row.section(u'|', 0, 0), row);
+        return byKey;
+    };
     std::optional<TPhoneSimulator> first, phone;
     int edits = 0, backups = 0;
     QDateTime created(QDate(2025, 3, 1), QTime(7, 0));
@@ -327,20 +338,57 @@ TEST_F(MergeDriver, RoundAfterRoundEveryEntryArrivesOnce)
                           QStringLiteral("食費%1").arg(edits));
             phone->SoftDelete(QStringLiteral("HINMEI"), QStringLiteral("CODE"),
                               phone->Value(QStringLiteral("SELECT MIN(CODE) FROM HINMEI WHERE SYSTEM = FALSE")).toInt());
+            // A receipt of two lines, a single line, and a change of the latest single line the book has.
+            const QDate day(2025, 2, edits);
+            const int changed = phone->Value(QStringLiteral("SELECT MAX(DATANO) FROM SIWAKE WHERE STYLE = 1")).toInt();
+            const int receipt = phone->AddVoucher(day, 101, 0);
+            phone->AddLine(day, 2, 101, 100, 1000 + edits, receipt);
+            phone->AddLine(day, 2, 101, 100, 2000 + edits, receipt);
+            phone->AddLine(day, 1, 101, 100, 3000 + edits);
+            phone->Change(QStringLiteral("SIWAKE"), QStringLiteral("DATANO"), changed, QStringLiteral("KINGAKU"), 4000 + edits);
             break;
         }
-        case Step::Merge:
+        case Step::Merge: {
             created = created.addDays(1);
-            ASSERT_EQ(plainMerge(*phone, recDate.isEmpty() ? created.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")) : recDate),
+            const QHash<QString, QString> before = pcLines();
+            ASSERT_EQ(merge(*phone, recDate.isEmpty() ? created.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")) : recDate,
+                            {MsgButton::Yes, MsgButton::Yes}),
                       r.merged);
             recDate.clear();
+            const QHash<QString, QString> after = pcLines();
+            int added = 0, changedRows = 0;
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (!before.contains(it.key()))
+                    ++added;
+                else if (before.value(it.key()) != it.value())
+                    ++changedRows;
+            }
+            EXPECT_EQ(after.size(), added + before.size());  // no PC line is lost
+            const QString counts = QStringLiteral("追加 %1 件、更新 %2 件 あります。").arg(added).arg(changedRows);
+            EXPECT_EQ(prompt.asked.value(1).section(u'\r', 0, 0), added + changedRows ? counts : NothingTaken);
+            // Every line of the phone is in the PC book once (those with a key of their own).
+            for (const QString& key : phone->Value(QStringLiteral("SELECT LIST(IDENTKEY) FROM (SELECT IDENTKEY FROM SIWAKE "
+                                                                  "WHERE STYLE IN (1, 2, 4) GROUP BY 1 HAVING COUNT(*) = 1)"))
+                                          .toString()
+                                          .split(u',', Qt::SkipEmptyParts))
+                EXPECT_EQ(count(QStringLiteral("SIWAKE WHERE IDENTKEY = %1 AND STYLE IN (1, 2, 4)").arg(key.toInt())), 1)
+                    << key.toStdString();
             break;
-        case Step::SendBack: phone = sendBack(kTerminal, QStringLiteral("back%1.ib").arg(++backups)); break;
+        }
+        case Step::SendBack: {
+            // The phone's clock goes on where it was.
+            const QDateTime clock = phone->Clock();
+            phone = sendBack(kTerminal, QStringLiteral("back%1.ib").arg(++backups));
+            phone->SetClock(clock);
+            break;
+        }
         case Step::PackAndUnpack: {
             created = created.addDays(1);
             const QString stream = folder.file(QStringLiteral("sent.ibzbk"));
             recDate = phone->Pack(stream, created);
+            const QDateTime clock = phone->Clock();
             phone = TPhoneSimulator::Unpack(stream, folder.file(QStringLiteral("unpacked.ib")));
+            phone->SetClock(clock);
             break;
         }
         case Step::MergeFirstBookAgain:

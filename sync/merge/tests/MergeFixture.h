@@ -8,6 +8,8 @@
 #include "PhoneSimulator.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <optional>
 
@@ -32,6 +34,49 @@ inline QStringList bookState(const BookFile& book, bool withSyncTables = true)
     return state;
 }
 
+// The rows of the tables, without the columns that differ from merge to
+// merge of the same books (server times, the fresh keys of copied marks):
+// each (table, order) as its table name followed by its rows.
+inline QStringList stableRows(const BookFile& book,
+                              std::initializer_list<std::pair<const char*, const char*>> tables)
+{
+    QStringList state;
+    for (const auto& [table, order] : tables) {
+        QStringList columns = book.rows(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                       "WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
+                                            .arg(QLatin1String(table)));
+        columns.removeAll(QStringLiteral("UPDATETIME"));
+        if (QLatin1String(table) == QLatin1String("RELATION")) columns.removeAll(QStringLiteral("IDENTKEY"));
+        state << QLatin1String(table)
+              << book.rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                               .arg(columns.join(u','), QLatin1String(table), QLatin1String(order)));
+    }
+    return state;
+}
+
+// Yes to everything; the counts question waits a while first, so that a
+// kill may come while it is open.
+class SlowYes : public zk::IPrompt {
+public:
+    zk::MsgButton ask(const QString& text, zk::MsgType, const QList<zk::MsgButton>&, zk::MsgButton) override
+    {
+        if (text.startsWith(QStringLiteral("追加"))) QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+        return zk::MsgButton::Yes;
+    }
+};
+
+// Registers the book file as the PC book and merges the phone book into it
+// (the built-in line mergers unless others are given).
+inline bool MergeInto(const QString& book, const QString& phoneFile, const QString& recDate,
+                      IMergeLines* lines = nullptr)
+{
+    AppBookList().Write(kBook, MakeConnectionString(false, {}, {}, {}, {}, book, false));
+    TDatModMerge m;
+    m.SetMergeLines(lines);
+    QString id, name;
+    return m.MergeKakeibo(phoneFile, recDate, id, name);
+}
+
 // Line mergers that take nothing but report counts, so that the counts
 // question comes up; `during` runs while they are called.
 class CountingLines : public TNoMergeLines {
@@ -54,6 +99,10 @@ protected:
     {
         setUpBook();
         AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+        // The fixture's voucher and lines were written with keys of their
+        // own: the sequences move past them, as the account book's would.
+        pc().sql(QStringLiteral("EXECUTE BLOCK AS DECLARE X BIGINT; BEGIN X = GEN_ID(SIWAKE, 1000); "
+                                "X = GEN_ID(SIWAKE_HEADER, 1000); END"));
     }
 
     // A phone book of the pair made from the PC book now, adopted by the

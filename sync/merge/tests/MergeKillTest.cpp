@@ -3,9 +3,6 @@
 // it was before the merge or the whole merged book.
 #include "MergeFixture.h"
 
-#include <QRandomGenerator>
-#include <QThread>
-
 #include <cstdio>
 
 using namespace merge_test;
@@ -15,51 +12,23 @@ namespace {
 const QString kRecDate = QStringLiteral("2025/01/12 8:00:00");
 constexpr int kMany = 2000;
 
-// Every table a merge writes, without the columns that differ from merge
-// to merge of the same books (server times, the fresh keys of copied marks).
+// Every table a merge writes.
 QStringList stableState(const BookFile& book)
 {
-    QStringList state;
-    for (const auto& [table, order] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"HIMOKU", "CODE"},
-             {"HINMEI", "CODE"},
-             {"SHOP", "CODE"},
-             {"PERSON", "CODE"},
-             {"SIWAKE", "DATANO"},
-             {"SIWAKE_HEADER", "DATANO"},
-             {"MERGED_DB", "DATABASE_ID, TERMINAL_ID"},
-             {"RELATION", "RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO"}}) {
-        QStringList columns = book.rows(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
-                                                       "WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION")
-                                            .arg(QLatin1String(table)));
-        columns.removeAll(QStringLiteral("UPDATETIME"));
-        if (QLatin1String(table) == QLatin1String("RELATION")) columns.removeAll(QStringLiteral("IDENTKEY"));
-        state << QLatin1String(table)
-              << book.rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                               .arg(columns.join(u','), QLatin1String(table), QLatin1String(order)));
-    }
-    return state;
+    return stableRows(book, {{"HIMOKU", "CODE"},
+                             {"HINMEI", "CODE"},
+                             {"SHOP", "CODE"},
+                             {"PERSON", "CODE"},
+                             {"SIWAKE", "DATANO"},
+                             {"SIWAKE_HEADER", "DATANO"},
+                             {"MERGED_DB", "DATABASE_ID, TERMINAL_ID"},
+                             {"RELATION", "RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO"}});
 }
 
-// Yes to everything; the counts question waits a while first.
-class SlowYes : public zk::IPrompt {
-public:
-    zk::MsgButton ask(const QString& text, zk::MsgType, const QList<zk::MsgButton>&, zk::MsgButton) override
-    {
-        if (text.startsWith(QStringLiteral("追加"))) QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
-        return zk::MsgButton::Yes;
-    }
-};
-
-// Registers the book file as the PC book and merges the phone book into it.
 bool mergeInto(const QString& book, const QString& phoneFile)
 {
-    AppBookList().Write(kBook, MakeConnectionString(false, {}, {}, {}, {}, book, false));
     CountingLines lines;
-    TDatModMerge m;
-    m.SetMergeLines(&lines);
-    QString id, name;
-    return m.MergeKakeibo(phoneFile, kRecDate, id, name);
+    return MergeInto(book, phoneFile, kRecDate, &lines);
 }
 
 ZK_CRASH_WRITER(MergeManyNames)

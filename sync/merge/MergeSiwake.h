@@ -1,0 +1,48 @@
+#pragma once
+// The journal lines of a merge, last of the table mergers. Changed phone
+// lines of single and scheduled entries overwrite older PC lines; new ones
+// are inserted under new keys with a mapping row; the lines of every
+// voucher whose phone version won replace the PC lines of that voucher
+// (lines the phone no longer has are deleted softly). Categories, vouchers
+// and the item, shop and person (found by name) are mapped to the PC's. The
+// automatic repayments of every card month touched are recomputed once at
+// the end, and the item-use list gains the pairs the lines show. The counts
+// of changed and added lines are what the user is asked to accept.
+#include "DatMod.h"
+#include "Merge.h"
+
+#include <QHash>
+
+class TMergeSiwake : public TMerge {
+public:
+    explicit TMergeSiwake(TDatModMerge& inMod);
+
+    // The latest phone UPDATETIME taken over; invalid when none. Lines are
+    // filtered by the driver's last update time, not by inLastUpdateTime.
+    QDateTime MergeSiwake(int inRelationNo, int inSyncRev, const QDateTime& inLastUpdateTime,
+                          zk::ds::TClientDataSet& inChildData);
+
+    int SiwakeUpdateCount() const { return FUpdateCount; }
+    int SiwakeInsertCount() const { return FInsertCount; }
+
+private:
+    QDateTime updatePass(int inRelationNo, int inSyncRev);
+    QDateTime insertPass(int inRelationNo, int inSyncRev);
+    QDateTime voucherPass(int inRelationNo, int inSyncRev);
+    void numberScheduledGroups();
+    bool usesPhoneCategories();
+    void reloadCategories();
+    void recordItemUse();
+    // Drops the rows of omitted vouchers, maps categories and voucher
+    // numbers; the working set's log is merged afterwards.
+    void prepare(zk::ds::TClientDataSet& set, bool dropOmitted);
+    void addCardMonths(zk::ds::TClientDataSet& set, bool all);
+    // The PC lines the statement names, in SiwakeClt.
+    void openPcLines(const QString& sql, int inRelationNo, int inSyncRev);
+    void applyPcLines();
+
+    zk::ds::TClientDataSet& SiwakeClt;
+    TCreditAutoPayList FPayList;
+    int FUpdateCount = 0;
+    int FInsertCount = 0;
+};

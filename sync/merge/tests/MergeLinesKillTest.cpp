@@ -1,0 +1,97 @@
+// A merge of ten thousand phone lines in a thousand receipts killed at
+// random moments, also while the counts question waits: the PC book
+// validates and is either as it was before the merge or wholly merged.
+#include "MergeFixture.h"
+
+#include <cstdio>
+
+using namespace merge_test;
+
+namespace {
+
+const QString kLinesRecDate = QStringLiteral("2025/01/12 8:00:00");
+
+// Every table a merge of lines writes (the keys the sequences give are the
+// same for every copy of the book before).
+QStringList linesState(const BookFile& book)
+{
+    return stableRows(book, {{"SIWAKE", "DATANO"},
+                             {"SIWAKE_HEADER", "DATANO"},
+                             {"HIMOKU_HINMEILIST", "HIMOKUCODE, KARI, HINMEICODE"},
+                             {"MERGED_DB", "DATABASE_ID, TERMINAL_ID"},
+                             {"RELATION", "RELATION_NO, SYNC_REV, TABLE_NO, CHILD_NO, PARENT_NO"}});
+}
+
+bool mergeLinesInto(const QString& book, const QString& phoneFile)
+{
+    return MergeInto(book, phoneFile, kLinesRecDate);
+}
+
+ZK_CRASH_WRITER(MergeManyLines)
+{
+    // args: the PC book before the merge, the book merged into, the work folder, the phone book
+    UpdateUserName = QStringLiteral("tester");
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(2));
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+    static SlowYes yes;
+    zk::setPrompt(&yes);
+    zk::test::CrashWriterReady();
+    for (;;) {
+        const QString fresh = args.value(1) + QStringLiteral(".fresh");
+        QFile::remove(fresh);
+        if (!QFile::copy(args.value(0), fresh) || std::rename(qPrintable(fresh), qPrintable(args.value(1))) != 0)
+            std::exit(4);
+        if (!mergeLinesInto(args.value(1), args.value(3))) std::exit(3);
+        zk::test::CrashUnitDone();
+    }
+}
+
+class MergeLinesKill : public ::testing::TestWithParam<int>, protected MergeFixture {
+protected:
+    void SetUp() override { setUpMerge(); }
+    void TearDown() override { tearDownBook(); }
+};
+
+}  // namespace
+
+TEST_P(MergeLinesKill, AKilledMergeOfManyLinesLeavesTheBookAsItWasOrWhollyMerged)
+{
+    TPhoneSimulator phone = makePhone();
+    phone.AddReceipts(QDate(2025, 1, 9), 1000, 10, 101, 100);
+    const QString pristine = folder.file(QStringLiteral("before.fdb"));
+    const QString reference = folder.file(QStringLiteral("reference.fdb"));
+    const QString target = folder.file(QStringLiteral("target.fdb"));
+    ASSERT_TRUE(QFile::copy(pcFile, pristine));
+    ASSERT_TRUE(QFile::copy(pcFile, reference));
+    ASSERT_TRUE(QFile::copy(pcFile, target));
+    const QStringList before = linesState(BookFile(pristine));
+    {
+        zk::ScriptedPrompt yes;
+        yes.answers = {zk::MsgButton::Yes, zk::MsgButton::Yes};
+        zk::PromptScope scope(yes);
+        ASSERT_TRUE(mergeLinesInto(reference, phone.File()));
+    }
+    const QStringList merged = linesState(BookFile(reference));
+    ASSERT_EQ(BookFile(reference).value(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")).toInt() -
+                  BookFile(pristine).value(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")).toInt(),
+              10000);
+
+    int wasBefore = 0, wasMerged = 0;
+    zk::test::KillDuring(
+        zk::test::SelfProgram(),
+        zk::test::WriterArgs(QStringLiteral("MergeManyLines"), {pristine, target, workFolder(), phone.File()}),
+        zk::test::kDefaultKillTrials / 4, [&](const zk::test::KillTrial&) {
+            ASSERT_TRUE(zk::test::ValidateBook(target));
+            const QStringList state = linesState(BookFile(target));
+            const bool isBefore = state == before, isMerged = state == merged;
+            EXPECT_TRUE(isBefore || isMerged);
+            wasBefore += isBefore;
+            wasMerged += isMerged;
+        });
+    std::printf("killed %d times before the commit, %d times after it\n", wasBefore, wasMerged);
+}
+
+// Each trial merges ten thousand lines and validates the book: the usual
+// number of trials runs in four parts, each inside the time limit of a test
+// on a loaded machine.
+INSTANTIATE_TEST_SUITE_P(merge_lines, MergeLinesKill, ::testing::Values(1, 2, 3, 4));
