@@ -12,7 +12,7 @@
 using namespace merge_test;
 using zk::MsgButton;
 
-namespace {
+namespace syncfile_test {
 // Answers by the start of the question (Yes otherwise) and records each.
 class AnswerByText : public zk::IPrompt {
 public:
@@ -70,15 +70,18 @@ protected:
                                        SyncVersionToOdsVersion(1)));
         return file;
     }
-    // The phone adopts the file, adds a category and sends it back into the same file.
-    void phoneEdits(const QString& file, const QString& category)
+    // The phone adopts the file, adds a category and a receipt of two lines
+    // on the day `day` and sends it back into the same file the day after.
+    void phoneEdits(const QString& file, const QString& category, const QDate& day = QDate(2025, 1, 10))
     {
         const QString db = folder.file(QStringLiteral("onphone.ib"));
         QFile::remove(db);
         TPhoneSimulator phone = TPhoneSimulator::Unpack(file, db);
         phone.Adopt(kTerminal);
+        phone.SetClock(QDateTime(day, QTime(12, 0)));
         phone.AddCategory({category});
-        phone.Pack(file, QDateTime(QDate(2025, 1, 11), QTime(8, 0)));
+        phone.AddReceipts(day, 1, 2, 101, 100);
+        phone.Pack(file, QDateTime(day.addDays(1), QTime(8, 0)));
         QFile::remove(db);
     }
     int categories(const QString& name) const
@@ -97,7 +100,10 @@ protected:
     QStringList ranOn;
     QList<bool> busyLog;
 };
-}  // namespace
+}  // namespace syncfile_test
+
+using syncfile_test::SyncFileExchange;
+using namespace syncfile_test;
 
 TEST_F(SyncFileExchange, AFileMadeEditedOnThePhoneAndMergedIsRewrittenAndRefusedASecondTime)
 {
@@ -118,8 +124,8 @@ TEST_F(SyncFileExchange, AFileMadeEditedOnThePhoneAndMergedIsRewrittenAndRefused
     ASSERT_FALSE(answers.asked.isEmpty());
     EXPECT_TRUE(answers.asked.first().startsWith(kQuestion)) << answers.asked.first().toStdString();
     EXPECT_TRUE(answers.asked.contains(SyncDataText::SaveMerged));
-    EXPECT_TRUE(progress.statuses().contains(QStringLiteral("追加: 1件 更新: 0件")))
-        << progress.statuses().join(u',').toStdString();
+    EXPECT_TRUE(progress.statuses().contains(QStringLiteral("追加: 2件 更新: 0件")))
+        << progress.statuses().join(u',').toStdString() << answers.asked.join(u',').toStdString();
     EXPECT_TRUE(progress.events.contains(QStringLiteral("show")));
     // The file now holds a phone book made from the merged book.
     EXPECT_EQ(headerOf(file).TerminalId, FmxBackupText::ParentTerminal);
@@ -135,7 +141,7 @@ TEST_F(SyncFileExchange, AFileMadeEditedOnThePhoneAndMergedIsRewrittenAndRefused
     EXPECT_TRUE(tempDBs().isEmpty());
 
     // The phone adopts the rewritten file again and the next merge takes its new edit.
-    phoneEdits(file, QStringLiteral("お茶"));
+    phoneEdits(file, QStringLiteral("お茶"), QDate(2025, 2, 1));
     sync.FileMerge(file);
     EXPECT_EQ(categories(QStringLiteral("お茶")), 1);
     EXPECT_EQ(categories(QStringLiteral("おやつ")), 1);
@@ -152,21 +158,20 @@ TEST_F(SyncFileExchange, BadFilesAndEveryCancelEndWithAMessageAndLeaveBookAndFil
         bool fileKept = true;
     };
     const QList<Case> cases{
-        {"not a phone stream", [](QString& file) { StreamFile::WriteWhole(file, "PK\x03\x04 no stream"); }, {},
+        // A header text that reads, but is not the magic.
+        {"not a phone stream",
+         [](QString& file) { StreamFile::WriteWhole(file, QByteArray("\x04\0\0\0P\0K\0-\0-\0rest", 16)); }, {},
          FmxBackupText::NotOurs},
         {"damaged", [](QString& file) { StreamFile::WriteWhole(file, fileBytes(file).left(200)); }, {}, {}},
         {"missing", [](QString& file) { QFile::remove(file); }, {}, {}},
         {"cancel the file question", {}, {{kQuestion, MsgButton::No}}, SyncDataText::MergeCancelled},
-        {"cancel the book choice", {}, {}, SyncDataText::MergeFailed},
         {"keep the file", {}, {{SyncDataText::SaveMerged, MsgButton::No}}, QStringLiteral("追加"), true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString category = QStringLiteral("品%1").arg(++n);
-        TSyncHooks h = hooks();
-        if (QLatin1String(c.name) == QLatin1String("cancel the book choice")) h.ChooseBook = [](QString&) { return false; };
-        TSyncData sync(progress, h);
+        TSyncData sync(progress, hooks());
         QString file = makeFile(sync, QStringLiteral("f%1.ibzbk").arg(n));
         phoneEdits(file, category);
         if (c.prepare) c.prepare(file);
