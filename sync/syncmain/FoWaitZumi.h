@@ -1,0 +1,59 @@
+#pragma once
+// The window that waits while the account book runs on a temporary
+// database: it starts the program "Zumikakun5" from this program's own
+// folder with the single argument "/IB:" and the file (an argument vector,
+// no shell, so blanks need no quoting), blinks while it runs, and offers the
+// forced end. Accepted when the program ended by itself; rejected when it is
+// missing, did not start or was ended by force.
+#include <QDialog>
+#include <QProcess>
+
+class QAction;
+class QLabel;
+class QTimer;
+
+namespace WaitZumiText {
+inline const QString Caption = QStringLiteral("ずみか君待機中");
+inline const QString Title = QStringLiteral("ずみか君 起動待機中");
+inline const QString Kill = QStringLiteral("ずみか君　強制終了");
+inline const QString KillHint = QStringLiteral("ずみか君が正常終了できない場合だけ使ってください。");
+inline const QString Missing = QStringLiteral("ずみか君実行ファイルが見つかりません。");
+inline const QString ProgramName = QStringLiteral("Zumikakun5");
+}  // namespace WaitZumiText
+
+class TFoWaitZumi : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFoWaitZumi(QWidget* owner = nullptr);
+    ~TFoWaitZumi() override;
+
+    // The database the account book is to open; set before the window shows.
+    void SetFileName(const QString& fileName) { FFileName = fileName; }
+    // The folder the program is looked for in (this program's own by default).
+    void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
+    QString ProgramPath() const;
+    QAction* ActKillZumika() const { return FActKill; }
+    // The blinking picture as it shows now (for a look at the window).
+    bool PictureVisible() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void DoOpenKakeibo();
+    void blink();
+    void finished();
+
+    QString FFileName;
+    QString FProgramFolder;
+    bool FStop = false;
+    bool FStarted = false;
+    int FBlink = 0;
+    QProcess FProcess;
+    QTimer* FTimer = nullptr;
+    QLabel* FPicture = nullptr;
+    QAction* FActKill = nullptr;
+};
+
+// Whether the account book runs now; when it does, its window comes to the front.
+bool IsKakeiboRunning();

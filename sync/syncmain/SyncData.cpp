@@ -1,0 +1,341 @@
+#include "SyncData.h"
+#include "DatModMerge.h"
+#include "DatModNewChild.h"
+#include "Exceptions.h"
+#include "Prompt.h"
+#include "SingleInstance.h"
+#include "StreamFile.h"
+#include "SyncFiles.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+void syncDataShow(const std::exception& e)
+{
+    if (const auto* z = dynamic_cast<const zk::Exception*>(&e))
+        zk::showError(z->message());
+    else
+        zk::showError(QString::fromUtf8(e.what()));
+}
+
+// Runs `f` on every way out of a scope.
+template <class F>
+class SyncDataFinally {
+public:
+    explicit SyncDataFinally(F f) : m_f(std::move(f)) {}
+    ~SyncDataFinally() { m_f(); }
+    SyncDataFinally(const SyncDataFinally&) = delete;
+    SyncDataFinally& operator=(const SyncDataFinally&) = delete;
+
+private:
+    F m_f;
+};
+}  // namespace
+
+TSyncData::TSyncData(ISyncProgress& progress, TSyncHooks hooks) : FProgress(progress), FHooks(std::move(hooks)) {}
+
+TSyncData::~TSyncData()
+{
+    DeleteFileRetry(FFileDirectDBFileName);
+    FFileDirectDBFileName.clear();
+}
+
+void TSyncData::setBusy(bool busy) const
+{
+    if (FHooks.SetBusy) FHooks.SetBusy(busy);
+}
+
+void TSyncData::setWait(bool wait) const
+{
+    if (FHooks.SetWaitCursor) FHooks.SetWaitCursor(wait);
+}
+
+void TSyncData::ClearReceiveData()
+{
+    FReceive.clear();
+}
+
+void TSyncData::LoadZipDbFile(const QString& fileName)
+{
+    FLoadFileName = fileName;
+    ClearReceiveData();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw zk::Exception(QStringLiteral("ファイルを開けません。\r\n") + fileName + QStringLiteral("\r\n") +
+                            f.errorString());
+    FReceive = f.readAll();
+}
+
+QString TSyncData::GetTempDBFileName(TSyncMode mode)
+{
+    switch (mode) {
+        case smDirect:
+        case smSaveFile:
+        case smMerge:
+        case smMergeFromFile:
+        case smFileDirect: return MakeTempDBName();
+        default: return {};
+    }
+}
+
+void TSyncData::RemoveLeftoverTempDBs()
+{
+    if (IsAccountBookRunning()) return;
+    QString folder;
+    try {
+        folder = GetWorkFolder();
+    } catch (const zk::Exception&) {
+        return;  // the first exchange reports the folder
+    }
+    static const QRegularExpression temp(QStringLiteral("^[0-9A-Fa-f]{32}Zumika\\.ib$"));
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (temp.match(name).hasMatch()) DeleteFileRetry(dir.filePath(name));
+}
+
+TBackupInfo TSyncData::UnZipSaveToFile(const QByteArray& stream, const QString& fileName)
+{
+    FProgress.SetStatusText(SyncDataText::Unzipping);
+    setWait(true);
+    SyncDataFinally restore([this] {
+        FProgress.SetStatusText({});
+        setWait(false);
+    });
+    QByteArray copy = stream;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    const TBackupInfo info = TFmxBackup::ReadDecompessBackupStream(in, out);
+    StreamFile::WriteWhole(fileName, out.data());
+    return info;
+}
+
+void TSyncData::writeStreamFile(const QString& terminalId, const QString& dataName, const QString& dbFile,
+                                const QString& fileName)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    TFmxBackup::MakeBackupStream(terminalId, dataName, dbFile, buf, false);
+    StreamFile::WriteWhole(fileName, buf.data(), FWriteHook);
+}
+
+QString TSyncData::MakeChildData(const QString& fromDataName, const QString& childDBId, TOdsVersion odsVersion,
+                                 const QString& dbTerminalId)
+{
+    setWait(true);
+    FProgress.SetStatusText(SyncDataText::Creating);
+    SyncDataFinally restore([this] {
+        FProgress.SetProgressVisible(false);
+        setWait(false);
+    });
+    try {
+        TDatModNewChild child;
+        child.SetProgress(&FProgress);
+        return child.CreateChildData_PCtoSM(fromDataName, childDBId, dbTerminalId, odsVersion);
+    } catch (const std::exception& e) {
+        syncDataShow(e);
+        zk::showError(SyncDataText::ChildFailed);
+    }
+    return {};
+}
+
+bool TSyncData::PcToNewSmFile(const QString& selectedName, const QString& dataName, const QString& fileName,
+                              const QString& childDBId, const QString& dbTerminalId, TOdsVersion odsVersion)
+{
+    if (selectedName.isEmpty()) return false;
+    FProgress.SetProgress(0);
+    FProgress.SetProgressVisible(true);
+    FDataName = selectedName;
+    QString temp;
+    try {
+        temp = MakeChildData(selectedName, childDBId, odsVersion, dbTerminalId);
+        if (temp.isEmpty()) {
+            zk::showError(SyncDataText::MakeFailed);
+            FProgress.SetProgressVisible(false);
+            return false;
+        }
+        writeStreamFile(FmxBackupText::ParentTerminal, dataName, temp, fileName);
+    } catch (...) {
+        DeleteFileRetry(temp);
+        FProgress.SetProgressVisible(false);
+        throw;
+    }
+    DeleteFileRetry(temp);
+    FProgress.SetProgressVisible(false);
+    FProgress.SetStatusText(SyncDataText::Saved);
+    zk::showMessage(SyncDataText::SavedInfo);
+    return true;
+}
+
+bool TSyncData::IBFileToSmFile(const QString& dataName, const QString& ibDBFileName, const QString& fileName)
+{
+    FDataName = dataName;
+    writeStreamFile(FmxBackupText::PcDummyTerminal, dataName, ibDBFileName, fileName);
+    FProgress.SetStatusText(SyncDataText::Saved);
+    zk::showMessage(SyncDataText::SavedInfo);
+    return true;
+}
+
+void TSyncData::FileMerge(const QString& fileName)
+{
+    FFileMergeMotoFileName = fileName;
+    try {
+        LoadZipDbFile(fileName);
+    } catch (const std::exception& e) {
+        syncDataShow(e);
+        return;
+    }
+    FSyncMode = smMergeFromFile;
+    AfterReceiveData(smMergeFromFile);
+}
+
+void TSyncData::FileDirectOpen(const QString& fileName)
+{
+    setWait(true);
+    SyncDataFinally restore([this] { setWait(false); });
+    FFileDirectMotoFileName = fileName;
+    try {
+        LoadZipDbFile(fileName);
+    } catch (const std::exception& e) {
+        syncDataShow(e);
+        return;
+    }
+    FSyncMode = smFileDirect;
+    AfterReceiveData(smFileDirect);
+}
+
+void TSyncData::AfterReceiveData(TSyncMode mode)
+{
+    setBusy(true);
+    setWait(true);
+    SyncDataFinally restore([this] {
+        setWait(false);
+        setBusy(false);
+    });
+    try {
+        switch (mode) {
+            case smMergeFromFile: MergeReceivedData(FReceive, mode); break;
+            case smFileDirect: DoFileDirectOpen(FReceive); break;
+            default: break;  // the exchanges over the link come with the link
+        }
+    } catch (const std::exception& e) {
+        FProgress.SetStatusText({});
+        syncDataShow(e);
+    }
+}
+
+void TSyncData::MergeReceivedData(const QByteArray& stream, TSyncMode mode)
+{
+    FProgress.SetStatusText(SyncDataText::Merging);
+    const QString temp = GetTempDBFileName(mode);
+    SyncDataFinally removeTemp([&temp] { DeleteFileRetry(temp); });
+    const TBackupInfo header = UnZipSaveToFile(stream, temp);
+    if (mode == smMergeFromFile) {
+        if (header.TerminalId == FmxBackupText::ParentTerminal) {
+            zk::showError(SyncDataText::FromPc);
+            return;
+        }
+        const QString question = QStringLiteral("ファイル情報：\r\n  家計簿名：") + header.DataName +
+                                 QStringLiteral("\r\n  作成日時：") + header.RecDate +
+                                 QStringLiteral("\r\n  作成マシン：") + header.MachineName +
+                                 QStringLiteral("\r\n  作成ユーザ：") + header.UserName +
+                                 QStringLiteral("\r\nこのデータを統合してよろしいですか？");
+        if (zk::prompt().ask(question, zk::MsgType::Information, {zk::MsgButton::Yes, zk::MsgButton::No},
+                             zk::MsgButton::Yes) == zk::MsgButton::No) {
+            FProgress.SetStatusText({});
+            zk::showMessage(SyncDataText::MergeCancelled, zk::MsgType::Warning);
+            return;
+        }
+    }
+    QString childDBId, dataName, terminalId;
+    int updateCount = 0, insertCount = 0;
+    if (!DoMergeKakeibo(temp, header.RecDate, childDBId, dataName, updateCount, insertCount, terminalId)) {
+        zk::showError(SyncDataText::MergeFailed);
+        FProgress.SetStatusText({});
+        return;
+    }
+    DeleteFileRetry(temp);
+    FProgress.SetStatusText(QStringLiteral("追加: %1件 更新: %2件").arg(insertCount).arg(updateCount));
+    if (mode == smMergeFromFile &&
+        zk::prompt().ask(SyncDataText::SaveMerged, zk::MsgType::Confirmation, {zk::MsgButton::Yes, zk::MsgButton::No},
+                         zk::MsgButton::Yes) != zk::MsgButton::No)
+        PcToNewSmFile(dataName, dataName, FFileMergeMotoFileName, childDBId, terminalId,
+                      BackupVersionToOdsVersion(header.BackUpVersion));
+}
+
+bool TSyncData::DoMergeKakeibo(const QString& dbFileName, const QString& recDate, QString& childDBId,
+                               QString& dataName, int& updateCount, int& insertCount, QString& dbTerminalId)
+{
+    FProgress.SetStatusText(SyncDataText::Importing);
+    bool ok = false;
+    try {
+        TDatModMerge merge;
+        merge.SetProgress(&FProgress);
+        if (FHooks.ChooseBook) merge.SetChooseBook(FHooks.ChooseBook);
+        ok = merge.MergeKakeibo(dbFileName, recDate, childDBId, dataName);
+        updateCount = merge.UpdateCount();
+        insertCount = merge.InsertCount();
+        dbTerminalId = merge.DbTerminalId();
+    } catch (const std::exception& e) {
+        syncDataShow(e);
+        ok = false;
+    }
+    FProgress.SetProgressVisible(false);
+    return ok;
+}
+
+void TSyncData::DoFileDirectOpen(const QByteArray& stream)
+{
+    DeleteFileRetry(FFileDirectDBFileName);
+    FFileDirectDBFileName.clear();
+    const QString db = GetTempDBFileName(smFileDirect);
+    try {
+        FFileDirectInfo = UnZipSaveToFile(stream, db);
+    } catch (const std::exception& e) {
+        // A temporary database nobody will ask for again goes at once.
+        DeleteFileRetry(db);
+        syncDataShow(e);
+        return;
+    }
+    FFileDirectDBFileName = db;
+    SyncDataFinally removeTemp([this, &db] {
+        DeleteFileRetry(db);
+        if (FFileDirectDBFileName == db) FFileDirectDBFileName.clear();
+    });
+    DirectOpenKakeibo(db, [this, &db] {
+        FProgress.SetStatusText({});
+        if (FHooks.BringToFront) FHooks.BringToFront();
+        if (zk::prompt().ask(SyncDataText::SaveEdited, zk::MsgType::Confirmation,
+                             {zk::MsgButton::Yes, zk::MsgButton::No}, zk::MsgButton::Yes) == zk::MsgButton::No)
+            return;
+        try {
+            IBFileToSmFile(FFileDirectInfo.DataName, db, FFileDirectMotoFileName);
+        } catch (const std::exception& e) {
+            syncDataShow(e);
+        }
+    });
+}
+
+void TSyncData::DirectOpenKakeibo(const QString& tempFileName, const std::function<void()>& succProc)
+{
+    const bool running = FHooks.IsKakeiboRunning ? FHooks.IsKakeiboRunning() : IsAccountBookRunning();
+    if (running) {
+        zk::showError(SyncDataText::AlreadyRunning);
+        return;
+    }
+    FProgress.SetStatusText(SyncDataText::Starting);
+    if (!WaitKakeibo(tempFileName, succProc)) zk::showError(SyncDataText::StartFailed);
+}
+
+bool TSyncData::WaitKakeibo(const QString& tempFileName, const std::function<void()>& succProc)
+{
+    FProgress.SetStatusText(SyncDataText::Waiting);
+    const bool ended = FHooks.RunKakeibo && FHooks.RunKakeibo(tempFileName);
+    FProgress.SetStatusText({});
+    if (!ended) return false;
+    succProc();
+    return true;
+}

@@ -1,0 +1,320 @@
+// The file exchanges end to end: a phone book file made from the PC book,
+// edited by the phone simulator, merged back and rewritten; a phone book
+// file opened in a stand-in account book and saved back.
+#include "CrashHarness.h"
+#include "MergeFixture.h"
+#include "StreamFile.h"
+#include "SyncData.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+using namespace merge_test;
+using zk::MsgButton;
+
+namespace syncfile_test {
+// Answers by the start of the question (Yes otherwise) and records each.
+class AnswerByText : public zk::IPrompt {
+public:
+    QList<std::pair<QString, MsgButton>> answers;
+    QStringList asked;
+    MsgButton ask(const QString& text, zk::MsgType, const QList<MsgButton>& buttons, MsgButton) override
+    {
+        asked << text;
+        for (const auto& [start, answer] : answers)
+            if (text.startsWith(start)) return answer;
+        return buttons.contains(MsgButton::Yes) ? MsgButton::Yes : MsgButton::OK;
+    }
+};
+
+QByteArray fileBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TBackupInfo headerOf(const QString& name)
+{
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return TFmxBackup::ReadBackUpInfo(f);
+}
+
+const QString kQuestion = QStringLiteral("ファイル情報：");
+
+class SyncFileExchange : public ::testing::Test, protected MergeFixture {
+protected:
+    void SetUp() override { setUpMerge(); }
+    void TearDown() override { tearDownBook(); }
+
+    TSyncHooks hooks()
+    {
+        TSyncHooks h;
+        h.ChooseBook = [](QString& name) {
+            name = kBook;
+            return true;
+        };
+        h.IsKakeiboRunning = [this] { return kakeiboRunning; };
+        h.RunKakeibo = [this](const QString& db) {
+            ranOn << db;
+            return runKakeibo ? runKakeibo(db) : true;
+        };
+        h.SetBusy = [this](bool busy) { busyLog << busy; };
+        return h;
+    }
+    // "スマホ用の家計簿ファイルを作成": the PC book as a phone book file.
+    QString makeFile(TSyncData& sync, const QString& name = QStringLiteral("わが家.ibzbk"))
+    {
+        const QString file = folder.file(name);
+        EXPECT_TRUE(sync.PcToNewSmFile(kBook, kBook, file, {}, FmxBackupText::ParentTerminal,
+                                       SyncVersionToOdsVersion(1)));
+        return file;
+    }
+    // The phone adopts the file, adds a category and a receipt of two lines
+    // on the day `day` and sends it back into the same file the day after.
+    void phoneEdits(const QString& file, const QString& category, const QDate& day = QDate(2025, 1, 10))
+    {
+        const QString db = folder.file(QStringLiteral("onphone.ib"));
+        QFile::remove(db);
+        TPhoneSimulator phone = TPhoneSimulator::Unpack(file, db);
+        phone.Adopt(kTerminal);
+        phone.SetClock(QDateTime(day, QTime(12, 0)));
+        phone.AddCategory({category});
+        phone.AddReceipts(day, 1, 2, 101, 100);
+        phone.Pack(file, QDateTime(day.addDays(1), QTime(8, 0)));
+        QFile::remove(db);
+    }
+    int categories(const QString& name) const
+    {
+        return pc().value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE NAME = '%1'").arg(name)).toInt();
+    }
+    QStringList tempDBs() const
+    {
+        return QDir(workFolder()).entryList({QStringLiteral("*Zumika.ib")}, QDir::Files);
+    }
+
+    AnswerByText answers;
+    zk::PromptScope answerScope{answers};
+    bool kakeiboRunning = false;
+    std::function<bool(const QString&)> runKakeibo;
+    QStringList ranOn;
+    QList<bool> busyLog;
+};
+}  // namespace syncfile_test
+
+using syncfile_test::SyncFileExchange;
+using namespace syncfile_test;
+
+TEST_F(SyncFileExchange, AFileMadeEditedOnThePhoneAndMergedIsRewrittenAndRefusedASecondTime)
+{
+    TSyncData sync(progress, hooks());
+    const QString file = makeFile(sync);
+    EXPECT_EQ(headerOf(file).TerminalId, FmxBackupText::ParentTerminal);
+    EXPECT_EQ(headerOf(file).DataName, kBook);
+    EXPECT_TRUE(progress.statuses().contains(SyncDataText::Saved));
+    EXPECT_EQ(answers.asked.last(), SyncDataText::SavedInfo);
+
+    phoneEdits(file, QStringLiteral("おやつ"));
+    EXPECT_EQ(headerOf(file).TerminalId, kTerminal);
+    progress.events.clear();
+    answers.asked.clear();
+    sync.FileMerge(file);
+    EXPECT_EQ(sync.SyncMode(), smMergeFromFile);
+    EXPECT_EQ(categories(QStringLiteral("おやつ")), 1);
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_TRUE(answers.asked.first().startsWith(kQuestion)) << answers.asked.first().toStdString();
+    EXPECT_TRUE(answers.asked.contains(SyncDataText::SaveMerged));
+    EXPECT_TRUE(progress.statuses().contains(QStringLiteral("追加: 2件 更新: 0件")))
+        << progress.statuses().join(u',').toStdString() << answers.asked.join(u',').toStdString();
+    EXPECT_TRUE(progress.events.contains(QStringLiteral("show")));
+    // The file now holds a phone book made from the merged book.
+    EXPECT_EQ(headerOf(file).TerminalId, FmxBackupText::ParentTerminal);
+    EXPECT_TRUE(tempDBs().isEmpty()) << tempDBs().join(u',').toStdString();
+    EXPECT_EQ(busyLog.last(), false);
+
+    // Merging the rewritten file again is refused before any question.
+    const QStringList before = bookState(pc());
+    answers.asked.clear();
+    sync.FileMerge(file);
+    EXPECT_EQ(answers.asked, QStringList{SyncDataText::FromPc});
+    EXPECT_EQ(bookState(pc()), before);
+    EXPECT_TRUE(tempDBs().isEmpty());
+
+    // The phone adopts the rewritten file again and the next merge takes its new edit.
+    phoneEdits(file, QStringLiteral("お茶"), QDate(2025, 2, 1));
+    sync.FileMerge(file);
+    EXPECT_EQ(categories(QStringLiteral("お茶")), 1);
+    EXPECT_EQ(categories(QStringLiteral("おやつ")), 1);
+}
+
+TEST_F(SyncFileExchange, BadFilesAndEveryCancelEndWithAMessageAndLeaveBookAndFileAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QString& file)> prepare;  // from a phone-edited file
+        QList<std::pair<QString, MsgButton>> answers;
+        QString message;      // the last thing shown
+        bool merged = false;  // the category reached the PC book
+        bool fileKept = true;
+    };
+    const QList<Case> cases{
+        // A header text that reads, but is not the magic.
+        {"not a phone stream",
+         [](QString& file) { StreamFile::WriteWhole(file, QByteArray("\x04\0\0\0P\0K\0-\0-\0rest", 16)); }, {},
+         FmxBackupText::NotOurs},
+        {"damaged", [](QString& file) { StreamFile::WriteWhole(file, fileBytes(file).left(200)); }, {}, {}},
+        {"missing", [](QString& file) { QFile::remove(file); }, {}, {}},
+        {"cancel the file question", {}, {{kQuestion, MsgButton::No}}, SyncDataText::MergeCancelled},
+        {"keep the file", {}, {{SyncDataText::SaveMerged, MsgButton::No}}, QStringLiteral("追加"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString category = QStringLiteral("品%1").arg(++n);
+        TSyncData sync(progress, hooks());
+        QString file = makeFile(sync, QStringLiteral("f%1.ibzbk").arg(n));
+        phoneEdits(file, category);
+        if (c.prepare) c.prepare(file);
+        const QByteArray bytes = fileBytes(file);
+        const QStringList before = bookState(pc());
+        answers.answers = c.answers;
+        answers.asked.clear();
+        sync.FileMerge(file);
+        ASSERT_FALSE(answers.asked.isEmpty());
+        if (!c.message.isEmpty() && !c.merged) EXPECT_EQ(answers.asked.last(), c.message);
+        if (c.merged) {
+            EXPECT_EQ(categories(category), 1);
+            EXPECT_TRUE(progress.statuses().last().startsWith(c.message));
+        } else {
+            EXPECT_EQ(bookState(pc()), before);
+        }
+        if (c.fileKept) EXPECT_EQ(fileBytes(file), bytes);
+        EXPECT_TRUE(tempDBs().isEmpty()) << tempDBs().join(u',').toStdString();
+        EXPECT_EQ(busyLog.value(busyLog.size() - 1, false), false);
+    }
+}
+
+TEST_F(SyncFileExchange, ADirectOpenSavesTheEditBackOnlyWhenTheAccountBookEndedByItselfAndTheUserSaysYes)
+{
+    struct Case {
+        const char* name;
+        bool running = false;
+        bool endsByItself = true;
+        MsgButton save = MsgButton::Yes;
+        QString message;  // last shown
+        bool saved = false;
+    };
+    const QList<Case> cases{
+        {"ended, Yes", false, true, MsgButton::Yes, SyncDataText::SavedInfo, true},
+        {"ended, No", false, true, MsgButton::No, SyncDataText::SaveEdited, false},
+        {"ended by force", false, false, MsgButton::Yes, SyncDataText::StartFailed, false},
+        {"already running", true, true, MsgButton::Yes, SyncDataText::AlreadyRunning, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString category = QStringLiteral("直%1").arg(++n);
+        TSyncData sync(progress, hooks());
+        const QString file = makeFile(sync, QStringLiteral("d%1.ibzbk").arg(n));
+        phoneEdits(file, QStringLiteral("前%1").arg(n));
+        const QByteArray bytes = fileBytes(file);
+        kakeiboRunning = c.running;
+        ranOn.clear();
+        // The account book edits the book it was given, as the user would.
+        runKakeibo = [&](const QString& db) {
+            TPhoneSimulator(db).AddCategory({category});
+            return c.endsByItself;
+        };
+        answers.answers = {{SyncDataText::SaveEdited, c.save}};
+        answers.asked.clear();
+        sync.FileDirectOpen(file);
+        EXPECT_EQ(sync.SyncMode(), smFileDirect);
+        ASSERT_FALSE(answers.asked.isEmpty());
+        EXPECT_EQ(answers.asked.last(), c.message);
+        EXPECT_EQ(answers.asked.contains(SyncDataText::SaveEdited), !c.running && c.endsByItself);
+        EXPECT_EQ(ranOn.size(), c.running ? 0 : 1);
+        if (c.saved) {
+            EXPECT_EQ(headerOf(file).TerminalId, FmxBackupText::PcDummyTerminal);
+            EXPECT_EQ(headerOf(file).DataName, kBook);
+            const QString db = folder.file(QStringLiteral("check.ib"));
+            QFile::remove(db);
+            TPhoneSimulator back = TPhoneSimulator::Unpack(file, db);
+            EXPECT_EQ(back.Value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE NAME = :N"),
+                                 {{QStringLiteral("N"), category}})
+                          .toInt(),
+                      1);
+            QFile::remove(db);
+        } else {
+            EXPECT_EQ(fileBytes(file), bytes);
+        }
+        // The temporary database is gone in every case.
+        EXPECT_TRUE(tempDBs().isEmpty()) << tempDBs().join(u',').toStdString();
+        EXPECT_TRUE(sync.FileDirectDBFileName().isEmpty());
+    }
+}
+
+TEST_F(SyncFileExchange, AWriteThatFailsMidwayLeavesTheOldFile)
+{
+    TSyncData sync(progress, hooks());
+    const QString file = makeFile(sync);
+    phoneEdits(file, QStringLiteral("おやつ"));
+    const QByteArray bytes = fileBytes(file);
+    sync.SetWriteHook([](qint64) { throw zk::Exception(QStringLiteral("書き込みエラー")); });
+    answers.asked.clear();
+    sync.FileMerge(file);
+    // The merge itself went in; the rewrite of the file failed and said so.
+    EXPECT_EQ(categories(QStringLiteral("おやつ")), 1);
+    EXPECT_EQ(answers.asked.last(), QStringLiteral("書き込みエラー"));
+    EXPECT_EQ(fileBytes(file), bytes);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.ibzbk*")}, QDir::Files),
+              QStringList{QStringLiteral("わが家.ibzbk")});
+    EXPECT_TRUE(tempDBs().isEmpty());
+}
+
+TEST_F(SyncFileExchange, LeftoverTemporaryDatabasesGoAtStartUnlessTheAccountBookRuns)
+{
+    QDir().mkpath(workFolder());
+    const QString leftover = QDir(workFolder()).filePath(QStringLiteral("0123456789ABCDEF0123456789ABCDEFZumika.ib"));
+    const QString other = QDir(workFolder()).filePath(QStringLiteral("mine.ib"));
+    for (const QString& f : {leftover, other}) StreamFile::WriteWhole(f, "x");
+    TSyncData::RemoveLeftoverTempDBs();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
+// ---------------------------------------------------------------------------
+// The rewrite of a phone book file killed at any moment leaves one whole
+// stream: the old one or the new one.
+
+ZK_CRASH_WRITER(RewritePhoneFile)
+{
+    // args: the target, then the two streams it is rewritten with in turn
+    const QByteArray a = fileBytes(args.value(1)), b = fileBytes(args.value(2));
+    if (a.isEmpty() || b.isEmpty()) std::exit(4);
+    zk::test::CrashWriterReady();
+    for (bool first = true;; first = !first) {
+        StreamFile::WriteWhole(args.value(0), first ? a : b);
+        zk::test::CrashUnitDone();
+    }
+}
+
+TEST_F(SyncFileExchange, ARewriteKilledAtAnyMomentLeavesAWholePhoneBookFile)
+{
+    TSyncData sync(progress, hooks());
+    const QString a = makeFile(sync, QStringLiteral("a.ibzbk"));
+    const QString b = makeFile(sync, QStringLiteral("b.ibzbk"));
+    phoneEdits(b, QStringLiteral("おやつ"));
+    const QString target = folder.file(QStringLiteral("target.ibzbk"));
+    ASSERT_TRUE(QFile::copy(a, target));
+    const QByteArray bytesA = fileBytes(a), bytesB = fileBytes(b);
+    zk::test::KillDuring(zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("RewritePhoneFile"), {target, a, b}),
+                         zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+                             const QByteArray now = fileBytes(target);
+                             EXPECT_TRUE(now == bytesA || now == bytesB) << now.size();
+                             const QString db = folder.file(QStringLiteral("unpacked.ib"));
+                             QFile::remove(db);
+                             TFmxBackup::ReadDecompessBackUpFile(target, db);
+                             EXPECT_TRUE(zk::test::ValidateBook(db));
+                             QFile::remove(db);
+                         });
+}
