@@ -222,8 +222,9 @@ TEST_F(ConverterUi, ARunningAccountBookStopsEachActionWithItsMessage)
 {
     TZumiDataConverterMainForm& form = Form();
     form.AccountBookRunning = [] { return true; };
-    int lists = 0;
+    int lists = 0, restores = 0;
     form.RunSelectData = [&] { ++lists; };
+    form.RunRestore = [&] { ++restores; };
     for (QPushButton* b : {form.BtnVer1, form.BtnVer2, form.BtnRestore}) {
         m_prompt.asked.clear();
         b->click();
@@ -231,14 +232,13 @@ TEST_F(ConverterUi, ARunningAccountBookStopsEachActionWithItsMessage)
             << b->objectName().toStdString();
     }
     EXPECT_EQ(lists, 0);
-    // Without it, the two sources not built yet say so.
+    EXPECT_EQ(restores, 0);
+    // Without it, the source not built yet says so.
     form.AccountBookRunning = [] { return false; };
-    for (QPushButton* b : {form.BtnVer1, form.BtnRestore}) {
-        m_prompt.asked.clear();
-        b->click();
-        ASSERT_EQ(m_prompt.asked.size(), 1);
-        EXPECT_TRUE(m_prompt.asked.first().contains(QStringLiteral("まだ使えません"))) << b->objectName().toStdString();
-    }
+    m_prompt.asked.clear();
+    form.BtnVer1->click();
+    ASSERT_EQ(m_prompt.asked.size(), 1);
+    EXPECT_TRUE(m_prompt.asked.first().contains(QStringLiteral("まだ使えません")));
 }
 
 TEST_F(ConverterUi, CancelAtTheConfirmationLogsTheBookOutAndTheNextSourceOpensAtOnce)
