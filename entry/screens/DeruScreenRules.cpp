@@ -30,7 +30,7 @@ enum class Kind : std::uint8_t {
 };
 constexpr int NoCtrl = -1;
 
-struct Spec {
+struct ToolBtnRow {
     const char16_t* Caption;  // empty: the target field's caption
     TSelecterItem Item;
     Src From;
@@ -58,18 +58,18 @@ constexpr int kDate = int(THeaderEditor::Date), kShop = int(THeaderEditor::Shop)
 #define ZK_ZEI {u"税扱", siZei, Src::Line, "ZEIATUKAI", nullptr, NoCtrl, Opt::ZeiAtukai}
 #define ZK_MOVEDATE {u"日付", siGetudoLimit, Src::Line, "RECDATE", nullptr, NoCtrl, Opt::Move}
 
-const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
+const std::vector<ToolBtnRow>& Table(TSyuSiIdo page, TDataStyle style)
 {
-    static const std::vector<Spec> none;
+    static const std::vector<ToolBtnRow> none;
     // Expense screen.
-    static const std::vector<Spec> deruNormal{
+    static const std::vector<ToolBtnRow> deruNormal{
         {u"月間集計表", siSyukei, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         ZK_MOVEDATE,
         {u"費目", siHimoku, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::None, Kind::Fixed, true},
         ZK_HINMEI, ZK_QUANTITY, ZK_GAKU, ZK_SHOP, ZK_PERSON,
         {u"出金元", siNon, Src::Line, "KASICODE", nullptr, NoCtrl, Opt::Partner, Kind::DeruPartner},
         ZK_ZEIRITU, ZK_ZEI, ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> deruReceipt{
+    static const std::vector<ToolBtnRow> deruReceipt{
         {u"レシート", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         {u"日付", siReceiptDate, Src::Header, nullptr, "RECDATE", kDate, Opt::None},
         {u"", siAllShop, Src::Header, "SHOPCODE", "ShopName", kShop, Opt::Shop},
@@ -77,7 +77,7 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         ZK_HINMEI, ZK_QUANTITY, ZK_GAKU, ZK_PERSON,
         {u"出金元", siNon, Src::Line, "KASICODE", nullptr, NoCtrl, Opt::Partner, Kind::DeruPartner},
         ZK_ZEIRITU, ZK_ZEI, ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> deruBill{
+    static const std::vector<ToolBtnRow> deruBill{
         {u"請求書", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         {u"クレジット名", siCredit, Src::Header, "HIMOKUCODE", nullptr, kKouza, Opt::None},
         {u"引落日", siPayDate, Src::Pay, "RECDATE", nullptr, kPayDate, Opt::None},
@@ -86,7 +86,7 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         {u"費目", siHimoku, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::None},
         ZK_HINMEI, ZK_QUANTITY, ZK_GAKU, ZK_SHOP, ZK_PERSON, ZK_ZEIRITU, ZK_ZEI, ZK_RESERVE, ZK_BIKOU,
         {u"返済月", siPayGetudo, Src::Line, "PAYGETUDO", nullptr, NoCtrl, Opt::None}};
-    static const std::vector<Spec> deruFree{
+    static const std::vector<ToolBtnRow> deruFree{
         {u"伝票", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         ZK_LINEDATE,
         {u"費目", siHimoku, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::None},
@@ -96,14 +96,14 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         {u"税率", siZeiRitu, Src::Line, "ZEIRITU", nullptr, NoCtrl, Opt::ZeiAtukai},
         ZK_ZEI, ZK_RESERVE, ZK_BIKOU};
     // Income screen.
-    static const std::vector<Spec> iriNormal{
+    static const std::vector<ToolBtnRow> iriNormal{
         {u"月間集計表", siSyukei, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         ZK_MOVEDATE,
         {u"費目", siHimoku, Src::Line, "KASICODE", nullptr, NoCtrl, Opt::None, Kind::Fixed, true},
         ZK_HINMEI, ZK_QUANTITY, ZK_GAKU, ZK_SHOP, ZK_PERSON,
         {u"入金先", siNon, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::Partner, Kind::IriPartner},
         ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> iriReceipt{
+    static const std::vector<ToolBtnRow> iriReceipt{
         {u"レシート", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         {u"日付", siReceiptDate, Src::Header, nullptr, "RECDATE", kDate, Opt::None},
         {u"", siAllShop, Src::Header, "SHOPCODE", "ShopName", kShop, Opt::Shop},
@@ -111,13 +111,13 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         ZK_HINMEI, ZK_QUANTITY, ZK_GAKU, ZK_PERSON,
         {u"入金先", siNon, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::Partner, Kind::IriPartner},
         ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> iriBill{
+    static const std::vector<ToolBtnRow> iriBill{
         {u"伝票", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         {u"口座名", siAllKouza, Src::Header, "HIMOKUCODE", nullptr, kKouza, Opt::None},
         ZK_LINEDATE,
         {u"費目", siHimoku, Src::Line, "KASICODE", nullptr, NoCtrl, Opt::None},
         ZK_HINMEI, ZK_QUANTITY, ZK_GAKU, ZK_SHOP, ZK_PERSON, ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> iriFree{
+    static const std::vector<ToolBtnRow> iriFree{
         {u"伝票", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         ZK_LINEDATE,
         {u"費目", siHimoku, Src::Line, "KASICODE", nullptr, NoCtrl, Opt::None},
@@ -125,7 +125,7 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         {u"入金先", siNon, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::Partner, Kind::IriPartner},
         ZK_RESERVE, ZK_BIKOU};
     // Account screen.
-    static const std::vector<Spec> kouzaNormal{
+    static const std::vector<ToolBtnRow> kouzaNormal{
         {u"月間集計表", siSyukei, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         ZK_MOVEDATE,
         {u"口座", siKouza, Src::Line, "SelfCode", nullptr, NoCtrl, Opt::None, Kind::Fixed, true},
@@ -134,7 +134,7 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         {u"入金額", siKariGaku, Src::Line, "KariGaku", nullptr, NoCtrl, Opt::None},
         {u"出金額", siKasiGaku, Src::Line, "KasiGaku", nullptr, NoCtrl, Opt::None},
         ZK_SHOP, ZK_PERSON, ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> kouzaBill{
+    static const std::vector<ToolBtnRow> kouzaBill{
         {u"伝票", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         {u"クレジット名", siCredit, Src::Header, nullptr, "HIMOKUCODE", NoCtrl, Opt::None},
         ZK_LINEDATE,
@@ -144,7 +144,7 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         {u"使用額", siKasiGaku, Src::Line, "KasiGaku", nullptr, NoCtrl, Opt::None},
         ZK_SHOP, ZK_PERSON, ZK_RESERVE, ZK_BIKOU,
         {u"返済月", siPayGetudo, Src::Line, "PAYGETUDO", nullptr, NoCtrl, Opt::None}};
-    static const std::vector<Spec> kouzaFree{
+    static const std::vector<ToolBtnRow> kouzaFree{
         {u"伝票", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         ZK_LINEDATE,
         {u"入金先", siNon, Src::Line, "KARICODE", nullptr, NoCtrl, Opt::None, Kind::KouzaFreeKari},
@@ -152,7 +152,7 @@ const std::vector<Spec>& Table(TSyuSiIdo page, TDataStyle style)
         ZK_HINMEI, ZK_QUANTITY,
         {u"移動額", siGaku, Src::Line, "KINGAKU", nullptr, NoCtrl, Opt::None},
         ZK_SHOP, ZK_PERSON, ZK_RESERVE, ZK_BIKOU};
-    static const std::vector<Spec> kouzaPrePayed{
+    static const std::vector<ToolBtnRow> kouzaPrePayed{
         {u"プリペイド", siReceipt, Src::None, nullptr, nullptr, NoCtrl, Opt::None},
         {u"プリペイド名", siPrePayed, Src::Header, nullptr, "HIMOKUCODE", NoCtrl, Opt::None},
         {u"購入日", siGetudoWarnLimit, Src::Header, nullptr, "RECDATE", kDate, Opt::None},
@@ -223,7 +223,7 @@ bool Listed(Opt o, const TDeruBtnOptions& opt)
     return false;
 }
 
-TSelecterItem ItemOf(const Spec& s, const TDeruBtnOptions& opt)
+TSelecterItem ItemOf(const ToolBtnRow& s, const TDeruBtnOptions& opt)
 {
     const bool cats = opt.UseSyusiHimoku;
     switch (s.How) {
@@ -267,7 +267,7 @@ TDeruToolBtns MakeDeruToolBtnList(TSyuSiIdo page, TDataStyle style, const TDeruB
         out.MeisaiMode = style == dsFree ? msKingaku : msKariKasiGaku;
     QString bikou = GetFieldCaption(QStringLiteral("BIKOU"));
     if (bikou.isEmpty() || bikou == QLatin1String("BIKOU")) bikou = QStringLiteral("備考");
-    for (const Spec& s : Table(page, style)) {
+    for (const ToolBtnRow& s : Table(page, style)) {
         if (!Listed(s.Option, opt)) continue;
         zk::ds::TClientDataSet* ds = s.From == Src::Line     ? &mod.MeisaiClt
                                      : s.From == Src::Header ? &mod.SiwakeHeaderClt
