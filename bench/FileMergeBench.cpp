@@ -70,9 +70,7 @@ void BM_MergeAlone(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(v, QFile::encodeName(dir.filePath(QString::fromLatin1(v))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseMergeBenchHome(dir);
     QApplication app(argc, argv);
     UpdateUserName = QStringLiteral("bench");
     YesToEverything yes;
@@ -80,17 +78,9 @@ int main(int argc, char** argv)
 
     g_filePc = dir.filePath(QStringLiteral("pc.fdb"));
     g_filePristine = dir.filePath(QStringLiteral("pristine.fdb"));
-    if (!CreateNewKakeiboDB(g_filePc, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
-    AppBookList().Write(kFileBook, MakeConnectionString(false, {}, {}, {}, {}, g_filePc, false));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, dir.filePath(QStringLiteral("work")));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
-    {
-        TDatModNewChild child;
-        const QString made = child.CreateChildData_PCtoSM(kFileBook, QString(), QStringLiteral("Parent"), ovInterbase2017);
-        if (made.isEmpty()) return 1;
-        g_phoneDb = dir.filePath(QStringLiteral("phone.ib"));
-        if (!QFile::rename(made, g_phoneDb)) return 1;
-    }
+    if (!MakeMergeBenchBook(dir, kFileBook, g_filePc)) return 1;
+    g_phoneDb = dir.filePath(QStringLiteral("phone.ib"));
+    if (!MakeMergeBenchPhone(kFileBook, ovInterbase2017, g_phoneDb)) return 1;
     TPhoneSimulator phone(g_phoneDb);
     phone.Adopt(QStringLiteral("端末A"));
     phone.AddReceipts(QDate(2025, 1, 9), kFileReceipts, kFileLinesEach, 101, 100);

@@ -104,9 +104,7 @@ void BM_RegisterDirectly(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(v, QFile::encodeName(dir.filePath(QString::fromLatin1(v))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseMergeBenchHome(dir);
     QApplication app(argc, argv);
     UpdateUserName = QStringLiteral("bench");
     YesToEverything yes;
@@ -114,17 +112,9 @@ int main(int argc, char** argv)
 
     g_pc = dir.filePath(QStringLiteral("pc.fdb"));
     g_pristine = dir.filePath(QStringLiteral("pristine.fdb"));
-    if (!CreateNewKakeiboDB(g_pc, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
-    AppBookList().Write(kBook, MakeConnectionString(false, {}, {}, {}, {}, g_pc, false));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, dir.filePath(QStringLiteral("work")));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
-    {
-        TDatModNewChild child;
-        const QString made = child.CreateChildData_PCtoSM(kBook, QString(), QStringLiteral("Parent"), ovInterbase2020);
-        if (made.isEmpty()) return 1;
-        g_phone = dir.filePath(QStringLiteral("phone.ib"));
-        if (!QFile::rename(made, g_phone)) return 1;
-    }
+    if (!MakeMergeBenchBook(dir, kBook, g_pc)) return 1;
+    g_phone = dir.filePath(QStringLiteral("phone.ib"));
+    if (!MakeMergeBenchPhone(kBook, ovInterbase2020, g_phone)) return 1;
     TPhoneSimulator phone(g_phone);
     phone.Adopt(QStringLiteral("端末A"));
     phone.AddCategories(QStringLiteral("費目"), kCategories);

@@ -127,9 +127,7 @@ void BM_WriteDirectly(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(v, QFile::encodeName(dir.filePath(QString::fromLatin1(v))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseMergeBenchHome(dir);
     QApplication app(argc, argv);
     UpdateUserName = QStringLiteral("bench");
     YesToEverything yes;
@@ -137,10 +135,7 @@ int main(int argc, char** argv)
 
     g_linesPc = dir.filePath(QStringLiteral("pc.fdb"));
     g_linesPristine = dir.filePath(QStringLiteral("pristine.fdb"));
-    if (!CreateNewKakeiboDB(g_linesPc, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
-    AppBookList().Write(kLinesBook, MakeConnectionString(false, {}, {}, {}, {}, g_linesPc, false));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, dir.filePath(QStringLiteral("work")));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+    if (!MakeMergeBenchBook(dir, kLinesBook, g_linesPc)) return 1;
     {
         // The PC's single lines that the phone will change, under keys of the sequence.
         zk::db::ConnectionParams p;
@@ -162,13 +157,8 @@ int main(int argc, char** argv)
         g_firstPcLine = q.field(0).asInt();
         q.close();
     }
-    {
-        TDatModNewChild child;
-        const QString made = child.CreateChildData_PCtoSM(kLinesBook, QString(), QStringLiteral("Parent"), ovInterbase2020);
-        if (made.isEmpty()) return 1;
-        g_linesPhone = dir.filePath(QStringLiteral("phone.ib"));
-        if (!QFile::rename(made, g_linesPhone)) return 1;
-    }
+    g_linesPhone = dir.filePath(QStringLiteral("phone.ib"));
+    if (!MakeMergeBenchPhone(kLinesBook, ovInterbase2020, g_linesPhone)) return 1;
     TPhoneSimulator phone(g_linesPhone);
     phone.Adopt(QStringLiteral("端末A"));
     phone.AddReceipts(QDate(2025, 1, 9), kReceipts, kLinesEach, 101, 100);
