@@ -11,6 +11,9 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace merge_test {
@@ -75,6 +78,29 @@ inline bool MergeInto(const QString& book, const QString& phoneFile, const QStri
     m.SetMergeLines(lines);
     QString id, name;
     return m.MergeKakeibo(phoneFile, recDate, id, name);
+}
+
+// The kill tests' writer: args are the PC book before the merge, the book
+// merged into, the work folder and the phone book. Each unit puts a fresh
+// copy of the book before in the place of the last one in one step and
+// merges into it.
+inline void RunMergeKillWriter(const QStringList& args,
+                               const std::function<bool(const QString& book, const QString& phoneFile)>& merge)
+{
+    UpdateUserName = QStringLiteral("tester");
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(2));
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+    static SlowYes yes;
+    zk::setPrompt(&yes);
+    zk::test::CrashWriterReady();
+    for (;;) {
+        const QString fresh = args.value(1) + QStringLiteral(".fresh");
+        QFile::remove(fresh);
+        if (!QFile::copy(args.value(0), fresh) || std::rename(qPrintable(fresh), qPrintable(args.value(1))) != 0)
+            std::exit(4);
+        if (!merge(args.value(1), args.value(3))) std::exit(3);
+        zk::test::CrashUnitDone();
+    }
 }
 
 // Line mergers that take nothing but report counts, so that the counts

@@ -33,22 +33,7 @@ bool mergeInto(const QString& book, const QString& phoneFile)
 
 ZK_CRASH_WRITER(MergeManyNames)
 {
-    // args: the PC book before the merge, the book merged into, the work folder, the phone book
-    UpdateUserName = QStringLiteral("tester");
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(2));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
-    static SlowYes yes;
-    zk::setPrompt(&yes);
-    zk::test::CrashWriterReady();
-    for (;;) {
-        // A fresh copy of the book before the merge takes the place of the last one in one step.
-        const QString fresh = args.value(1) + QStringLiteral(".fresh");
-        QFile::remove(fresh);
-        if (!QFile::copy(args.value(0), fresh) || std::rename(qPrintable(fresh), qPrintable(args.value(1))) != 0)
-            std::exit(4);
-        if (!mergeInto(args.value(1), args.value(3))) std::exit(3);
-        zk::test::CrashUnitDone();
-    }
+    RunMergeKillWriter(args, mergeInto);
 }
 
 class MergeKill : public ::testing::TestWithParam<int>, protected MergeFixture {

@@ -29,21 +29,7 @@ bool mergeLinesInto(const QString& book, const QString& phoneFile)
 
 ZK_CRASH_WRITER(MergeManyLines)
 {
-    // args: the PC book before the merge, the book merged into, the work folder, the phone book
-    UpdateUserName = QStringLiteral("tester");
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(2));
-    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
-    static SlowYes yes;
-    zk::setPrompt(&yes);
-    zk::test::CrashWriterReady();
-    for (;;) {
-        const QString fresh = args.value(1) + QStringLiteral(".fresh");
-        QFile::remove(fresh);
-        if (!QFile::copy(args.value(0), fresh) || std::rename(qPrintable(fresh), qPrintable(args.value(1))) != 0)
-            std::exit(4);
-        if (!mergeLinesInto(args.value(1), args.value(3))) std::exit(3);
-        zk::test::CrashUnitDone();
-    }
+    RunMergeKillWriter(args, mergeLinesInto);
 }
 
 class MergeLinesKill : public ::testing::TestWithParam<int>, protected MergeFixture {
