@@ -14,6 +14,7 @@
 #include "DataUtility.h"
 #include "DatMod.h"
 #include "FormBase.h"
+#include "FrameDeru.h"
 #include "FrameItiran.h"
 #include "FrameRegistry.h"
 #include "FrameTyuSyutu.h"
@@ -62,6 +63,7 @@ protected:
         window.reset();
         UnregisterFrameClass(1);
         UnregisterFrameClass(9);
+        for (int kind = 2; kind <= 4; ++kind) UnregisterFrameClass(kind);
         dm.reset();
         CommonState().SetFouceClose(false);
     }
@@ -93,6 +95,7 @@ protected:
         dm = std::make_unique<TDatMod>();
         RegisterFrameItiran(*dm);
         RegisterFrameTyuSyutu(*dm);
+        RegisterEntryScreens(*dm);  // the jump lands on the real expense screen
         window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
         window->SetArguments({});
         window->resize(1280, 800);
@@ -102,6 +105,10 @@ protected:
         while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
+        // No window manager runs on the test display: the window is made the
+        // active one by hand, as a click would, so clicked grids take the focus.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         zk::test::Spin(500);
     }
     void shoot(const char* name)
