@@ -10,6 +10,7 @@
 #include "HimokuTree.h"
 #include "TestSupport.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QPercentBarSeries>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <gmock/gmock.h>
@@ -275,7 +277,38 @@ TEST_F(ChartEngineTest, AnUnknownKindDrawsNothing)
     ASSERT_FALSE(chart->series().isEmpty());
     Draw(TDispKind(17));
     EXPECT_TRUE(chart->series().isEmpty());
+    EXPECT_TRUE(chart->axes().isEmpty());  // no scales of the last drawing left
     EXPECT_EQ(eng->CurrentTree(), nullptr);
+}
+
+// Each drawing brings its own two axes, whatever was drawn before: the
+// category axis holds the new drawing's columns, the old ones are gone.
+TEST_F(ChartEngineTest, ARedrawReplacesTheAxesOfTheLastDrawing)
+{
+    const auto categories = [this] {
+        QStringList out;
+        for (QAbstractAxis* a : chart->axes())
+            if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) out << c->categories();
+        return out;
+    };
+    Draw(dkDeru);
+    ASSERT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(categories().size(), 12);
+    QPointer<QAbstractAxis> old = chart->axes().first();
+    dm.NenSyukeiData().SetMonthMode(false);
+    Draw(dkDeru);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(categories().size(), 10);
+    // From columns to categories down the side and back.
+    Draw(dkDeruYosanJisseki);
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1);
+    EXPECT_TRUE(qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).first()));
+    Draw(dkIriDeru);
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_TRUE(qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first()));
+    for (QAbstractSeries* s : chart->series()) EXPECT_EQ(s->attachedAxes().size(), 2);
 }
 
 }  // namespace
