@@ -683,13 +683,6 @@ void TFrameChart::DrawChart()
     setConditionsEnabled(!budget);
     // The budget charts draw the main accounting month: it can be chosen.
     if (budget) FCmbMonth->setEnabled(true);
-    const bool gaku = n.DispValue() == dvGaku;
-    for (auto [button, shown] : {std::pair{FYFix, !budget && gaku}, std::pair{FXFix, budget && gaku}}) {
-        button->setVisible(shown);
-        if (!shown && button->isChecked()) button->setChecked(false);
-    }
-    FYFixed = FYFix->isChecked();
-    FXFixed = FXFix->isChecked();
     FChart->zoomReset();
     DrawTree();
     FFrHimokuTree->OnTreeChanged = [this] {
@@ -728,7 +721,16 @@ void TFrameChart::Reactivate()
 
 void TFrameChart::afterDrawing()
 {
-    FCalcCount = nen().CalcCount();
+    TNenSyukeiData& n = nen();
+    FCalcCount = n.CalcCount();
+    // The value the chart was drawn in (the account chart forces amounts).
+    const bool budget = isBudgetKind(n.DispKind()), gaku = n.DispValue() == dvGaku;
+    for (auto [button, shown] : {std::pair{FYFix, !budget && gaku}, std::pair{FXFix, budget && gaku}}) {
+        button->setVisible(shown);
+        if (!shown && button->isChecked()) button->setChecked(false);
+    }
+    FYFixed = FYFix->isChecked();
+    FXFixed = FXFix->isChecked();
     // A fixed scale keeps the range it had when it was fixed.
     if ((FYFixed && FYFix->isVisible()) || (FXFixed && FXFix->isVisible()))
         if (QValueAxis* v = valueAxisOf(FChart)) v->setRange(FFixMin, FFixMax);
@@ -912,7 +914,8 @@ void TFrameChart::ShowChartMeisai(PNenSyukeiRec row, int index)
         idou = TSyuSiIdo(row->CODE);
     }
     g.SetSyuSiIdo(idou);
-    g.SetHimokuData(data, row->Node && row->Node->ChildCount() > 0);
+    // A total row stands for every category below its class.
+    g.SetHimokuData(data, !row->Node || row->Node->ChildCount() > 0);
     g.SetGridMode(idou == ssIri || idou == ssDeru ? gmHimokku : gmKouza);
     g.SetJyoukenOn(Act(QStringLiteral("ActJyouken"))->isChecked());
     g.SetHimokuCode(pickerCode(FCmbHimoku));
@@ -921,7 +924,6 @@ void TFrameChart::ShowChartMeisai(PNenSyukeiRec row, int index)
     g.SetShopCode(comboCode(FCmbShop));
     g.SetPersonCode(comboCode(FCmbPerson));
     g.SetUseQuantity(n.NaiyouMode() == nmSuryo);
-    g.LbSimebi().setText(NenSyusiMeisaiKikanText(start, end));
     {
         // The lines are read in one state of the book, never committed.
         TSnapShotRead read(FDatMod);

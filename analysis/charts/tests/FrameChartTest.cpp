@@ -244,18 +244,23 @@ TEST_F(FrameChartTest, AClickedBarShowsItsValueAndListsItsLines)
 
 TEST_F(FrameChartTest, AColumnOfDifferingClosingDaysListsNothing)
 {
-    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = %1").arg(kClothes));
+    // Expenses close on the 25th, income at the month's end: the balance of
+    // a month has no period of its own.
+    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = %1").arg(kExpenseRoot));
     Reload();
     TFrameChart& f = Open();
     Draw(dkIriDeru);
-    QBarSet* deru = SetOf(QStringLiteral("支出実績"));
-    ASSERT_NE(deru, nullptr);
-    Click(deru, 0);
+    ASSERT_NE(f.Engine().LineSeries(), nullptr);
+    f.Engine().ClickLine(f.Engine().LineSeries(), 0);
+    f.DoIdle();
     EXPECT_EQ(f.FrMeisaiGrid()->LbSimebi().text(), QStringLiteral("複数の締日があります。"));
     EXPECT_FALSE(f.FrMeisaiGrid()->MeisaiClt().Active());
     f.ActPrintMeisaiUpdate();
     EXPECT_FALSE(f.Act(QStringLiteral("ActPrintMeisai"))->isEnabled());
     EXPECT_EQ(f.MakeMeisaiPreview(), nullptr);
+    // A bar of one category has its own period.
+    Click(SetOf(QStringLiteral("支出実績")), 0);
+    EXPECT_TRUE(f.FrMeisaiGrid()->MeisaiClt().Active());
 }
 
 TEST_F(FrameChartTest, TheYearAndMonthAreEveryScreens)
@@ -326,15 +331,15 @@ TEST_F(FrameChartTest, TheYearlyTableAfterADrawingShowsItsOwnFigures)
     auto cell = [&](int code) {
         for (int r = 0; r < deru->RowCount(); ++r)
             if (const auto n = deru->RowNode(r); n && static_cast<const THimokuData*>(n->Data())->Code == code)
-                return deru->Cells(2, r);
-        return QString();
+                return deru->GetData(2, r);
+        return zk::Currency();
     };
-    const QString food = cell(kFood);
-    ASSERT_FALSE(food.isEmpty());
-    TFrameChart& f = Open();
-    CommonState().SetMainNendo(2023);
-    f.CmbYear()->setCurrentText(QStringLiteral("2025"));
-    f.DoIdle();  // recomputed for 2025, expenses only
+    const zk::Currency food = cell(kFood);
+    ASSERT_EQ(food, yen(3000));
+    Open();
+    Draw(dkIri);  // the shared totals recomputed over the income categories alone
+    yearly.MakeHyou(2);
+    ASSERT_NE(cell(kFood), food) << "the chart's totals hold no expenses";
     yearly.Reactivate();
     yearly.DoIdle();
     EXPECT_EQ(cell(kFood), food);
