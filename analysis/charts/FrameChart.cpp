@@ -413,6 +413,8 @@ void TFrameChart::makeDocks()
     FTabTree->setObjectName(QStringLiteral("TabTree"));
     FTabTree->addTab(QStringLiteral("実際"));
     FTabTree->addTab(QStringLiteral("シミュレーション"));
+    FTabTree->setElideMode(Qt::ElideNone);
+    FTabTree->setUsesScrollButtons(false);
     treeLayout->addWidget(FTabTree);
     FFrHimokuTree = new TFrameHimokuTree(treeBox);
     FFrHimokuTree->setObjectName(QStringLiteral("FrHimokuTree"));
@@ -436,7 +438,6 @@ void TFrameChart::makeDocks()
     FFrMeisaiGrid->LbSimebi().setText(QStringLiteral("集計期間"));
     FDPnlMeisai->setWidget(FFrMeisaiGrid);
     addDockWidget(Qt::RightDockWidgetArea, FDPnlMeisai);
-    resizeDocks({FDPnlMeisai}, {400}, Qt::Horizontal);
     FMeisaiView = std::make_unique<TDBGridTableView>(FFrMeisaiGrid->Grid());
 }
 
@@ -477,6 +478,8 @@ void TFrameChart::AfterFirstShow()
     FView->show();
     FTreeDock->show();
     FPnlMain->show();
+    // The chart gets what the tree and the list leave of the width.
+    resizeDocks({FTreeDock, FDPnlMeisai}, {210, 400}, Qt::Horizontal);
     DoIdle();
 }
 
