@@ -200,7 +200,16 @@ void TChartEngine::SetHimokuSeries(const TPHimokuArray& list, TSyukeiType type)
         FMinusSeries->append(FMinusSets[std::size_t(s)]);
         FBarSeries->append(FBarSets[std::size_t(s)]);
     }
-    attach(FMinusSeries);
+    // Bar series of one chart stand side by side in each column: the minus
+    // series goes on the chart only when it holds a value below zero, else
+    // the bars would sit off their column's centre beside an empty one.
+    bool anyMinus = false;
+    for (const QBarSet* set : FMinusSets)
+        for (int i = 0; i < set->count() && !anyMinus; ++i) anyMinus = set->at(i) < 0;
+    if (anyMinus)
+        attach(FMinusSeries);
+    else
+        FMinusSeries->setParent(this);
     attach(FBarSeries);
     // The minus sets repeat the categories: the legend shows each once. A
     // category without a row has a set without name or points: not listed.
@@ -456,6 +465,7 @@ void TChartEngine::ClearSeries()
     removeAxes();
     FLabels.clear();
     if (FLineSeries && FLineSeries->parent() == this) delete FLineSeries;
+    if (FMinusSeries && FMinusSeries->parent() == this) delete FMinusSeries;
     FBarSeries = FMinusSeries = nullptr;
     FLineSeries = nullptr;
     FBarSets.clear();

@@ -188,12 +188,19 @@ TEST_F(ChartEngineTest, LiabilitiesBelowZeroExceptInQuantities)
     ASSERT_NE(d.NenSyukeiRec, nullptr);
     EXPECT_FALSE(d.NenSyukeiRec->Kari);
     EXPECT_EQ(eng->LineSeries()->name(), QStringLiteral("資産・負債総合"));
+    EXPECT_TRUE(chart->series().contains(eng->MinusSeries()));
 
     dm.NenSyukeiData().SetNaiyouMode(nmSuryo);
     Draw(dkKouzaSuii);
     for (QBarSet* s : eng->MinusSets())
         for (int c = 0; c < s->count(); ++c) EXPECT_GE(s->at(c), 0.0) << s->label().toStdString();
+    // Nothing below zero: the bars alone in their columns.
+    EXPECT_FALSE(chart->series().contains(eng->MinusSeries()));
     dm.NenSyukeiData().SetNaiyouMode(nmGaku);
+    Draw(dkDeru);
+    ASSERT_NE(eng->MinusSeries(), nullptr);
+    EXPECT_FALSE(chart->series().contains(eng->MinusSeries()));
+    Draw(dkIri);  // the kept minus series of the last drawing is freed
 }
 
 TEST_F(ChartEngineTest, BudgetBarsAndTheirColourClasses)
