@@ -1,7 +1,7 @@
 // The chart screen tried as a user would, in the account book's main window
 // on a real display (ctest runs it under Xvfb), on a new book with expense
 // lines in two months: open it from its tab, choose the expense chart, click
-// a bar and see its value and its lines beside, jump from one to the expense
+// a bar and see its value and its lines beside, open one in the expense
 // screen, and print the chart to PDF. A picture of each step goes to
 // <build>/test-output.
 #include "AppRegistry.h"
@@ -17,6 +17,7 @@
 #include "FormPrintPreViewChart.h"
 #include "FrameMeisaiGrid.h"
 #include "FrameChart.h"
+#include "FrameDeru.h"
 #include "FrameRegistry.h"
 #include "MainForm.h"
 #include "PageControl.h"
@@ -64,7 +65,7 @@ protected:
             window->close();
         }
         window.reset();
-        UnregisterFrameClass(10);
+        for (int kind : {2, 3, 4, 10}) UnregisterFrameClass(kind);
         dm.reset();
         CommonState().SetFouceClose(false);
     }
@@ -98,9 +99,11 @@ protected:
         AppBookList().Write(QStringLiteral("わが家"), cs);
         dm = std::make_unique<TDatMod>();
         RegisterFrameChart(*dm);
+        RegisterEntryScreens(*dm);
         window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
         window->SetArguments({});
         window->resize(1280, 800);
+        window->move(0, 0);
         window->show();
         QElapsedTimer t;
         t.start();
@@ -184,6 +187,12 @@ TEST_F(ChartWalk, ExpenseBarLinesJumpAndPrint)
     const int expense = window->PageControl()->IndexOfKind(3);
     ASSERT_GE(expense, 0);
     EXPECT_EQ(window->PageControl()->currentIndex(), expense);
+    // The expense screen shows the day of the line.
+    auto* deruScreen = dynamic_cast<TFrameDeru*>(window->CurrentFrame());
+    ASSERT_NE(deruScreen, nullptr);
+    EXPECT_TRUE(zk::test::SpinUntil([&] { return deruScreen->Mod().MeisaiClt.Active(); }, 5000));
+    EXPECT_EQ(deruScreen->Mod().NormalDate(), second.addDays(2)) << "the first line of the list, by date";
+    zk::test::Spin(300);
     shoot("walk-chart-3-jumped.png");
 
     // The chart printed to PDF from the print menu, through its preview.
