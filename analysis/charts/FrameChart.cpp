@@ -55,6 +55,7 @@ namespace zk::framechart {
 
 const QString kSection = QStringLiteral("FrameChart");
 const QString kAll = QStringLiteral("すべて");
+const QString kZoomHint = QStringLiteral("左上から右下へドラックでズーム、逆で解除します。");
 const char* const kListCode = "ListCode";  // the category an item or shop list was built for
 constexpr int kHelpTopic = 10089;
 constexpr int kPopupMs = 3000;
@@ -337,6 +338,7 @@ void TFrameChart::makeConditionBar()
     FCmbShop = combo("CmbShop", QStringLiteral("店名"));
     FCmbPerson = combo("CmbPerson", QStringLiteral("使用者"));
     FCmbKouza = picker("CmbKouza", QStringLiteral("口座"));
+    FCmbHimoku->installEventFilter(this);
     for (QComboBox* c : {FCmbHinmei, FCmbShop})
         static_cast<TChartDropDownCombo*>(c)->OnDropDown = [this, c] {
             try {
@@ -361,7 +363,7 @@ void TFrameChart::makeChart(QWidget* parent)
     FView = new TChartZoomView(FChart, parent);
     FView->setObjectName(QStringLiteral("NenkanChartView"));
     FView->setRenderHint(QPainter::Antialiasing);
-    FView->setToolTip(QStringLiteral("左上から右下へドラックでズーム、逆で解除します。"));
+    FView->setToolTip(kZoomHint);
     parent->layout()->addWidget(FView);
     static_cast<QVBoxLayout*>(parent->layout())->setStretchFactor(FView, 1);
     SkinChanged(TSkinInfo{});
@@ -525,6 +527,7 @@ void TFrameChart::Reload()
 {
     FLoading = true;
     showYearMonth();
+    FView->setToolTip(kZoomHint);  // off after a click, while its value shows
     QFont axisFont = FChart->titleFont();
     FChart->legend()->setFont(axisFont);
     TNenSyukeiData& n = nen();
@@ -548,9 +551,8 @@ void TFrameChart::Reload()
 
 // ---------------------------------------------------------------- conditions
 
-void TFrameChart::fillHimokuPicker(TBunrui1Set set)
+void TFrameChart::fillPicker(THimokuTreePicker* p, TSyuSiIdo syuSiIdo, TBunrui1Set set)
 {
-    THimokuTreePicker* p = FCmbHimoku;
     const int old = pickerCode(p);
     const QSignalBlocker block(p);
     p->Tree()->clear();
@@ -559,27 +561,28 @@ void TFrameChart::fillHimokuPicker(TBunrui1Set set)
     all->setData(0, Qt::UserRole, 0);
     QTreeWidgetItem *select = nullptr, *canSelect = nullptr;
     if (MainHimokuTree && MainHimokuTree->TopNode())
-        TEditMod::SetTreeViewComboAddNode(p, ssKouza, all, MainHimokuTree->TopNode(), old, select, canSelect, set);
+        TEditMod::SetTreeViewComboAddNode(p, syuSiIdo, all, MainHimokuTree->TopNode(), old, select, canSelect, set);
     p->Tree()->expandAll();
     p->SetSelected(select && old > 0 ? select : all);
 }
 
-void TFrameChart::fillKouzaPicker()
+void TFrameChart::fillHimokuPicker(TBunrui1Set set) { fillPicker(FCmbHimoku, ssKouza, set); }
+
+void TFrameChart::CmbHimokuDropDown()
 {
-    THimokuTreePicker* p = FCmbKouza;
-    const int old = pickerCode(p);
-    const QSignalBlocker block(p);
-    p->Tree()->clear();
-    auto* all = new QTreeWidgetItem(p->Tree());
-    all->setText(0, kAll);
-    all->setData(0, Qt::UserRole, 0);
-    QTreeWidgetItem *select = nullptr, *canSelect = nullptr;
-    if (MainHimokuTree && MainHimokuTree->TopNode())
-        TEditMod::SetTreeViewComboAddNode(p, ssNon, all, MainHimokuTree->TopNode(), old, select, canSelect,
-                                          TBunrui1Set{bu1Iri, bu1Deru, bu1Sisan, bu1Fusai});
-    p->Tree()->expandAll();
-    p->SetSelected(select && old > 0 ? select : all);
+    // The categories of the chosen kind, with the accounts they move.
+    switch (TDispKind(FNayou->checkedId())) {
+    case dkDeru:
+    case dkDeruYosanJisseki: fillHimokuPicker(TBunrui1Set{bu1Deru, bu1Sisan, bu1Fusai}); break;
+    case dkIriDeru: fillHimokuPicker(TBunrui1Set{bu1Iri, bu1Deru, bu1Sisan, bu1Fusai}); break;
+    case dkKouzaSuii: fillHimokuPicker(TBunrui1Set{bu1Sisan, bu1Fusai}); break;
+    case dkIri:
+    case dkIriYosanJisseki: fillHimokuPicker(TBunrui1Set{bu1Iri, bu1Sisan, bu1Fusai}); break;
+    default: break;
+    }
 }
+
+void TFrameChart::fillKouzaPicker() { fillPicker(FCmbKouza, ssNon, TBunrui1Set{bu1Iri, bu1Deru, bu1Sisan, bu1Fusai}); }
 
 void TFrameChart::fillPersons()
 {
@@ -777,7 +780,8 @@ void TFrameChart::JissekiSet(TSyukeiType type)
     } else {
         FHyoujiBox->setEnabled(true);
     }
-    fillHimokuPicker(type == stIri ? TBunrui1Set{bu1Iri} : type == stDeru ? TBunrui1Set{bu1Deru} : TBunrui1Set{});
+    (void)type;
+    CmbHimokuDropDown();
     FCmbMonth->setEnabled(false);
 }
 
@@ -964,6 +968,10 @@ void TFrameChart::DoIdle()
 bool TFrameChart::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == FCmbYear || watched == FCmbYear->lineEdit())) CmbYeaExit();
+    // Before the category tree drops down (a click or its keys).
+    if (watched == FCmbHimoku && !FCmbHimoku->PopupVisible() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        CmbHimokuDropDown();
     return TCommonFrameForm::eventFilter(watched, event);
 }
 

@@ -110,6 +110,8 @@ public:
     void ClearChartMeisai();
     // What the chart drew of actual figures of this type.
     void JissekiSet(TSyukeiType type);
+    // Before the category condition drops down: the categories of the kind.
+    void CmbHimokuDropDown();
     // The caption shows at (x, y) of the chart view, its bottom at y.
     void ChartClick(const QString& caption, const QPoint& at);
     // The idle work, run at once.
@@ -143,6 +145,7 @@ private:
     void needRedraw();
     void needIdle();
     void setConditionsEnabled(bool on);
+    void fillPicker(THimokuTreePicker* picker, TSyuSiIdo syuSiIdo, TBunrui1Set set);
     void fillHimokuPicker(TBunrui1Set set);
     void fillKouzaPicker();
     void fillPersons();

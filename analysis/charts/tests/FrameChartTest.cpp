@@ -33,7 +33,10 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
+#include <QTest>
 #include <QToolButton>
+#include <QValueAxis>
+#include <QAbstractScrollArea>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
 
@@ -164,6 +167,19 @@ TEST_F(FrameChartTest, TheKindDecidesWhatCanBeChosen)
         EXPECT_EQ(f.SpBtnXFix()->isVisible(), c.xFix) << at;
         EXPECT_FALSE(f.NenkanChart()->series().isEmpty()) << at;
     }
+    // The category condition offers the categories of the kind, and accounts.
+    const auto offers = [&](int code) {
+        for (QTreeWidgetItemIterator it(f.CmbHimoku()->Tree()); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == code) return true;
+        return false;
+    };
+    for (TDispKind kind : {dkIri, dkDeru, dkIriDeru, dkKouzaSuii}) {
+        Draw(kind);
+        const std::string at = std::to_string(int(kind));
+        EXPECT_EQ(offers(kWages), kind == dkIri || kind == dkIriDeru) << at;
+        EXPECT_EQ(offers(kFood), kind == dkDeru || kind == dkIriDeru) << at;
+        EXPECT_TRUE(offers(kCash)) << at;
+    }
 }
 
 TEST_F(FrameChartTest, TheSimulationTreeDrawsWithChecksAndACheckRedraws)
@@ -261,6 +277,34 @@ TEST_F(FrameChartTest, AColumnOfDifferingClosingDaysListsNothing)
     // A bar of one category has its own period.
     Click(SetOf(QStringLiteral("支出実績")), 0);
     EXPECT_TRUE(f.FrMeisaiGrid()->MeisaiClt().Active());
+}
+
+TEST_F(FrameChartTest, DragZoomAndAFixedScale)
+{
+    TFrameChart& f = Open();
+    QWidget* view = static_cast<QAbstractScrollArea*>(f.ChartView())->viewport();
+    const QRect r = view->rect();
+    const QPoint a = r.center() - QPoint(80, 80), b = r.center() + QPoint(80, 80);
+    QTest::mousePress(view, Qt::LeftButton, {}, a);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, b);
+    EXPECT_TRUE(f.NenkanChart()->isZoomed()) << "top left to bottom right";
+    QTest::mousePress(view, Qt::LeftButton, {}, b);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, a);
+    EXPECT_FALSE(f.NenkanChart()->isZoomed()) << "the reverse undoes it";
+
+    // The vertical scale fixed keeps its range when the figures change.
+    const auto valueAxis = [&] {
+        return qobject_cast<QValueAxis*>(f.NenkanChart()->axes(Qt::Vertical).value(0));
+    };
+    ASSERT_TRUE(f.SpBtnYFix()->isVisible());
+    const qreal top = valueAxis()->max();
+    f.SpBtnYFix()->click();
+    Draw(dkIri);
+    ASSERT_NE(valueAxis(), nullptr);
+    EXPECT_EQ(valueAxis()->max(), top);
+    f.SpBtnYFix()->click();  // released: automatic again
+    f.DoIdle();
+    EXPECT_NE(valueAxis()->max(), top);
 }
 
 TEST_F(FrameChartTest, TheYearAndMonthAreEveryScreens)
