@@ -343,8 +343,12 @@ TEST_F(ChartEngineTest, PicturesOfEveryKind)
                           {dkDeruYosanJisseki, dvRitu, "chart-expense-budget-ratio.png"}};
     for (const Shot& s : shots) {
         Draw(s.kind, s.value);
-        // The chart lays out its new series and axes in posted events.
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        // The chart lays out its new series and axes in posted events, and
+        // frees the items of the old axes later: as the event loop would.
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         EXPECT_EQ(view.chart()->axes().size(), 2) << s.file;
         EXPECT_TRUE(view.grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(s.file))));
     }

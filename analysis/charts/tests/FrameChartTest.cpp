@@ -124,7 +124,10 @@ protected:
     }
     void Shot(const char* name)
     {
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name)));
     }
 
