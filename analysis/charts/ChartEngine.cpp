@@ -200,10 +200,22 @@ void TChartEngine::SetHimokuSeries(const TPHimokuArray& list, TSyukeiType type)
         FMinusSeries->append(FMinusSets[std::size_t(s)]);
         FBarSeries->append(FBarSets[std::size_t(s)]);
     }
-    attach(FMinusSeries);
+    // Bar series of one chart stand side by side in each column: the minus
+    // series goes on the chart only when it holds a value below zero, else
+    // the bars would sit off their column's centre beside an empty one.
+    bool anyMinus = false;
+    for (const QBarSet* set : FMinusSets)
+        for (int i = 0; i < set->count() && !anyMinus; ++i) anyMinus = set->at(i) < 0;
+    if (anyMinus)
+        attach(FMinusSeries);
+    else
+        FMinusSeries->setParent(this);
     attach(FBarSeries);
-    // The minus sets repeat the categories: the legend shows each once.
+    // The minus sets repeat the categories: the legend shows each once. A
+    // category without a row has a set without name or points: not listed.
     for (QLegendMarker* m : FNenkanChart->legend()->markers(FMinusSeries)) m->setVisible(false);
+    for (QLegendMarker* m : FNenkanChart->legend()->markers(FBarSeries))
+        if (auto* bm = qobject_cast<QBarLegendMarker*>(m); bm && bm->barset()->label().isEmpty()) m->setVisible(false);
 }
 
 void TChartEngine::SetSeriesValues(int s, int row, TSyukeiType type, int colorIndex)
@@ -355,12 +367,18 @@ void TChartEngine::MakeYosanChart(TTree* inTree, TSyukeiType type)
     makeAxes(FLabels, true);
 }
 
-void TChartEngine::makeAxes(const QStringList& labels, bool horizontal)
+void TChartEngine::removeAxes()
 {
+    if (!FNenkanChart) return;
     for (QAbstractAxis* a : FNenkanChart->axes()) {
         FNenkanChart->removeAxis(a);
         delete a;
     }
+}
+
+void TChartEngine::makeAxes(const QStringList& labels, bool horizontal)
+{
+    removeAxes();
     auto* cat = new QBarCategoryAxis;
     cat->append(labels);
     auto* val = new QValueAxis;
@@ -441,8 +459,13 @@ QString TChartEngine::ClickLine(QLineSeries* line, int index)
 
 void TChartEngine::ClearSeries()
 {
+    // The axes belong to the drawing: a drawing that stops early (an unknown
+    // kind, a failed calculation) must not leave the last one's scales.
     if (FNenkanChart) FNenkanChart->removeAllSeries();
+    removeAxes();
+    FLabels.clear();
     if (FLineSeries && FLineSeries->parent() == this) delete FLineSeries;
+    if (FMinusSeries && FMinusSeries->parent() == this) delete FMinusSeries;
     FBarSeries = FMinusSeries = nullptr;
     FLineSeries = nullptr;
     FBarSets.clear();

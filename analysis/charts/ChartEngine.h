@@ -111,6 +111,7 @@ private:
     QBarSet* newSet(const QString& title, quint32 color);
     void attach(QAbstractSeries* s);
     void makeAxes(const QStringList& labels, bool horizontal);
+    void removeAxes();
     QString moneyCaption(const QString& title, zk::Currency value, const QString& unit) const;
 
     QChart* FNenkanChart;

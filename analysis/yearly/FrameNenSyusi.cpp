@@ -442,6 +442,14 @@ void TFrameNenSyusi::AfterFirstShow()
 
 void TFrameNenSyusi::Reactivate()
 {
+    // Another screen recomputed the shared totals (for its own year, tree or
+    // modes) since the grids were filled: they are filled again from this
+    // screen's year, with the modes the tool bar now shows.
+    if (FFilled && nen().CalcCount() != FCalcCount) {
+        syncActions();
+        FNeedReload = true;
+        needIdle();
+    }
     // The list was closed when the screen was left: read it again.
     if (FFrMeisaiGrid && FCurrentHyou && !FMeisaiTitle.isEmpty()) {
         FNeedMeisai = true;

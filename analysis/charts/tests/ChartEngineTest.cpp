@@ -10,6 +10,7 @@
 #include "HimokuTree.h"
 #include "TestSupport.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QPercentBarSeries>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <gmock/gmock.h>
@@ -186,12 +188,19 @@ TEST_F(ChartEngineTest, LiabilitiesBelowZeroExceptInQuantities)
     ASSERT_NE(d.NenSyukeiRec, nullptr);
     EXPECT_FALSE(d.NenSyukeiRec->Kari);
     EXPECT_EQ(eng->LineSeries()->name(), QStringLiteral("資産・負債総合"));
+    EXPECT_TRUE(chart->series().contains(eng->MinusSeries()));
 
     dm.NenSyukeiData().SetNaiyouMode(nmSuryo);
     Draw(dkKouzaSuii);
     for (QBarSet* s : eng->MinusSets())
         for (int c = 0; c < s->count(); ++c) EXPECT_GE(s->at(c), 0.0) << s->label().toStdString();
+    // Nothing below zero: the bars alone in their columns.
+    EXPECT_FALSE(chart->series().contains(eng->MinusSeries()));
     dm.NenSyukeiData().SetNaiyouMode(nmGaku);
+    Draw(dkDeru);
+    ASSERT_NE(eng->MinusSeries(), nullptr);
+    EXPECT_FALSE(chart->series().contains(eng->MinusSeries()));
+    Draw(dkIri);  // the kept minus series of the last drawing is freed
 }
 
 TEST_F(ChartEngineTest, BudgetBarsAndTheirColourClasses)
@@ -275,7 +284,38 @@ TEST_F(ChartEngineTest, AnUnknownKindDrawsNothing)
     ASSERT_FALSE(chart->series().isEmpty());
     Draw(TDispKind(17));
     EXPECT_TRUE(chart->series().isEmpty());
+    EXPECT_TRUE(chart->axes().isEmpty());  // no scales of the last drawing left
     EXPECT_EQ(eng->CurrentTree(), nullptr);
+}
+
+// Each drawing brings its own two axes, whatever was drawn before: the
+// category axis holds the new drawing's columns, the old ones are gone.
+TEST_F(ChartEngineTest, ARedrawReplacesTheAxesOfTheLastDrawing)
+{
+    const auto categories = [this] {
+        QStringList out;
+        for (QAbstractAxis* a : chart->axes())
+            if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) out << c->categories();
+        return out;
+    };
+    Draw(dkDeru);
+    ASSERT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(categories().size(), 12);
+    QPointer<QAbstractAxis> old = chart->axes().first();
+    dm.NenSyukeiData().SetMonthMode(false);
+    Draw(dkDeru);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(categories().size(), 10);
+    // From columns to categories down the side and back.
+    Draw(dkDeruYosanJisseki);
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1);
+    EXPECT_TRUE(qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).first()));
+    Draw(dkIriDeru);
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_TRUE(qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first()));
+    for (QAbstractSeries* s : chart->series()) EXPECT_EQ(s->attachedAxes().size(), 2);
 }
 
 }  // namespace
@@ -303,8 +343,12 @@ TEST_F(ChartEngineTest, PicturesOfEveryKind)
                           {dkDeruYosanJisseki, dvRitu, "chart-expense-budget-ratio.png"}};
     for (const Shot& s : shots) {
         Draw(s.kind, s.value);
-        // The chart lays out its new series and axes in posted events.
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        // The chart lays out its new series and axes in posted events, and
+        // frees the items of the old axes later: as the event loop would.
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         EXPECT_EQ(view.chart()->axes().size(), 2) << s.file;
         EXPECT_TRUE(view.grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(s.file))));
     }
