@@ -210,6 +210,10 @@ void TFrameKouzaSyukei::DoCreateForm()
     makeCharts();
     FSplMain->setStretchFactor(0, 0);
     FSplMain->setStretchFactor(1, 1);
+    connect(FSplMain, &QSplitter::splitterMoved, this, [this] {
+        if (FShown && FPnlLeft->width() >= 30)
+            FormSettings().WriteInteger(Txt::Section, QStringLiteral("PnlLeftWidth"), FPnlLeft->width());
+    });
 
     Act(QStringLiteral("ActModeSisan"))->setChecked(true);
     const QDate today = QDate::currentDate();
@@ -792,9 +796,6 @@ void TFrameKouzaSyukei::AfterFirstShow()
     const int w = std::min(FormSettings().ReadInteger(Txt::Section, QStringLiteral("PnlLeftWidth"), 420),
                            std::max(100, width() - 30));
     FSplMain->setSizes({w, std::max(100, FSplMain->width() - w)});
-    connect(FSplMain, &QSplitter::splitterMoved, this, [this] {
-        if (FPnlLeft->width() >= 30) FormSettings().WriteInteger(Txt::Section, QStringLiteral("PnlLeftWidth"), FPnlLeft->width());
-    }, Qt::UniqueConnection);
     if (FPglHyou->currentWidget() == FSpgGaiyou && FHyouSisan->RowCount() > 2) SetGaiyouCurrent(FHyouSisan, 1, 2);
     DoIdle();
 }
@@ -807,6 +808,7 @@ void TFrameKouzaSyukei::fillCombos()
         own = std::make_unique<TEditMod>();
         edit = own.get();
     }
+    const QSignalBlocker b1(FCmbHimoku), b2(FCmbKouza);
     edit->SetTreeCombo(FCmbHimoku, ssNon, TBunrui1Set{}, true);
     edit->SetTreeCombo(FCmbKouza, ssNon, TBunrui1Set{bu1Iri, bu1Deru, bu1Sisan, bu1Fusai}, true);
     TStringListItems persons;
@@ -1551,13 +1553,12 @@ void TFrameKouzaSyukei::DoIdle()
     FIdleQueued = false;
     if (Closing() || QCoreApplication::closingDown()) return;
     try {
-        if (FHimokuChanged) {
-            FHimokuChanged = false;
-            TEditMod::SelectTreeViewNode(FCmbHimoku, FCmbHimoku->Text());
-        }
-        if (FKouzaChanged) {
-            FKouzaChanged = false;
-            TEditMod::SelectTreeViewNode(FCmbKouza, FCmbKouza->Text());
+        // The changed filter's node chosen again by its text, quietly.
+        for (auto [changed, picker] : {std::pair{&FHimokuChanged, FCmbHimoku}, std::pair{&FKouzaChanged, FCmbKouza}}) {
+            if (!*changed) continue;
+            *changed = false;
+            const QSignalBlocker block(picker);
+            TEditMod::SelectTreeViewNode(picker, picker->Text());
         }
         if (FNeedSyukei) DoSyukei(false);
         if (FNeedMeisai) LoadMeisai();
@@ -1829,6 +1830,11 @@ QString TFrameKouzaSyukei::ActExcelHyouExecute(const QString& fileName)
         x.SetRowEvenColor(1, FHyouSyousai->RowEvenColor());
         x.SetHeader(FCmbYear->currentText() + FLbNendo->text() + QStringLiteral(" ") + FCmbMonth->currentText() +
                     FLbGetu->text());
+        // The amount rows below the day rows are figures.
+        x.OnGetCellStyle = [](TCurrencyGridExcelExport&, const ICurrencyGridView&, int col, int row, TFontStyles&,
+                              int&, TValueType& type) {
+            if (col >= 1 && row >= 3) type = vtNumeric;
+        };
     } else {
         x.SetSheetName(FSyukeiData->HyouMode() == hmKouzaGaiyo ? QStringLiteral("資産概要") : QStringLiteral("収支概要"));
         v1 = std::make_unique<TCurrencyGridView>(*FHyouSisan);
@@ -1846,13 +1852,14 @@ QString TFrameKouzaSyukei::ActExcelHyouExecute(const QString& fileName)
                                                 : FDTPGaiyoSimeBi->date().toString(QStringLiteral("yyyy年M月d日現在　　"))) +
                     amount + QStringLiteral(" 円"));
         x.OnGetCellStyle = [&v1, &v2, this](TCurrencyGridExcelExport&, const ICurrencyGridView& view, int col, int row,
-                                            TFontStyles& styles, int& indent, TValueType&) {
+                                            TFontStyles& styles, int& indent, TValueType& type) {
             const TExpandCurrencyGrid* g = &view == v1.get() ? FHyouSisan : &view == v2.get() ? FHyouFusai : nullptr;
             if (!g) return;
             const auto node = g->RowNode(row);
             if (!node) return;
             if (node->NodeType() != 0 && node->NodeType() != 60) styles |= fsBold;
             if (col == 0) indent = node->Level();
+            else type = vtNumeric;
         };
     }
     x.ExportExecute();

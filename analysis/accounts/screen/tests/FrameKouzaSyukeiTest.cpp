@@ -34,6 +34,7 @@
 #include <QPieSlice>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QValueAxis>
 
@@ -93,6 +94,8 @@ protected:
         sql(QStringLiteral("UPDATE HIMOKU SET FURIKOMIBI = 27 WHERE CODE = 126"));
         Line(9, QDate(2023, 12, 20), kBank, kLoan, 100000);
         Line(10, QDate(2024, 1, 27), kLoan, kBank, 20000);
+        // New lines are numbered after the fixture's.
+        sql(QStringLiteral("ALTER SEQUENCE SIWAKE RESTART WITH 100"));
         Reload();
         zk::setPrompt(&prompt);
     }
@@ -222,14 +225,14 @@ TEST_F(KouzaScreen, ClickingARowListsItsLinesWithTheFooter)
     TFrameKouzaSyukei& f = Open();
     Click(f.HyouSisan(), kCash);
     EXPECT_EQ(f.LbKouzaName(), QStringLiteral("現金 の明細"));
+    // The list stands on the last line up to the overview date.
+    EXPECT_EQ(f.MeisaiClt()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 2);
     EXPECT_THAT(Listed(), ::testing::ElementsAre(0, 1, 5, 2, 3)) << "the scheduled line 5 included";
     EXPECT_THAT(f.LbGetudo().toStdString(), ::testing::StartsWith("2023年度 7月 ～ 2024年度 6月分"));
     EXPECT_EQ(f.FooterCaption(1), QStringLiteral("入金(+)"));
     EXPECT_EQ(f.FooterEdit(0)->Value(), yen(10000));
     EXPECT_EQ(f.FooterEdit(4)->Value(), yen(50000));
     EXPECT_EQ(Caption("ZanGaku"), QStringLiteral("残高"));
-    // The list stands on the last line up to the overview date.
-    EXPECT_EQ(f.MeisaiClt()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 2);
 
     // A credit-side node: the card.
     Click(f.HyouFusai(), kCard);
@@ -275,7 +278,8 @@ TEST_F(KouzaScreen, IncomeAndExpenseOverviewAndItsColumns)
     EXPECT_EQ(f.HyouSisan()->Cells(0, 0), QStringLiteral("収　　入"));
     EXPECT_EQ(f.HyouFusai()->Cells(0, 0), QStringLiteral("支　　出"));
     EXPECT_EQ(f.HyouSougou()->GetData(1, 1), f.HyouSisan()->GetData(1, 1) - f.HyouFusai()->GetData(1, 1));
-    Click(f.HyouFusai(), kGroceries);
+    Click(f.HyouFusai(), kClothes);
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("被服費 の明細"));
     EXPECT_EQ(Caption("KariGaku"), QStringLiteral("支払金額"));
     EXPECT_EQ(Caption("KasiGaku"), QStringLiteral("収入金額"));
     EXPECT_EQ(Caption("ZanGaku"), QStringLiteral("期間累計"));
@@ -398,6 +402,7 @@ TEST_F(KouzaScreen, BalanceAdjustmentFromTheDetailAndTheTablesFollow)
         d.FltEditAfterxValueSet();
         d.grab().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("kouza-balance-adjustment.png")));
         d.BtnExecute()->click();
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(QLatin1Char(' ')).toStdString();
         return d.result();
     };
     Trigger("ActZanTyousei");
@@ -483,7 +488,14 @@ TEST_F(KouzaScreen, ExportsTheTablesAndTheList)
     FormatSettings().CurrencyDecimals = 2;
     const QString two = f.ActExcelHyouExecute(out.file(QStringLiteral("kouza-overview-2.xlsx")));
     FormatSettings().CurrencyDecimals = saved;
-    EXPECT_TRUE(QString::fromUtf8(zk::test::XlsxProbe(two).member(QStringLiteral("xl/styles.xml"))).contains(QStringLiteral("0.00")));
+    auto formats = [](const QString& book) {
+        const zk::test::XlsxProbe p(book);
+        QSet<QString> out;
+        for (int r = 1; r <= 40; ++r) out.insert(p.cell(0, QStringLiteral("B%1").arg(r)).numFmt);
+        return out;
+    };
+    EXPECT_TRUE(formats(two).contains(QStringLiteral("#,##0.00;[Red]-#,##0.00")));
+    EXPECT_FALSE(formats(file).contains(QStringLiteral("#,##0.00;[Red]-#,##0.00")));
 
     Trigger("ActModeKouza");
     const QString detail = f.ActExcelHyouExecute(out.file(QStringLiteral("kouza-detail.xlsx")));
