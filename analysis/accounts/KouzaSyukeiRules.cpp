@@ -1,7 +1,6 @@
 #include "KouzaSyukeiRules.h"
 
 #include "DateEngine.h"
-#include "Rounding.h"
 
 #include <algorithm>
 
@@ -124,8 +123,12 @@ TKouzaChartLine KouzaChartLine(const TGraphDataList& days)
 std::optional<std::pair<qint64, qint64>> KouzaChartAxis(Currency min, Currency max)
 {
     if (min == max) return std::nullopt;
-    return std::pair<qint64, qint64>{RoundDown(min.toDouble() * 1.1 / 1000) * 1000,
-                                     RoundUp(max.toDouble() * 1.1 / 1000) * 1000};
+    // In whole numbers: through a double, 100,000 × 1.1 would round up to 111,000.
+    using Wide = __int128;  // 11 times the largest amount does not fit 64 bits
+    const Wide den = Wide(10) * 1000 * Currency::Scale;
+    auto floorDiv = [den](Wide n) { return qint64(n / den - ((n % den != 0 && n < 0) ? 1 : 0)); };
+    auto ceilDiv = [den](Wide n) { return qint64(n / den + ((n % den != 0 && n > 0) ? 1 : 0)); };
+    return std::pair<qint64, qint64>{floorDiv(Wide(min.raw()) * 11) * 1000, ceilDiv(Wide(max.raw()) * 11) * 1000};
 }
 
 int KouzaChartDayIndex(const QDate& offset, const QDate& day)

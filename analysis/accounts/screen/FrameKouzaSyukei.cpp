@@ -52,6 +52,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScreen>
+#include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -744,6 +745,7 @@ void TFrameKouzaSyukei::CalcDispSize()
         g->SetColWidths(0, nameWidth);
     }
     saveHyouSize(QStringLiteral("Sougou"), *FHyouSisan);
+    arrangeGaiyou();
     FSizing = false;
 }
 
@@ -768,6 +770,21 @@ void TFrameKouzaSyukei::loadHyouSize(const QString& prefix, TExpandCurrencyGrid&
         g.SetColWidths(c, s.ReadInteger(Txt::Section, prefix + QStringLiteral("HyouColWidth%1").arg(c), g.ColWidths(c)));
 }
 
+// Each overview table as wide as its columns, the panel as wide as the two.
+void TFrameKouzaSyukei::arrangeGaiyou()
+{
+    const int scroll = FHyouSisan->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (TExpandCurrencyGrid* g : {FHyouSisan, FHyouFusai, FHyouSougou}) {
+        int w = 3;
+        for (int c = 0; c < g->ColCount(); ++c) w += g->ColWidths(c) + 1;
+        g->setFixedWidth(w + (g == FHyouSougou ? 0 : scroll));
+    }
+    int h = 3;
+    for (int r = 0; r < FHyouSougou->RowCount(); ++r) h += FHyouSougou->RowHeights(r) + 1;
+    FHyouSougou->setFixedHeight(h);
+    FPnlLeft->setMinimumWidth(std::max(100, FHyouSisan->width() + FHyouFusai->width() + 16));
+}
+
 void TFrameKouzaSyukei::copyGaiyouSize(TExpandCurrencyGrid* source)
 {
     if (FSizing) return;
@@ -777,6 +794,7 @@ void TFrameKouzaSyukei::copyGaiyouSize(TExpandCurrencyGrid* source)
         o->SetDefaultRowHeight(source->DefaultRowHeight());
     }
     saveHyouSize(QStringLiteral("Sougou"), *source);
+    arrangeGaiyou();
 }
 
 // ---------------------------------------------------------------- show and reload
@@ -1025,6 +1043,7 @@ void TFrameKouzaSyukei::SetGaiyouHyou()
     if (MainHimokuTree) t.SetRowNode(1, FRows->Of(MainHimokuTree->GetNodeByCode(3)));
     t.SetData(1, 1, FHyouSisan->GetData(1, 1) - FHyouFusai->GetData(1, 1));
     FLbSyukeiDate->setText(FDTPGaiyoSimeBi->date().toString(QStringLiteral("yyyy年M月d日時点")));
+    arrangeGaiyou();
 
     if (FFirstGaiyou && FHyouSisan->RowCount() > 2) {
         FFirstGaiyou = false;

@@ -183,6 +183,7 @@ private:
     void saveHyouSize(const QString& prefix, const TExpandCurrencyGrid& g);
     void loadHyouSize(const QString& prefix, TExpandCurrencyGrid& g);
     void copyGaiyouSize(TExpandCurrencyGrid* source);
+    void arrangeGaiyou();
     bool kariSideNode() const;
     PKouzaData syousaiRecord(int col) const;
     int comboCode(QComboBox* c) const;

@@ -113,6 +113,7 @@ TEST(KouzaSyukeiRules, ChartLineCarriesTheBalanceAndSetsItsAxis)
     EXPECT_EQ(axis->first, 0);
     EXPECT_EQ(axis->second, 14000);
     EXPECT_FALSE(KouzaChartAxis(yen(0), yen(0)));
+    EXPECT_EQ(KouzaChartAxis(yen(0), yen(100000))->second, 110000) << "exactly 1.1 times";
     const auto negative = KouzaChartAxis(yen(-5000), yen(0));
     ASSERT_TRUE(negative);
     EXPECT_EQ(negative->first, -6000);
