@@ -18,6 +18,7 @@
 #include "Exceptions.h"
 #include "FormBase.h"
 #include "FrameNenSyusi.h"
+#include "FrameKouzaSyukei.h"
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
 #include "ImExportServices.h"
@@ -101,6 +102,7 @@ int run(QApplication& app)
     RegisterFrameItiran(datMod);
     RegisterFrameTyuSyutu(datMod);
     RegisterFrameCredit(datMod);
+    RegisterFrameKouzaSyukei(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
