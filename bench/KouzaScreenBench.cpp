@@ -13,6 +13,7 @@
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
 #include "DatMod.h"
+#include "EditMod.h"
 #include "ExpandCurrencyGrid.h"
 #include "FrameKouzaSyukei.h"
 #include "HimokuListMaker.h"

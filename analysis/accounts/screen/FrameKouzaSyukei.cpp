@@ -894,6 +894,11 @@ void TFrameKouzaSyukei::Reactivate()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* calc = qobject_cast<TFormCalclater*>(w))
             if (calc->FrCalclater()) calc->FrCalclater()->SetReadOnlyTargetField(MeisaiCltZanGaku());
+    // The list was closed when the screen was left: read it again.
+    if (FShown && !FMeisaiClt->Active() && FSyukeiData->NextHimokuData()) {
+        FNeedMeisai = true;
+        needIdle();
+    }
 }
 
 void TFrameKouzaSyukei::Deactivate()
