@@ -19,6 +19,7 @@
 #include "FormBase.h"
 #include "FrameNenSyusi.h"
 #include "FrameChart.h"
+#include "FrameKouzaSyukei.h"
 #include "GuiPrompt.h"
 #include "HimokuSetteiServices.h"
 #include "ImExportServices.h"
@@ -103,6 +104,7 @@ int run(QApplication& app)
     RegisterFrameTyuSyutu(datMod);
     RegisterFrameCredit(datMod);
     RegisterFrameChart(datMod);
+    RegisterFrameKouzaSyukei(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());

@@ -1,0 +1,530 @@
+// The account summary offscreen on the small book of the account tests
+// (lines around the turn of 2023 to 2024): the three modes and their
+// tables, the entry list with its labels, footer, columns and charts, the
+// dates, the balance adjustment from the detail, and printing and export.
+#include "FrameKouzaSyukei.h"
+#include "KouzaBookFixture.h"
+
+#include "ComMod.h"
+#include "CommonState.h"
+#include "DataGrid.h"
+#include "EditMod.h"
+#include "ExpandCurrencyGrid.h"
+#include "FormLrpPreView.h"
+#include "FormPrintPreViewChart.h"
+#include "FormPrintPreViewHyou.h"
+#include "FormZandaka.h"
+#include "FrameAutoLightRep.h"
+#include "FormatSettings.h"
+#include "FrameRegistry.h"
+#include "MyRegistryIniFile.h"
+#include "Prompt.h"
+#include "PrinterKit.h"
+#include "XlsxProbe.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <QValueAxis>
+
+#include <gmock/gmock.h>
+
+using namespace zk::kouzatest;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+namespace zk {
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.toString().toStdString(); }
+}  // namespace zk
+
+namespace {
+
+inline constexpr int kLoan = 132;  // 自動車ローン, a borrowing
+
+// A copy of a written file under the build's test output, replacing the last run's.
+void Keep(const QString& file, const QString& name)
+{
+    const QString target = QDir(zk::test::outputFolder()).filePath(name);
+    QFile::remove(target);
+    QFile::copy(file, target);
+}
+
+// Saves the preview's page as PNG and prints it to a PDF; the PDF's text.
+QByteArray PageAndPdf(TFormPrintPreView& p, const zk::test::TempFolder& out, const QString& name)
+{
+    p.resize(1000, 720);
+    p.show();
+    zk::test::Spin(30);
+    EXPECT_TRUE(p.PageImage().save(QDir(zk::test::outputFolder()).filePath(name + QStringLiteral(".png"))));
+    TPrinterKit::PrintDialogHook() = [](int, int, int& from, int& to) {
+        from = to = 1;
+        return true;
+    };
+    const QString pdf = out.file(name + QStringLiteral(".pdf"));
+    p.PrinterKit().SetOutputFile(pdf);
+    p.PrintCommand();
+    TPrinterKit::PrintDialogHook() = nullptr;
+    EXPECT_GT(QFile(pdf).size(), 1000) << name.toStdString();
+    Keep(pdf, name + QStringLiteral(".pdf"));
+    QFile read(pdf);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
+class KouzaScreen : public KouzaBookFixture {
+protected:
+    void SetUp() override
+    {
+        KouzaBookFixture::SetUp();
+        if (HasFatalFailure()) return;
+        com = std::make_unique<TComMod>(TCommonForm::FormSettings());
+        AddLines();
+        // The card pays on the 27th; a loan borrowed across the fiscal-year end.
+        sql(QStringLiteral("UPDATE HIMOKU SET FURIKOMIBI = 27 WHERE CODE = 126"));
+        Line(9, QDate(2023, 12, 20), kBank, kLoan, 100000);
+        Line(10, QDate(2024, 1, 27), kLoan, kBank, 20000);
+        // New lines are numbered after the fixture's.
+        sql(QStringLiteral("ALTER SEQUENCE SIWAKE RESTART WITH 100"));
+        Reload();
+        zk::setPrompt(&prompt);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        zk::setPrompt(nullptr);
+        com.reset();
+        KouzaBookFixture::TearDown();
+    }
+    TFrameKouzaSyukei& Open(const QDate& date = QDate(2024, 1, 31))
+    {
+        frame.reset(new TFrameKouzaSyukei(dm, nullptr, false));
+        frame->CreateForm();
+        frame->FirstShowInit();
+        frame->resize(1280, 800);
+        frame->show();
+        {
+            const QSignalBlocker block(frame->DTPGaiyoSimeBiEdit());
+            frame->DTPGaiyoSimeBiEdit()->setDate(date);
+            const QSignalBlocker block2(frame->DTPDateSearch());
+            frame->DTPDateSearch()->setDate(date);
+        }
+        frame->Reload();
+        frame->AfterFirstShow();
+        Idle();
+        return *frame;
+    }
+    void Idle()
+    {
+        frame->DoIdle();
+        QCoreApplication::processEvents();
+        frame->DoIdle();
+    }
+    void Trigger(const char* action)
+    {
+        frame->Act(QString::fromLatin1(action))->trigger();
+        Idle();
+    }
+    int RowOf(TExpandCurrencyGrid* g, int code)
+    {
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (const auto n = g->RowNode(r); n && static_cast<const THimokuData*>(n->Data())->Code == code) return r;
+        return -1;
+    }
+    int ColOf(int code)
+    {
+        TExpandCurrencyGrid* g = frame->HyouSyousai();
+        for (int c = 1; c < g->ColCount(); ++c)
+            if (const auto n = g->CellNode(c, 0); n && static_cast<const THimokuData*>(n->Data())->Code == code) return c;
+        return -1;
+    }
+    void Click(TExpandCurrencyGrid* g, int code)
+    {
+        const int r = RowOf(g, code);
+        ASSERT_GT(r, 0) << code;
+        frame->SetGaiyouCurrent(g, 1, r);
+        Idle();
+    }
+    void ClickDetail(int code)
+    {
+        const int c = ColOf(code);
+        ASSERT_GT(c, 0) << code;
+        bool can = true;
+        frame->HyouSyousaiSelectCell(c, 1, can);
+        frame->HyouSyousai()->SetCurrent(c, 1);
+        Idle();
+    }
+    void ShowTab(const QString& caption)
+    {
+        QTabBar* t = frame->TabCntKouza();
+        for (int i = 0; i < t->count(); ++i)
+            if (t->tabText(i) == caption) t->setCurrentIndex(i);
+        Idle();
+    }
+    std::vector<int> Listed()
+    {
+        std::vector<int> out;
+        zk::ds::TClientDataSet& ds = *frame->MeisaiClt();
+        if (!ds.Active()) return out;
+        for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName(QStringLiteral("DATANO")).AsInteger());
+        ds.First();
+        return out;
+    }
+    bool Shown(const char* field)
+    {
+        TDBGridColumn* c = frame->MeisaiGrid()->ColumnOfField(QString::fromLatin1(field));
+        return c && c->Visible();
+    }
+    QString Caption(const char* field) { return frame->MeisaiGrid()->ColumnOfField(QString::fromLatin1(field))->TitleCaption(); }
+    void Shot(const char* name) { frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name))); }
+
+    zk::ScriptedPrompt prompt;
+    std::unique_ptr<TComMod> com;
+    std::unique_ptr<TFrameKouzaSyukei> frame;
+};
+
+TEST_F(KouzaScreen, AssetOverviewTablesAndTheirNet)
+{
+    TFrameKouzaSyukei& f = Open();
+    Shot("kouza-asset-overview.png");
+    EXPECT_EQ(f.FrameKind(), 6);
+    TExpandCurrencyGrid* s = f.HyouSisan();
+    TExpandCurrencyGrid* l = f.HyouFusai();
+    EXPECT_EQ(s->Cells(0, 0), QStringLiteral("資　　産"));
+    EXPECT_EQ(l->Cells(0, 0), QStringLiteral("負　　債"));
+    EXPECT_EQ(f.HyouSougou()->Cells(0, 0), QStringLiteral("資 産 総 合"));
+    // Cash at 31 January: 10,000 + 50,000 - 3,000, less the scheduled 5,000
+    // ("常に予約も表示" is on); the bank lent 100,000 and repaid 20,000 and
+    // 4,000 of the card.
+    EXPECT_EQ(s->GetData(1, RowOf(s, kCash)), yen(52000));
+    EXPECT_EQ(s->GetData(1, RowOf(s, kBank)), yen(100000 - 20000 - 4000));
+    EXPECT_EQ(l->GetData(1, RowOf(l, kCard)), yen(4000));
+    EXPECT_EQ(l->GetData(1, RowOf(l, kLoan)), yen(80000));
+    EXPECT_EQ(f.HyouSougou()->GetData(1, 1), s->GetData(1, 1) - l->GetData(1, 1));
+    EXPECT_EQ(f.LbSyukeiDate(), QStringLiteral("2024年1月31日時点"));
+
+    Trigger("ActAllData");
+    EXPECT_EQ(f.LbSyukeiDate(), QStringLiteral("全データ"));
+    EXPECT_EQ(s->GetData(1, RowOf(s, kCash)), yen(50000));
+    EXPECT_EQ(f.HyouSougou()->GetData(1, 1), s->GetData(1, 1) - l->GetData(1, 1));
+    EXPECT_FALSE(f.ActZanTyouseiEnabled()) << "kept off the overview pages";
+}
+
+TEST_F(KouzaScreen, ClickingARowListsItsLinesWithTheFooter)
+{
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("現金 の明細"));
+    // The list stands on the last line up to the overview date.
+    EXPECT_EQ(f.MeisaiClt()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 2);
+    EXPECT_THAT(Listed(), ::testing::ElementsAre(0, 1, 5, 2, 3)) << "the scheduled line 5 included";
+    EXPECT_THAT(f.LbGetudo().toStdString(), ::testing::StartsWith("2023年度 7月 ～ 2024年度 6月分"));
+    EXPECT_EQ(f.FooterCaption(1), QStringLiteral("入金(+)"));
+    EXPECT_EQ(f.FooterEdit(0)->Value(), yen(10000));
+    EXPECT_EQ(f.FooterEdit(4)->Value(), yen(50000));
+    EXPECT_EQ(Caption("ZanGaku"), QStringLiteral("残高"));
+
+    // A credit-side node: the card.
+    Click(f.HyouFusai(), kCard);
+    EXPECT_EQ(f.FooterCaption(1), QStringLiteral("入金(-)"));
+    EXPECT_EQ(f.FooterCaption(2), QStringLiteral("出金(+)"));
+    EXPECT_EQ(f.FooterEdit(3)->Value(), yen(4000));
+    EXPECT_EQ(f.FooterEdit(4)->Value(), yen(4000));
+    Shot("kouza-entry-list.png");
+
+    // The total lists every account's lines.
+    f.SetGaiyouCurrent(f.HyouSougou(), 1, 1);
+    Idle();
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("全財産 の明細"));
+
+    // The find filter narrows the loaded lines; clearing it brings them back.
+    Click(f.HyouSisan(), kCash);
+    f.EdSearch()->setText(QStringLiteral("食料品"));
+    EXPECT_THAT(Listed(), ::testing::ElementsAre(2));
+    Trigger("AcrClear");
+    EXPECT_EQ(Listed().size(), 5u);
+}
+
+TEST_F(KouzaScreen, OverviewDateInsideThePeriodMovesTheCursorOnly)
+{
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    int opens = 0;
+    f.MeisaiClt()->BeforeOpen = [&opens](zk::ds::TClientDataSet&) { ++opens; };
+    f.DTPGaiyoSimeBiEdit()->setDate(QDate(2024, 1, 10));
+    Idle();
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(f.MeisaiClt()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 1);
+    f.DTPGaiyoSimeBiEdit()->setDate(QDate(2025, 3, 1));
+    Idle();
+    EXPECT_EQ(opens, 1);
+}
+
+TEST_F(KouzaScreen, IncomeAndExpenseOverviewAndItsColumns)
+{
+    TFrameKouzaSyukei& f = Open();
+    Trigger("ActModeSyusi");
+    Shot("kouza-income-expense.png");
+    EXPECT_EQ(f.HyouSisan()->Cells(0, 0), QStringLiteral("収　　入"));
+    EXPECT_EQ(f.HyouFusai()->Cells(0, 0), QStringLiteral("支　　出"));
+    EXPECT_EQ(f.HyouSougou()->GetData(1, 1), f.HyouSisan()->GetData(1, 1) - f.HyouFusai()->GetData(1, 1));
+    Click(f.HyouFusai(), kClothes);
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("被服費 の明細"));
+    EXPECT_EQ(Caption("KariGaku"), QStringLiteral("支払金額"));
+    EXPECT_EQ(Caption("KasiGaku"), QStringLiteral("収入金額"));
+    EXPECT_EQ(Caption("ZanGaku"), QStringLiteral("期間累計"));
+    EXPECT_EQ(Caption("KariName"), QStringLiteral("費目"));
+    EXPECT_TRUE(Shown("KariName"));
+    Click(f.HyouSisan(), kWages);
+    EXPECT_EQ(Caption("KasiName"), QStringLiteral("費目"));
+    EXPECT_TRUE(Shown("KasiName"));
+    f.SetGaiyouCurrent(f.HyouSougou(), 1, 1);
+    Idle();
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("年度内収支 の明細"));
+    EXPECT_TRUE(Shown("KariName") && Shown("KasiName"));
+    EXPECT_THAT(f.LbSyukeiDate().toStdString(), ::testing::HasSubstr("(期間累計)"));
+}
+
+TEST_F(KouzaScreen, DifferingClosingDaysForceCalendarMonths)
+{
+    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = 2"));
+    Reload();
+    TFrameKouzaSyukei& f = Open();
+    EXPECT_TRUE(f.Act(QStringLiteral("ActKoyomi"))->isChecked());
+    Trigger("ActModeSyusi");
+    prompt.answers = {zk::MsgButton::OK};
+    Trigger("ActGetudo");
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_THAT(prompt.asked[0].toStdString(), ::testing::HasSubstr("月度集計モードは使用できません"));
+    EXPECT_TRUE(f.Act(QStringLiteral("ActKoyomi"))->isChecked());
+    EXPECT_FALSE(f.SyukeiData().GetudoMode());
+}
+
+TEST_F(KouzaScreen, AccountDetailRowsTabsAndCaptions)
+{
+    TFrameKouzaSyukei& f = Open();
+    f.CmbYear()->setCurrentIndex(f.CmbYear()->findData(2024));
+    f.CmbMonth()->setCurrentIndex(f.CmbMonth()->findData(1));
+    Trigger("ActModeKouza");
+    f.CmbYear()->setCurrentIndex(f.CmbYear()->findData(2024));
+    f.CmbMonth()->setCurrentIndex(f.CmbMonth()->findData(1));
+    Idle();
+    Shot("kouza-detail-all.png");
+    TExpandCurrencyGrid* g = f.HyouSyousai();
+    EXPECT_EQ(f.TabCntKouza()->tabText(0), QStringLiteral("全部"));
+    EXPECT_GT(f.TabCntKouza()->count(), 2);
+    const int card = ColOf(kCard), cash = ColOf(kCash);
+    ASSERT_GT(card, 0);
+    ASSERT_GT(cash, 0);
+    EXPECT_EQ(g->Cells(0, 1), QStringLiteral("締 め 日"));
+    EXPECT_EQ(g->Cells(card, 2), QStringLiteral("27日"));
+    EXPECT_EQ(g->Cells(cash, 2), QStringLiteral("―"));
+    EXPECT_EQ(g->Cells(0, 3), QStringLiteral("前月度残高"));
+    EXPECT_EQ(g->GetData(cash, 7), yen(52000));
+    EXPECT_EQ(g->RowCount(), 10);
+
+    ShowTab(QStringLiteral("ローン"));
+    Shot("kouza-detail-class.png");
+    ASSERT_GT(ColOf(kLoan), 0);
+    EXPECT_EQ(g->Cells(0, 4), QStringLiteral("当月返済額"));
+    EXPECT_EQ(g->Cells(0, 5), QStringLiteral("当月借入額"));
+    EXPECT_EQ(ColOf(kCash), -1);
+
+    Trigger("ActKoyomi");
+    EXPECT_EQ(g->RowCount(), 12);
+    EXPECT_EQ(g->Cells(0, 3), QStringLiteral("前月　残高"));
+    EXPECT_EQ(g->Cells(0, 9), QStringLiteral("集計日残高"));
+}
+
+TEST_F(KouzaScreen, LineChartAndPieFollowTheSelection)
+{
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    ASSERT_TRUE(f.NenkanChartView()->isVisibleTo(&f));
+    const QList<QPointF> pts = f.Series1()->points();
+    ASSERT_GT(pts.size(), 300);
+    EXPECT_EQ(f.AxisY()->min(), 0.0) << "a balance that never goes below 0";
+    // The marker stands on the current row's day (31 January).
+    ASSERT_EQ(f.Series2()->count(), 2);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(f.Series2()->at(0).x())).date(), QDate(2024, 1, 31));
+    // A click on the line finds the last row on or before the day.
+    f.NenkanChartClickSeries(QDate(2024, 1, 15));
+    EXPECT_EQ(f.MeisaiClt()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 1);
+
+    // The pie of the asset table: one slice per account above 0, ascending;
+    // a click on a slice selects its row.
+    f.SetChartEn();
+    ASSERT_TRUE(f.ChartEnView()->isVisibleTo(&f));
+    const QList<QPieSlice*> slices = f.PieSeries()->slices();
+    ASSERT_GE(slices.size(), 2);
+    for (int i = 1; i < slices.size(); ++i) EXPECT_LE(slices[i - 1]->value(), slices[i]->value());
+    for (QPieSlice* s : slices) EXPECT_GT(s->value(), 0);
+    f.ChartEnClickSeries(f.HyouSisan()->Cells(0, RowOf(f.HyouSisan(), kBank)));
+    Idle();
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("普通預金 の明細"));
+    EXPECT_EQ(f.HyouSisan()->Row(), RowOf(f.HyouSisan(), kBank));
+    Shot("kouza-asset-pie.png");
+
+    // A list of one day hides the line chart.
+    f.Act(QStringLiteral("ActMeisaiMonth"))->trigger();
+    Idle();
+    EXPECT_TRUE(f.NenkanChartView()->isVisibleTo(&f));
+}
+
+TEST_F(KouzaScreen, BalanceAdjustmentFromTheDetailAndTheTablesFollow)
+{
+    TFrameKouzaSyukei& f = Open();
+    Trigger("ActModeKouza");
+    f.CmbYear()->setCurrentIndex(f.CmbYear()->findData(2024));
+    f.CmbMonth()->setCurrentIndex(f.CmbMonth()->findData(1));
+    Idle();
+    ClickDetail(kCash);
+    ASSERT_TRUE(f.ActZanTyouseiEnabled());
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("現金 の明細"));
+    int shown = 0;
+    f.ShowZandaka = [&](TFormZandaka& d) {
+        ++shown;
+        d.show();
+        EXPECT_EQ(d.TyouSeiMotoGaku(), yen(52000)) << "the balance at the end of the shown month";
+        EXPECT_EQ(d.TyouSeiMotoDate(), QDate(2024, 1, 31));
+        EXPECT_TRUE(d.SelectAite(kWages));
+        d.FltEditAfter()->SetValue(yen(60000));
+        d.FltEditAfterxValueSet();
+        d.grab().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("kouza-balance-adjustment.png")));
+        d.BtnExecute()->click();
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(QLatin1Char(' ')).toStdString();
+        return d.result();
+    };
+    Trigger("ActZanTyousei");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(f.HyouSyousai()->GetData(ColOf(kCash), 7), yen(60000));
+    EXPECT_EQ(f.FooterEdit(4)->Value(), yen(58000)) << "the list followed: 50,000 + 8,000";
+
+    // Not in the overviews, nor for the all-accounts list.
+    Trigger("ActModeSisan");
+    Trigger("ActZanTyousei");
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(KouzaScreen, PrintsTheDetailTheOverviewAndThePassbook)
+{
+    TFrameKouzaSyukei& f = Open();
+    const zk::test::TempFolder out;
+    Click(f.HyouSisan(), kCash);
+    {
+        std::unique_ptr<TFormLrpPreView> p = f.MakeLrpPreview();
+        ASSERT_FALSE(p->PrinterKitError());
+        EXPECT_EQ(p->Title(), QStringLiteral("資産概要"));
+        const QByteArray pdf = PageAndPdf(*p, out, QStringLiteral("kouza-asset-report"));
+        EXPECT_FALSE(pdf.isEmpty());
+    }
+    {
+        std::unique_ptr<TFormLrpPreView> p = f.MakeMeisaiPreview();
+        ASSERT_TRUE(p);
+        ASSERT_NE(p->AutoFrame(), nullptr);
+        EXPECT_EQ(p->Title(), QStringLiteral("通帳"));
+        EXPECT_EQ(p->AutoFrame()->ItTitle, QStringLiteral("現金 の明細"));
+        EXPECT_EQ(p->AutoFrame()->ItSubTitle, QStringLiteral("通帳"));
+        EXPECT_EQ(p->AutoFrame()->ItKikan, QStringLiteral("2023年7月1日 ～ 2024年6月30日"));
+        PageAndPdf(*p, out, QStringLiteral("kouza-passbook"));
+    }
+    {
+        std::unique_ptr<TFormPrintPreViewChart> p = f.MakeChartPreview();
+        EXPECT_EQ(p->TargetChart.data(), f.NenkanChart());
+    }
+    Trigger("ActModeKouza");
+    f.CmbYear()->setCurrentIndex(f.CmbYear()->findData(2024));
+    f.CmbMonth()->setCurrentIndex(f.CmbMonth()->findData(1));
+    Idle();
+    std::unique_ptr<TFormPrintPreViewHyou> p = f.MakeHyouPreview();
+    EXPECT_EQ(p->PaperTitle(), QStringLiteral("2024年度 1月分"));
+    EXPECT_EQ(p->PaperSubTitle(), QStringLiteral("月度"));
+    EXPECT_EQ(p->SaveSection(), QStringLiteral("PreViewHyouFrameKouzaSyukei"));
+    ASSERT_EQ(p->Grids().size(), 1u);
+    EXPECT_TRUE(p->Landscape());
+    const QByteArray pdf = PageAndPdf(*p, out, QStringLiteral("kouza-detail-print"));
+    EXPECT_TRUE(pdf.contains("Mincho")) << "the print face is a Mincho one";
+}
+
+TEST_F(KouzaScreen, ExportsTheTablesAndTheList)
+{
+    TFrameKouzaSyukei& f = Open();
+    const zk::test::TempFolder out;
+    const QString file = f.ActExcelHyouExecute(out.file(QStringLiteral("kouza-overview.xlsx")));
+    ASSERT_TRUE(QFile::exists(file));
+    Keep(file, QStringLiteral("kouza-overview.xlsx"));
+    const zk::test::XlsxProbe x(file);
+    const QString texts = QString::fromUtf8(x.member(QStringLiteral("xl/workbook.xml")) +
+                                            x.member(QStringLiteral("xl/sharedStrings.xml")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("資産概要")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("2024年1月31日現在")));
+    const Currency net = f.HyouSisan()->GetData(1, 1) - f.HyouFusai()->GetData(1, 1);
+    EXPECT_TRUE(texts.contains(net.format(0) + QStringLiteral(" 円"))) << net.format(0).toStdString();
+    QHash<QString, zk::test::ProbeCell> names;
+    for (int r = 1; r <= 40; ++r)
+        for (const char* col : {"A", "D"}) {
+            const zk::test::ProbeCell c = x.cell(0, QStringLiteral("%1%2").arg(QLatin1String(col)).arg(r));
+            if (!c.value.isEmpty() && !names.contains(c.value)) names.insert(c.value, c);
+        }
+    ASSERT_TRUE(names.contains(QStringLiteral("現金")));
+    ASSERT_TRUE(names.contains(QStringLiteral("ショッピングカード")));
+    ASSERT_TRUE(names.contains(QStringLiteral("クレジット")));
+    EXPECT_TRUE(names[QStringLiteral("クレジット")].bold) << "a class row";
+    EXPECT_FALSE(names[QStringLiteral("ショッピングカード")].bold);
+    EXPECT_GT(names[QStringLiteral("ショッピングカード")].indent, names[QStringLiteral("クレジット")].indent);
+
+    // Two decimals on a two-decimal book.
+    const int saved = FormatSettings().CurrencyDecimals;
+    FormatSettings().CurrencyDecimals = 2;
+    const QString two = f.ActExcelHyouExecute(out.file(QStringLiteral("kouza-overview-2.xlsx")));
+    FormatSettings().CurrencyDecimals = saved;
+    auto formats = [](const QString& book) {
+        const zk::test::XlsxProbe p(book);
+        QSet<QString> out;
+        for (int r = 1; r <= 40; ++r) out.insert(p.cell(0, QStringLiteral("B%1").arg(r)).numFmt);
+        return out;
+    };
+    EXPECT_TRUE(formats(two).contains(QStringLiteral("#,##0.00;[Red]-#,##0.00")));
+    EXPECT_FALSE(formats(file).contains(QStringLiteral("#,##0.00;[Red]-#,##0.00")));
+
+    Trigger("ActModeKouza");
+    const QString detail = f.ActExcelHyouExecute(out.file(QStringLiteral("kouza-detail.xlsx")));
+    EXPECT_TRUE(QString::fromUtf8(zk::test::XlsxProbe(detail).member(QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("全部")));
+
+    Trigger("ActModeSisan");
+    Click(f.HyouSisan(), kCash);
+    const QString lines = f.ActExcelMeisaiExecute(out.file(QStringLiteral("kouza-lines.xlsx")));
+    ASSERT_TRUE(QFile::exists(lines));
+    Keep(lines, QStringLiteral("kouza-lines.xlsx"));
+    EXPECT_TRUE(QString::fromUtf8(zk::test::XlsxProbe(lines).member(QStringLiteral("xl/workbook.xml"))).contains(QStringLiteral("現金 の明細")));
+}
+
+TEST_F(KouzaScreen, JumpNeedsARealLineAndTheScreenIsKindSix)
+{
+    RegisterFrameKouzaSyukei(dm);
+    TFrameFactory make = GetFrameClass(6);
+    ASSERT_TRUE(make);
+    std::unique_ptr<TCommonFrameForm> made(make(nullptr, false));
+    EXPECT_NE(dynamic_cast<TFrameKouzaSyukei*>(made.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ILrpKouzaSyukeiScreen*>(made.get()), nullptr);
+    made.reset();
+    UnregisterFrameClass(6);
+
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    f.MeisaiClt()->First();  // the carry-forward row: DATANO 0
+    f.ActJumpExecute();      // nothing happens, nothing fails
+    EXPECT_TRUE(f.Act(QStringLiteral("ActJump"))->isEnabled());
+}
+
+}  // namespace
