@@ -235,7 +235,7 @@ void TDatModDataOperation::defineSiwakeFields()
     ds.AddField(QStringLiteral("SHOPCODE"), TFieldType::ftInteger);
     ds.AddField(QStringLiteral("PERSONCODE"), TFieldType::ftInteger);
     ds.AddField(QStringLiteral("RESERVED"), TFieldType::ftBoolean).SetDisplayValues(QStringLiteral("未;済"));
-    ds.AddField(QStringLiteral("BIKOU"), TFieldType::ftWideString, 40);
+    ds.AddField(QStringLiteral("BIKOU"), TFieldType::ftString, 40);
     // Read with each row for the changed-meanwhile check; not shown.
     ds.AddField(QStringLiteral("UPDATEUSER"), TFieldType::ftString, 20).SetVisible(false);
     ds.AddField(QStringLiteral("UPDATETIME"), TFieldType::ftDateTime).SetVisible(false);
@@ -392,6 +392,7 @@ void TDatModDataOperation::runBulk(TClientDataSet& ds, const TRowTest& test,
 {
     if (!ds.Active()) return;
     WaitCursor wait;
+    FAborded = false;
     const QVariant current = ds.IsEmpty() ? QVariant() : ds.FieldByName(QStringLiteral("DATANO")).Value();
     std::vector<TStampedRow> rows = collectRowNumbers(ds, test);
     if (FAborded) {
@@ -482,8 +483,10 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
         }
     }
 
-    QString select = QStringLiteral("SELECT DATANO,RECDATE,KARICODE,KASICODE,QUANTITY,KINGAKU,ZEIRITU,HINMEICODE,"
-                                    "SHOPCODE,PERSONCODE,RESERVED,BIKOU,UPDATEUSER,UPDATETIME");
+    // Qualified: the name tables joined for sorting share some column names.
+    QString select = QStringLiteral("SELECT SIWAKE.DATANO,SIWAKE.RECDATE,SIWAKE.KARICODE,SIWAKE.KASICODE,"
+                                    "SIWAKE.QUANTITY,SIWAKE.KINGAKU,SIWAKE.ZEIRITU,SIWAKE.HINMEICODE,SIWAKE.SHOPCODE,"
+                                    "SIWAKE.PERSONCODE,SIWAKE.RESERVED,SIWAKE.BIKOU,SIWAKE.UPDATEUSER,SIWAKE.UPDATETIME");
     static const struct {
         const char* field;
         const char* column;
@@ -507,7 +510,7 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
     }
     if (FMainDESC) order += QStringLiteral(" DESC");
     QStringList lines{select, QStringLiteral("FROM SIWAKE") + join, QStringLiteral("WHERE "),
-                      QStringLiteral("    DELETED = False")};
+                      QStringLiteral("    SIWAKE.DELETED = False")};
     const bool applyConds = a.Conditional && !FMainWhereSQL.isEmpty();
     if (applyConds) lines << QStringLiteral("AND") << FMainWhereSQL;
     if (!joinCond.isEmpty()) lines << QStringLiteral("AND") << joinCond;
@@ -554,9 +557,9 @@ void TDatModDataOperation::SiwakeHinmeiShopPersonChangeExecute(int MotoCode, int
     TTableNo table;
     QString column;
     switch (FMasterState) {
-    case msHinmei: table = 4, column = QStringLiteral("HINMEICODE"); break;
-    case msShop: table = 5, column = QStringLiteral("SHOPCODE"); break;
-    case msPerson: table = 6, column = QStringLiteral("PERSONCODE"); break;
+    case TMasterState::msHinmei: table = 4, column = QStringLiteral("HINMEICODE"); break;
+    case TMasterState::msShop: table = 5, column = QStringLiteral("SHOPCODE"); break;
+    case TMasterState::msPerson: table = 6, column = QStringLiteral("PERSONCODE"); break;
     default: return;
     }
     if (UseMotoCode && !ExistsMasterCode(m_dm, table, MotoCode)) {
@@ -579,10 +582,10 @@ void TDatModDataOperation::SiwakeKingakuExecute(double Quantity, zk::Currency Ga
 {
     QString column;
     QVariant value;
-    if (FMasterState == msKingaku) {
+    if (FMasterState == TMasterState::msKingaku) {
         column = QStringLiteral("KINGAKU");
         value = QVariant::fromValue(Gaku);
-    } else if (FMasterState == msQuantity) {
+    } else if (FMasterState == TMasterState::msQuantity) {
         column = QStringLiteral("QUANTITY");
         value = Quantity;
     } else {
@@ -671,7 +674,7 @@ bool TDatModDataOperation::isCodeUsed(const QString& table, const QString& colum
                  .arg(table, column));
     q.param(QStringLiteral("CODE")).setInt(code);
     q.open();
-    const bool used = q.hasRow();
+    const bool used = q.next();
     q.close();
     return used;
 }
@@ -948,11 +951,11 @@ void TDatModDataOperation::SetSelectListTblSql(const QString& HimokuText, int Hi
     RefreshMaster();
     // A category text that is not in the choice list shows nothing.
     if (!noFilterText(HimokuText) && HimokuIndex < 0) return;
-    QString select = QStringLiteral("SELECT L.DATANO,L.HIMOKUCODE,L.OYACODE,L.KOCODE,L.VISIBLE , DELETED , "
-                                    "UPDATEUSER , UPDATETIME");
+    QString select = QStringLiteral("SELECT L.DATANO,L.HIMOKUCODE,L.OYACODE,L.KOCODE,L.VISIBLE , L.DELETED , "
+                                    "L.UPDATEUSER , L.UPDATETIME");
     QString from = QStringLiteral("FROM ") + table + QStringLiteral(" L");
     QString sortJoin;
-    QString order = QStringLiteral("ORDER BY L.") + FSortName;
+    QString order = QStringLiteral("ORDER BY L.") + QString(FSortName).replace(u',', QStringLiteral(",L."));
     if (FSortName == QLatin1String("HimokuName")) {
         from += QStringLiteral(", Himoku S");
         sortJoin = QStringLiteral(" (L.HIMOKUCODE = S.CODE)");
@@ -1137,10 +1140,9 @@ int TDatModDataOperation::DeleteDuplicateListRows(const QString& table)
                             "GROUP BY HIMOKUCODE, OYACODE, KOCODE HAVING COUNT(*) > 1")
                  .arg(table));
     q.open();
-    while (q.hasRow()) {
+    while (q.next()) {
         if (FListCount >= int(FListArray.size())) FListArray.resize(FListArray.size() + 200);
         FListArray[size_t(FListCount++)] = {q.field(0).asInt(), q.field(1).asInt(), q.field(2).asInt()};
-        q.next();
     }
     q.close();
     const QString group = QStringLiteral("HIMOKUCODE = :H AND OYACODE = :O AND KOCODE = :K AND DELETED = False");
@@ -1156,7 +1158,7 @@ int TDatModDataOperation::DeleteDuplicateListRows(const QString& table)
         q.setSql(QStringLiteral("SELECT DATANO, VISIBLE FROM %1 WHERE %2 ORDER BY DATANO").arg(table, group));
         bindGroup(q);
         q.open();
-        for (bool row = q.hasRow(); row; row = q.next()) {
+        while (q.next()) {
             if (first == 0) first = q.field(0).asInt();
             anyVisible = anyVisible || (!q.field(1).isNull() && q.field(1).asBool());
         }

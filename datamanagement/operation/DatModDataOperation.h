@@ -26,7 +26,7 @@
 class TDatMod;
 class TMasterMod;
 
-enum TMasterState { msHimoku, msHinmei, msShop, msPerson, msKingaku, msQuantity };
+enum class TMasterState { msHimoku, msHinmei, msShop, msPerson, msKingaku, msQuantity };
 enum TSelectListMode { slHinmei, slShop };
 enum TOyaKoMode { okOya, okKo };
 
@@ -65,7 +65,7 @@ public:
     zk::ds::TClientDataSet OriginalSQL;
 
     // ---- state
-    TMasterState FMasterState = msHimoku;
+    TMasterState FMasterState = TMasterState::msHimoku;
     TTableNo FMastTblMode = 4;
     TSelectListMode FSelectListMode = slHinmei;
     TOyaKoMode FOyaKoMode = okOya;

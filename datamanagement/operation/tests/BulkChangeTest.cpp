@@ -83,7 +83,7 @@ TEST_F(BulkChangeTest, NoRowsNoAnswerAndTheOtherChanges)
     EXPECT_EQ(kari().first(), kFood);
 
     // Item codes: source given, or every shown row.
-    op->FMasterState = msHinmei;
+    op->FMasterState = TMasterState::msHinmei;
     prompt.answers = {MsgButton::Yes};
     op->SiwakeHinmeiShopPersonChangeExecute(5003, 5004, true);
     EXPECT_EQ(codes("HINMEICODE"), (QList<int>{5001, 5002, 5004, 0, 0, 5004, 5007}));
@@ -100,7 +100,7 @@ TEST_F(BulkChangeTest, NoRowsNoAnswerAndTheOtherChanges)
         op->SiwakeHinmeiShopPersonChangeExecute(r.from, r.to, r.useFrom);
         EXPECT_EQ(prompt.asked, QStringList{QString::fromUtf8(r.message)});
     }
-    op->FMasterState = msShop;
+    op->FMasterState = TMasterState::msShop;
     TSiwakeQueryArgs a;
     a.KariCode = kFood;
     op->OpenSiwakeSql(a);
@@ -111,12 +111,12 @@ TEST_F(BulkChangeTest, NoRowsNoAnswerAndTheOtherChanges)
     // Amount and quantity on the shown rows.
     a.KariCode = kDrink;
     op->OpenSiwakeSql(a);
-    op->FMasterState = msKingaku;
+    op->FMasterState = TMasterState::msKingaku;
     prompt.answers = {MsgButton::Yes};
     op->SiwakeKingakuExecute(7, zk::Currency::fromDouble(1234.5));
     EXPECT_EQ(lineValue(3, "KINGAKU").toDouble(), 1234.5);
     EXPECT_EQ(lineValue(2, "KINGAKU").toDouble(), 2000);
-    op->FMasterState = msQuantity;
+    op->FMasterState = TMasterState::msQuantity;
     prompt.answers = {MsgButton::Yes};
     op->SiwakeKingakuExecute(7, zk::Currency());
     EXPECT_EQ(lineValue(3, "QUANTITY").toDouble(), 7);
@@ -158,13 +158,13 @@ TEST_F(BulkChangeTest, AnErrorAtTheLastRowLeavesEveryRowAsItWas)
         {"category", [&] { op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true); }, "KARICODE"},
         {"amount",
          [&] {
-             op->FMasterState = msKingaku;
+             op->FMasterState = TMasterState::msKingaku;
              op->SiwakeKingakuExecute(0, zk::Currency::fromInt(1));
          },
          "KINGAKU"},
         {"item",
          [&] {
-             op->FMasterState = msHinmei;
+             op->FMasterState = TMasterState::msHinmei;
              op->SiwakeHinmeiShopPersonChangeExecute(0, 5005, false);
          },
          "HINMEICODE"},

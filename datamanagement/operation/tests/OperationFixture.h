@@ -20,6 +20,10 @@ protected:
     {
         OpenBookFixture::SetUp();
         if (HasFatalFailure()) return;
+        // Only the fixture's own names and pick lists.
+        for (const char* t : {"HINMEILIST", "SHOPLIST"}) sql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        for (const char* t : {"HINMEI", "SHOP", "PERSON"})
+            sql(QStringLiteral("DELETE FROM %1 WHERE CODE > 100").arg(QLatin1String(t)));
         names(QStringLiteral("HINMEI"), {{5001, "O'Neil茶"}, {5002, "100%果汁"}, {5003, "りんご"},
                                          {5004, "りんごジュース"}, {5005, "未使用品"}, {5006, "予約品"},
                                          {5007, "削除行品"}, {5008, "選択肢品"}, {5009, "りんご酢"}});
