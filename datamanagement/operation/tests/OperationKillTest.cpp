@@ -146,8 +146,11 @@ ZK_CRASH_WRITER(OpUserSql)
 ZK_CRASH_WRITER(OpUnusedNames)
 {
     KillSession s(args.value(0));
+    // A writer killed before goes on with the next round's codes.
+    int round = killInt(args.value(0), "SELECT COALESCE(MAX(CODE), 100000) FROM HINMEI WHERE AIMAI = 'きる'");
+    round = (round - 100000) / 100 + 1;
     zk::test::CrashWriterReady();
-    for (int round = 1;; ++round) {
+    for (;; ++round) {
         QStringList names;
         for (int i = 0; i < 20; ++i)
             names << QStringLiteral("INSERT INTO HINMEI (CODE, NAME, AIMAI, SYSTEM, DELETED, UPDATEUSER, UPDATETIME) "
@@ -169,8 +172,10 @@ ZK_CRASH_WRITER(OpUnusedNames)
 ZK_CRASH_WRITER(OpMerge)
 {
     KillSession s(args.value(0));
+    int round = killInt(args.value(0), "SELECT COALESCE(MAX(CODE), 300000) FROM HINMEI WHERE AIMAI STARTING 'まーじ'");
+    round = (round - 300000) / 10 + 1;
     zk::test::CrashWriterReady();
-    for (int round = 1;; ++round) {
+    for (;; ++round) {
         QStringList work;
         const int base = 300000 + round * 10;
         for (int i = 0; i < 3; ++i) {
@@ -198,8 +203,9 @@ ZK_CRASH_WRITER(OpListCopy)
 {
     KillSession s(args.value(0));
     s.op->FSelectListMode = slHinmei;
+    int round = killInt(args.value(0), "SELECT COALESCE(MAX(HIMOKUCODE), 1000) FROM HINMEILIST WHERE HIMOKUCODE > 1000") - 999;
     zk::test::CrashWriterReady();
-    for (int round = 1;; ++round) {
+    for (;; ++round) {
         s.op->SetSelectListTblSql(QStringLiteral("x"), 0, {}, 0, {}, 101);
         s.op->ListCopyExecute(1000 + round);
         zk::test::CrashUnitDone();
@@ -210,8 +216,9 @@ ZK_CRASH_WRITER(OpListDup)
 {
     KillSession s(args.value(0));
     s.op->FSelectListMode = slHinmei;
+    int round = killInt(args.value(0), "SELECT COALESCE(MAX(HIMOKUCODE), 2000) FROM HINMEILIST WHERE HIMOKUCODE > 2000") - 1999;
     zk::test::CrashWriterReady();
-    for (int round = 1;; ++round) {
+    for (;; ++round) {
         // A hidden row first, then a visible one of the same triple.
         QStringList work;
         for (int i = 0; i < 2; ++i)
