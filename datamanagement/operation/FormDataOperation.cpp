@@ -185,35 +185,28 @@ void TFormDataOperation::setupGrid(TMyDBGrid& grid, bool grayReserved)
     TDatMod::SetAppliFontToGrid(&grid);
     grid.SetDefaultDrawing(false);
     grid.OnTitleClick = [this](TMyDBGrid& g, TDBGridColumn& col) { TitleClick(g, col.FieldName()); };
+    // The grid chooses the background (selection colours included); the
+    // text colour follows the value: red below zero, dates by the day, gray
+    // for scheduled lines.
     grid.OnDrawColumnCell = [grayReserved](TMyDBGrid& g, QPainter& painter, const QRect& rect, int column,
                                            TDBGridColumn& col, TGridDrawState state) {
         TClientDataSet* ds = g.DataSet();
         const int row = g.DrawingRow();
-        QColor back = fromBgr(g.Color());
-        QColor fore = Qt::black;
-        if (state & gdSelected) back = fromBgr(g.hasFocus() ? g.ActiveSelectedColor() : g.SelectedColor());
-        QString text;
-        Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft;
         if (ds && ds->Active() && row >= 0 && row < ds->DisplayRowCount() && col.Field()) {
             zk::ds::TField& f = *col.Field();
-            text = ds->DisplayTextAt(row, f);
             const QVariant v = ds->DisplayValue(row, f);
-            if (f.IsNumeric()) align = Qt::AlignVCenter | Qt::AlignRight;
             if (v.typeId() == QMetaType::QDate) {
-                fore = fromBgr(GetDayColor(0, v.toDate()));
+                painter.setPen(fromBgr(GetDayColor(0, v.toDate())));
             } else if (f.DataType() == zk::ds::TFieldType::ftCurrency && v.canConvert<zk::Currency>() &&
                        v.value<zk::Currency>() < zk::Currency()) {
-                fore = Qt::red;
+                painter.setPen(QColor(Qt::red));
             }
             if (grayReserved) {
                 if (zk::ds::TField* r = ds->FindField(QStringLiteral("RESERVED")); r && ds->DisplayValue(row, *r).toBool())
-                    fore = Qt::gray;
+                    painter.setPen(QColor(Qt::gray));
             }
         }
-        (void)column;
-        painter.fillRect(rect, back);
-        painter.setPen(fore);
-        painter.drawText(rect.adjusted(2, 0, -2, 0), int(align), text);
+        g.DefaultDrawColumnCell(painter, rect, column, col, state, g.FixedLuminance());
     };
 }
 
@@ -767,8 +760,6 @@ QWidget* TFormDataOperation::makeSqlPage()
 void TFormDataOperation::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    static bool dummy = false;
-    (void)dummy;
     if (property("zkShown").toBool()) return;
     setProperty("zkShown", true);
     setWindowTitle(QStringLiteral("データ操作 [") + FDatMod.CurrentDataName() + u']');
