@@ -153,6 +153,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     UseScratchHome(home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zk::ScriptedPrompt prompt;  // every question gets its default answer: Yes
     zk::PromptScope scope(prompt);
