@@ -85,6 +85,53 @@ QSpinBox* codeEdit(const QString& name)
     return e;
 }
 
+// A page title in bold.
+QLabel* titleLabel(const QString& text, QBoxLayout* layout)
+{
+    auto* l = new QLabel(text);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    layout->addWidget(l);
+    return l;
+}
+
+// "あいまい抽出": exact, begins with, contains (the first checked).
+QGroupBox* likeGroup(QWidget* page, QRadioButton* (&out)[3])
+{
+    auto* box = new QGroupBox(QStringLiteral("あいまい抽出"));
+    auto* lay = new QHBoxLayout(box);
+    auto* group = new QButtonGroup(page);
+    const QString texts[3] = {QStringLiteral("しない"), QStringLiteral("～から始まる"), QStringLiteral("～を含む")};
+    for (int i = 0; i < 3; ++i) out[i] = radio(texts[i], group, lay);
+    out[0]->setChecked(true);
+    return box;
+}
+
+int likeIndex(QRadioButton* const (&r)[3])
+{
+    return r[1]->isChecked() ? 1 : r[2]->isChecked() ? 2 : 0;
+}
+
+// The four data-set actions "削除", "取消", "追加", "登録" of a page; `run`
+// gets the action's index. A refusal is silent, a failure shown.
+void datasetActions(QObject* context, QBoxLayout* layout, std::function<void(int)> run)
+{
+    const char* names[] = {"削除", "取消", "追加", "登録"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(names[i]));
+        layout->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, context, [run, i] {
+            try {
+                run(i);
+            } catch (const zk::ds::EAbort&) {
+            } catch (const std::exception& e) {
+                ShowExceptionDlg(e);
+            }
+        });
+    }
+}
+
 int currentCode(const QComboBox* c)
 {
     return c->currentIndex() < 0 ? -1 : c->currentData().toInt();
@@ -229,11 +276,7 @@ QWidget* TFormDataOperation::makeMainPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("家計簿データ一括修正"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    title->setFont(tf);
-    v->addWidget(title);
+    titleLabel(QStringLiteral("家計簿データ一括修正"), v);
 
     auto* modes = new QHBoxLayout;
     auto* modeGroup = new QButtonGroup(page);
@@ -273,13 +316,7 @@ QWidget* TFormDataOperation::makeMainPage()
     FRBExclude = radio(QStringLiteral("除く"), pickGroup, pickBox);
     FRBPickUp->setChecked(true);
     cond->addLayout(pickBox, 2, 0, 1, 2);
-    auto* like = new QGroupBox(QStringLiteral("あいまい抽出"));
-    auto* likeLay = new QHBoxLayout(like);
-    auto* likeGroup = new QButtonGroup(page);
-    const QString likeTexts[3] = {QStringLiteral("しない"), QStringLiteral("～から始まる"), QStringLiteral("～を含む")};
-    for (int i = 0; i < 3; ++i) FLikeKouza[i] = radio(likeTexts[i], likeGroup, likeLay);
-    FLikeKouza[0]->setChecked(true);
-    cond->addWidget(like, 3, 0, 1, 2);
+    cond->addWidget(likeGroup(page, FLikeKouza), 3, 0, 1, 2);
     auto* period = new QGroupBox(QStringLiteral("抽出期間"));
     auto* pl = new QHBoxLayout(period);
     const int year = QDate::currentDate().year();
@@ -429,33 +466,19 @@ QWidget* TFormDataOperation::makeMasterPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    FLbMastTitle = new QLabel;
-    QFont tf = FLbMastTitle->font();
-    tf.setBold(true);
-    FLbMastTitle->setFont(tf);
-    v->addWidget(FLbMastTitle);
+    FLbMastTitle = titleLabel({}, v);
     auto* actions = new QHBoxLayout;
-    const char* names[] = {"削除", "取消", "追加", "登録"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(names[i]));
-        actions->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, i] {
-            TClientDataSet& ds = FMod->MasterSql;
-            if (!ds.Active()) return;
-            try {
-                switch (i) {
-                case 0: FMod->MasterDelete(); break;
-                case 1: ds.Cancel(); break;
-                case 2: FMod->MasterInsert(); break;
-                default: ds.CheckBrowseMode(); break;
-                }
-            } catch (const zk::ds::EAbort&) {
-            } catch (const std::exception& e) {
-                ShowExceptionDlg(e);
-            }
-            needMast();
-        });
-    }
+    datasetActions(this, actions, [this](int i) {
+        TClientDataSet& ds = FMod->MasterSql;
+        if (!ds.Active()) return;
+        needMast();
+        switch (i) {
+        case 0: FMod->MasterDelete(); break;
+        case 1: ds.Cancel(); break;
+        case 2: FMod->MasterInsert(); break;
+        default: ds.CheckBrowseMode(); break;
+        }
+    });
     auto* nonUse = new QPushButton(QStringLiteral("未使用コード一括削除"));
     connect(nonUse, &QPushButton::clicked, this, [this] {
         FMod->MasterDeleteNonUseExecute();
@@ -477,13 +500,7 @@ QWidget* TFormDataOperation::makeMasterPage()
     fl->addWidget(FLbEditName);
     fl->addWidget(new QLabel(QStringLiteral("あいまい名称検索文字")));
     fl->addWidget(FLbEditAimai);
-    auto* like = new QGroupBox(QStringLiteral("あいまい抽出"));
-    auto* ll = new QHBoxLayout(like);
-    auto* lg = new QButtonGroup(page);
-    const QString likeTexts[3] = {QStringLiteral("しない"), QStringLiteral("～から始まる"), QStringLiteral("～を含む")};
-    for (int i = 0; i < 3; ++i) FLikeIndex[i] = radio(likeTexts[i], lg, ll);
-    FLikeIndex[0]->setChecked(true);
-    fl->addWidget(like);
+    fl->addWidget(likeGroup(page, FLikeIndex));
     auto* clear = new QPushButton(QStringLiteral("抽出解除"));
     connect(clear, &QPushButton::clicked, this, &TFormDataOperation::MastClearClick);
     fl->addWidget(clear);
@@ -523,34 +540,20 @@ QWidget* TFormDataOperation::makeListPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    FLbListTitle = new QLabel;
-    QFont tf = FLbListTitle->font();
-    tf.setBold(true);
-    FLbListTitle->setFont(tf);
-    v->addWidget(FLbListTitle);
+    FLbListTitle = titleLabel({}, v);
     auto* actions = new QHBoxLayout;
-    const char* names[] = {"削除", "取消", "追加", "登録"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(names[i]));
-        actions->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, i] {
-            TClientDataSet& ds = FMod->ListSql;
-            if (!ds.Active()) return;
-            try {
-                switch (i) {
-                case 0:
-                    if (!ds.IsEmpty()) ds.Delete();
-                    break;
-                case 1: ds.Cancel(); break;
-                case 2: ds.Append(); break;
-                default: ds.CheckBrowseMode(); break;
-                }
-            } catch (const zk::ds::EAbort&) {
-            } catch (const std::exception& e) {
-                ShowExceptionDlg(e);
-            }
-        });
-    }
+    datasetActions(this, actions, [this](int i) {
+        TClientDataSet& ds = FMod->ListSql;
+        if (!ds.Active()) return;
+        switch (i) {
+        case 0:
+            if (!ds.IsEmpty()) ds.Delete();
+            break;
+        case 1: ds.Cancel(); break;
+        case 2: ds.Append(); break;
+        default: ds.CheckBrowseMode(); break;
+        }
+    });
     auto* allDel = new QPushButton(QStringLiteral("一括削除"));
     connect(allDel, &QPushButton::clicked, this, [this] { FMod->ListAllDeleteExecute(); });
     auto* dup = new QPushButton(QStringLiteral("重複データ削除"));
@@ -576,13 +579,7 @@ QWidget* TFormDataOperation::makeListPage()
     fl->addWidget(FLbEditOyaName);
     fl->addWidget(new QLabel(QStringLiteral("子項目　検索文字")));
     fl->addWidget(FLbEditKoName);
-    auto* like = new QGroupBox(QStringLiteral("あいまい抽出"));
-    auto* ll = new QHBoxLayout(like);
-    auto* lg = new QButtonGroup(page);
-    const QString likeTexts[3] = {QStringLiteral("しない"), QStringLiteral("～から始まる"), QStringLiteral("～を含む")};
-    for (int i = 0; i < 3; ++i) FListLikeIndex[i] = radio(likeTexts[i], lg, ll);
-    FListLikeIndex[0]->setChecked(true);
-    fl->addWidget(like);
+    fl->addWidget(likeGroup(page, FListLikeIndex));
     auto* clear = new QPushButton(QStringLiteral("抽出解除"));
     connect(clear, &QPushButton::clicked, this, &TFormDataOperation::ListClearClick);
     fl->addWidget(clear);
@@ -935,7 +932,7 @@ void TFormDataOperation::reloadSiwake(bool sortOnly)
     a.PersonText = FEditPerson->text();
     a.PickUp = FRBPickUp->isChecked();
     a.Conditional = FrBtnTyu->isChecked();
-    a.LikeMode = FLikeKouza[1]->isChecked() ? 1 : FLikeKouza[2]->isChecked() ? 2 : 0;
+    a.LikeMode = likeIndex(FLikeKouza);
     a.ShowCode = FChkBoxShowCode->isChecked();
     try {
         FMod->OpenSiwakeSql(a);
@@ -965,7 +962,7 @@ void TFormDataOperation::reloadMast()
     const bool filtered = !FLbEditName->text().isEmpty() || !FLbEditAimai->text().isEmpty();
     for (QWidget* w : std::initializer_list<QWidget*>{FGrpBoxTougou, FLbTougou, FIntEditTougou, FLbTougouName, FBtnTougou})
         w->setEnabled(filtered);
-    const int like = FLikeIndex[1]->isChecked() ? 1 : FLikeIndex[2]->isChecked() ? 2 : 0;
+    const int like = likeIndex(FLikeIndex);
     try {
         FMod->SetMastTblSql(FLbEditName->text(), FLbEditAimai->text(), like);
     } catch (const std::exception& e) {
@@ -998,7 +995,7 @@ void TFormDataOperation::reloadList()
         return;
     }
     const int code = index >= 0 ? FCbBoxListHimoku->itemData(index).toInt() : 0;
-    const int like = FListLikeIndex[1]->isChecked() ? 1 : FListLikeIndex[2]->isChecked() ? 2 : 0;
+    const int like = likeIndex(FListLikeIndex);
     FMod->SetSelectListTblSql(text, index, FLbEditKoName->text(), like, FLbEditOyaName->text(), code);
     drawSortMark(*FDBGridList, FMod->FSortName, FMod->FDESC);
     FLbCountList->setText(QStringLiteral("データ数：　%1件").arg(FMod->ListSql.Active() ? FMod->ListSql.RecordCount() : 0));
