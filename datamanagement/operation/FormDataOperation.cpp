@@ -1309,8 +1309,8 @@ void TFormDataOperation::ExcelClick(const QString& fileName)
 void InstallDataOperationService(TDatMod& dm)
 {
     KanriServices().RunDataOperation = [&dm](QWidget* owner) {
-        auto* f = new TFormDataOperation(dm, owner);
-        f->setAttribute(Qt::WA_DeleteOnClose);
-        f->exec();
+        // Freed as soon as it closes, before the screen logs the book in again.
+        TFormDataOperation f(dm, owner);
+        f.exec();
     };
 }
