@@ -204,9 +204,10 @@ TFormDataOperation::TFormDataOperation(TDatMod& dm, QWidget* owner) : QDialog(ow
     FrBtnHelp->setCheckable(true);
     FrBtnHelp->setToolTip(QStringLiteral("調べたい所をクリックします。"));
     connect(FrBtnHelp, &QToolButton::toggled, this, [this](bool on) {
+        if (FHelpMode == on) return;
         FHelpMode = on;
-        if (on) QApplication::setOverrideCursor(Qt::WhatsThisCursor);
-        else QApplication::restoreOverrideCursor();
+        // The help cursor holds the mouse: the next press opens the topic under it.
+        on ? BeginHelpCursorMode(this) : EndHelpCursorMode(this);
     });
 
     SetControlHelpContext(this, 10110);
@@ -219,7 +220,7 @@ TFormDataOperation::TFormDataOperation(TDatMod& dm, QWidget* owner) : QDialog(ow
 
 TFormDataOperation::~TFormDataOperation()
 {
-    if (FHelpMode) QApplication::restoreOverrideCursor();
+    FrBtnHelp->setChecked(false);
     for (TMyDBGrid* g : {FDBGridMain, FDBGridMast, FDBGridList, FDBGridSql}) g->SetDataSource(nullptr);
     FMod->AllClose();
 }
@@ -781,8 +782,10 @@ void TFormDataOperation::closeEvent(QCloseEvent* event)
 void TFormDataOperation::mousePressEvent(QMouseEvent* event)
 {
     if (FHelpMode) {
+        FHelpMode = false;
+        ShowHelpAtPoint(this, event->position().toPoint());  // leaves the mode and opens the topic
+        const QSignalBlocker block(FrBtnHelp);
         FrBtnHelp->setChecked(false);
-        ShowHelpAtPoint(this, event->position().toPoint());
         return;
     }
     QDialog::mousePressEvent(event);
@@ -790,6 +793,7 @@ void TFormDataOperation::mousePressEvent(QMouseEvent* event)
 
 bool TFormDataOperation::eventFilter(QObject* watched, QEvent* event)
 {
+
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -943,6 +947,17 @@ void TFormDataOperation::reloadSiwake(bool sortOnly)
     FLbCountMain->setText(QStringLiteral("データ数：　%1件").arg(FMod->SiwakeSql.Active() ? FMod->SiwakeSql.RecordCount() : 0));
 }
 
+// The operations reopen their query themselves; the labels follow.
+void TFormDataOperation::showCounts()
+{
+    auto count = [](TClientDataSet& ds) {
+        return QStringLiteral("データ数：　%1件").arg(ds.Active() ? ds.RecordCount() : 0);
+    };
+    FLbCountMain->setText(count(FMod->SiwakeSql));
+    FLbCountMast->setText(count(FMod->MasterSql));
+    FLbCountList->setText(count(FMod->ListSql));
+}
+
 void TFormDataOperation::setEditState(QLabel* label, TClientDataSet& ds)
 {
     QPalette p = label->palette();
@@ -1064,7 +1079,7 @@ void TFormDataOperation::HimokuChangeClick()
     else if (expense && kasiChosen)
         zk::showMessage(QStringLiteral("支出費目は入金先（借方）だけに適用されます。"), zk::MsgType::Information);
     FMod->SiwakeHimokuChangeExecute(moto, ato, checkKasi, checkKari);
-    reloadSiwake(true);
+    showCounts();
 }
 
 void TFormDataOperation::normalizeCode(QSpinBox* edit)
@@ -1094,7 +1109,7 @@ void TFormDataOperation::CodeChangeClick()
     const bool useMoto = FRBCode->isChecked();
     if ((useMoto && FEditMotoCode->value() <= 100) || FEditAtoCode->value() <= 100) return;
     FMod->SiwakeHinmeiShopPersonChangeExecute(FEditMotoCode->value(), FEditAtoCode->value(), useMoto);
-    reloadSiwake(true);
+    showCounts();
 }
 
 void TFormDataOperation::ValueChangeClick()
@@ -1106,7 +1121,7 @@ void TFormDataOperation::ValueChangeClick()
         return;
     }
     FMod->SiwakeKingakuExecute(v, zk::Currency::fromDouble(v));
-    reloadSiwake(true);
+    showCounts();
 }
 
 // ---------------------------------------------------------------------------
@@ -1157,7 +1172,7 @@ void TFormDataOperation::ListHimokuChangeClick()
     if (FCmbListHimokuMoto->currentIndex() < 0 || FCmbListHimokuAto->currentIndex() < 0) return;
     FMod->ListHimokuChangeExecute(currentCode(FCmbListHimokuMoto), currentCode(FCmbListHimokuAto),
                                   FCmbListHimokuMoto->currentText() == kAll);
-    reloadList();
+    showCounts();
 }
 
 void TFormDataOperation::ListCodeChangeClick()
@@ -1167,14 +1182,14 @@ void TFormDataOperation::ListCodeChangeClick()
     const bool useMoto = FRBListCode->isChecked();
     if ((useMoto && FEditListMotoCode->value() <= 100) || FEditListAtoCode->value() <= 100) return;
     FMod->ListOyakoChangeExecute(FEditListMotoCode->value(), FEditListAtoCode->value(), useMoto);
-    reloadList();
+    showCounts();
 }
 
 void TFormDataOperation::ListCopyClick()
 {
     if (FCmbListCopy->currentIndex() < 0) return;
     FMod->ListCopyExecute(currentCode(FCmbListCopy));
-    reloadList();
+    showCounts();
 }
 
 // ---------------------------------------------------------------------------

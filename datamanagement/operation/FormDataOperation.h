@@ -135,6 +135,7 @@ private:
     void normalizeCode(QSpinBox* edit);
     void showCodeName(QSpinBox* edit, QLabel* name, bool listPage);
     void setEditState(QLabel* label, zk::ds::TClientDataSet& ds);
+    void showCounts();
     TMyDBGrid* currentGrid() const;
     QString currentTitle() const;
 

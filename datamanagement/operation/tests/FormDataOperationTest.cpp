@@ -3,6 +3,7 @@
 // reset, the SQL page's warning; and a picture of each page.
 #include "OperationFixture.h"
 
+#include "BarHelpRoutines.h"
 #include "DataGrid.h"
 #include "FormDataOperation.h"
 
@@ -205,4 +206,21 @@ TEST_F(FormDataOperationTest, PicturesOfTheSevenPages)
         const QPixmap pic = form->grab();
         EXPECT_TRUE(pic.save(dir + QStringLiteral("/dataoperation_%1.png").arg(QLatin1String(names[p]))));
     }
+}
+
+TEST_F(FormDataOperationTest, HelpTopicsFollowThePage)
+{
+    auto topicAtPageCentre = [&] {
+        QWidget* page = form->findChild<QWidget*>(QStringLiteral("PageCntMain"));
+        return HelpContextAtPoint(form.get(), page->mapTo(form.get(), QPoint(5, page->height() - 5)));
+    };
+    EXPECT_EQ(topicAtPageCentre(), 10111);
+    form->PageClick(TFormDataOperation::pgPerson);
+    EXPECT_EQ(topicAtPageCentre(), 10112);
+    form->PageClick(TFormDataOperation::pgShopList);
+    EXPECT_EQ(topicAtPageCentre(), 10113);
+    prompt.answers = {MsgButton::OK};
+    form->PageClick(TFormDataOperation::pgSQL);
+    EXPECT_EQ(topicAtPageCentre(), 10114);
+    EXPECT_EQ(HelpContextAtPoint(form.get(), QPoint(2, form->height() - 2)), 10110);
 }
