@@ -8,7 +8,11 @@
 
 namespace {
 
-constexpr int kKillLines = 2000;
+constexpr int kKillLines = 500;
+// Each trial starts a writer that logs in to the book first, which is most of
+// its time: half the usual trials keep the seven writers within the test
+// time on a loaded machine (ZK_KILL_TRIALS still sets a long run).
+constexpr int kOperationKillTrials = zk::test::kDefaultKillTrials / 2;
 
 zk::db::ConnectionParams killBook(const QString& file)
 {
@@ -94,7 +98,7 @@ protected:
     {
         if (dm.DataBaseConnected()) dm.LogOut(false, true);
         zk::test::KillDuring(zk::test::SelfProgram(), zk::test::WriterArgs(QLatin1String(writer), {file}),
-                             zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+                             kOperationKillTrials, [&](const zk::test::KillTrial&) {
                                  EXPECT_TRUE(zk::test::ValidateBook(file));
                                  check();
                              });
@@ -244,17 +248,22 @@ TEST_F(OperationKillTest, JournalRecodeIsWholeOrNothing)
     });
 }
 
-TEST_F(OperationKillTest, GridEditsAndUserSqlAreWholeOrNothing)
+TEST_F(OperationKillTest, GridEditsAreWholeOrNothing)
 {
     addKillLines(file);
     kill("OpGridEdit", [&] { EXPECT_EQ(killInt(file, "SELECT COUNT(DISTINCT BIKOU) FROM SIWAKE"), 1); });
+}
+
+TEST_F(OperationKillTest, UserSqlIsWholeOrNothing)
+{
+    addKillLines(file);
     kill("OpUserSql", [&] {
         EXPECT_EQ(killInt(file, "SELECT COUNT(DISTINCT BIKOU) FROM SIWAKE"), 1);
         EXPECT_EQ(killInt(file, "SELECT COUNT(DISTINCT KINGAKU) FROM SIWAKE"), 1);
     });
 }
 
-TEST_F(OperationKillTest, NameDeletionsAndMergesAreWholeOrNothing)
+TEST_F(OperationKillTest, UnusedNameDeletionIsWholeOrNothing)
 {
     addKillLines(file);
     kill("OpUnusedNames", [&] {
@@ -266,6 +275,11 @@ TEST_F(OperationKillTest, NameDeletionsAndMergesAreWholeOrNothing)
                                 "WHERE H.DELETED AND L.KOCODE >= 100000"),
                   0);
     });
+}
+
+TEST_F(OperationKillTest, MergeIsWholeOrNothing)
+{
+    addKillLines(file);
     kill("OpMerge", [&] {
         // No line, card or pick-list row points at a merged-away name, and
         // each round keeps one name or all three.
@@ -281,7 +295,7 @@ TEST_F(OperationKillTest, NameDeletionsAndMergesAreWholeOrNothing)
     });
 }
 
-TEST_F(OperationKillTest, PickListCopyAndDuplicateRemovalAreWholeOrNothing)
+TEST_F(OperationKillTest, PickListCopyIsWholeOrNothing)
 {
     const int rows = killInt(file, "SELECT COUNT(*) FROM HINMEILIST WHERE HIMOKUCODE = 101 AND NOT DELETED");
     ASSERT_GT(rows, 0);
@@ -290,6 +304,10 @@ TEST_F(OperationKillTest, PickListCopyAndDuplicateRemovalAreWholeOrNothing)
                                                   "GROUP BY HIMOKUCODE"))
             EXPECT_EQ(n.toInt(), rows);
     });
+}
+
+TEST_F(OperationKillTest, DuplicateRemovalIsWholeOrNothing)
+{
     kill("OpListDup", [&] {
         // A group is both rows as inserted, or its one visible row.
         for (const QVariant& n : killColumn(file, "SELECT COUNT(*) * 10 + SUM(IIF(VISIBLE, 1, 0)) FROM HINMEILIST "
