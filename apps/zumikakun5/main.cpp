@@ -24,6 +24,7 @@
 #include "HimokuSetteiServices.h"
 #include "ImExportServices.h"
 #include "FrameDataKanri.h"
+#include "FormDataOperation.h"
 #include "InstanceChannel.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
@@ -121,6 +122,8 @@ int run(QApplication& app)
     InstallImExportServices(datMod, mainForm->Services());
     // The management screen, the converter and sync hand-over, the update check.
     InstallKanriServices(datMod, mainForm->Services());
+    // The bulk data operations the management screen opens.
+    InstallDataOperationService(datMod);
     // The posting of due scheduled lines at start-up, and the holiday calendar.
     InstallScheduleServices(datMod, mainForm->Services());
     // The input assistant window the main window docks beside the entry screens.

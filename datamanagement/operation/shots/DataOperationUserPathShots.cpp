@@ -1,0 +1,88 @@
+// The path a user takes on a real display (run under Xvfb by ctest): the
+// account book starts on a registered book, the user opens "管理" and
+// "データを一括修正", accepts the warning, filters the journal by a category
+// and a period, recodes the category, confirms and closes the window; the
+// book is logged in again and holds the new category. The pictures go to
+// <build>/test-output for a reviewer.
+#include "BackUpFixture.h"
+#include "ComMod.h"
+#include "CommonState.h"
+#include "FormDataOperation.h"
+#include "FrameDataKanri.h"
+#include "MainForm.h"
+#include "MainWindowBookFixture.h"
+#include "NewBookFixture.h"
+#include "ShotsMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+using zk::test::WhenModal;
+
+class DataOperationUserPath : public MainWindowBookTest {};
+
+TEST_F(DataOperationUserPath, FilterRecodeConfirmClose)
+{
+    dm = std::make_unique<TDatMod>();
+    window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
+    window->SetArguments({});
+    InstallKanriServices(*dm, window->Services());
+    InstallDataOperationService(*dm);
+    window->resize(1200, 800);
+    window->show();
+    QElapsedTimer t;
+    t.start();
+    while (window->Starting() && !window->InRescueMode() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
+    ASSERT_TRUE(window->RequestTab(12));
+    auto* kanri = dynamic_cast<TFrameDataKanri*>(window->FindFrame(12));
+    ASSERT_NE(kanri, nullptr);
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return kanri->PnlTop()->isVisible(); }, 5000));
+
+    prompt.asked.clear();
+    // The warning, then in the window the income-side note and the question.
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::Yes};
+    bool ran = false;
+    WhenModal<TFormDataOperation>([&](TFormDataOperation* form) {
+        form->resize(1200, 780);
+        form->CmbKari()->setCurrentIndex(form->CmbKari()->findData(101));
+        form->ChkStart()->setChecked(true);
+        form->DTPStart()->setDate(QDate(2024, 1, 1));
+        form->ChkEnd()->setChecked(true);
+        form->DTPEnd()->setDate(QDate(2024, 1, 31));
+        ASSERT_TRUE(zk::test::SpinUntil([&] { return !form->NeedSiwakeExec(); }, 5000));
+        zk::test::Spin(300);
+        EXPECT_TRUE(zk::test::ShootWindow(*form, QStringLiteral("dataoperation-xvfb-filtered.png")));
+        form->CmbHimokuMoto()->setCurrentIndex(form->CmbHimokuMoto()->findData(101));
+        form->CmbHimokuAto()->setCurrentIndex(form->CmbHimokuAto()->findData(102));
+        form->HimokuChangeClick();
+        zk::test::Spin(300);
+        EXPECT_TRUE(zk::test::ShootWindow(*form, QStringLiteral("dataoperation-xvfb-recoded.png")));
+        ran = true;
+        form->close();
+    });
+    QTest::mouseClick(kanri->Button(QStringLiteral("FrBtnOperation")), Qt::LeftButton);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(prompt.asked.value(0).startsWith(QStringLiteral("大量のデータを一括して")));
+    EXPECT_EQ(prompt.asked.size(), 3) << prompt.asked.join(u'\n').toStdString();
+    // Logged in again, and the line carries the new category.
+    EXPECT_TRUE(dm->DataBaseConnected());
+    EXPECT_EQ(zk::test::BookScalar(book, "SELECT KARICODE FROM SIWAKE WHERE DATANO = 30").toInt(), 102);
+    zk::test::Spin(300);
+    EXPECT_TRUE(zk::test::ShootWindow(*window, QStringLiteral("dataoperation-xvfb-after.png")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunDisplayShots(argc, argv, "test-home-dataoperation-shots");
+}

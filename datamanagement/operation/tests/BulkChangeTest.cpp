@@ -1,0 +1,184 @@
+// The journal's bulk changes: the rows and sides they touch, the question,
+// the stamps, and that a failure or a change of another program leaves
+// every row as it was.
+#include "OperationFixture.h"
+
+#include "DBUtility.h"
+#include "DataSetTypes.h"
+
+using zk::MsgButton;
+
+class BulkChangeTest : public OperationFixture {
+protected:
+    QString stamp(int no) { return lineValue(no, "UPDATEUSER").toString(); }
+    QList<int> kari() { return codes("KARICODE"); }
+    QList<int> kasi() { return codes("KASICODE"); }
+    QList<int> codes(const char* column)
+    {
+        QList<int> v;
+        for (const QVariant& c : column_(column)) v << c.toInt();
+        return v;
+    }
+    QVariantList column_(const char* c)
+    {
+        return column(QStringLiteral("SELECT %1 FROM SIWAKE ORDER BY DATANO").arg(QLatin1String(c)));
+    }
+};
+
+TEST_F(BulkChangeTest, CategoryChangeTouchesTheFilteredRowsAndTheChosenSides)
+{
+    struct Case {
+        const char* name;
+        bool kariSide, kasiSide;
+        const char* from;  // period start, or none
+        int asked;
+        QList<int> kari, kasi;
+    };
+    const Case cases[] = {
+        // lines 1..7: kari 101 101 102 100 101 101 101(deleted); kasi 100 100 100 118 101 100 100
+        {"both sides, every line", true, true, nullptr, 4,
+         {kDrink, kDrink, kDrink, kCash, kDrink, kDrink, kFood}, {kCash, kCash, kCash, kWages, kDrink, kCash, kCash}},
+        {"receiving side only", true, false, nullptr, 4,
+         {kDrink, kDrink, kDrink, kCash, kDrink, kDrink, kFood}, {kCash, kCash, kCash, kWages, kFood, kCash, kCash}},
+        {"paying side only", false, true, nullptr, 1,
+         {kFood, kFood, kDrink, kCash, kFood, kFood, kFood}, {kCash, kCash, kCash, kWages, kDrink, kCash, kCash}},
+        {"within a period", true, true, "2026-05-01", 2,
+         {kFood, kFood, kDrink, kCash, kDrink, kDrink, kFood}, {kCash, kCash, kCash, kWages, kDrink, kCash, kCash}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 100, UPDATEUSER = 'fixture' WHERE DATANO IN (1, 2, 6, 7)");
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 101, UPDATEUSER = 'fixture' WHERE DATANO = 5");
+        TSiwakeQueryArgs a;
+        a.StartChecked = c.from != nullptr;
+        if (c.from) a.StartDate = QDate::fromString(QLatin1String(c.from), Qt::ISODate);
+        op->OpenSiwakeSql(a);
+        prompt.asked.clear();
+        prompt.answers = {MsgButton::Yes};
+        op->SiwakeHimokuChangeExecute(kFood, kDrink, c.kasiSide, c.kariSide);
+        ASSERT_EQ(prompt.asked.size(), 1) << prompt.asked.join('|').toStdString();
+        EXPECT_TRUE(prompt.asked[0].startsWith(QString::number(c.asked) + QStringLiteral(" 件あります。\r実行すると元には戻せません。")));
+        EXPECT_EQ(kari(), c.kari);
+        EXPECT_EQ(kasi(), c.kasi);
+        EXPECT_FALSE(dm.InTransaction());
+    }
+    // Stamps only on the rows written; the deleted line and line 4 untouched.
+    EXPECT_EQ(stamp(5), QStringLiteral("tester"));
+    EXPECT_EQ(stamp(4), QStringLiteral("fixture"));
+    EXPECT_EQ(stamp(7), QStringLiteral("fixture"));
+    // The reopened query shows the new codes.
+    EXPECT_TRUE(op->SiwakeSql.Active());
+}
+
+TEST_F(BulkChangeTest, NoRowsNoAnswerAndTheOtherChanges)
+{
+    openAll();
+    prompt.answers = {MsgButton::OK};
+    op->SiwakeHimokuChangeExecute(133, kDrink, true, true);
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("対象レコードはありません。")});
+
+    prompt.asked.clear();
+    prompt.answers = {MsgButton::No};
+    op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
+    EXPECT_EQ(kari().first(), kFood);
+
+    // Item codes: source given, or every shown row.
+    op->FMasterState = TMasterState::msHinmei;
+    prompt.answers = {MsgButton::Yes};
+    op->SiwakeHinmeiShopPersonChangeExecute(5003, 5004, true);
+    EXPECT_EQ(codes("HINMEICODE"), (QList<int>{5001, 5002, 5004, 0, 0, 5004, 5007}));
+    EXPECT_EQ(stamp(3), QStringLiteral("tester"));
+    struct Refusal {
+        int from, to;
+        bool useFrom;
+        const char* message;
+    };
+    for (const Refusal& r : {Refusal{9999, 5004, true, "該当する変換元コードは存在しません。"},
+                             Refusal{5005, 50, true, "該当する変換後コードは存在しません。"},
+                             Refusal{0, 9999, false, "該当する変換後コードは存在しません。"}}) {
+        prompt.asked.clear();
+        op->SiwakeHinmeiShopPersonChangeExecute(r.from, r.to, r.useFrom);
+        EXPECT_EQ(prompt.asked, QStringList{QString::fromUtf8(r.message)});
+    }
+    op->FMasterState = TMasterState::msShop;
+    TSiwakeQueryArgs a;
+    a.KariCode = kFood;
+    op->OpenSiwakeSql(a);
+    prompt.answers = {MsgButton::Yes};
+    op->SiwakeHinmeiShopPersonChangeExecute(0, 6003, false);
+    EXPECT_EQ(codes("SHOPCODE"), (QList<int>{6003, 6003, 0, 0, 6003, 6003, 0}));
+
+    // Amount and quantity on the shown rows.
+    a.KariCode = kDrink;
+    op->OpenSiwakeSql(a);
+    op->FMasterState = TMasterState::msKingaku;
+    prompt.answers = {MsgButton::Yes};
+    op->SiwakeKingakuExecute(7, zk::Currency::fromDouble(1234.5));
+    EXPECT_EQ(lineValue(3, "KINGAKU").toDouble(), 1234.5);
+    EXPECT_EQ(lineValue(2, "KINGAKU").toDouble(), 2000);
+    op->FMasterState = TMasterState::msQuantity;
+    prompt.answers = {MsgButton::Yes};
+    op->SiwakeKingakuExecute(7, zk::Currency());
+    EXPECT_EQ(lineValue(3, "QUANTITY").toDouble(), 7);
+    EXPECT_EQ(lineValue(3, "KINGAKU").toDouble(), 1234.5);
+}
+
+TEST_F(BulkChangeTest, ARowChangedMeanwhileRollsTheWholeChangeBack)
+{
+    openAll();
+    // Another program saves line 6 after the dialog read it.
+    sql("UPDATE SIWAKE SET BIKOU = 'other', UPDATEUSER = 'other', UPDATETIME = CURRENT_TIMESTAMP WHERE DATANO = 6");
+    prompt.answers = {MsgButton::Yes, MsgButton::OK};
+    op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_EQ(prompt.asked[1], UpdateErrorMessage(zk::ds::EUpdateError(zk::ds::RecordChangedMessage())));
+    EXPECT_EQ(kari(), (QList<int>{kFood, kFood, kDrink, kCash, kFood, kFood, kFood}));
+    EXPECT_EQ(lineValue(6, "UPDATEUSER").toString(), QStringLiteral("other"));
+    EXPECT_FALSE(dm.InTransaction());
+    // Read again, the change goes through.
+    prompt.asked.clear();
+    prompt.answers = {MsgButton::Yes};
+    op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(kari(), (QList<int>{kDrink, kDrink, kDrink, kCash, kDrink, kDrink, kFood}));
+}
+
+TEST_F(BulkChangeTest, AnErrorAtTheLastRowLeavesEveryRowAsItWas)
+{
+    sql("CREATE EXCEPTION E_TEST_LAST 'injected at the last row'");
+    sql("CREATE TRIGGER SIWAKE_TEST_LAST FOR SIWAKE BEFORE UPDATE AS BEGIN "
+        "IF (NEW.DATANO = 6 AND NEW.UPDATEUSER = 'tester') THEN EXCEPTION E_TEST_LAST; END");
+    openAll();  // by date: line 6 is the last one taken
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        const char* column;
+    };
+    const Step steps[] = {
+        {"category", [&] { op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true); }, "KARICODE"},
+        {"amount",
+         [&] {
+             op->FMasterState = TMasterState::msKingaku;
+             op->SiwakeKingakuExecute(0, zk::Currency::fromInt(1));
+         },
+         "KINGAKU"},
+        {"item",
+         [&] {
+             op->FMasterState = TMasterState::msHinmei;
+             op->SiwakeHinmeiShopPersonChangeExecute(0, 5005, false);
+         },
+         "HINMEICODE"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const QVariantList before = column_(s.column);
+        prompt.asked.clear();
+        prompt.answers = {MsgButton::Yes, MsgButton::OK};
+        s.run();
+        ASSERT_EQ(prompt.asked.size(), 2);
+        EXPECT_TRUE(prompt.asked[1].contains(QStringLiteral("injected at the last row")));
+        EXPECT_EQ(column_(s.column), before);
+        EXPECT_EQ(column_("UPDATEUSER"), QVariantList(7, QVariant(QStringLiteral("fixture"))));
+        EXPECT_FALSE(dm.InTransaction());
+    }
+}

@@ -1,0 +1,226 @@
+// The data-operation window offscreen: code edits, the category change's
+// sides and messages, the deferred reload, sort marks, printing, the filter
+// reset, the SQL page's warning; and a picture of each page.
+#include "OperationFixture.h"
+
+#include "BarHelpRoutines.h"
+#include "DataGrid.h"
+#include "FormDataOperation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+using zk::MsgButton;
+
+class FormDataOperationTest : public OperationFixture {
+protected:
+    void SetUp() override
+    {
+        OperationFixture::SetUp();
+        if (HasFatalFailure()) return;
+        op.reset();  // the window has its own module
+        form = std::make_unique<TFormDataOperation>(dm);
+        form->show();
+        QApplication::processEvents();
+        prompt.asked.clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        OperationFixture::TearDown();
+    }
+    static void selectCode(QComboBox* c, int code) { c->setCurrentIndex(c->findData(code)); }
+    void idle()
+    {
+        QTest::qWait(20);
+        QApplication::processEvents();
+    }
+    std::unique_ptr<TFormDataOperation> form;
+};
+
+TEST_F(FormDataOperationTest, CodeEditsTurnSmallAndNegativeCodesIntoNothing)
+{
+    EXPECT_EQ(DataOpNormalizedCode(1), 0);
+    EXPECT_EQ(DataOpNormalizedCode(100), 0);
+    EXPECT_EQ(DataOpNormalizedCode(-5), 0);
+    EXPECT_EQ(DataOpNormalizedCode(0), 0);
+    EXPECT_EQ(DataOpNormalizedCode(101), 101);
+
+    form->TargetClick(1);  // item codes
+    for (int moto : {1, 50, 100, -7}) {
+        form->EditMotoCode()->setValue(moto);
+        form->EditAtoCode()->setValue(5004);
+        prompt.asked.clear();
+        form->CodeChangeClick();
+        EXPECT_EQ(form->EditMotoCode()->value(), 0) << moto;
+        EXPECT_TRUE(prompt.asked.isEmpty()) << moto;  // nothing ran, nothing asked
+    }
+    EXPECT_EQ(lineValue(3, "HINMEICODE").toInt(), 5003);
+    // A real pair runs.
+    form->EditMotoCode()->setValue(5003);
+    prompt.answers = {MsgButton::Yes};
+    form->CodeChangeClick();
+    EXPECT_EQ(lineValue(3, "HINMEICODE").toInt(), 5004);
+}
+
+TEST_F(FormDataOperationTest, CategoryChangeSidesAndMessages)
+{
+    struct Case {
+        int to;
+        int taisyo;  // 0 receiving only, 1 paying only, 2 both
+        const char* message;
+        int kari5, kasi5;  // line 5 (food on both sides) afterwards
+    };
+    const Case cases[] = {
+        {kDrink, 2, "支出費目は入金先（借方）だけに適用されます。", kDrink, kFood},
+        {kWages, 2, "収入費目は出金先（貸方）だけに適用されます。", kFood, kWages},
+        {kWages, 1, nullptr, kFood, kWages},
+        {kDrink, 0, nullptr, kDrink, kFood},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to * 10 + c.taisyo);
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 101, UPDATEUSER = 'fixture' WHERE DATANO = 5");
+        form->PageClick(TFormDataOperation::pgMain);
+        selectCode(form->CmbHimokuMoto(), kFood);
+        selectCode(form->CmbHimokuAto(), c.to);
+        form->Taisyo(c.taisyo)->setChecked(true);
+        prompt.asked.clear();
+        prompt.answers = c.message ? QList<MsgButton>{MsgButton::OK, MsgButton::Yes} : QList<MsgButton>{MsgButton::Yes};
+        form->HimokuChangeClick();
+        if (c.message) EXPECT_EQ(prompt.asked.value(0), QString::fromUtf8(c.message));
+        EXPECT_EQ(lineValue(5, "KARICODE").toInt(), c.kari5);
+        EXPECT_EQ(lineValue(5, "KASICODE").toInt(), c.kasi5);
+    }
+    // Without a choice nothing happens.
+    form->CmbHimokuAto()->setCurrentIndex(-1);
+    prompt.asked.clear();
+    form->HimokuChangeClick();
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+TEST_F(FormDataOperationTest, FiltersReloadOnceAtIdleAndSortMarksFollowTheTitles)
+{
+    const int before = form->SiwakeReloads();
+    selectCode(form->CmbKari(), kFood);
+    QTest::keyClicks(form->EditHinmei(), QStringLiteral("abc"));
+    form->EditHinmei()->clear();
+    form->ChkStart()->setChecked(true);
+    form->DTPStart()->setDate(QDate(2026, 2, 1));
+    EXPECT_EQ(form->SiwakeReloads(), before);
+    EXPECT_TRUE(form->NeedSiwakeExec());
+    idle();
+    EXPECT_EQ(form->SiwakeReloads(), before + 1);
+    EXPECT_EQ(asSet(shown(form->Mod().SiwakeSql)), (QSet<int>{2, 5, 6}));
+    EXPECT_EQ(form->CountLabel(TFormDataOperation::pgMain)->text(), QStringLiteral("データ数：　3件"));
+
+    TMyDBGrid& g = *form->DBGridMain();
+    auto caption = [&](const char* field) { return g.ColumnOfField(QLatin1String(field))->TitleCaption(); };
+    EXPECT_TRUE(caption("RECDATE").endsWith(QStringLiteral(" ↑")));
+    form->TitleClick(g, QStringLiteral("KINGAKU"));
+    EXPECT_TRUE(caption("KINGAKU").endsWith(QStringLiteral(" ↑")));
+    EXPECT_FALSE(caption("RECDATE").contains(QStringLiteral("↑")));
+    EXPECT_TRUE(g.ColumnOfField("KINGAKU")->TitleFont().bold());
+    form->TitleClick(g, QStringLiteral("KINGAKU"));
+    EXPECT_TRUE(caption("KINGAKU").endsWith(QStringLiteral(" ↓")));
+    EXPECT_EQ(shown(form->Mod().SiwakeSql), (QList<int>{2, 6, 5}));  // the condition stays
+}
+
+TEST_F(FormDataOperationTest, PrintingAnEmptyPageDoesNothingAndClearingOnePageKeepsTheOther)
+{
+    int previews = 0;
+    form->ShowPreview = [&](QDialog&) { ++previews; };
+    form->EditHinmei()->setText(QStringLiteral("ないもの"));
+    idle();
+    ASSERT_TRUE(form->Mod().SiwakeSql.IsEmpty());
+    form->PrintClick();
+    EXPECT_EQ(previews, 0);
+    form->EditHinmei()->clear();
+    idle();
+    form->PrintClick();
+    EXPECT_EQ(previews, 1);
+
+    form->PageClick(TFormDataOperation::pgHinmei);
+    form->LbEditAimai()->setText(QStringLiteral("てすと"));
+    form->PageClick(TFormDataOperation::pgHinmeiList);
+    form->LbEditOyaName()->setText(QStringLiteral("x"));
+    form->ListClearClick();
+    EXPECT_TRUE(form->LbEditOyaName()->text().isEmpty());
+    EXPECT_EQ(form->LbEditAimai()->text(), QStringLiteral("てすと"));
+}
+
+TEST_F(FormDataOperationTest, SqlPageWarnsEachTimeAndRunsTheText)
+{
+    for (int i = 0; i < 2; ++i) {
+        prompt.asked.clear();
+        form->PageClick(TFormDataOperation::pgSQL);
+        EXPECT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked.value(0).startsWith(QStringLiteral("このページでは直接SQL文を発行して")));
+        form->PageClick(TFormDataOperation::pgMain);
+    }
+    form->PageClick(TFormDataOperation::pgSQL);
+    form->MemoSQL()->setPlainText(QStringLiteral("SELECT DATANO, BIKOU FROM SIWAKE"));
+    form->SqlOpenClick();
+    EXPECT_EQ(form->CountLabel(TFormDataOperation::pgSQL)->text(), QStringLiteral("データ数：　7件"));
+    EXPECT_EQ(form->EditStateLabel(TFormDataOperation::pgSQL)->text(), QStringLiteral("編集不可"));
+    form->ChkEditable()->setChecked(true);
+    form->SqlOpenClick();
+    EXPECT_EQ(form->EditStateLabel(TFormDataOperation::pgSQL)->text(), QStringLiteral("編集可能"));
+    prompt.asked.clear();
+    prompt.answers = {MsgButton::OK};
+    form->MemoSQL()->setPlainText(QStringLiteral("UPDATE NOSUCH SET A = 1"));
+    form->SqlExecClick();
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_FALSE(form->Mod().OriginalSQL.Active());
+    EXPECT_FALSE(dm.InTransaction());
+
+    form->RawDataToggle(true);
+    EXPECT_GE(form->CmbBoxTblList()->findText(QStringLiteral("SIWAKE")), 0);
+    EXPECT_LT(form->CmbBoxTblList()->findText(QStringLiteral("SETTING")), 0);
+    EXPECT_LT(form->CmbBoxTblList()->findText(QStringLiteral("RDB$RELATIONS")), 0);
+}
+
+TEST_F(FormDataOperationTest, PicturesOfTheSevenPages)
+{
+    const QString dir = zk::test::outputFolder();
+    listRow(9101, kFood, 0, 6002, true, QStringLiteral("SHOPLIST"));
+    listRow(9102, kFood, 6002, 6001, true, QStringLiteral("SHOPLIST"));
+    form->resize(1200, 760);
+    const char* names[] = {"main", "hinmei", "shop", "person", "hinmeilist", "shoplist", "sql"};
+    for (int p = 0; p < 7; ++p) {
+        prompt.answers = {MsgButton::OK};
+        form->PageClick(TFormDataOperation::TPage(p));
+        if (p == 6) {
+            form->MemoSQL()->setPlainText(QStringLiteral("SELECT DATANO, RECDATE, KINGAKU, BIKOU FROM SIWAKE"));
+            form->SqlOpenClick();
+        }
+        idle();
+        const QPixmap pic = form->grab();
+        EXPECT_TRUE(pic.save(dir + QStringLiteral("/dataoperation_%1.png").arg(QLatin1String(names[p]))));
+    }
+}
+
+TEST_F(FormDataOperationTest, HelpTopicsFollowThePage)
+{
+    auto topicAtPageCentre = [&] {
+        QWidget* page = form->findChild<QWidget*>(QStringLiteral("PageCntMain"));
+        return HelpContextAtPoint(form.get(), page->mapTo(form.get(), QPoint(5, page->height() - 5)));
+    };
+    EXPECT_EQ(topicAtPageCentre(), 10111);
+    form->PageClick(TFormDataOperation::pgPerson);
+    EXPECT_EQ(topicAtPageCentre(), 10112);
+    form->PageClick(TFormDataOperation::pgShopList);
+    EXPECT_EQ(topicAtPageCentre(), 10113);
+    prompt.answers = {MsgButton::OK};
+    form->PageClick(TFormDataOperation::pgSQL);
+    EXPECT_EQ(topicAtPageCentre(), 10114);
+    EXPECT_EQ(HelpContextAtPoint(form.get(), QPoint(2, form->height() - 2)), 10110);
+}
