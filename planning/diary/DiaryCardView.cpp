@@ -342,6 +342,9 @@ void TDiaryCardView::titleEdited(TDiaryCard* card)
     if (m_filling || m_list.FLoading || card->Title->isReadOnly()) return;
     zk::ds::TClientDataSet& ds = m_list.DiaryListClt;
     if (!ds.Active() || m_list.CurrentDay() != card->Day()) return;
+    // Only what the user typed goes to the row.
+    if (!card->Title->isModified()) return;
+    card->Title->setModified(false);
     if (card->Title->text() == ds.FieldByName(QStringLiteral("TITLE")).AsString()) return;
     m_list.SetTitle(card->Title->text());
 }
@@ -351,6 +354,8 @@ void TDiaryCardView::memoEdited(TDiaryCard* card)
     if (m_filling || m_list.FLoading || card->Memo->isReadOnly()) return;
     zk::ds::TClientDataSet& ds = m_list.DiaryListClt;
     if (!ds.Active() || m_list.CurrentDay() != card->Day()) return;
+    if (!card->Memo->isModified()) return;
+    card->Memo->setModified(false);
     if (card->Memo->text() == ds.FieldByName(QStringLiteral("MEMO")).AsString()) return;
     m_list.SetMemo(card->Memo->text());
 }

@@ -12,7 +12,9 @@
 #include "ProjectUtil.h"
 #include "RtfWriter.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QImage>
@@ -36,6 +38,17 @@ QByteArray diaryTestJpeg(int w, int h, QColor colour = QColor(40, 120, 200))
     return bytes;
 }
 
+// Types a text into a widget key by key, Japanese included.
+void diaryTestType(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 // Saves one day's event in another process and ends.
 ZK_CRASH_WRITER(SaveDayElsewhere)
 {
@@ -53,6 +66,29 @@ ZK_CRASH_WRITER(SaveDayElsewhere)
     dm.LogOut(false, true);
 }
 
+// The main window's side of the screen framework: a connected book.
+class DiaryTestEnvironment : public IFrameEnvironment {
+public:
+    explicit DiaryTestEnvironment(TDatMod& dm) : m_dm(dm) {}
+    bool DataModuleConnected() const override { return true; }
+    QDateTime LastUpdateTime() const override { return m_dm.LastUpdateTime(); }
+    bool CheckDataBaseOpened() override { return true; }
+    void RebuildCategoryLists() override {}
+    TCommonFrameForm* CurrentFrame() const override { return nullptr; }
+    void BringCurrentFrameToFront() override {}
+    void ShowMessagePanel(const QString&) override {}
+    void ClearMessagePanel() override {}
+    void ReleaseCalculatorTarget() override {}
+    void ShowSelecter(bool) override {}
+    void HideSelecter() override {}
+    QRect AdjustSelecterRect(const QRect& r) override { return r; }
+    void OpenAccountSettingsWindow() override {}
+    QMenu* ExportPopup(int) override { return nullptr; }
+
+private:
+    TDatMod& m_dm;
+};
+
 class FrameDiaryTest : public DiaryBookFixture {
 protected:
     void SetUp() override
@@ -60,10 +96,14 @@ protected:
         DiaryBookFixture::SetUp();
         if (HasFatalFailure()) return;
         com = std::make_unique<TComMod>(TCommonForm::FormSettings());
+        env = std::make_unique<DiaryTestEnvironment>(dm);
+        SetFrameEnvironment(env.get());
     }
     void TearDown() override
     {
         frame.reset();
+        SetFrameEnvironment(nullptr);
+        env.reset();
         com.reset();
         DiaryBookFixture::TearDown();
     }
@@ -87,6 +127,7 @@ protected:
     }
 
     std::unique_ptr<TComMod> com;
+    std::unique_ptr<DiaryTestEnvironment> env;
     std::unique_ptr<TFrameDiary> frame;
     QStringList jumps;
 };
@@ -137,7 +178,7 @@ TEST_F(FrameDiaryTest, AnEventTypedIntoACardIsSavedWhenTheUserMovesOn)
     TFrameDiary& f = Open();
     TDiaryCard* card = Card(QDate(2025, 5, 14));
     card->Title->setFocus();
-    QTest::keyClicks(card->Title, QStringLiteral("歯医者のよやく十一文字"));
+    diaryTestType(card->Title, QStringLiteral("歯医者のよやく十一文字"));
     EXPECT_EQ(card->Title->text().size(), 10);  // the column's length
     QTest::keyClick(card->Title, Qt::Key_Return);
     EXPECT_TRUE(f.IsModified());
@@ -145,14 +186,14 @@ TEST_F(FrameDiaryTest, AnEventTypedIntoACardIsSavedWhenTheUserMovesOn)
     f.GoToDate(QDate(2025, 5, 15));
     EXPECT_EQ(f.CurrentDate(), QDate(2025, 5, 15));
     EXPECT_FALSE(f.IsModified());
-    EXPECT_EQ(DayValue("SCHEDULE", "TITLE", QDate(2025, 5, 14)), QVariant(QStringLiteral("歯医者のよやく十一")));
+    EXPECT_EQ(DayValue("SCHEDULE", "TITLE", QDate(2025, 5, 14)), QVariant(QStringLiteral("歯医者のよやく十一文")));
     EXPECT_EQ(DayRows("DIARY", QDate(2025, 5, 14)), 0);
 }
 
 struct MoveCase {
     const char* name;
     QDate from;
-    int key;  // an arrow, or 100 + a pager step
+    int key;  // an arrow, or 10 + a pager step
     QDate to;
     bool handled;
 };
@@ -164,7 +205,7 @@ TEST_P(FrameDiaryMove, GoesToTheDayAndItsMonth)
     const MoveCase& c = GetParam();
     TFrameDiary& f = Open(c.from);
     bool handled = true;
-    if (c.key >= 90) f.PagerClick(c.key - 100);
+    if (c.key < 20) f.PagerClick(c.key - 10);
     else handled = f.GRVMeisaiKeyDown(c.key);
     EXPECT_EQ(handled, c.handled);
     f.DoIdle();
@@ -184,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"UpOutOfTheMonth", QDate(2025, 5, 3), Qt::Key_Up, QDate(2025, 4, 26), true},
                       MoveCase{"DownOutOfTheMonth", QDate(2025, 5, 27), Qt::Key_Down, QDate(2025, 6, 3), true},
                       MoveCase{"DownInsideTheMonth", QDate(2025, 5, 14), Qt::Key_Down, {}, false},
-                      MoveCase{"NextMonth", QDate(2025, 1, 31), 101, QDate(2025, 2, 28), true},
-                      MoveCase{"PreviousYear", QDate(2025, 5, 14), 98, QDate(2024, 5, 14), true},
-                      MoveCase{"NextYear", QDate(2025, 5, 14), 102, QDate(2026, 5, 14), true}),
+                      MoveCase{"NextMonth", QDate(2025, 1, 31), 11, QDate(2025, 2, 28), true},
+                      MoveCase{"PreviousYear", QDate(2025, 5, 14), 8, QDate(2024, 5, 14), true},
+                      MoveCase{"NextYear", QDate(2025, 5, 14), 12, QDate(2026, 5, 14), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameDiaryTest, TheLeftArrowOnTheFirstsCardShowsThePreviousMonth)
@@ -298,7 +339,7 @@ TEST_F(FrameDiaryTest, AFailedSaveKeepsTheScreenOnItsDayUntilCancelled)
     sql(QStringLiteral("CREATE TRIGGER T_DIARYTEST_REFUSE FOR SCHEDULE BEFORE INSERT AS BEGIN"
                        " IF (NEW.TITLE = 'だめ') THEN EXCEPTION E_UPDATE; END"));
     TFrameDiary& f = Open();
-    f.List().SetTitle(QStringLiteral("だめ"));
+    diaryTestType(Card(QDate(2025, 5, 14))->Title, QStringLiteral("だめ"));
     EXPECT_FALSE(f.SaveDiary());
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_TRUE(f.HasFailedUpdate());
@@ -332,7 +373,8 @@ TEST_F(FrameDiaryTest, ADaySavedInAnotherProcessMakesTheScreenStale)
 {
     TFrameDiary& f = Open();
     f.RefreshIfStale();
-    const QDateTime before = dm.LastDiaryUpdateTime();
+    const QDateTime before;
+    dm.SetLastDiaryUpdateTime(before);
     dm.SetLastUpdateTime(QDateTime());
     ASSERT_FALSE(f.IsStale());
     QProcess child;
