@@ -5,6 +5,7 @@
 // moves through days and months with the date picker, the pager and the
 // arrow keys, and jumps from a day's income or expense to the entry screens.
 // The data and its saving live in TDiaryList; this class shows and forwards.
+#include "DiaryCardView.h"
 #include "DiaryList.h"
 #include "FrameBase.h"
 
@@ -20,7 +21,6 @@ class QDateEdit;
 class QLabel;
 class QToolButton;
 class TDatMod;
-class TDiaryCardView;
 #include "FormDiaryEdit.h"
 
 
