@@ -97,17 +97,21 @@ void TDiaryImageBox::resizeEvent(QResizeEvent* e)
     if (!m_data.isEmpty()) showScaled();
 }
 
+QByteArray DiaryClipboardPicture()
+{
+    const QImage img = QApplication::clipboard()->image();
+    if (img.isNull()) return {};
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
+}
+
 void TDiaryImageBox::keyPressEvent(QKeyEvent* e)
 {
     if (e->matches(QKeySequence::Paste) && OnPasted) {
-        const QImage img = QApplication::clipboard()->image();
-        if (!img.isNull()) {
-            QByteArray bytes;
-            QBuffer b(&bytes);
-            b.open(QIODevice::WriteOnly);
-            img.save(&b, "PNG");
-            OnPasted(bytes);
-        }
+        if (const QByteArray bytes = DiaryClipboardPicture(); !bytes.isEmpty()) OnPasted(bytes);
         return;
     }
     QLabel::keyPressEvent(e);

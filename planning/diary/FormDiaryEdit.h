@@ -29,6 +29,8 @@ class TFrameRichEditor;
 bool DiaryDropAccepted(const QMimeData* mime, bool locked);
 // Whether a file name has a picture extension.
 bool DiaryPictureFile(const QString& fileName);
+// The clipboard's picture as PNG bytes; empty when it holds none.
+QByteArray DiaryClipboardPicture();
 
 // A picture box: shows a picture scaled to fit, takes pastes.
 class TDiaryImageBox : public QLabel {

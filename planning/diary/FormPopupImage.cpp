@@ -3,6 +3,7 @@
 #include "CommonState.h"
 #include "DatMod.h"
 #include "DiaryList.h"
+#include "FormDiaryEdit.h"
 #include "ProjectUtil.h"
 #include "Prompt.h"
 #include "WaitCursor.h"
@@ -250,14 +251,7 @@ void TFormPopupImage::DeletePicture()
 void TFormPopupImage::keyPressEvent(QKeyEvent* e)
 {
     if (e->matches(QKeySequence::Paste) && FDataSet) {
-        const QImage img = QApplication::clipboard()->image();
-        if (!img.isNull()) {
-            QByteArray bytes;
-            QBuffer b(&bytes);
-            b.open(QIODevice::WriteOnly);
-            img.save(&b, "PNG");
-            AssignPicture(bytes);
-        }
+        if (const QByteArray bytes = DiaryClipboardPicture(); !bytes.isEmpty()) AssignPicture(bytes);
         return;
     }
     QDialog::keyPressEvent(e);
