@@ -42,6 +42,8 @@
 #include "ScheduleServices.h"
 #include "SelecterServices.h"
 #include "FrameCredit.h"
+#include "FrameDiary.h"
+#include "FormMemoRandum.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -106,6 +108,7 @@ int run(QApplication& app)
     RegisterFrameCredit(datMod);
     RegisterFrameChart(datMod);
     RegisterFrameKouzaSyukei(datMod);
+    RegisterFrameDiary(datMod);
     std::unique_ptr<TMainForm> mainForm(MakeCommonForm<TMainForm>(datMod, &comMod));
     // The book dialogs the data module runs while opening a book.
     InstallNewBookServices(datMod, mainForm.get());
@@ -128,6 +131,8 @@ int run(QApplication& app)
     InstallScheduleServices(datMod, mainForm->Services());
     // The input assistant window the main window docks beside the entry screens.
     InstallSelecterServices(datMod, mainForm->Services());
+    // The memo pad "メモ" and its save at program end.
+    InstallMemoServices(datMod, mainForm->Services());
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

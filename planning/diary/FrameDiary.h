@@ -1,0 +1,137 @@
+#pragma once
+// The diary screen (screen kind 8, tab "日記"): one month as whole weeks of
+// day cards. The user types a day's event, schedule memo and diary text
+// into its card, opens the day editor for a larger view with the picture,
+// moves through days and months with the date picker, the pager and the
+// arrow keys, and jumps from a day's income or expense to the entry screens.
+// The data and its saving live in TDiaryList; this class shows and forwards.
+#include "DiaryCardView.h"
+#include "DiaryList.h"
+#include "FrameBase.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QToolButton;
+class TDatMod;
+#include "FormDiaryEdit.h"
+
+
+enum TDiaryView { dvNone = 0, dvCalendar = 1, dvRolling = 2, dvScroll = 3, dvSingle = 4 };
+
+class TFrameDiary : public TCommonSaveDBForm {
+    Q_OBJECT
+public:
+    TFrameDiary(TDatMod& dm, QWidget* owner, bool mdiChild);
+    ~TFrameDiary() override;
+
+    // ---- framework slots
+    int FrameKind() const override { return 8; }
+    bool CanPrint() override { return false; }
+    bool CanLeave() override;
+    void FirstShowInit() override;
+    void AfterFirstShow() override;
+    void Reactivate() override;
+    void Deactivate() override;
+    void Reload() override;
+    bool IsStale() const override;
+    bool HasFailedUpdate() const override;
+    bool SaveToDB() override;
+    bool IsModified() override;
+    void CancelUpdates() override;
+    void SetBarFont() override;
+
+    // ---- operations
+    void LoadDiary();
+    bool SaveDiary();
+    void GoToDate(const QDate& date);
+    // The picker's change, also after the program set it.
+    void DTPickerChange();
+    // Whether a typed picker text is a date in the program's format.
+    static bool DTPickerPropertiesValidate(const QString& text);
+    // A typed picker text: taken (and the screen moves) only when it is a date.
+    bool SetPickerText(const QString& text);
+    // -2 previous year, -1 previous month, 0 today, 1 next month, 2 next year.
+    void PagerClick(int step);
+    // Arrow keys over the cards; true when handled (the day left the month).
+    bool GRVMeisaiKeyDown(int key);
+    // Double-click on a card cell: "KARIGAKU", "KASIGAKU" or "THUMBNAIL".
+    void CellDoubleClick(const QDate& day, const QString& field);
+    // "編集ウインドウ", "取消", "簡易表示".
+    void ActEditWindowExecute();
+    void ActCancelExecute();
+    void ActSpeedModeExecute();
+    void ShowPopupImage();
+    // The idle work, run at once (the zero timer runs it otherwise).
+    void DoIdle();
+
+    // ---- state and controls, for the tests and the later views
+    TDiaryList& List() { return FList; }
+    zk::ds::TClientDataSet& DiaryListClt() { return FList.DiaryListClt; }
+    TDiaryCardView* GrMeisai() const { return FGrMeisai; }
+    QLabel* LbYearMonth() const { return FLbYearMonth; }
+    QDateEdit* DTPicker() const { return FDTPicker; }
+    QAction* Act(const QString& name) const;
+    QDate CurrentDate() const { return FCurrentDate; }
+    QDate StartDate() const { return FList.Days().StartDate; }
+    QDate EndDate() const { return FList.Days().EndDate; }
+    int Year() const { return FYear; }
+    int Month() const { return FMonth; }
+    int WeekCount() const { return FWeekCount; }
+    bool NeedReload() const { return FNeedReload; }
+    bool SpeedMode() const { return FSpeedMode; }
+    TDiaryView ViewKind() const { return FViewKind; }
+    TFormDiaryEdit* DiaryEdit() const { return FDiaryEdit; }
+    TFormPopupImage* PopupImage() const { return FPopupImage; }
+    bool IdlePending() const { return m_idle.isActive(); }
+    // The jump to an entry screen (kind 1 income, 2 expense); the main
+    // window's unless a test sets it.
+    std::function<void(int kind, const QDate&)> OnJumpToEntryDate;
+    // Runs the day editor modally; the framework's dialog run unless a test sets it.
+    std::function<int(TFormDiaryEdit&)> OnShowDiaryEdit;
+
+protected:
+    void SetIniSection() override { SetIniSectionName(QStringLiteral("FrameDiary")); }
+    void DoCreateForm() override;
+
+private:
+    void buildUi();
+    void requestIdle();
+    void syncPicker(const QDate& day);
+    void afterScroll();
+    void updateActions();
+    void applyDisplayItems();
+
+    TDatMod& m_dm;
+    TDiaryList FList;
+    int FYear = 0, FMonth = 0;
+    QDate FCurrentDate;
+    TDiaryRange FRangeKind = drMonth;
+    TDiaryView FViewKind = dvNone;
+    int FWeekCount = 4;
+    bool FNeedReload = false;
+    bool FNeedToolbarSync = false;
+    bool FNeedRebind = false;
+    bool FSpeedMode = false;
+    QString FDiaryFontName;
+    int FDiaryFontSize = 9;
+    TDiaryVisibleRows FRows;
+    QPointer<TFormPopupImage> FPopupImage;
+    QPointer<TFormDiaryEdit> FDiaryEdit;
+    TDiaryCardView* FGrMeisai = nullptr;
+    QLabel* FLbYearMonth = nullptr;
+    QDateEdit* FDTPicker = nullptr;
+    QTimer m_idle;
+    bool m_pickerSync = false;
+    bool m_firstLoadDone = false;
+};
+
+// Registers the screen class for kind 8.
+void RegisterFrameDiary(TDatMod& dm);
