@@ -130,6 +130,8 @@ TFrameDeru::TFrameDeru(TDatMod& dm, QWidget* owner, bool mdiChild, TSyuSiIdo pag
 TFrameDeru::~TFrameDeru()
 {
     if (FIdleTimer) FIdleTimer->stop();
+    // The one assistant outlives the screen: it must not keep hooks into it.
+    if (FSelecter && FFrMeisai) DetachSelecter();
     if (FMod) {
         FMod->SetFrDeru(nullptr);
         FMod->SetLinkSelecter(nullptr);
@@ -1538,13 +1540,14 @@ void TFrameDeru::AttachSelecter()
     auto& get = EntryScreenHooks().Selecter;
     FSelecter = get ? get() : nullptr;
     if (!FSelecter) return;
-    FFrMeisai->SetTargetSelecter(FSelecter->GridSelecter());
-    FMod->SetLinkSelecter(FSelecter->GridSelecter());
     IDeruSelecter::TSetup s;
     s.Screen = this;
+    s.Mod = FMod.get();
+    s.Meisai = FFrMeisai;
     s.ItemClick = [this](QObject* form, int index) { SelectToolBtn(form, index); };
     s.KakiKata = CommonState().MainKakikata();
     s.UseQuantity = FMod->UseQuantity();
+    if (TTree* t = pageTree()) s.MaxLayer = std::max(0, t->MaxLevel() - 1);
     FSelecter->OnConnect(s);
     FSelecter->SetToolBtnList(FToolBtnList, 1);
 }
@@ -1562,20 +1565,16 @@ void TFrameDeru::DetachSelecter()
     FSelecter = nullptr;
 }
 
-bool TFrameDeru::FocusSelecterTarget()
-{
-    FFrMeisai->Grid().setFocus();
-    return true;
-}
+bool TFrameDeru::FocusSelecterTarget() { return FFrMeisai->SetFocusSelecterTarget(); }
 
 bool TFrameDeru::IsSelecterTargetFocused()
 {
     QWidget* f = QApplication::focusWidget();
-    if (!f) return false;
+    if (!f) return FFrMeisai->SetFocusSelecterTarget();
     if (f == &FFrMeisai->Grid() || FFrMeisai->Grid().isAncestorOf(f)) return true;
     for (QWidget* w : FFrMeisai->HeaderEditors())
         if (w && (w == f || w->isAncestorOf(f))) return true;
-    return false;
+    return FFrMeisai->SetFocusSelecterTarget();
 }
 
 void TFrameDeru::GetSelecterRect(QRect& Rect)
@@ -1596,6 +1595,7 @@ void TFrameDeru::SelectToolBtn(QObject* Form, int index)
     }
     FCurrentToolBtn = index;
     FCurrentToolBtnForm = Form;
+    FFrMeisai->SetSelecterItem(&FToolBtnList[size_t(index)]);
     FMod->SetNeedSelecterSet(true);
     FForceSelecterSet = true;
     ScheduleIdle();
