@@ -369,14 +369,33 @@ void TFrameDeru::makePanels()
     FFrReceipt = new TFrameReceipt(PnlLeft, FMod.get());
     FFrReceipt->setObjectName(QStringLiteral("FrReceipt"));
     FFrReceipt->hide();
-    lv->addWidget(FFrHyou, 1);
-    lv->addWidget(FFrReceipt, 1);
-    DCSDiary = new QWidget(PnlLeft);
+    SplDiary = new QSplitter(Qt::Vertical, PnlLeft);
+    SplDiary->setObjectName(QStringLiteral("SplDiary"));
+    SplDiary->setChildrenCollapsible(false);
+    auto* lists = new QWidget(SplDiary);
+    auto* listsLayout = new QVBoxLayout(lists);
+    listsLayout->setContentsMargins(0, 0, 0, 0);
+    listsLayout->setSpacing(0);
+    FFrHyou->setParent(lists);
+    FFrReceipt->setParent(lists);
+    listsLayout->addWidget(FFrHyou, 1);
+    listsLayout->addWidget(FFrReceipt, 1);
+    DCSDiary = new QWidget(SplDiary);
     DCSDiary->setObjectName(QStringLiteral("DCSDiary"));
     new QVBoxLayout(DCSDiary);
     DCSDiary->layout()->setContentsMargins(0, 0, 0, 0);
+    DCSDiary->setMinimumHeight(50);
     DCSDiary->hide();  // filled when the day panel exists
-    lv->addWidget(DCSDiary);
+    SplDiary->addWidget(lists);
+    SplDiary->addWidget(DCSDiary);
+    SplDiary->setStretchFactor(0, 1);
+    SplDiary->setStretchFactor(1, 0);
+    connect(SplDiary, &QSplitter::splitterMoved, this, [this] {
+        if (!DCSDiary->isVisible()) return;
+        FDiaryHeight = std::max(50, DCSDiary->height());
+        FormSettings().WriteInteger(DeruIniSection(FPage), QStringLiteral("DayInfoHeight"), FDiaryHeight);
+    });
+    lv->addWidget(SplDiary, 1);
     if (QSlider* track = FFrHyou->TrackBarDate()) {
         track->setParent(PnlTop);
         track->setMaximumWidth(220);
@@ -665,7 +684,11 @@ void TFrameDeru::SetStyleView(TDataStyle inDataStyle)
     FFrHyou->setVisible(direct);
     FFrReceipt->setVisible(!direct);
     if (direct && !FDm.InterBase()) makeDayPanel();
-    DCSDiary->setVisible(direct && !FDm.InterBase() && FDayInfo != nullptr);
+    const bool diary = direct && !FDm.InterBase() && FDayInfo != nullptr;
+    if (diary == DCSDiary->isHidden()) {
+        DCSDiary->setVisible(diary);
+        if (diary) SplDiary->setSizes({std::max(100, SplDiary->height() - FDiaryHeight), FDiaryHeight});
+    }
     if (FSelecter) FSelecter->CloseSelecter();
     QMetaObject::invokeMethod(this, [this] { arrangeTopBar(); }, Qt::QueuedConnection);
 }
@@ -676,9 +699,11 @@ void TFrameDeru::makeDayPanel()
     FDayInfo = EntryScreenHooks().CreateDayPanel(DCSDiary, *FMod);
     if (!FDayInfo) return;
     DCSDiary->layout()->addWidget(FDayInfo->Widget());
-    const int h = ReadOr<qint32>(
-        [&] { return FormSettings().ReadInteger(DeruIniSection(FPage), QStringLiteral("DayInfoHeight"), 200); }, 200);
-    DCSDiary->setFixedHeight(std::max(50, h));
+    // A first start writes the default, as every stored size of the screen.
+    const QString section = DeruIniSection(FPage), key = QStringLiteral("DayInfoHeight");
+    const int h = std::max(50, ReadOr<qint32>([&] { return FormSettings().ReadInteger(section, key, 200); }, 200));
+    if (!FormSettings().ValueExists(section, key)) FormSettings().WriteInteger(section, key, h);
+    FDiaryHeight = h;
 }
 
 void TFrameDeru::SetNextPosition(TDataStyle inDataStyle)

@@ -65,6 +65,8 @@ public:
     QWidget* PnlRight = nullptr;
     QWidget* DCSDiary = nullptr;
     QSplitter* SplMain = nullptr;
+    // The table or voucher list over the diary dock; moving it stores the diary's height.
+    QSplitter* SplDiary = nullptr;
     QToolBar* BarMainCtrl = nullptr;
     QToolBar* BarModeCtrl = nullptr;
     TDateEditHoliday* DateEditMeisai = nullptr;
@@ -226,6 +228,7 @@ private:
     bool FZeiAutoData = true;
     bool FApplyingWidth = false;
     int FHelpContext = 0;
+    int FDiaryHeight = 200;
     int FLoadCount = 0;
     QTimer* FIdleTimer = nullptr;
     QActionGroup* FModeGroup = nullptr;

@@ -3,6 +3,9 @@
 #include "ScreenFixture.h"
 
 #include <QLabel>
+#include <QSplitter>
+
+#include "MyRegistryIniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,37 @@ TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
     EXPECT_FALSE(M().IsModified());
     Mode(dsReceipt);
     EXPECT_FALSE(s.DCSDiary->isVisible()) << "no diary beside vouchers";
+}
+
+TEST_F(ScreenSeams, TheDiaryKeepsItsHeight)
+{
+    std::vector<std::string> log;
+    EntryScreenHooks().CreateDayPanel = [&log](QWidget* owner, TMeisaiDatMod&) {
+        auto* p = new FakeDayPanel(QStringLiteral("日記"), owner);
+        p->log = &log;
+        return p;
+    };
+    TMyRegistryIniFile& store = TCommonForm::FormSettings();
+    const QString section = QStringLiteral("FrameDeru"), key = QStringLiteral("DayInfoHeight");
+    // The first start writes the default.
+    store.DeleteKey(section, key);
+    Open();
+    EXPECT_EQ(store.ReadInteger(section, key, 0), 200);
+    // A stored height comes back, never below 50.
+    for (const auto& [stored, shown] : {std::pair{120, 120}, std::pair{10, 50}}) {
+        store.WriteInteger(section, key, stored);
+        TFrameDeru& s = Open();
+        Idle();
+        EXPECT_EQ(s.DCSDiary->height(), shown) << stored;
+    }
+    // Moving the splitter stores the new height.
+    TFrameDeru& s = S();
+    const int total = s.SplDiary->height();
+    s.SplDiary->setSizes({total - 150, 150});
+    emit s.SplDiary->splitterMoved(total - 150, 1);
+    EXPECT_EQ(store.ReadInteger(section, key, 0), s.DCSDiary->height());
+    EXPECT_EQ(s.DCSDiary->height(), 150);
+    screen.reset();  // before the panels' log goes
 }
 
 }  // namespace
