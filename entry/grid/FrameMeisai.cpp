@@ -776,6 +776,7 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
 
 bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
 {
+    if (FEmptyLabel && o == FGrid->viewport() && e->type() == QEvent::Resize) updateEmptyText();
     if (o && o == FPopupWindow) {
         if (e->type() == QEvent::Show) comboPopupShown();
         else if (e->type() == QEvent::Hide) comboPopupHidden();
@@ -1084,6 +1085,37 @@ void TFrameMeisai::SetTargetSelecter(IMeisaiGridSelecter* s)
         else if (auto* form = qobject_cast<TFormSelecter*>(sender); form && data.canConvert<TSelecterSendData>())
             FFrMeisai_Sub.SeleceterSendData(*form, data.value<TSelecterSendData>());
     });
+}
+
+QString TFrameMeisai::EmptyText() const { return FEmptyLabel ? FEmptyLabel->text() : QString(); }
+
+void TFrameMeisai::SetEmptyText(const QString& text)
+{
+    if (!FEmptyLabel) {
+        FEmptyLabel = new QLabel(FGrid->viewport());
+        FEmptyLabel->setObjectName(QStringLiteral("LbEmptyText"));
+        FEmptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        FEmptyLabel->setContentsMargins(0, 8, 0, 0);
+        FEmptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FEmptyLabel->setForegroundRole(QPalette::PlaceholderText);
+        QAbstractItemModel* m = FGrid->model();
+        connect(m, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
+        connect(m, &QAbstractItemModel::layoutChanged, this, [this] { updateEmptyText(); });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
+        FGrid->viewport()->installEventFilter(this);
+    }
+    FEmptyLabel->setText(text);
+    updateEmptyText();
+}
+
+bool TFrameMeisai::EmptyTextShown() const { return FEmptyLabel && !FEmptyLabel->isHidden(); }
+
+void TFrameMeisai::updateEmptyText()
+{
+    if (!FEmptyLabel) return;
+    FEmptyLabel->setGeometry(FGrid->viewport()->rect());
+    FEmptyLabel->setVisible(!FEmptyLabel->text().isEmpty() && FGrid->model()->rowCount() == 0);
 }
 
 bool TFrameMeisai::SetFocusSelecterTarget()

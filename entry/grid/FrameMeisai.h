@@ -146,6 +146,10 @@ public:
     // What the assistant reads for an entry: the header editor it targets,
     // else the open cell's typed text or the focused cell's value.
     void GetAssistText(const TToolBtnRec* entry, QString& text);
+    // A hint shown over the grid while it has no lines (empty: none).
+    QString EmptyText() const;
+    void SetEmptyText(const QString& text);
+    bool EmptyTextShown() const;
     // Focuses the control that takes the assistant's current target (the
     // grid or a header editor); true when it has the focus afterwards.
     bool SetFocusSelecterTarget();
@@ -243,6 +247,8 @@ private:
     QPointer<QComboBox> FTargetComb;
     int FTargetCombColumn = -1;
     bool FSelecterItemMoving = false;
+    QLabel* FEmptyLabel = nullptr;
+    void updateEmptyText();
     // The open name combo's drop-down: its opening fills the list, its
     // closing drops a pending fill; our own fill does neither.
     QPointer<QComboBox> FPopupCombo;

@@ -44,6 +44,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TEntryScreenHooks& EntryScreenHooks()
@@ -197,6 +200,7 @@ void TFrameDeru::DoCreateForm()
     installHandlers();
     if (FDm.InterBase()) DCSDiary->setVisible(false);
     SetExportGrid1(&FFrMeisai->Grid());
+    FFrMeisai->SetEmptyText(QStringLiteral("クリックしてください。"));
     FFrMeisai->SetIniSection(DeruIniSection(FPage));
     FFrHyou->SetIniSection(DeruIniSection(FPage));
     FFrReceipt->SetIniSection(DeruIniSection(FPage));
@@ -691,6 +695,56 @@ void TFrameDeru::SetStyleView(TDataStyle inDataStyle)
     }
     if (FSelecter) FSelecter->CloseSelecter();
     QMetaObject::invokeMethod(this, [this] { arrangeTopBar(); }, Qt::QueuedConnection);
+}
+
+void TFrameDeru::DpiScaled(double scale)
+{
+    TCommonSelecterForm::DpiScaled(scale);
+    FDiaryHeight = std::max(50, int(std::lround(FDiaryHeight * scale)));
+    if (!DCSDiary->isHidden()) SplDiary->setSizes({std::max(100, SplDiary->height() - FDiaryHeight), FDiaryHeight});
+}
+
+void TFrameDeru::SetBarFont()
+{
+    TCommonSelecterForm::SetBarFont();
+    const QFont f = font();
+    FFrMeisai->Grid().setFont(f);
+    // "今日" one point smaller, just wide enough for its caption.
+    QFont small = f;
+    if (small.pointSizeF() > 1) small.setPointSizeF(small.pointSizeF() - 1);
+    MySpdBtnToday->setFont(small);
+    MySpdBtnToday->setFixedWidth(QFontMetrics(small).horizontalAdvance(MySpdBtnToday->text()) + 2 +
+                                 2 * MySpdBtnToday->style()->pixelMetric(QStyle::PM_ButtonMargin));
+    if (QWidget* pager = PnlTop->findChild<QWidget*>(QStringLiteral("PnlPager")))
+        pager->setFixedHeight(QFontMetrics(f).height() + 2 + 2 * pager->style()->pixelMetric(QStyle::PM_ButtonMargin));
+}
+
+void TFrameDeru::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonSelecterForm::SkinChanged(skin);
+    const QColor content(int(skin.ContentColor & 0xFF), int((skin.ContentColor >> 8) & 0xFF),
+                         int((skin.ContentColor >> 16) & 0xFF));
+    auto face = [](QWidget* w, const QColor& c) {
+        if (!w) return;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    face(PnlTop->findChild<QWidget*>(QStringLiteral("PnlPager")), skin.HasPainter ? content : palette().color(QPalette::Window));
+    face(MySpdBtnToday, skin.HasPainter ? content : QApplication::palette().color(QPalette::Button));
+    QToolBar* gridBar = FFrMeisai->findChild<QToolBar*>(QStringLiteral("BarMainControl"));
+    // Light looks: the bars melt into the window; dark looks keep a thin edge.
+    for (QToolBar* b : {BarMainCtrl, BarModeCtrl, gridBar}) {
+        if (!b) continue;
+        if (!skin.DarkSkin) {
+            b->setStyleSheet(QStringLiteral("QToolBar{border:none;}"));
+            face(b, skin.HasPainter ? content : QApplication::palette().color(QPalette::Window));
+        } else if (b != BarMainCtrl) {
+            b->setStyleSheet(QStringLiteral("QToolBar{border:1px solid palette(mid);}"));
+            face(b, QApplication::palette().color(QPalette::Window));
+        }
+    }
 }
 
 void TFrameDeru::makeDayPanel()
