@@ -701,12 +701,13 @@ void TFrameDeru::DpiScaled(double scale)
 {
     TCommonSelecterForm::DpiScaled(scale);
     FDiaryHeight = std::max(50, int(std::lround(FDiaryHeight * scale)));
-    if (!DCSDiary->isHidden()) SplDiary->setSizes({std::max(100, SplDiary->height() - FDiaryHeight), FDiaryHeight});
+    if (DCSDiary && !DCSDiary->isHidden()) SplDiary->setSizes({std::max(100, SplDiary->height() - FDiaryHeight), FDiaryHeight});
 }
 
 void TFrameDeru::SetBarFont()
 {
     TCommonSelecterForm::SetBarFont();
+    if (!FFrMeisai || !MySpdBtnToday) return;  // before the set-up
     const QFont f = font();
     FFrMeisai->Grid().setFont(f);
     // "今日" one point smaller, just wide enough for its caption.
@@ -722,6 +723,7 @@ void TFrameDeru::SetBarFont()
 void TFrameDeru::SkinChanged(const TSkinInfo& skin)
 {
     TCommonSelecterForm::SkinChanged(skin);
+    if (!FFrMeisai || !PnlTop) return;  // before the set-up
     const QColor content(int(skin.ContentColor & 0xFF), int((skin.ContentColor >> 8) & 0xFF),
                          int((skin.ContentColor >> 16) & 0xFF));
     auto face = [](QWidget* w, const QColor& c) {
