@@ -8,6 +8,8 @@
 #include "Provider.h"
 #include "Query.h"
 
+#include <algorithm>
+
 using zk::ds::TClientDataSet;
 using zk::ds::TFieldType;
 
@@ -617,7 +619,20 @@ bool TDatModSelecter::BuildSql(TSelecterItem item, QString& text, TSqlParams& pa
     return true;
 }
 
-void TDatModSelecter::openList(TClientDataSet& ds, const QString& text, const TSqlParams& params)
+namespace selecter_lists {
+QString ListCacheKey(const QString& text, const TSqlParams& params)
+{
+    QString k = text.trimmed();
+    for (const TSqlParam& p : params) {
+        k += QChar(0x1f) + p.Name.toUpper() + u'=';
+        if (p.Value.isNull() || !p.Value.isValid()) k += QStringLiteral("\\0");
+        else k += QString::fromLatin1(p.Value.typeName()) + u':' + p.Value.toString();
+    }
+    return k;
+}
+}  // namespace selecter_lists
+
+void TDatModSelecter::openList(TClientDataSet& ds, const QString& text, const TSqlParams& params, bool refresh)
 {
     SelecterSrc.SetDataSet(nullptr);
     ds.DisableControls();
@@ -632,7 +647,23 @@ void TDatModSelecter::openList(TClientDataSet& ds, const QString& text, const TS
     // the provider binds every parameter the dataset holds.
     ds.ClearParams();
     for (const TSqlParam& p : params) ds.SetParam(p.Name, p.Value);
-    ds.Open();
+    std::vector<TListCacheEntry>& cache = m_listCache[&ds];
+    // Rows read again may differ from every kept copy of this dataset.
+    if (refresh) cache.clear();
+    const QString key = selecter_lists::ListCacheKey(text, params);
+    auto hit = std::find_if(cache.begin(), cache.end(), [&](const TListCacheEntry& e) { return e.Key == key; });
+    if (hit != cache.end()) {
+        ds.CloneCursor(*hit->Rows, false, true);
+        // The most recent last.
+        std::rotate(hit, hit + 1, cache.end());
+    } else {
+        ds.Open();
+        auto rows = std::make_unique<TClientDataSet>();
+        rows->SetName(ds.Name());
+        rows->CloneCursor(ds, true);
+        if (cache.size() >= kListCacheSize) cache.erase(cache.begin());
+        cache.push_back({key, std::move(rows)});
+    }
     m_opened.insert(&ds, params);
     if (!SelecterSrc.DataSet()) SelecterSrc.SetDataSet(&ds);
 }
@@ -684,7 +715,7 @@ void TDatModSelecter::GridSelecterSet(TSelecterItem inSelecterItem, int inHimoku
                 return;
             }
         }
-        openList(*ds, text, params);
+        openList(*ds, text, params, inRefresh);
     } catch (...) {
         // The window retries at idle while NeedRefesh is set: a statement
         // that fails must not be run again and again.
@@ -732,6 +763,8 @@ void TDatModSelecter::SetItems(TSelecterItem inSelecterItem, int inHimokuCode, T
 
 void TDatModSelecter::Clear()
 {
+    // The book changed or a save ran: every kept list may be stale.
+    m_listCache.clear();
     for (TClientDataSet* ds : {&HimokuClt, &HinmeiClt, &ShopClt, &PersonClt, &TaxClt, &ResrveClt})
         ds->SetCommandText(QString());
     if (FrFukuHinmei) FrFukuHinmei->Clear();

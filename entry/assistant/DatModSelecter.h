@@ -20,6 +20,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 class TDatMod;
 class TMeisaiDatMod;
@@ -146,7 +149,9 @@ private:
     void addAssist(QStringList& sql, TSqlParams& params, QChar alias, TSelecterItem limitItem,
                    const QString& text);
     void addHasSub(QStringList& sql, TSqlParams& params, const QString& table, QChar alias, int C) const;
-    void openList(zk::ds::TClientDataSet& ds, const QString& text, const TSqlParams& params);
+    // Opens a list; one read before since the last Clear is taken from the
+    // list cache unless `refresh` asks for the rows again.
+    void openList(zk::ds::TClientDataSet& ds, const QString& text, const TSqlParams& params, bool refresh = false);
 
     TDatMod& m_dm;
     zk::ds::TClientDataSet* m_selecterClt = nullptr;
@@ -161,4 +166,14 @@ private:
     QString m_searchText;
     TKakiKata m_kakiKata = kkAuto;
     QHash<const zk::ds::TClientDataSet*, TSqlParams> m_opened;
+    // The lists read since the last Clear, per dataset and statement with
+    // its parameters: each a cursor holding those rows, so moving between
+    // lines of other categories and back reads nothing again.
+    struct TListCacheEntry {
+        QString Key;
+        std::unique_ptr<zk::ds::TClientDataSet> Rows;
+    };
+    std::map<const zk::ds::TClientDataSet*, std::vector<TListCacheEntry>> m_listCache;
+    // How many cursors per dataset the cache keeps (the oldest goes first).
+    static constexpr size_t kListCacheSize = 24;
 };

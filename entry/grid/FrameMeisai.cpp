@@ -1,5 +1,7 @@
 #include "FrameMeisai.h"
 
+#include "ControlRoutines.h"
+
 #include "ClientDataSet.h"
 #include "FormSelecter.h"
 #include "CommonState.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QEvent>
 #include <QFrame>
@@ -773,6 +776,12 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
 
 bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
 {
+    if (FEmptyLabel && o == FGrid->viewport() && e->type() == QEvent::Resize) updateEmptyText();
+    if (o && o == FPopupWindow) {
+        if (e->type() == QEvent::Show) comboPopupShown();
+        else if (e->type() == QEvent::Hide) comboPopupHidden();
+        return false;
+    }
     if (e->type() == QEvent::KeyRelease) {
         // The input-method keys of keyboards that report them.
         if (const auto on = MeisaiImeKeyState(static_cast<QKeyEvent*>(e)->nativeVirtualKey())) {
@@ -965,7 +974,8 @@ void TFrameMeisai::columnEntered()
         f->FieldName() != QLatin1String("ZEIRITU"))
         FMod.SetCurrentKingakuField(f);
     FGrid->setInputMethodHints(columnImeOpen(c) ? Qt::ImhNone : Qt::ImhPreferLatin);
-    if (OnEnterField) OnEnterField(FGrid, f);
+    // Not while the assistant's own item choice moves the column.
+    if (OnEnterField && !FSelecterItemMoving) OnEnterField(FGrid, f);
 }
 
 void TFrameMeisai::editorCreated(int column, QWidget* editor)
@@ -977,6 +987,12 @@ void TFrameMeisai::editorCreated(int column, QWidget* editor)
     QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor);
     if (!line) return;
     QPointer<QComboBox> target(combo);
+    if (combo) {
+        FPopupCombo = combo;
+        FPopupWindow = combo->view()->window();
+        FPopupWindow->installEventFilter(this);
+        FTargetCombColumn = column;
+    }
     connect(line, &QLineEdit::textEdited, this, [this, column, target](const QString& text) {
         if (FAssistMode) {
             FSearchText = text.trimmed();
@@ -988,6 +1004,27 @@ void TFrameMeisai::editorCreated(int column, QWidget* editor)
         }
         scheduleIdle();
     });
+}
+
+void TFrameMeisai::comboPopupShown()
+{
+    // The user opened the list of an own-list combo: fill it for its text.
+    if (FComboFilling || FAssistMode || !FTargetSelecter || !FPopupCombo) return;
+    FNeedComboSet = true;
+    FComboOpenFill = true;
+    FTargetComb = FPopupCombo;
+    FTargetCombColumn = FGrid->SelectedIndex();
+    scheduleIdle();
+}
+
+void TFrameMeisai::comboPopupHidden()
+{
+    // Closing the list (Esc, a click outside, a choice) cancels a search
+    // still waiting for idle time, so it cannot open the list again.
+    if (FComboFilling) return;
+    FNeedComboSet = false;
+    FComboOpenFill = false;
+    FTargetComb = nullptr;
 }
 
 void TFrameMeisai::scheduleIdle()
@@ -1004,13 +1041,20 @@ void TFrameMeisai::ApplicationIdle()
     FIdleQueued = false;
     if (FNeedComboSet) {
         FNeedComboSet = false;
+        const bool opened = FComboOpenFill;
+        FComboOpenFill = false;
         QComboBox* combo = FTargetComb;
         FTargetComb = nullptr;
         if (FTargetSelecter && combo && combo == FGrid->InplaceEditor() && combo->lineEdit() &&
-            combo->lineEdit()->isModified()) {
+            (opened || combo->lineEdit()->isModified())) {
             const QString text = combo->currentText();
             QStringList items;
             FTargetSelecter->SelecterSet(ColumnEntry(FTargetCombColumn), items, text);
+            FComboFilling = true;
+            struct Reset {
+                bool& f;
+                ~Reset() { f = false; }
+            } reset{FComboFilling};
             const QSignalBlocker block(combo);
             combo->clear();
             combo->addItems(items);
@@ -1041,6 +1085,75 @@ void TFrameMeisai::SetTargetSelecter(IMeisaiGridSelecter* s)
         else if (auto* form = qobject_cast<TFormSelecter*>(sender); form && data.canConvert<TSelecterSendData>())
             FFrMeisai_Sub.SeleceterSendData(*form, data.value<TSelecterSendData>());
     });
+}
+
+QString TFrameMeisai::EmptyText() const { return FEmptyLabel ? FEmptyLabel->text() : QString(); }
+
+void TFrameMeisai::SetEmptyText(const QString& text)
+{
+    if (!FEmptyLabel) {
+        FEmptyLabel = new QLabel(FGrid->viewport());
+        FEmptyLabel->setObjectName(QStringLiteral("LbEmptyText"));
+        FEmptyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        FEmptyLabel->setContentsMargins(0, 8, 0, 0);
+        FEmptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FEmptyLabel->setForegroundRole(QPalette::PlaceholderText);
+        QAbstractItemModel* m = FGrid->model();
+        connect(m, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
+        connect(m, &QAbstractItemModel::layoutChanged, this, [this] { updateEmptyText(); });
+        connect(m, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
+        FGrid->viewport()->installEventFilter(this);
+    }
+    FEmptyLabel->setText(text);
+    updateEmptyText();
+}
+
+bool TFrameMeisai::EmptyTextShown() const { return FEmptyLabel && !FEmptyLabel->isHidden(); }
+
+void TFrameMeisai::updateEmptyText()
+{
+    if (!FEmptyLabel) return;
+    FEmptyLabel->setGeometry(FGrid->viewport()->rect());
+    FEmptyLabel->setVisible(!FEmptyLabel->text().isEmpty() && FGrid->model()->rowCount() == 0);
+}
+
+bool TFrameMeisai::SetFocusSelecterTarget()
+{
+    if (!FTargetSelecter) return false;
+    const TSelecterMode mode = FTargetSelecter->SelecterMode();
+    if (mode == smNon) return false;
+    const zk::ds::TField* f = FTargetSelecter->TargetField();
+    QWidget* target = FGrid;
+    auto editorOf = [&](std::initializer_list<QWidget*> editors) {
+        for (QWidget* w : editors)
+            if (f && headerEditorField(w) == f) target = w;
+    };
+    if (mode == smGrid || mode == smTree) editorOf({FEdShop, FEdKouza, FEdPayKouza});
+    else if (mode == smCalender) editorOf({FEdDate, FEdPayDate});
+    return SetFocusIfShowing(target);
+}
+
+bool TFrameMeisai::SetSelecterItem(const TToolBtnRec* entry)
+{
+    if (!FTargetSelecter || !entry) return false;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        if (ColumnEntry(i) != entry || !FGrid->Columns(i).Visible()) continue;
+        const bool was = FGrid->hasFocus() && FGrid->SelectedIndex() == i;
+        FSelecterItemMoving = true;
+        struct Reset {
+            bool& f;
+            ~Reset() { f = false; }
+        } reset{FSelecterItemMoving};
+        FGrid->setFocus();
+        FGrid->SetSelectedIndex(i);
+        return !was;
+    }
+    const TSelecterItem item = entry->SelecterItem;
+    if (item == siCredit && SetFocusIfShowing(FEdKouza)) return true;
+    if (item >= siReceiptDate && item <= siGetudoNoLimit && SetFocusIfShowing(FEdDate)) return true;
+    if (item == siAllShop && SetFocusIfShowing(FEdShop)) return true;
+    return true;
 }
 
 void TFrameMeisai::GetAssistText(const TToolBtnRec* entry, QString& text)
@@ -1123,6 +1236,14 @@ bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
     QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(ed);
     const bool ctrl = k->modifiers() & Qt::ControlModifier;
     const bool shift = k->modifiers() & Qt::ShiftModifier;
+    // Alt+Down opens an own-list combo's drop-down, filled for its text
+    // first (an empty combo would not open at all).
+    if (combo && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) && (k->modifiers() & Qt::AltModifier) &&
+        !FAssistMode && FTargetSelecter) {
+        FPopupCombo = combo;
+        comboPopupShown();
+        return true;
+    }
     switch (k->key()) {
     case Qt::Key_Escape:
         if (FAlwaysShowEditor && line && !line->isModified() && FMod.MeisaiClt.State() != TDataSetState::dsEdit) {

@@ -146,6 +146,16 @@ public:
     // What the assistant reads for an entry: the header editor it targets,
     // else the open cell's typed text or the focused cell's value.
     void GetAssistText(const TToolBtnRec* entry, QString& text);
+    // A hint shown over the grid while it has no lines (empty: none).
+    QString EmptyText() const;
+    void SetEmptyText(const QString& text);
+    bool EmptyTextShown() const;
+    // Focuses the control that takes the assistant's current target (the
+    // grid or a header editor); true when it has the focus afterwards.
+    bool SetFocusSelecterTarget();
+    // Moves the focus to an entry's column or header editor; true when the
+    // focus had to move (or there is nowhere to move it).
+    bool SetSelecterItem(const TToolBtnRec* entry);
     // Pending assistant work, done at idle time: first the combo refill, then the search text.
     void ApplicationIdle();
     bool NeedComboSet() const { return FNeedComboSet; }
@@ -236,6 +246,16 @@ private:
     bool FFieldChangeHooked = false;
     QPointer<QComboBox> FTargetComb;
     int FTargetCombColumn = -1;
+    bool FSelecterItemMoving = false;
+    QLabel* FEmptyLabel = nullptr;
+    void updateEmptyText();
+    // The open name combo's drop-down: its opening fills the list, its
+    // closing drops a pending fill; our own fill does neither.
+    QPointer<QComboBox> FPopupCombo;
+    QPointer<QWidget> FPopupWindow;
+    bool FComboFilling = false, FComboOpenFill = false;
+    void comboPopupShown();
+    void comboPopupHidden();
     QString FSearchText;
     TToolBtnList* FList = nullptr;
     QMenu* FPopup = nullptr;

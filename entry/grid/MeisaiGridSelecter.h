@@ -36,4 +36,6 @@ public:
     virtual std::optional<QStringList> CandidateNames() const = 0;
     // Toggles its assist action and runs it (the Alt key).
     virtual void ActAsistExecute() = 0;
+    // The field its current item writes to; null when none.
+    virtual zk::ds::TField* TargetField() const { return nullptr; }
 };

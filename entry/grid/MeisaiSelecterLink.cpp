@@ -82,3 +82,5 @@ void TMeisaiSelecterLink::ActAsistExecute()
     FForm.SetAsist(!FForm.Asist());
     FForm.ActAsistExecute();
 }
+
+zk::ds::TField* TMeisaiSelecterLink::TargetField() const { return FForm.TargetField(); }

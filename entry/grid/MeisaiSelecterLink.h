@@ -33,6 +33,7 @@ public:
     void SelecterSet(const TToolBtnRec* entry, QStringList& items, const QString& text) override;
     std::optional<QStringList> CandidateNames() const override;
     void ActAsistExecute() override;
+    zk::ds::TField* TargetField() const override;
 
 private:
     TFormSelecter& FForm;

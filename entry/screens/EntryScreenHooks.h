@@ -15,17 +15,23 @@
 class IMeisaiGridSelecter;
 class QObject;
 class QWidget;
+class TFrameMeisai;
 class TMeisaiDatMod;
 
 // The single input-assistant window as an entry screen drives it.
 class IDeruSelecter {
 public:
     virtual ~IDeruSelecter() = default;
-    // What the line grid and the entry model take as their assistant.
+    // What the connected screen's line grid and entry model took as their
+    // assistant; null while no screen is connected.
     virtual IMeisaiGridSelecter* GridSelecter() = 0;
     // What the screen sets when it attaches the assistant.
     struct TSetup {
         ISelecterInterface* Screen = nullptr;  // also the calendar callbacks
+        // The screen's entry model and line grid, hooked to the assistant at
+        // connect and unhooked at disconnect.
+        TMeisaiDatMod* Mod = nullptr;
+        TFrameMeisai* Meisai = nullptr;
         // An item button was clicked: (the form it serves, index in the list).
         std::function<void(QObject* form, int index)> ItemClick;
         TKakiKata KakiKata = kkAuto;
@@ -33,8 +39,9 @@ public:
         int MaxLayer = 0;
     };
     // Connects to the screen: parent item and shop codes 0, no SQL hook,
-    // holidays loaded, embedded use off.
+    // holidays loaded, embedded use off, the grid and the model hooked.
     virtual void OnConnect(const TSetup& setup) = 0;
+    // Unhooks the grid and the model and disconnects.
     virtual void OffConnect() = 0;
     virtual void CloseSelecter() = 0;
     virtual void HideSelecter() = 0;

@@ -44,6 +44,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TEntryScreenHooks& EntryScreenHooks()
@@ -130,6 +133,8 @@ TFrameDeru::TFrameDeru(TDatMod& dm, QWidget* owner, bool mdiChild, TSyuSiIdo pag
 TFrameDeru::~TFrameDeru()
 {
     if (FIdleTimer) FIdleTimer->stop();
+    // The one assistant outlives the screen: it must not keep hooks into it.
+    if (FSelecter && FFrMeisai) DetachSelecter();
     if (FMod) {
         FMod->SetFrDeru(nullptr);
         FMod->SetLinkSelecter(nullptr);
@@ -195,6 +200,7 @@ void TFrameDeru::DoCreateForm()
     installHandlers();
     if (FDm.InterBase()) DCSDiary->setVisible(false);
     SetExportGrid1(&FFrMeisai->Grid());
+    FFrMeisai->SetEmptyText(QStringLiteral("クリックしてください。"));
     FFrMeisai->SetIniSection(DeruIniSection(FPage));
     FFrHyou->SetIniSection(DeruIniSection(FPage));
     FFrReceipt->SetIniSection(DeruIniSection(FPage));
@@ -367,14 +373,33 @@ void TFrameDeru::makePanels()
     FFrReceipt = new TFrameReceipt(PnlLeft, FMod.get());
     FFrReceipt->setObjectName(QStringLiteral("FrReceipt"));
     FFrReceipt->hide();
-    lv->addWidget(FFrHyou, 1);
-    lv->addWidget(FFrReceipt, 1);
-    DCSDiary = new QWidget(PnlLeft);
+    SplDiary = new QSplitter(Qt::Vertical, PnlLeft);
+    SplDiary->setObjectName(QStringLiteral("SplDiary"));
+    SplDiary->setChildrenCollapsible(false);
+    auto* lists = new QWidget(SplDiary);
+    auto* listsLayout = new QVBoxLayout(lists);
+    listsLayout->setContentsMargins(0, 0, 0, 0);
+    listsLayout->setSpacing(0);
+    FFrHyou->setParent(lists);
+    FFrReceipt->setParent(lists);
+    listsLayout->addWidget(FFrHyou, 1);
+    listsLayout->addWidget(FFrReceipt, 1);
+    DCSDiary = new QWidget(SplDiary);
     DCSDiary->setObjectName(QStringLiteral("DCSDiary"));
     new QVBoxLayout(DCSDiary);
     DCSDiary->layout()->setContentsMargins(0, 0, 0, 0);
+    DCSDiary->setMinimumHeight(50);
     DCSDiary->hide();  // filled when the day panel exists
-    lv->addWidget(DCSDiary);
+    SplDiary->addWidget(lists);
+    SplDiary->addWidget(DCSDiary);
+    SplDiary->setStretchFactor(0, 1);
+    SplDiary->setStretchFactor(1, 0);
+    connect(SplDiary, &QSplitter::splitterMoved, this, [this] {
+        if (!DCSDiary->isVisible()) return;
+        FDiaryHeight = std::max(50, DCSDiary->height());
+        FormSettings().WriteInteger(DeruIniSection(FPage), QStringLiteral("DayInfoHeight"), FDiaryHeight);
+    });
+    lv->addWidget(SplDiary, 1);
     if (QSlider* track = FFrHyou->TrackBarDate()) {
         track->setParent(PnlTop);
         track->setMaximumWidth(220);
@@ -663,9 +688,65 @@ void TFrameDeru::SetStyleView(TDataStyle inDataStyle)
     FFrHyou->setVisible(direct);
     FFrReceipt->setVisible(!direct);
     if (direct && !FDm.InterBase()) makeDayPanel();
-    DCSDiary->setVisible(direct && !FDm.InterBase() && FDayInfo != nullptr);
+    const bool diary = direct && !FDm.InterBase() && FDayInfo != nullptr;
+    if (diary == DCSDiary->isHidden()) {
+        DCSDiary->setVisible(diary);
+        if (diary) SplDiary->setSizes({std::max(100, SplDiary->height() - FDiaryHeight), FDiaryHeight});
+    }
     if (FSelecter) FSelecter->CloseSelecter();
     QMetaObject::invokeMethod(this, [this] { arrangeTopBar(); }, Qt::QueuedConnection);
+}
+
+void TFrameDeru::DpiScaled(double scale)
+{
+    TCommonSelecterForm::DpiScaled(scale);
+    FDiaryHeight = std::max(50, int(std::lround(FDiaryHeight * scale)));
+    if (DCSDiary && !DCSDiary->isHidden()) SplDiary->setSizes({std::max(100, SplDiary->height() - FDiaryHeight), FDiaryHeight});
+}
+
+void TFrameDeru::SetBarFont()
+{
+    TCommonSelecterForm::SetBarFont();
+    if (!FFrMeisai || !MySpdBtnToday) return;  // before the set-up
+    const QFont f = font();
+    FFrMeisai->Grid().setFont(f);
+    // "今日" one point smaller, just wide enough for its caption.
+    QFont small = f;
+    if (small.pointSizeF() > 1) small.setPointSizeF(small.pointSizeF() - 1);
+    MySpdBtnToday->setFont(small);
+    MySpdBtnToday->setFixedWidth(QFontMetrics(small).horizontalAdvance(MySpdBtnToday->text()) + 2 +
+                                 2 * MySpdBtnToday->style()->pixelMetric(QStyle::PM_ButtonMargin));
+    if (QWidget* pager = PnlTop->findChild<QWidget*>(QStringLiteral("PnlPager")))
+        pager->setFixedHeight(QFontMetrics(f).height() + 2 + 2 * pager->style()->pixelMetric(QStyle::PM_ButtonMargin));
+}
+
+void TFrameDeru::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonSelecterForm::SkinChanged(skin);
+    if (!FFrMeisai || !PnlTop) return;  // before the set-up
+    const QColor content(int(skin.ContentColor & 0xFF), int((skin.ContentColor >> 8) & 0xFF),
+                         int((skin.ContentColor >> 16) & 0xFF));
+    auto face = [](QWidget* w, const QColor& c) {
+        if (!w) return;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    face(PnlTop->findChild<QWidget*>(QStringLiteral("PnlPager")), skin.HasPainter ? content : palette().color(QPalette::Window));
+    face(MySpdBtnToday, skin.HasPainter ? content : QApplication::palette().color(QPalette::Button));
+    QToolBar* gridBar = FFrMeisai->findChild<QToolBar*>(QStringLiteral("BarMainControl"));
+    // Light looks: the bars melt into the window; dark looks keep a thin edge.
+    for (QToolBar* b : {BarMainCtrl, BarModeCtrl, gridBar}) {
+        if (!b) continue;
+        if (!skin.DarkSkin) {
+            b->setStyleSheet(QStringLiteral("QToolBar{border:none;}"));
+            face(b, skin.HasPainter ? content : QApplication::palette().color(QPalette::Window));
+        } else if (b != BarMainCtrl) {
+            b->setStyleSheet(QStringLiteral("QToolBar{border:1px solid palette(mid);}"));
+            face(b, QApplication::palette().color(QPalette::Window));
+        }
+    }
 }
 
 void TFrameDeru::makeDayPanel()
@@ -674,9 +755,11 @@ void TFrameDeru::makeDayPanel()
     FDayInfo = EntryScreenHooks().CreateDayPanel(DCSDiary, *FMod);
     if (!FDayInfo) return;
     DCSDiary->layout()->addWidget(FDayInfo->Widget());
-    const int h = ReadOr<qint32>(
-        [&] { return FormSettings().ReadInteger(DeruIniSection(FPage), QStringLiteral("DayInfoHeight"), 200); }, 200);
-    DCSDiary->setFixedHeight(std::max(50, h));
+    // A first start writes the default, as every stored size of the screen.
+    const QString section = DeruIniSection(FPage), key = QStringLiteral("DayInfoHeight");
+    const int h = std::max(50, ReadOr<qint32>([&] { return FormSettings().ReadInteger(section, key, 200); }, 200));
+    if (!FormSettings().ValueExists(section, key)) FormSettings().WriteInteger(section, key, h);
+    FDiaryHeight = h;
 }
 
 void TFrameDeru::SetNextPosition(TDataStyle inDataStyle)
@@ -1538,13 +1621,14 @@ void TFrameDeru::AttachSelecter()
     auto& get = EntryScreenHooks().Selecter;
     FSelecter = get ? get() : nullptr;
     if (!FSelecter) return;
-    FFrMeisai->SetTargetSelecter(FSelecter->GridSelecter());
-    FMod->SetLinkSelecter(FSelecter->GridSelecter());
     IDeruSelecter::TSetup s;
     s.Screen = this;
+    s.Mod = FMod.get();
+    s.Meisai = FFrMeisai;
     s.ItemClick = [this](QObject* form, int index) { SelectToolBtn(form, index); };
     s.KakiKata = CommonState().MainKakikata();
     s.UseQuantity = FMod->UseQuantity();
+    if (TTree* t = pageTree()) s.MaxLayer = std::max(0, t->MaxLevel() - 1);
     FSelecter->OnConnect(s);
     FSelecter->SetToolBtnList(FToolBtnList, 1);
 }
@@ -1562,20 +1646,16 @@ void TFrameDeru::DetachSelecter()
     FSelecter = nullptr;
 }
 
-bool TFrameDeru::FocusSelecterTarget()
-{
-    FFrMeisai->Grid().setFocus();
-    return true;
-}
+bool TFrameDeru::FocusSelecterTarget() { return FFrMeisai->SetFocusSelecterTarget(); }
 
 bool TFrameDeru::IsSelecterTargetFocused()
 {
     QWidget* f = QApplication::focusWidget();
-    if (!f) return false;
+    if (!f) return FFrMeisai->SetFocusSelecterTarget();
     if (f == &FFrMeisai->Grid() || FFrMeisai->Grid().isAncestorOf(f)) return true;
     for (QWidget* w : FFrMeisai->HeaderEditors())
         if (w && (w == f || w->isAncestorOf(f))) return true;
-    return false;
+    return FFrMeisai->SetFocusSelecterTarget();
 }
 
 void TFrameDeru::GetSelecterRect(QRect& Rect)
@@ -1596,6 +1676,7 @@ void TFrameDeru::SelectToolBtn(QObject* Form, int index)
     }
     FCurrentToolBtn = index;
     FCurrentToolBtnForm = Form;
+    FFrMeisai->SetSelecterItem(&FToolBtnList[size_t(index)]);
     FMod->SetNeedSelecterSet(true);
     FForceSelecterSet = true;
     ScheduleIdle();

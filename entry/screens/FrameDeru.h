@@ -65,6 +65,8 @@ public:
     QWidget* PnlRight = nullptr;
     QWidget* DCSDiary = nullptr;
     QSplitter* SplMain = nullptr;
+    // The table or voucher list over the diary dock; moving it stores the diary's height.
+    QSplitter* SplDiary = nullptr;
     QToolBar* BarMainCtrl = nullptr;
     QToolBar* BarModeCtrl = nullptr;
     TDateEditHoliday* DateEditMeisai = nullptr;
@@ -173,9 +175,18 @@ public:
     void SelecterSet();
     IDeruSelecter* AttachedSelecter() const { return FSelecter; }
     IDeruDayPanel* DayPanel() const { return FDayInfo; }
+    // The diary dock's height as shown in the direct style.
+    int DiaryHeight() const { return FDiaryHeight; }
+    // The look and size changes of the main window, for the tests.
+    void ApplyDpiScale(double scale) { DpiScaled(scale); }
+    void ApplyBarFont() { SetBarFont(); }
+    void ApplySkin(const TSkinInfo& skin) { SkinChanged(skin); }
 
 protected:
     void DoCreateForm() override;
+    void DpiScaled(double scale) override;
+    void SetBarFont() override;
+    void SkinChanged(const TSkinInfo& skin) override;
     void SetIniSection() override { SetIniSectionName(DeruIniSection(FPage)); }
     bool eventFilter(QObject* o, QEvent* e) override;
     // The page kind of the screen class, set before the set-up.
@@ -226,6 +237,7 @@ private:
     bool FZeiAutoData = true;
     bool FApplyingWidth = false;
     int FHelpContext = 0;
+    int FDiaryHeight = 200;
     int FLoadCount = 0;
     QTimer* FIdleTimer = nullptr;
     QActionGroup* FModeGroup = nullptr;

@@ -12,6 +12,7 @@
 #include "Field.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -537,6 +538,52 @@ TEST_F(FrameMeisaiFixture, TheAssistantIsHookedAndGetsItsIdleWork)
     f->SetTargetSelecter(nullptr);
     EXPECT_FALSE(a.asistText);
     EXPECT_FALSE(a.sendData);
+}
+
+TEST_F(FrameMeisaiFixture, TheNameDropDownFillsOnOpeningAndClosingCancelsAPendingSearch)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    FakeSelecter a;
+    f->SetTargetSelecter(&a);
+    f->SetAlwaysShowEditor(true);  // own-list mode
+    go(1);
+    g.SetSelectedIndex(1);
+    g.edit(g.currentIndex());
+    auto* combo = qobject_cast<QComboBox*>(g.InplaceEditor());
+    ASSERT_NE(combo, nullptr);
+
+    // Opening the list fills it for the text, and our own reopening does not fill again.
+    zk::test::Spin(10);  // the editor's key filter is installed at idle
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+    zk::test::Spin(10);
+    EXPECT_EQ(a.fills, 1);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_FALSE(f->NeedComboSet());
+
+    // A typed letter waits for idle time; closing the list first cancels that search.
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "y");
+    ASSERT_TRUE(f->NeedComboSet());
+    combo->hidePopup();
+    EXPECT_FALSE(f->NeedComboSet());
+    zk::test::Spin(10);
+    EXPECT_EQ(a.fills, 1) << "no search after the list was closed";
+    EXPECT_FALSE(combo->view()->isVisible()) << "the list stays closed";
+    EXPECT_EQ(combo->currentText(), QStringLiteral("y")) << "the typed text stays";
+
+    // Without a close the same letter is searched and the list drops down.
+    QTest::keyClicks(combo->lineEdit(), "z");
+    zk::test::Spin(10);
+    EXPECT_EQ(a.fills, 2);
+    EXPECT_EQ(a.filledWith, QStringLiteral("yz"));
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    QTest::keyClick(combo, Qt::Key_Escape);
+    f->SetTargetSelecter(nullptr);
 }
 
 TEST_F(FrameMeisaiFixture, PopupJumpAndMoveMode)

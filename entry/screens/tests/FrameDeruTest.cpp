@@ -3,6 +3,7 @@
 // commands and the seams for the windows that come later.
 #include "ScreenFixture.h"
 
+#include "DataGrid.h"
 #include "ExcelExport.h"
 #include "FormLrpPreView.h"
 #include "FormPrintPreViewHyou.h"
@@ -28,6 +29,22 @@ using namespace zk::entrytest;
 namespace {
 
 class FrameDeruTest : public ScreenFixture {};
+
+TEST_F(FrameDeruTest, AGridWithoutLinesAsksForAClick)
+{
+    TFrameDeru& s = Open();
+    TFrameMeisai& g = *s.Meisai();
+    EXPECT_EQ(g.EmptyText(), QStringLiteral("クリックしてください。"));
+    ASSERT_TRUE(ChooseCell(may(11), kGroceries));
+    M().CancelUpdates();
+    Idle();
+    EXPECT_EQ(g.EmptyTextShown(), g.Grid().model()->rowCount() == 0);
+    TypeLine({{"KINGAKU", money(10)}});
+    Idle();
+    EXPECT_GT(g.Grid().model()->rowCount(), 0);
+    EXPECT_FALSE(g.EmptyTextShown());
+    M().CancelUpdates();
+}
 
 TEST_F(FrameDeruTest, ADayOfTheTableTakesALineAndAReceiptIsSaved)
 {

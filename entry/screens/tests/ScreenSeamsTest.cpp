@@ -3,6 +3,11 @@
 #include "ScreenFixture.h"
 
 #include <QLabel>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "MyRegistryIniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +115,68 @@ TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
     EXPECT_FALSE(M().IsModified());
     Mode(dsReceipt);
     EXPECT_FALSE(s.DCSDiary->isVisible()) << "no diary beside vouchers";
+}
+
+TEST_F(ScreenSeams, TheDiaryKeepsItsHeight)
+{
+    std::vector<std::string> log;
+    EntryScreenHooks().CreateDayPanel = [&log](QWidget* owner, TMeisaiDatMod&) {
+        auto* p = new FakeDayPanel(QStringLiteral("日記"), owner);
+        p->log = &log;
+        return p;
+    };
+    TMyRegistryIniFile& store = TCommonForm::FormSettings();
+    const QString section = QStringLiteral("FrameDeru"), key = QStringLiteral("DayInfoHeight");
+    // The first start writes the default.
+    store.DeleteKey(section, key);
+    Open();
+    EXPECT_EQ(store.ReadInteger(section, key, 0), 200);
+    // A stored height comes back, never below 50.
+    for (const auto& [stored, shown] : {std::pair{120, 120}, std::pair{10, 50}}) {
+        store.WriteInteger(section, key, stored);
+        TFrameDeru& s = Open();
+        Idle();
+        EXPECT_EQ(s.DCSDiary->height(), shown) << stored;
+    }
+    // Moving the splitter stores the new height.
+    TFrameDeru& s = S();
+    const int total = s.SplDiary->height();
+    s.SplDiary->setSizes({total - 150, 150});
+    emit s.SplDiary->splitterMoved(total - 150, 1);
+    EXPECT_EQ(store.ReadInteger(section, key, 0), s.DCSDiary->height());
+    EXPECT_EQ(s.DCSDiary->height(), 150);
+    screen.reset();  // before the panels' log goes
+}
+
+TEST_F(ScreenSeams, TheMainWindowsScaleFontAndLookReachTheScreen)
+{
+    std::vector<std::string> log;
+    EntryScreenHooks().CreateDayPanel = [&log](QWidget* owner, TMeisaiDatMod&) {
+        auto* p = new FakeDayPanel(QStringLiteral("日記"), owner);
+        p->log = &log;
+        return p;
+    };
+    TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameDeru"), QStringLiteral("DayInfoHeight"), 100);
+    TFrameDeru& s = Open();
+    s.ApplyDpiScale(1.5);
+    Idle();
+    EXPECT_EQ(s.DiaryHeight(), 150);
+    EXPECT_EQ(s.DCSDiary->height(), 150);
+
+    s.ApplyBarFont();
+    EXPECT_EQ(s.MySpdBtnToday->font().pointSizeF(), s.font().pointSizeF() - 1);
+
+    // A light look: the bars take the content colour; a dark one keeps the default.
+    TSkinInfo light;
+    light.HasPainter = true;
+    light.ContentColor = 0x00E0F0FF;  // 0x00BBGGRR
+    s.ApplySkin(light);
+    EXPECT_EQ(s.BarModeCtrl->palette().color(QPalette::Window), QColor(0xFF, 0xF0, 0xE0));
+    TSkinInfo dark = light;
+    dark.DarkSkin = true;
+    s.ApplySkin(dark);
+    EXPECT_NE(s.BarModeCtrl->palette().color(QPalette::Window), QColor(0xFF, 0xF0, 0xE0));
+    screen.reset();
 }
 
 }  // namespace
