@@ -5,6 +5,7 @@
 #include "InstanceChannel.h"
 #include "SyncExchangeFixture.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -210,7 +211,10 @@ TEST_F(SyncMainFiles, MakeMergeAndRewriteAFileFromTheWindow)
 {
     saveTo = folder.file(QStringLiteral("から.ibzbk"));
     bool barShown = false;
-    window->SyncData().SetWriteHook([&](qint64) { barShown = barShown || window->ProgressBar()->isVisible(); });
+    // The bar over the status bar while the phone book is made.
+    QObject::connect(window->ProgressBar(), &QProgressBar::valueChanged, [&] {
+        barShown = barShown || window->ProgressBar()->isVisible();
+    });
     window->ActSaveSmData->trigger();
     EXPECT_EQ(proposedNames, QStringList{kBook + QStringLiteral(".ibzbk")});
     EXPECT_EQ(headerOf(saveTo).TerminalId, FmxBackupText::ParentTerminal);
