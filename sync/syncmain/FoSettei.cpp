@@ -45,6 +45,7 @@ void ApplyStoredSyncStyle()
 TFoSettei::TFoSettei(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(SetteiText::Caption);
+    setMinimumWidth(480);
     auto* col = new QVBoxLayout(this);
     FCmbStyle = new QComboBox(this);
     col->addWidget(FCmbStyle);

@@ -296,7 +296,7 @@ void TFoSyncMain::AttachLink(std::unique_ptr<ISyncLinkHalf> link)
 TSyncActionInputs TFoSyncMain::ActionInputs() const
 {
     TSyncActionInputs in;
-    in.busy = FBusy;
+    in.busy = FBusy || FInAction;
     in.adapterChosen = FCmbAdapter->currentIndex() >= 0;
     in.switchChecked = ActEnabled->isChecked();
     in.hasCandidates = FLsbTarget->count() > 0;
@@ -436,12 +436,17 @@ QString TFoSyncMain::SelectKakeibo()
 
 void TFoSyncMain::runAction(const std::function<void()>& body)
 {
+    // The long steps let the window paint: no other action may start meanwhile.
+    if (FInAction) return;
+    FInAction = true;
+    UpdateActions();
     try {
         body();
     } catch (const std::exception& e) {
         SetProgressVisible(false);
         syncMainShow(e);
     }
+    FInAction = false;
     FBusy = false;
     while (FWaitDepth > 0) setWaitCursor(false);
     UpdateActions();

@@ -142,6 +142,7 @@ private:
     std::unique_ptr<ISyncLinkHalf> FLink;
     std::unique_ptr<TSyncData> FSyncData;
     bool FBusy = false;
+    bool FInAction = false;
     bool FTerminating = false;
     int FWaitDepth = 0;
     TFileDialog FOpenFileDialog;

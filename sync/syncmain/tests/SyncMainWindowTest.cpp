@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include "AppRegistry.h"
 #include "FoWaitZumi.h"
 #include <thread>
 
@@ -210,15 +211,17 @@ protected:
 TEST_F(SyncMainFiles, MakeMergeAndRewriteAFileFromTheWindow)
 {
     saveTo = folder.file(QStringLiteral("から.ibzbk"));
-    bool barShown = false;
+    bool barShown = false, othersRunMeanwhile = false;
     // The bar over the status bar while the phone book is made.
     QObject::connect(window->ProgressBar(), &QProgressBar::valueChanged, [&] {
         barShown = barShown || window->ProgressBar()->isVisible();
+        othersRunMeanwhile = othersRunMeanwhile || window->ActMergeFile->isEnabled() || window->ActFileDirect->isEnabled();
     });
     window->ActSaveSmData->trigger();
     EXPECT_EQ(proposedNames, QStringList{kBook + QStringLiteral(".ibzbk")});
     EXPECT_EQ(headerOf(saveTo).TerminalId, FmxBackupText::ParentTerminal);
     EXPECT_TRUE(barShown);
+    EXPECT_FALSE(othersRunMeanwhile);
     EXPECT_FALSE(window->ProgressBar()->isVisible());
     EXPECT_TRUE(window->StatusPanelText(0).isEmpty());
     EXPECT_TRUE(window->ActMergeFile->isEnabled());
@@ -338,4 +341,66 @@ TEST_F(SyncMainFiles, TheWaitWindowDecidesWhetherTheEditIsOfferedBack)
         EXPECT_TRUE(tempDBs().isEmpty());
         EXPECT_TRUE(window->SyncData().FileDirectDBFileName().isEmpty());
     }
+}
+
+TEST_F(SyncMainFiles, BadInputAndCancelsEndWithTheirMessageAndTheActionsBackToNormal)
+{
+    const QString original = folder.file(QStringLiteral("元.ibzbk"));
+    const QString fresh = folder.file(QStringLiteral("新.ibzbk"));
+    saveTo = original;
+    window->ActSaveSmData->trigger();
+    phoneEdits(original, QStringLiteral("前"));
+    const QString notAStream = folder.file(QStringLiteral("メモ.ibzbk"));
+    StreamFile::WriteWhole(notAStream, "ただのテキスト");
+    const QByteArray bytes = fileBytes(original);
+    const QStringList before = bookState(pc());
+    const QString work = workFolder();
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QAction* action;
+        int shown;     // questions and messages
+        QString last;  // the last of them ends with this
+    };
+    const QList<Case> cases{
+        {"save dialog cancelled", [&] { saveTo.clear(); }, window->ActSaveSmData, 0, {}},
+        {"open dialog cancelled", [&] { openFrom.clear(); }, window->ActMergeFile, 1, SyncMainText::MergeAsk},
+        {"direct open, No",
+         [&] {
+             openFrom = original;
+             answers.answers = {{kQuestion, MsgButton::No}};
+         },
+         window->ActFileDirect, 1, SyncMainText::OpenAsk},
+        {"no phone stream, direct", [&] { openFrom = notAStream; }, window->ActFileDirect, 1, {}},
+        {"no phone stream, merge", [&] { openFrom = notAStream; }, window->ActMergeFile, 2, {}},
+        {"unusable work folder",
+         [&] {
+             openFrom = original;
+             AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, notAStream + QStringLiteral("/below"));
+         },
+         window->ActMergeFile, 2, QStringLiteral("指定された作業フォルダは使用できません。")},
+        {"no registered book", [&] { AppSettings().EraseSection(RegKeys::DataBaseList); }, window->ActSaveSmData, 1,
+         SyncMainText::NoBook},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveTo = fresh;
+        answers.answers.clear();
+        answers.asked.clear();
+        c.arrange();
+        c.action->trigger();
+        EXPECT_EQ(answers.asked.size(), c.shown) << answers.asked.join(u',').toStdString();
+        if (!c.last.isEmpty() && !answers.asked.isEmpty()) EXPECT_TRUE(answers.asked.last().endsWith(c.last));
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_EQ(fileBytes(original), bytes);
+        EXPECT_EQ(bookState(pc()), before);
+        EXPECT_TRUE(window->ActMergeFile->isEnabled());
+        EXPECT_TRUE(window->ActFileDirect->isEnabled());
+        EXPECT_TRUE(window->ActSettei->isEnabled());
+        EXPECT_FALSE(window->ProgressBar()->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(tempDBs().isEmpty());
+    }
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, work);
 }
