@@ -378,6 +378,18 @@ void TFoSyncMain::ClearStatusText()
     FPanels[0]->clear();
 }
 
+void TFoSyncMain::ShowLive(bool live)
+{
+    FSpLive->setVisible(live);
+}
+
+void TFoSyncMain::SetLsbTarget(const QStringList& names)
+{
+    FLsbTarget->clear();
+    FLsbTarget->addItems(names);
+    UpdateActions();
+}
+
 QString TFoSyncMain::StatusPanelText(int panel) const
 {
     return FPanels.value(panel) ? FPanels[panel]->text() : QString();

@@ -60,6 +60,10 @@ public:
     QStringList LogLines() const;
     void ClearStatusBar();   // panels 1 to 3
     void ClearStatusText();  // panel 0
+    // The live indicator of the link.
+    void ShowLive(bool live);
+    // The candidate list: one line per candidate, the name part of its profile text.
+    void SetLsbTarget(const QStringList& names);
     QString StatusPanelText(int panel) const;
     void SetStatusPanelText(int panel, const QString& text);
     // The PC book an exchange starts from; empty when none (said why).
