@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
@@ -102,6 +103,8 @@ TFoSyncMain::TFoSyncMain(const QStringList& arguments, QWidget* parent)
     };
     FSyncData = std::make_unique<TSyncData>(*this, std::move(hooks));
     UpdateActions();
+    // Centred on the screen.
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 TFoSyncMain::~TFoSyncMain()
