@@ -35,6 +35,8 @@ int run(QApplication& app)
     TSyncData::RemoveLeftoverTempDBs();
 
     TFoSyncMain mainForm(app.arguments().mid(1));
+    // The phone link's half of the window binds here (TFoSyncMain::AttachLink);
+    // without it the file exchanges are all the window offers.
     ApplyStoredSyncStyle();
     TInstanceChannel channel(SyncWindowClass);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, &mainForm,
