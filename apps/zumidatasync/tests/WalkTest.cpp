@@ -12,6 +12,7 @@
 #include "SyncExchangeFixture.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProgressBar>
@@ -92,7 +93,13 @@ TEST_F(SyncWalk, MakeMergeRefuseAndEditInTheAccountBook)
     answers.onAsk = {};
     bool edited = false, shotWait = false;
     QTimer poll;
+    QElapsedTimer since;
+    since.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // An account book that never comes up ends the wait by force (and the test fails).
+        if (!edited && since.elapsed() > 120000)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* wait = qobject_cast<TFoWaitZumi*>(top)) wait->ActKillZumika()->trigger();
         if (edited || !QFile::exists(SingleInstanceSocketPath())) return;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* wait = qobject_cast<TFoWaitZumi*>(top); wait && wait->isVisible() && !shotWait) {
