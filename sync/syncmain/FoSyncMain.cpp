@@ -89,6 +89,7 @@ TFoSyncMain::TFoSyncMain(const QStringList& arguments, QWidget* parent)
         UpdateActions();
     };
     hooks.SetWaitCursor = [this](bool wait) { setWaitCursor(wait); };
+    hooks.AddLog = [this](const QString& text) { AddLog(text); };
     hooks.BringToFront = [this] {
         raise();
         activateWindow();

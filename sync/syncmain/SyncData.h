@@ -45,6 +45,8 @@ struct TSyncHooks {
     std::function<void(bool busy)> SetBusy;
     // The hourglass cursor on or off.
     std::function<void(bool wait)> SetWaitCursor;
+    // A line for the window's log (the exchanges over the link write there).
+    std::function<void(const QString& text)> AddLog;
     // Brings the main window to the front.
     std::function<void()> BringToFront;
     // Whether the account book runs now.
