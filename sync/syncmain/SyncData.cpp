@@ -8,7 +8,9 @@
 #include "SyncFiles.h"
 #include <QBuffer>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -34,11 +36,18 @@ private:
 };
 }  // namespace
 
+QString FileInfoQuestion(const TBackupInfo& header, const QString& lastLine)
+{
+    return QStringLiteral("ファイル情報：\r\n  家計簿名：") + header.DataName + QStringLiteral("\r\n  作成日時：") +
+           header.RecDate + QStringLiteral("\r\n  作成マシン：") + header.MachineName +
+           QStringLiteral("\r\n  作成ユーザ：") + header.UserName + QStringLiteral("\r\n") + lastLine;
+}
+
 TSyncData::TSyncData(ISyncProgress& progress, TSyncHooks hooks) : FProgress(progress), FHooks(std::move(hooks)) {}
 
 TSyncData::~TSyncData()
 {
-    DeleteFileRetry(FFileDirectDBFileName);
+    if (!FFileDirectKept) DeleteFileRetry(FFileDirectDBFileName);
     FFileDirectDBFileName.clear();
 }
 
@@ -238,11 +247,7 @@ void TSyncData::MergeReceivedData(const QByteArray& stream, TSyncMode mode)
             zk::showError(SyncDataText::FromPc);
             return;
         }
-        const QString question = QStringLiteral("ファイル情報：\r\n  家計簿名：") + header.DataName +
-                                 QStringLiteral("\r\n  作成日時：") + header.RecDate +
-                                 QStringLiteral("\r\n  作成マシン：") + header.MachineName +
-                                 QStringLiteral("\r\n  作成ユーザ：") + header.UserName +
-                                 QStringLiteral("\r\nこのデータを統合してよろしいですか？");
+        const QString question = FileInfoQuestion(header, QStringLiteral("このデータを統合してよろしいですか？"));
         if (zk::prompt().ask(question, zk::MsgType::Information, {zk::MsgButton::Yes, zk::MsgButton::No},
                              zk::MsgButton::Yes) == zk::MsgButton::No) {
             FProgress.SetStatusText({});
@@ -289,8 +294,9 @@ bool TSyncData::DoMergeKakeibo(const QString& dbFileName, const QString& recDate
 
 void TSyncData::DoFileDirectOpen(const QByteArray& stream)
 {
-    DeleteFileRetry(FFileDirectDBFileName);
+    if (!FFileDirectKept) DeleteFileRetry(FFileDirectDBFileName);
     FFileDirectDBFileName.clear();
+    FFileDirectKept = false;
     const QString db = GetTempDBFileName(smFileDirect);
     try {
         FFileDirectInfo = UnZipSaveToFile(stream, db);
@@ -302,6 +308,7 @@ void TSyncData::DoFileDirectOpen(const QByteArray& stream)
     }
     FFileDirectDBFileName = db;
     SyncDataFinally removeTemp([this, &db] {
+        if (FFileDirectKept) return;
         DeleteFileRetry(db);
         if (FFileDirectDBFileName == db) FFileDirectDBFileName.clear();
     });
@@ -314,9 +321,27 @@ void TSyncData::DoFileDirectOpen(const QByteArray& stream)
         try {
             IBFileToSmFile(FFileDirectInfo.DataName, db, FFileDirectMotoFileName);
         } catch (const std::exception& e) {
-            syncDataShow(e);
+            keepEdit(db, e);
         }
     });
+}
+
+void TSyncData::keepEdit(const QString& db, const std::exception& e)
+{
+    // The user's file is as it was (written beside it, never in place), so
+    // the edit exists only in the temporary database: it stays, under a
+    // name of its own, and can still be saved elsewhere.
+    const QFileInfo info(db);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString kept = info.dir().filePath(QStringLiteral("編集データ_%1.ib").arg(stamp));
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = info.dir().filePath(QStringLiteral("編集データ_%1_%2.ib").arg(stamp).arg(n));
+    FFileDirectDBFileName = QFile::rename(db, kept) ? kept : db;
+    FFileDirectKept = true;
+    const auto* z = dynamic_cast<const zk::Exception*>(&e);
+    const QString reason = z ? z->message() : QString::fromUtf8(e.what());
+    zk::showError(reason + QStringLiteral("\r\n\r\n") + SyncDataText::EditKept + QStringLiteral("\r\n") +
+                  QDir::toNativeSeparators(FFileDirectDBFileName));
 }
 
 void TSyncData::DirectOpenKakeibo(const QString& tempFileName, const std::function<void()>& succProc)

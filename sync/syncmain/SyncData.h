@@ -33,7 +33,11 @@ inline const QString AlreadyRunning = QStringLiteral("すでに ずみか君は�
 inline const QString Starting = QStringLiteral("ずみか君を起動します");
 inline const QString Waiting = QStringLiteral("ずみか君待機中");
 inline const QString StartFailed = QStringLiteral("ずみか君の起動に失敗しました。");
+inline const QString EditKept = QStringLiteral("編集したデータは次のファイルに残してあります。");
 }  // namespace SyncDataText
+
+// The question that shows a phone book file's header, ending with `lastLine`.
+QString FileInfoQuestion(const TBackupInfo& header, const QString& lastLine);
 
 // What the exchanges need of the window and of the account book.
 struct TSyncHooks {
@@ -41,6 +45,8 @@ struct TSyncHooks {
     std::function<void(bool busy)> SetBusy;
     // The hourglass cursor on or off.
     std::function<void(bool wait)> SetWaitCursor;
+    // A line for the window's log (the exchanges over the link write there).
+    std::function<void(const QString& text)> AddLog;
     // Brings the main window to the front.
     std::function<void()> BringToFront;
     // Whether the account book runs now.
@@ -57,7 +63,8 @@ struct TSyncHooks {
 class TSyncData {
 public:
     explicit TSyncData(ISyncProgress& progress, TSyncHooks hooks = {});
-    // Deletes the temporary database of a direct open.
+    // Deletes the temporary database of a direct open (not an edit kept
+    // because its save-back failed).
     ~TSyncData();
     TSyncData(const TSyncData&) = delete;
     TSyncData& operator=(const TSyncData&) = delete;
@@ -68,6 +75,9 @@ public:
     int SmSyncVersion() const { return FSmSyncVersion; }
     void SetSmSyncVersion(int v) { FSmSyncVersion = v; }
     QString FileDirectDBFileName() const { return FFileDirectDBFileName; }
+    // The direct open's database is an edit whose save-back failed: it stays
+    // on the disk, under a name the cleanup at start leaves alone.
+    bool FileDirectKept() const { return FFileDirectKept; }
     const TBackupInfo& FileDirectInfo() const { return FFileDirectInfo; }
     const QByteArray& ReceiveData() const { return FReceive; }
 
@@ -108,6 +118,7 @@ private:
     void DoFileDirectOpen(const QByteArray& stream);
     void DirectOpenKakeibo(const QString& tempFileName, const std::function<void()>& succProc);
     bool WaitKakeibo(const QString& tempFileName, const std::function<void()>& succProc);
+    void keepEdit(const QString& db, const std::exception& e);
     void writeStreamFile(const QString& terminalId, const QString& dataName, const QString& dbFile,
                          const QString& fileName);
     void setBusy(bool busy) const;
@@ -124,5 +135,6 @@ private:
     TSyncMode FSyncMode = smNon;
     QByteArray FReceive;
     int FSmSyncVersion = -1;
+    bool FFileDirectKept = false;
     std::function<void(qint64)> FWriteHook;
 };

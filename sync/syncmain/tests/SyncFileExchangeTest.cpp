@@ -1,106 +1,7 @@
 // The file exchanges end to end: a phone book file made from the PC book,
 // edited by the phone simulator, merged back and rewritten; a phone book
 // file opened in a stand-in account book and saved back.
-#include "CrashHarness.h"
-#include "MergeFixture.h"
-#include "StreamFile.h"
-#include "SyncData.h"
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-
-using namespace merge_test;
-using zk::MsgButton;
-
-namespace syncfile_test {
-// Answers by the start of the question (Yes otherwise) and records each.
-class AnswerByText : public zk::IPrompt {
-public:
-    QList<std::pair<QString, MsgButton>> answers;
-    QStringList asked;
-    MsgButton ask(const QString& text, zk::MsgType, const QList<MsgButton>& buttons, MsgButton) override
-    {
-        asked << text;
-        for (const auto& [start, answer] : answers)
-            if (text.startsWith(start)) return answer;
-        return buttons.contains(MsgButton::Yes) ? MsgButton::Yes : MsgButton::OK;
-    }
-};
-
-QByteArray fileBytes(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-TBackupInfo headerOf(const QString& name)
-{
-    QFile f(name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return TFmxBackup::ReadBackUpInfo(f);
-}
-
-const QString kQuestion = QStringLiteral("ファイル情報：");
-
-class SyncFileExchange : public ::testing::Test, protected MergeFixture {
-protected:
-    void SetUp() override { setUpMerge(); }
-    void TearDown() override { tearDownBook(); }
-
-    TSyncHooks hooks()
-    {
-        TSyncHooks h;
-        h.ChooseBook = [](QString& name) {
-            name = kBook;
-            return true;
-        };
-        h.IsKakeiboRunning = [this] { return kakeiboRunning; };
-        h.RunKakeibo = [this](const QString& db) {
-            ranOn << db;
-            return runKakeibo ? runKakeibo(db) : true;
-        };
-        h.SetBusy = [this](bool busy) { busyLog << busy; };
-        return h;
-    }
-    // "スマホ用の家計簿ファイルを作成": the PC book as a phone book file.
-    QString makeFile(TSyncData& sync, const QString& name = QStringLiteral("わが家.ibzbk"))
-    {
-        const QString file = folder.file(name);
-        EXPECT_TRUE(sync.PcToNewSmFile(kBook, kBook, file, {}, FmxBackupText::ParentTerminal,
-                                       SyncVersionToOdsVersion(1)));
-        return file;
-    }
-    // The phone adopts the file, adds a category and a receipt of two lines
-    // on the day `day` and sends it back into the same file the day after.
-    void phoneEdits(const QString& file, const QString& category, const QDate& day = QDate(2025, 1, 10))
-    {
-        const QString db = folder.file(QStringLiteral("onphone.ib"));
-        QFile::remove(db);
-        TPhoneSimulator phone = TPhoneSimulator::Unpack(file, db);
-        phone.Adopt(kTerminal);
-        phone.SetClock(QDateTime(day, QTime(12, 0)));
-        phone.AddCategory({category});
-        phone.AddReceipts(day, 1, 2, 101, 100);
-        phone.Pack(file, QDateTime(day.addDays(1), QTime(8, 0)));
-        QFile::remove(db);
-    }
-    int categories(const QString& name) const
-    {
-        return pc().value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE NAME = '%1'").arg(name)).toInt();
-    }
-    QStringList tempDBs() const
-    {
-        return QDir(workFolder()).entryList({QStringLiteral("*Zumika.ib")}, QDir::Files);
-    }
-
-    AnswerByText answers;
-    zk::PromptScope answerScope{answers};
-    bool kakeiboRunning = false;
-    std::function<bool(const QString&)> runKakeibo;
-    QStringList ranOn;
-    QList<bool> busyLog;
-};
-}  // namespace syncfile_test
+#include "SyncExchangeFixture.h"
 
 using syncfile_test::SyncFileExchange;
 using namespace syncfile_test;
@@ -269,6 +170,45 @@ TEST_F(SyncFileExchange, AWriteThatFailsMidwayLeavesTheOldFile)
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.ibzbk*")}, QDir::Files),
               QStringList{QStringLiteral("わが家.ibzbk")});
     EXPECT_TRUE(tempDBs().isEmpty());
+}
+
+TEST_F(SyncFileExchange, AFailedSaveBackKeepsTheEditAndSaysWhereItIs)
+{
+    QString kept;
+    const QString file = folder.file(QStringLiteral("d.ibzbk"));
+    {
+        TSyncData sync(progress, hooks());
+        makeFile(sync, QStringLiteral("d.ibzbk"));
+        phoneEdits(file, QStringLiteral("前"));
+        const QByteArray bytes = fileBytes(file);
+        runKakeibo = [](const QString& db) {
+            TPhoneSimulator(db).AddCategory({QStringLiteral("直した")});
+            return true;
+        };
+        sync.SetWriteHook([](qint64) { throw zk::Exception(QStringLiteral("書き込みエラー")); });
+        answers.asked.clear();
+        sync.FileDirectOpen(file);
+        EXPECT_EQ(fileBytes(file), bytes);
+        kept = sync.FileDirectDBFileName();
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_TRUE(sync.FileDirectKept());
+        EXPECT_TRUE(QFile::exists(kept));
+        ASSERT_FALSE(answers.asked.isEmpty());
+        const QString said = answers.asked.last();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("書き込みエラー"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(SyncDataText::EditKept));
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(kept))) << said.toStdString();
+        // Neither the cleanup of a later start nor the end of the run takes it.
+        TSyncData::RemoveLeftoverTempDBs();
+        EXPECT_TRUE(QFile::exists(kept));
+        EXPECT_TRUE(tempDBs().isEmpty()) << tempDBs().join(u',').toStdString();
+    }
+    ASSERT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(TPhoneSimulator(kept)
+                  .Value(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE NAME = :N"), {{QStringLiteral("N"), QStringLiteral("直した")}})
+                  .toInt(),
+              1);
+    QFile::remove(kept);
 }
 
 TEST_F(SyncFileExchange, LeftoverTemporaryDatabasesGoAtStartUnlessTheAccountBookRuns)
