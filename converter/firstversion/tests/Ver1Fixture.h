@@ -3,6 +3,7 @@
 // old-book settings store, a scripted prompt, and an import that restores
 // the build's template book.
 #include "BDEDatMod.h"
+#include "ConvertFixture.h"  // PrintTo of texts, the new book's queries
 #include "KouzaHenkan.h"
 #include "OldBookWriter.h"
 #include "ParadoxTable.h"
@@ -16,11 +17,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The standard fixture folder: the eleven tables with Japanese names, items
 // with and without details, a category only the entries know, a category
