@@ -193,6 +193,21 @@ TEST_F(ver1_henkan, ItemsAndShopsGetMastersAndListRowsPerCategory)
     EXPECT_EQ(AutoIncOf(Table("AutoInc.db"), "hinmeilist.db"), 4);
 }
 
+TEST_F(ver1_henkan, AnItemTableWithoutDetailsGivesPlainListRows)
+{
+    TFirstVersionPlan plan = Ver1StandardPlan();
+    plan.DetailedItems = false;
+    plan.Rows["品名.db"] = {{{"分類名", QStringLiteral("食費")}, {"品名", QStringLiteral("野菜")}},
+                            {{"分類名", QStringLiteral("賞与")}, {"品名", QStringLiteral("夏")}}};
+    ASSERT_TRUE(Import(plan)) << m_prompt.asked.join('|').toStdString();
+    const TParadoxTable list = Table("HinmeiList.db");
+    const TParadoxTable items = Table("HinmeiMast.db");
+    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.Value(0, "OYACODE").toInt(), CodeOf(items, "NAME", "野菜"));
+    EXPECT_EQ(list.Value(1, "OYACODE").toInt(), CodeOf(items, "NAME", "夏"));
+    EXPECT_EQ(Column(list, "KOCODE"), "0,0");
+}
+
 TEST_F(ver1_henkan, ATemplateShopNameBecomesANewShop)
 {
     const QString folder = m_root.file("template");
