@@ -14,6 +14,7 @@
 #include "OldDataUpgrade.h"
 #include "Prompt.h"
 #include "SingleInstance.h"
+#include "Ver1Import.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +29,8 @@ namespace Txt {
 const QString Caption = QStringLiteral("ずみか君データコンバータ");
 const QString KakeiboRuns = QStringLiteral("ずみか君が起動中です。ずみか君を終了してください。");
 const QString Confirm = QStringLiteral("Ver2,3形式のデータをコンバートします。\r\nよろしいですか？\r\n\r\n変換元家計簿名： ");
-const QString Ver1NotYet = QStringLiteral("Ver1のデータの取り込みはまだ使えません。");
+const QString Ver1Notice =
+    QStringLiteral("Ver1からの移行では、一旦Ver2形式にしてから、再度変換します。\r\n変換作業が2回になりますので、ご注意ください。");
 }  // namespace Txt
 
 bool HasStartAccountBookSwitch(const QStringList& arguments)
@@ -120,7 +122,15 @@ bool TZumiDataConverterMainForm::CheckKakeiboClosed()
 void TZumiDataConverterMainForm::BtnVer1Click()
 {
     if (!CheckKakeiboClosed()) return;
-    zk::showMessage(Txt::Ver1NotYet, zk::MsgType::Information);
+    zk::showMessage(Txt::Ver1Notice, zk::MsgType::Information);
+    try {
+        if (zk::ver1::ImportVer1Data(FDM, this, Ver1ImportSeams) != QDialog::Accepted) return;
+        // The new old-format book the import left pointed at.
+        if (FDM.LogIn()) ConvertOpenBook();
+    } catch (const zk::Exception& e) {
+        if (FDM.FDataBaseOpened) FDM.LogOut();
+        zk::showError(e.message());
+    }
 }
 
 void TZumiDataConverterMainForm::BtnRestoreClick()

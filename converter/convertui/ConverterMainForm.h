@@ -6,6 +6,7 @@
 #include "CreateDatMod.h"
 #include "DefineUnit.h"
 #include "NewBook.h"
+#include "Ver1Import.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -49,6 +50,8 @@ public:
     std::function<void()> RunSelectData;
     // The restore dialog of old backup files, shown modally.
     std::function<void()> RunRestore;
+    // The windows of the first-version route (their defaults show them).
+    zk::ver1::TVer1ImportSeams Ver1ImportSeams;
     std::function<int(QString& Name, QString& DataBaseFile, const TFuncNewDB& CallBack)> RunNewDataFlow;
     std::function<void(class TFormConvertFromBDE&)> OnConvertFormShown;
     std::function<void()> StartAccountBook;

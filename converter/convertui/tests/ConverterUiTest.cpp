@@ -9,6 +9,7 @@
 #include "DatMod.h"
 #include "DatabaseLogin.h"
 #include "FormConvertFromBDE.h"
+#include "FormOldDataInport.h"
 #include "FormSelectData.h"
 #include "MyRegistryIniFile.h"
 #include "NewBook.h"
@@ -233,12 +234,20 @@ TEST_F(ConverterUi, ARunningAccountBookStopsEachActionWithItsMessage)
     }
     EXPECT_EQ(lists, 0);
     EXPECT_EQ(restores, 0);
-    // Without it, the source not built yet says so.
+    // Without it, the first-version route starts with its notice; a
+    // cancelled source window ends it.
     form.AccountBookRunning = [] { return false; };
+    int sources = 0;
+    form.Ver1ImportSeams.RunOldDataInport = [&](zk::ver1::TFormOldDataInport&) {
+        ++sources;
+        return int(QDialog::Rejected);
+    };
     m_prompt.asked.clear();
     form.BtnVer1->click();
+    EXPECT_EQ(sources, 1);
     ASSERT_EQ(m_prompt.asked.size(), 1);
-    EXPECT_TRUE(m_prompt.asked.first().contains(QStringLiteral("まだ使えません")));
+    EXPECT_TRUE(m_prompt.asked.first().startsWith(QStringLiteral("Ver1からの移行では")));
+    EXPECT_FALSE(m_dm->FDataBaseOpened);
 }
 
 TEST_F(ConverterUi, CancelAtTheConfirmationLogsTheBookOutAndTheNextSourceOpensAtOnce)

@@ -1,0 +1,130 @@
+// The import's refusals and failures: nothing written before the source is
+// known complete, a replaced book kept safe first, quiet ends on cancel.
+#include "Ver1Fixture.h"
+
+#include "Ver1Tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class ver1_errors : public Ver1Fixture {};
+
+TEST_F(ver1_errors, AMissingFolderOrTableIsNamedBeforeAnythingIsWritten)
+{
+    struct Case {
+        QString omit;  // empty: the folder itself is missing
+        QString message;
+    };
+    for (const Case& c : {Case{"店名.db", "店名.db がありません。"}, Case{"支出分類名.db", "支出分類名.db がありません。"},
+                          Case{"", "指定されたフォルダは存在しません。"}}) {
+        m_prompt.asked.clear();
+        QDir(Source()).removeRecursively();
+        if (!c.omit.isEmpty()) {
+            TFirstVersionPlan plan;
+            plan.Omit = {c.omit};
+            WriteFirstVersionFolder(Source(), plan);
+        }
+        auto engine = Engine();
+        EXPECT_FALSE(engine->ChangeToVantorData(Source(), Target(), "家計簿1"));
+        EXPECT_EQ(m_prompt.asked, QStringList{c.message});
+        EXPECT_FALSE(QFileInfo::exists(Target())) << c.omit.toStdString();
+    }
+}
+
+TEST_F(ver1_errors, AnExistingBookIsKeptAsATimeStampedCopy)
+{
+    ASSERT_TRUE(Import());
+    m_dm->LogOut();
+    m_dm->SetWorkInPlace(false);
+    const QString copy = QDir::cleanPath(Target()) + "20240102030405";
+    // No: nothing happens.
+    m_prompt.asked.clear();
+    m_prompt.answers = {zk::MsgButton::No};
+    auto engine = Engine();
+    EXPECT_FALSE(engine->ChangeToVantorData(Source(), Target(), "家計簿1"));
+    EXPECT_EQ(m_prompt.asked, QStringList{"すでにデータが存在します。\r上書きしてよろしいですか？。"});
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    // Yes: the old book is copied whole, then replaced.
+    const TFirstVersionPlan plan = Ver1StandardPlan();
+    TFirstVersionPlan smaller = plan;
+    smaller.Rows["支出データ.db"] = {};
+    WriteFirstVersionFolder(Source(), smaller);
+    m_prompt.answers = {zk::MsgButton::Yes};
+    engine = Engine();
+    ASSERT_TRUE(engine->ChangeToVantorData(Source(), Target(), "家計簿1")) << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(engine->FBackUpDir, copy);
+    EXPECT_EQ(zk::px::TParadoxTable::Read(QDir(copy).filePath("Master.DB")).RowCount(), 8);
+    EXPECT_EQ(Table("Master.DB").RowCount(), 3);
+}
+
+TEST_F(ver1_errors, ACopyThatFailsStopsBeforeTheBookIsTouched)
+{
+    ASSERT_TRUE(Import());
+    m_dm->LogOut();
+    m_dm->SetWorkInPlace(false);
+    const QString copy = QDir::cleanPath(Target()) + "20240102030405";
+    {
+        QFile blocker(copy);  // a file where the copy's folder must go
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray before = [&] {
+        QFile f(QDir(Target()).filePath("Master.DB"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    m_prompt.asked.clear();
+    m_prompt.answers = {zk::MsgButton::Yes};
+    auto engine = Engine();
+    EXPECT_FALSE(engine->ChangeToVantorData(Source(), Target(), "家計簿1"));
+    ASSERT_EQ(m_prompt.asked.size(), 2);
+    EXPECT_EQ(m_prompt.asked[1], "自動バックアップフォルダが作れません。\r" + copy);
+    QFile after(QDir(Target()).filePath("Master.DB"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(ver1_errors, AFolderThatCannotBeMadeIsReported)
+{
+    WriteFirstVersionFolder(Source(), Ver1StandardPlan());
+    const QString blocker = m_root.file("blocker");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto engine = Engine();
+    EXPECT_FALSE(engine->ChangeToVantorData(Source(), blocker + "/家計簿1", "家計簿1"));
+    EXPECT_EQ(m_prompt.asked, QStringList{"フォルダの作成に失敗しました。"});
+}
+
+TEST_F(ver1_errors, ACancelledAccountChoiceEndsQuietly)
+{
+    CancelChoice = true;
+    EXPECT_FALSE(Import());
+    EXPECT_TRUE(m_prompt.asked.isEmpty()) << m_prompt.asked.join('|').toStdString();
+    TMyRegistryIniFile store{QString::fromLatin1(TBDEDatMod::RegistryKey)};
+    EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿1"));
+}
+
+TEST_F(ver1_errors, ATableThatCannotBeReadFailsTheImportWithItsMessage)
+{
+    WriteFirstVersionFolder(Source(), Ver1StandardPlan());
+    // The item table cut short: its header promises rows it does not hold.
+    const QString items = QDir(Source()).filePath("品名.db");
+    QFile f(items);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    f.close();
+    auto engine = Engine();
+    EXPECT_FALSE(engine->ChangeToVantorData(Source(), Target(), "家計簿1"));
+    ASSERT_GE(m_prompt.asked.size(), 2) << m_prompt.asked.join('|').toStdString();
+    EXPECT_TRUE(m_prompt.asked[m_prompt.asked.size() - 2].contains("品名.db"))
+        << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(m_prompt.asked.last(), "変換に失敗しました。");
+    TMyRegistryIniFile store{QString::fromLatin1(TBDEDatMod::RegistryKey)};
+    EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿1"));
+}
+
+}  // namespace
