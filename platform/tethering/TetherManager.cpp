@@ -71,6 +71,9 @@ void TTetheringManager::SetEnabled(bool on)
                 emit Log(QStringLiteral("通知ポートを開けません: ") + FUdp->errorString());
                 emit Error(FUdp->errorString());
             }
+            // A port picked by the system stays this manager's for its
+            // restarts, so the phones' announcements keep reaching it.
+            FSettings.DiscoveryPort = FUdp->localPort();
             connect(FUdp, &QUdpSocket::readyRead, this, &TTetheringManager::readAnnouncements);
         } else {
             auto* server = new tetherManagerDetail::SessionServer;
@@ -81,6 +84,7 @@ void TTetheringManager::SetEnabled(bool on)
                 emit Log(QStringLiteral("接続ポートを開けません: ") + FServer->errorString());
                 emit Error(FServer->errorString());
             }
+            FSettings.SessionPort = FServer->serverPort();
             FUdp = new QUdpSocket(this);
             announce();
             FAnnounceTimer.start();
