@@ -562,7 +562,8 @@ void TTetheringAppProfile::frame(TTetherSession* s, quint8 kind, const QJsonObje
         const bool ok = s->Connected && FEnabled && it != FActions.end();
         s->SendFrame(TFrameKind::ActionEnd, {{QStringLiteral("id"), double(id)}, {QStringLiteral("ok"), ok}});
         if (ok)
-            it->second(id);
+            QMetaObject::invokeMethod(
+                this, [run = it->second, id] { run(id); }, Qt::QueuedConnection);
         return;
     }
     case TFrameKind::ActionEnd:
@@ -594,7 +595,10 @@ void TTetheringAppProfile::streamReceived(TTetherSession*, TTetherReceived item)
 {
     if (FManager.Role() == TTetherRole::Parent)
         FAwaited = 0;  // one answer per request
-    emit ResourceReceived(item);
+    // Handed on from the event loop, not from inside the socket's read: the
+    // handler may send and wait for this same session.
+    QMetaObject::invokeMethod(
+        this, [this, item = std::move(item)] { emit ResourceReceived(item); }, Qt::QueuedConnection);
 }
 
 void TTetheringAppProfile::finishAction(TTetherSession*, quint64 id, bool ok)
