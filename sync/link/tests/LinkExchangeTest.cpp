@@ -152,7 +152,7 @@ protected:
     }
     QStringList autoBackups() const
     {
-        return QDir(GetAutoBackupFolder()).entryList(QDir::Files, QDir::Name);
+        return QDir(GetAutoBackupFolder()).entryList({QStringLiteral("*.ibzbk")}, QDir::Files, QDir::Name);
     }
 
     AnswerByText answers;
