@@ -191,9 +191,9 @@ void BM_LinkStream(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kLinkBenchBytes);
 }
 
-BENCHMARK(BM_LinkStream)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_BareTls)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_BareTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_LinkStream)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareTls)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     payload();
     benchmark::Initialize(&argc, argv);
-    FastestRunReporter reporter;
+    RatioReporter reporter;
     std::printf("machine: %s\n", BenchMachine().c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("link stream / bare TLS (goal <= 1.3)", "BM_LinkStream", "BM_BareTls");
