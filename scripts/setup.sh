@@ -23,6 +23,8 @@ PACKAGES=(
   # file formats and text
   libxlsxwriter-dev pxlib-dev libmecab-dev mecab-ipadic-utf8 libkakasi2-dev
   libicu-dev zlib1g-dev
+  # the phone link's own key and certificate (Qt's TLS backend loads libssl too)
+  libssl-dev
   # the desktop secret store for server-book passwords
   qtkeychain-qt6-dev
   # tests and benchmarks

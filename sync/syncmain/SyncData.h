@@ -61,6 +61,8 @@ struct TSyncHooks {
 };
 
 class TSyncData {
+    // The exchanges over the phone link (sync/link) run the same steps.
+    friend class TSyncLink;
 public:
     explicit TSyncData(ISyncProgress& progress, TSyncHooks hooks = {});
     // Deletes the temporary database of a direct open (not an edit kept
