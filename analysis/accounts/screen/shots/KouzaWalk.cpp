@@ -23,7 +23,7 @@
 #include "HimokuTree.h"
 #include "MainForm.h"
 #include "MeisaiDatMod.h"
-#include "MyCalcEdit.h"
+#include "EditMod.h"
 #include "PageControl.h"
 #include "Prompt.h"
 #include "ShotsMain.h"
@@ -43,7 +43,7 @@
 
 namespace {
 
-constexpr int kCash = 100, kFood = 101, kClothes = 103, kWages = 118, kBank = 124;
+constexpr int kCash = 100, kClothes = 103, kMedical = 112, kWages = 118, kBank = 124;
 
 zk::Currency yen(qint64 v) { return zk::Currency::fromInt(v); }
 
@@ -220,7 +220,7 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
     // Two expenses paid in cash.
     auto* deru = screen<TFrameDeru>(QStringLiteral("支出"), 3);
     ASSERT_NE(deru, nullptr);
-    ASSERT_TRUE(clickCell(*deru, day[1], kFood));
+    ASSERT_TRUE(clickCell(*deru, day[1], kMedical));
     typeAndSave(*deru, {{"KINGAKU", QVariant::fromValue(yen(3000))}});
     ASSERT_TRUE(clickCell(*deru, day[2], kClothes));
     typeAndSave(*deru, {{"KINGAKU", QVariant::fromValue(yen(8000))}});
@@ -255,14 +255,14 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
     for (lines->First(); !lines->Eof(); lines->Next())
         if (lines->FieldByName(QStringLiteral("DATANO")).AsInteger() > 0) {
             found = true;
-            EXPECT_EQ(f->MeisaiCltZanGaku()->Value().value<zk::Currency>(), yen(20000));
+            EXPECT_EQ(f->MeisaiCltZanGaku()->AsCurrency(), yen(20000));
         }
     EXPECT_TRUE(found) << "the transfer is listed";
     EXPECT_EQ(f->FooterEdit(4)->Value(), yen(20000));
     EXPECT_GT(f->Series1()->count(), 1);
     shoot("walk-kouza-5-bank-lines.png");
 
-    // The account detail: the cash adjusted to the 18,500 in hand, the 500 to food.
+    // The account detail: the cash adjusted to the 18,500 in hand, the 500 to medical costs.
     f->Act(QStringLiteral("ActModeKouza"))->trigger();
     zk::test::Spin(400);
     TExpandCurrencyGrid* detail = f->HyouSyousai();
@@ -277,7 +277,7 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
         d.show();
         zk::test::Spin(300);
         EXPECT_EQ(d.TyouSeiMotoGaku(), yen(19000));
-        EXPECT_TRUE(d.SelectAite(kFood));
+        EXPECT_TRUE(d.SelectAite(kMedical));
         d.FltEditAfter()->SetValue(yen(18500));
         d.FltEditAfterxValueSet();
         zk::test::Spin(200);
@@ -298,7 +298,7 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
 
     // The book holds the five lines; a new start shows the same.
     EXPECT_EQ(count(QStringLiteral("DELETED = FALSE")), 5);
-    EXPECT_EQ(count(QStringLiteral("KARICODE = 101 AND KASICODE = 100 AND KINGAKU = 500")), 1);
+    EXPECT_EQ(count(QStringLiteral("KARICODE = 112 AND KASICODE = 100 AND KINGAKU = 500")), 1);
     close();
     open();
     if (HasFatalFailure()) return;
