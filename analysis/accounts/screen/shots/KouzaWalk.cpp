@@ -136,8 +136,14 @@ protected:
         TFrameMonthHyou& h = *s.Hyou();
         const int col = h.DayCol(d), row = h.RowOfNode(FindNodeByCode(s.Mod().SyuSiIdoHimokuTree(), code));
         if (row < 0) return false;
-        h.Hyou()->ScrollToCell(col, row);
-        const QRect r = h.Hyou()->CellRect(col, row);
+        QRect r = h.Hyou()->CellRect(col, row);
+        if (r.isEmpty()) {
+            // Scrolled into view as the arrow keys would bring it.
+            h.Hyou()->SetCol(col);
+            h.Hyou()->SetRow(row);
+            zk::test::Spin(100);
+            r = h.Hyou()->CellRect(col, row);
+        }
         if (r.isEmpty()) return false;
         QTest::mouseClick(h.Hyou()->viewport(), Qt::LeftButton, {}, r.center());
         zk::test::Spin(200);
@@ -278,6 +284,8 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
         zk::test::Spin(300);
         EXPECT_EQ(d.TyouSeiMotoGaku(), yen(19000));
         EXPECT_TRUE(d.SelectAite(kMedical));
+        // Booked today, the day the cash was counted (the dialog offers the month's end).
+        d.DTPDate()->setDate(QDate::currentDate());
         d.FltEditAfter()->SetValue(yen(18500));
         d.FltEditAfterxValueSet();
         zk::test::Spin(200);
