@@ -34,6 +34,8 @@
 #include <QChartView>
 #include <QElapsedTimer>
 #include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -190,6 +192,12 @@ protected:
         zk::test::Spin(400);
     }
     // Lines of the book on disk, read over a connection of its own.
+    static double pieTotal(TFrameKouzaSyukei& f)
+    {
+        double sum = 0;
+        for (const QPieSlice* s : f.PieSeries()->slices()) sum += s->value();
+        return sum;
+    }
     int count(const QString& where)
     {
         zk::db::ConnectionParams p;
@@ -302,6 +310,8 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
     shoot("walk-kouza-8-adjusted.png");
     f->Act(QStringLiteral("ActModeSisan"))->trigger();
     ASSERT_TRUE(zk::test::SpinUntil([&] { return sisan->GetData(1, rowOf(sisan, kCash)) == yen(18500); }, 5000));
+    zk::test::Spin(500);
+    EXPECT_DOUBLE_EQ(pieTotal(*f), 38500.0) << "the pie follows the table";
     shoot("walk-kouza-9-summary-followed.png");
 
     // The book holds the five lines; a new start shows the same.
@@ -315,6 +325,7 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
     sisan = f->HyouSisan();
     EXPECT_EQ(sisan->GetData(1, rowOf(sisan, kCash)), yen(18500));
     EXPECT_EQ(sisan->GetData(1, rowOf(sisan, kBank)), yen(20000));
+    EXPECT_DOUBLE_EQ(pieTotal(*f), 38500.0);
     shoot("walk-kouza-10-restarted.png");
 }
 
