@@ -26,13 +26,11 @@ int main(int argc, char** argv)
     // it makes it inside the settings folder of the test that started it,
     // which that test's run removes.
     const QString parent = qEnvironmentVariable("XDG_CONFIG_HOME");
-    const bool inParent = zk::test::IsCrashWriterCall(argc, argv) && QFileInfo(parent).isDir() &&
-        QFileInfo(parent).isWritable();
-    const QString base = inParent ? parent : QDir::tempPath();
+    const QString base = zk::test::IsCrashWriterCall(argc, argv) && QFileInfo(parent).isDir() &&
+            QFileInfo(parent).isWritable()
+        ? parent
+        : QDir::tempPath();
     const QTemporaryDir config(base + QStringLiteral("/zk-test-config-XXXXXX"));
-    // The writer's own temporary files (dumps, work books) go there too, so a
-    // kill leaves nothing behind in the machine's temporary folder.
-    if (inParent) qputenv("TMPDIR", QFile::encodeName(config.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     zk::test::FixEnvironment(QByteArray(ZK_BUILD_DIR) + "/test-home", QFile::encodeName(config.path()));
     std::setlocale(LC_ALL, "C.UTF-8");

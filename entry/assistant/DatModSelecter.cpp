@@ -647,9 +647,11 @@ void TDatModSelecter::openList(TClientDataSet& ds, const QString& text, const TS
     // the provider binds every parameter the dataset holds.
     ds.ClearParams();
     for (const TSqlParam& p : params) ds.SetParam(p.Name, p.Value);
+    // A list is read again after its rows were edited, moved or copied, and
+    // such a change touches the lists of other categories too: every kept
+    // copy may be stale.
+    if (refresh) m_listCache.clear();
     std::vector<TListCacheEntry>& cache = m_listCache[&ds];
-    // Rows read again may differ from every kept copy of this dataset.
-    if (refresh) cache.clear();
     const QString key = selecter_lists::ListCacheKey(text, params);
     auto hit = std::find_if(cache.begin(), cache.end(), [&](const TListCacheEntry& e) { return e.Key == key; });
     if (hit != cache.end()) {
