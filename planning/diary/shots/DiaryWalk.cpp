@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QString kWalkEvent = QStringLiteral("運動会");
@@ -165,6 +167,32 @@ protected:
             if (auto* w = qobject_cast<QToolButton*>(o); w && w->isVisible()) return w;
         return nullptr;
     }
+    // "編集ウインドウ" clicked; the modal day editor walked by `walk` and
+    // closed by it.
+    void runEditor(TFrameDiary* f, const std::function<void(TFormDiaryEdit*)>& walk)
+    {
+        QWidget* button = toolButton(f, "BarMain", "ActEditWindow");
+        ASSERT_NE(button, nullptr);
+        bool walked = false;
+        QTimer::singleShot(0, [&] {
+            TFormDiaryEdit* e = nullptr;
+            if (zk::test::SpinUntil([&] { return (e = f->DiaryEdit()) && e->isVisible(); }, 10000)) {
+                e->move(0, 0);
+                activate(e);
+                walk(e);
+            } else {
+                ADD_FAILURE() << "the day editor did not open";
+            }
+            if (e && e->isVisible()) {
+                ADD_FAILURE() << "the day editor stayed open";
+                e->reject();
+            }
+            walked = true;
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(zk::test::SpinUntil([&] { return walked; }, 30000));
+        zk::test::Spin(300);
+    }
     TFrameDiary* openDiary()
     {
         clickTab(QStringLiteral("日記"));
@@ -238,19 +266,9 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     EXPECT_EQ(card->Title->text(), kWalkEvent);
     shoot(window.get(), "walk-diary-1-event.png");
 
-    // 2. The day editor: a text, a picture file, "保存", the next day, close.
-    QWidget* editButton = toolButton(f, "BarMain", "ActEditWindow");
-    ASSERT_NE(editButton, nullptr);
-    bool editorWalked = false;
-    QTimer::singleShot(0, [&] {
-        TFormDiaryEdit* e = nullptr;
-        if (!zk::test::SpinUntil([&] { return (e = f->DiaryEdit()) && e->isVisible(); }, 10000)) {
-            ADD_FAILURE() << "the day editor did not open";
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-            return;
-        }
-        e->move(0, 0);
-        activate(e);
+    // 2. The day editor: a text and a picture file, "保存" (which closes it
+    // with OK); opened again, a step to the next day, and the close box.
+    runEditor(f, [&](TFormDiaryEdit* e) {
         EXPECT_EQ(e->Date(), today);
         EXPECT_EQ(e->EDTitle()->text(), kWalkEvent);  // the card's pending event
         QTextEdit* rich = e->FrRichEdit()->Editor();
@@ -284,23 +302,44 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
         EXPECT_TRUE(zk::test::SpinUntil([&] { return e->ImgImage()->HasPicture(); }, 10000));
         activate(e);
         shoot(e, "walk-diary-2-editor.png");
+        ASSERT_TRUE(e->BtnSave()->isEnabled());
         QTest::mouseClick(e->BtnSave(), Qt::LeftButton);
-        zk::test::Spin(300);
-        EXPECT_TRUE(e->Saved());
-        EXPECT_FALSE(e->SaveFailed());
+        EXPECT_TRUE(zk::test::SpinUntil([&] { return !e->isVisible(); }, 5000));
+        EXPECT_EQ(e->result(), QDialog::Accepted);
+    });
+    activate(window.get());
+    shoot(window.get(), "walk-diary-3-month-saved.png");
+
+    // The book holds the day.
+    EXPECT_EQ(diaryWalkValue(file, QStringLiteral("SELECT TITLE FROM SCHEDULE WHERE RECDATE = :D AND DELETED = False"), today)
+                  .toString(),
+              kWalkEvent);
+    EXPECT_EQ(diaryWalkValue(file, QStringLiteral("SELECT PLAINMEMO FROM DIARY WHERE RECDATE = :D AND DELETED = False"), today)
+                  .toString()
+                  .trimmed(),
+              kWalkDiary);
+    EXPECT_GT(diaryWalkValue(file, QStringLiteral("SELECT OCTET_LENGTH(IMAGE) FROM DIARY WHERE RECDATE = :D"), today).toInt(),
+              1000);
+    EXPECT_GT(
+        diaryWalkValue(file, QStringLiteral("SELECT OCTET_LENGTH(THUMBNAIL) FROM DIARY WHERE RECDATE = :D"), today).toInt(), 100);
+
+    runEditor(f, [&](TFormDiaryEdit* e) {
+        EXPECT_EQ(e->Date(), today);
+        EXPECT_TRUE(e->FrRichEdit()->Editor()->toPlainText().contains(kWalkDiary));
+        EXPECT_TRUE(e->ImgImage()->HasPicture());
         QTest::mouseClick(e->findChild<QToolButton*>(QStringLiteral("UpDownDateNext")), Qt::LeftButton);
         zk::test::Spin(300);
         EXPECT_EQ(e->Date(), today.addDays(1));
-        shoot(e, "walk-diary-3-next-day.png");
+        EXPECT_FALSE(e->ImgImage()->HasPicture());
+        shoot(e, "walk-diary-4-editor-next-day.png");
         e->close();  // the window's close box
-        editorWalked = true;
     });
-    QTest::mouseClick(editButton, Qt::LeftButton);
-    ASSERT_TRUE(zk::test::SpinUntil([&] { return editorWalked && !(f->DiaryEdit() && f->DiaryEdit()->isVisible()); }, 20000));
-    zk::test::Spin(300);
+    // The main window active again (a window manager does this when the
+    // dialog closes): the screen stays on the day the editor stepped to.
     activate(window.get());
+    zk::test::Spin(200);
     EXPECT_EQ(f->CurrentDate(), today.addDays(1));
-    shoot(window.get(), "walk-diary-4-month-after-editor.png");
+    shoot(window.get(), "walk-diary-5-month-next-day.png");
 
     // The book holds the day.
     EXPECT_EQ(diaryWalkValue(file, QStringLiteral("SELECT TITLE FROM SCHEDULE WHERE RECDATE = :D AND DELETED = False"), today)
@@ -323,14 +362,14 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     QTest::mouseClick(memoText->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     zk::test::Spin(200);
     commit(memoText, kWalkMemo);
-    shoot(memo, "walk-diary-5-memo.png");
+    shoot(memo, "walk-diary-6-memo.png");
     QWidget* add = toolButton(memo, "BarMemo", "ActAdd");
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton);
     zk::test::Spin(300);
     EXPECT_EQ(memo->TabCtrl()->count(), 2);
     EXPECT_EQ(memo->TabCtrl()->currentIndex(), 1);
-    shoot(memo, "walk-diary-6-memo-added.png");
+    shoot(memo, "walk-diary-7-memo-added.png");
     const QString second = memo->TabCtrl()->tabText(1);
     memo->close();
     ASSERT_TRUE(zk::test::SpinUntil([&] { return !window->findChild<TFormMemoRandum*>(); }, 10000));
@@ -349,7 +388,7 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     EXPECT_EQ(card->Title->text(), kWalkEvent);
     EXPECT_TRUE(card->Rich->toPlainText().contains(kWalkDiary)) << card->Rich->toPlainText().toStdString();
     EXPECT_FALSE(card->Thumb->pixmap().isNull());
-    shoot(window.get(), "walk-diary-7-again-month.png");
+    shoot(window.get(), "walk-diary-8-again-month.png");
     memo = openMemo();
     ASSERT_NE(memo, nullptr);
     ASSERT_EQ(memo->TabCtrl()->count(), 2);
@@ -362,7 +401,7 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     zk::test::Spin(300);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    shoot(memo, "walk-diary-8-again-memo.png");
+    shoot(memo, "walk-diary-9-again-memo.png");
     memo->close();
     zk::test::Spin(200);
     for (const QString& q : prompt.asked) std::printf("asked: %s\n", q.toUtf8().constData());
