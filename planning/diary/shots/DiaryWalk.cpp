@@ -375,7 +375,10 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     ASSERT_TRUE(zk::test::SpinUntil([&] { return !window->findChild<TFormMemoRandum*>(); }, 10000));
     EXPECT_EQ(diaryWalkValue(file, QStringLiteral("SELECT COUNT(*) FROM MEMORANDUM WHERE DELETED = False"), {}).toInt(), 2);
 
-    // 4. The program ended and started again over the same book.
+    // 4. The main window closed and made again over the same book. This
+    // stays one run of the program, so the pad's memory of the memo shown
+    // last (kept for the run) carries over as it does when the user logs in
+    // again; a new process would start at the first memo.
     stop(false);
     start();
     if (HasFatalFailure()) return;
