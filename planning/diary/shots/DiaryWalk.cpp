@@ -68,6 +68,8 @@ QVariant diaryWalkValue(const QString& file, const QString& sql, const QDate& da
     return v;
 }
 
+std::string diaryWalkDay(const QDate& d) { return d.toString(Qt::ISODate).toStdString(); }
+
 class DiaryWalk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -269,7 +271,7 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     // 2. The day editor: a text and a picture file, "保存" (which closes it
     // with OK); opened again, a step to the next day, and the close box.
     runEditor(f, [&](TFormDiaryEdit* e) {
-        EXPECT_EQ(e->Date(), today);
+        EXPECT_EQ(diaryWalkDay(e->Date()), diaryWalkDay(today));
         EXPECT_EQ(e->EDTitle()->text(), kWalkEvent);  // the card's pending event
         QTextEdit* rich = e->FrRichEdit()->Editor();
         QTest::mouseClick(rich->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -324,12 +326,12 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
         diaryWalkValue(file, QStringLiteral("SELECT OCTET_LENGTH(THUMBNAIL) FROM DIARY WHERE RECDATE = :D"), today).toInt(), 100);
 
     runEditor(f, [&](TFormDiaryEdit* e) {
-        EXPECT_EQ(e->Date(), today);
+        EXPECT_EQ(diaryWalkDay(e->Date()), diaryWalkDay(today));
         EXPECT_TRUE(e->FrRichEdit()->Editor()->toPlainText().contains(kWalkDiary));
         EXPECT_TRUE(e->ImgImage()->HasPicture());
         QTest::mouseClick(e->findChild<QToolButton*>(QStringLiteral("UpDownDateNext")), Qt::LeftButton);
         zk::test::Spin(300);
-        EXPECT_EQ(e->Date(), today.addDays(1));
+        EXPECT_EQ(diaryWalkDay(e->Date()), diaryWalkDay(today.addDays(1)));
         EXPECT_FALSE(e->ImgImage()->HasPicture());
         shoot(e, "walk-diary-4-editor-next-day.png");
         e->close();  // the window's close box
@@ -338,7 +340,7 @@ TEST_F(DiaryWalk, EventEditorPictureMemoThenStartAgain)
     // dialog closes): the screen stays on the day the editor stepped to.
     activate(window.get());
     zk::test::Spin(200);
-    EXPECT_EQ(f->CurrentDate(), today.addDays(1));
+    EXPECT_EQ(diaryWalkDay(f->CurrentDate()), diaryWalkDay(today.addDays(1)));
     shoot(window.get(), "walk-diary-5-month-next-day.png");
 
     // The book holds the day.
