@@ -314,6 +314,10 @@ void TDiaryCardView::FocusDay(const QDate& day)
 bool TDiaryCardView::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn) {
+        // Focus given back when the window becomes active again (after the day
+        // editor or a menu closes) is no choice of the user's: the day stays.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) return false;
         QWidget* w = static_cast<QWidget*>(o);
         auto* card = qobject_cast<TDiaryCard*>(w);
         if (!card) card = qobject_cast<TDiaryCard*>(w->parentWidget());
