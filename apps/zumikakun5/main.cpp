@@ -138,7 +138,12 @@ int run(QApplication& app)
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),
                      [&] { BringWindowToFront(mainForm.get()); });
     channel.Listen();
-    AnswerShutdownRequests(shutdown, *mainForm, [&] { guard.Release(); });
+    // The answer ends the process without unwinding: the socket goes first,
+    // then the guard, as the destructors would have done.
+    AnswerShutdownRequests(shutdown, *mainForm, [&] {
+        channel.Close();
+        guard.Release();
+    });
 
     mainForm->show();
     const int result = app.exec();

@@ -43,6 +43,11 @@ bool TInstanceChannel::Listening() const
     return m_server && m_server->isListening();
 }
 
+void TInstanceChannel::Close()
+{
+    if (m_server) m_server->close();
+}
+
 bool TInstanceChannel::ActivateRunning(const QString& name, int timeoutMs)
 {
     QLocalSocket s;

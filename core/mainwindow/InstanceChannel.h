@@ -20,6 +20,10 @@ public:
     // when the socket could not be made (the program then runs without it).
     bool Listen();
     bool Listening() const;
+    // Stops listening and removes the socket file; a program ending without
+    // unwinding (the answer to a shutdown signal) calls it before it lets go
+    // of its guard, so no socket is left beside a free guard.
+    void Close();
 
     // From a second start: asks the running copy to come to the front.
     // False when no copy listens (it is still starting, or gone).

@@ -33,6 +33,8 @@ public:
     void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
     QString ProgramPath() const;
     QAction* ActKillZumika() const { return FActKill; }
+    // The started account book's process id; 0 while none runs.
+    qint64 ProcessId() const { return FProcess.processId(); }
     // The blinking picture as it shows now (for a look at the window).
     bool PictureVisible() const;
 

@@ -5,6 +5,7 @@
 // rewritten, refused a second time; the five pages, the settings dialog,
 // then the hidden page's direct edit in the real account book, whose edit
 // is saved back into the file once the account book has ended.
+#include "Connection.h"
 #include "FoSettei.h"
 #include "FoSyncMain.h"
 #include "FoWaitZumi.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +28,7 @@ protected:
     void shoot(QWidget& w, const QString& name)
     {
         QCoreApplication::processEvents();
+        QDir().mkpath(zk::test::outputFolder() + QStringLiteral("/zumidatasync"));
         EXPECT_TRUE(zk::test::ShootWindow(w, QStringLiteral("zumidatasync/") + name + QStringLiteral(".png"))) << name.toStdString();
     }
 };
@@ -87,13 +88,24 @@ TEST_F(SyncWalk, MakeMergeAndRefuseWithPictures)
 
 }
 
-// The direct edit in the real account book; the test edits the book while
-// it is open there, as a user would, and then asks it to end (SIGTERM).
-// Off for now: under load the account book took minutes to end after the
-// signal and the saved-back book could not be opened afterwards; to be
-// looked at with the account book's end of a phone book.
-TEST_F(SyncWalk, DISABLED_AnEditInTheRealAccountBookIsSavedBack)
+// The direct edit in the real account book. Once the account book holds the
+// temporary database, the test edits it beside it and asks it to end as the
+// desktop would (SIGTERM to the process the wait window started): it ends by
+// itself, lets go of the book, its guard and its socket, and only then is
+// the edit saved back. It runs in a runtime folder of its own, so no other
+// copy of the account book (another test's, a leftover) is taken for it.
+TEST_F(SyncWalk, AnEditInTheRealAccountBookIsSavedBack)
 {
+    const QString runtime = folder.file(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray sharedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    struct RestoreRuntime {
+        QByteArray value;
+        ~RestoreRuntime() { qputenv("XDG_RUNTIME_DIR", value); }
+    } restoreRuntime{sharedRuntime};
+
     TFoSyncMain w;
     const QString saveTo = makeFile(w.SyncData());
     const QString openFrom = saveTo;
@@ -105,35 +117,56 @@ TEST_F(SyncWalk, DISABLED_AnEditInTheRealAccountBookIsSavedBack)
     w.SetProgramFolder(QFileInfo(QStringLiteral(ZK_APP_EXE)).absolutePath());
     answers.asked.clear();
     answers.onAsk = {};
-    bool edited = false, shotWait = false;
+    // Generous: the machine may be loaded. Start-up up to the open book, and
+    // the end after the signal, each get their own limit.
+    constexpr qint64 kOpenLimitMs = 180000, kEndLimitMs = 60000;
+    bool edited = false, shotWait = false, forced = false;
+    qint64 signalledAt = -1;
     QTimer poll;
     QElapsedTimer since;
     since.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        // An account book that never comes up ends the wait by force (and the test fails).
-        if (!edited && since.elapsed() > 120000)
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* wait = qobject_cast<TFoWaitZumi*>(top)) wait->ActKillZumika()->trigger();
-        if (edited || !QFile::exists(SingleInstanceSocketPath())) return;
+        if (forced) return;
+        TFoWaitZumi* wait = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* wait = qobject_cast<TFoWaitZumi*>(top); wait && wait->isVisible() && !shotWait) {
-                shotWait = true;
-                shoot(*wait, QStringLiteral("07-wait-window"));
-            }
+            if (auto* found = qobject_cast<TFoWaitZumi*>(top); found && found->isVisible()) wait = found;
+        if (!wait) return;
+        const qint64 limit = edited ? signalledAt + kEndLimitMs : kOpenLimitMs;
+        if (since.elapsed() > limit) {
+            // Ends the wait by force; the test fails below.
+            forced = true;
+            wait->ActKillZumika()->trigger();
+            return;
+        }
+        if (edited || wait->ProcessId() <= 0) return;
+        if (!shotWait) {
+            shotWait = true;
+            shoot(*wait, QStringLiteral("07-wait-window"));
+            return;
+        }
         const QStringList dbs = tempDBs();
         if (dbs.isEmpty()) return;
-        TPhoneSimulator(QDir(workFolder()).filePath(dbs.first())).AddCategory({QStringLiteral("ずみか君で追加")});
+        const QString db = QDir(workFolder()).filePath(dbs.first());
+        {
+            zk::db::ConnectionParams p;
+            p.database = db;
+            zk::db::Connection c(p);
+            c.open();
+            if (c.otherAttachmentCount() == 0) return;
+        }
+        TPhoneSimulator(db).AddCategory({QStringLiteral("ずみか君で追加")});
         edited = true;
-        QLockFile lock(SingleInstanceLockPath());
-        qint64 pid = 0;
-        QString host, app;
-        if (lock.getLockInfo(&pid, &host, &app) && pid > 0) ::kill(pid_t(pid), SIGTERM);
+        signalledAt = since.elapsed();
+        ::kill(pid_t(wait->ProcessId()), SIGTERM);
     });
     poll.start(200);
     w.ActFileDirect->trigger();
     poll.stop();
-    EXPECT_TRUE(edited);
+    ASSERT_TRUE(edited) << "the account book did not open the book within " << kOpenLimitMs / 1000 << " s";
+    ASSERT_FALSE(forced) << "the account book did not end within " << kEndLimitMs / 1000 << " s of the signal";
     EXPECT_TRUE(shotWait);
+    EXPECT_FALSE(QFile::exists(SingleInstanceLockPath()));
+    EXPECT_FALSE(QFile::exists(SingleInstanceSocketPath()));
     EXPECT_TRUE(answers.asked.contains(SyncDataText::SaveEdited)) << answers.asked.join(u',').toStdString();
     EXPECT_EQ(answers.asked.value(answers.asked.size() - 1), SyncDataText::SavedInfo);
     EXPECT_EQ(headerOf(saveTo).TerminalId, FmxBackupText::PcDummyTerminal);
