@@ -121,6 +121,9 @@ public:
                   TStringListItems& inItems, const TSelecterProc& inProc = {});
     // Forgets the lists, so the next request reopens them.
     void Clear();
+    // After the choice lists were written (a move, copy or edit), no kept
+    // list may be shown again: a change reaches the lists of other categories.
+    void ForgetKeptLists() { m_listCache.clear(); }
     void SelecterCltClose();
 
     // ---- statements (the current state: category, mode, direction, search text)

@@ -513,6 +513,7 @@ void TFrameSelecterGird::ActListAppendExecute(bool edit)
     }
     dlg->SetEditMode(edit ? 1 : 0);
     dlg->exec();
+    m_mod.ForgetKeptLists();
 }
 
 void TFrameSelecterGird::ActListDeleteExecute()
@@ -543,6 +544,7 @@ void TFrameSelecterGird::SelectBulkExecute(int kind)
     TClientDataSet* ds = m_mod.SelecterClt();
     if (!ds) return;
     if (::SelectBulkExecute(m_mod.DatMod(), TBulkKind(kind), item, listCode, target, *ds)) {
+        m_mod.ForgetKeptLists();
         ds->Close();
         ds->Open();
         ShowSelecterInfo();
