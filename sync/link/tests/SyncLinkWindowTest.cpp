@@ -213,6 +213,20 @@ TEST_F(LinkWindow, TheSwitchTheApprovalAndAMergeFromTheWindow)
     EXPECT_FALSE(window->ActionInputs().busy);
     shoot(QStringLiteral("link-03-merged"));
 
+    // The connect button: apart, then together again.
+    window->ActConnect->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !half->Connected(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(window->ActConnect->text(), SyncLinkWindowText::Connect);
+    EXPECT_FALSE(window->ActConnect->isChecked());
+    EXPECT_EQ(window->LbStatus()->text(), SyncLinkWindowText::Waiting);
+    EXPECT_FALSE(window->LbDataName()->isVisible());
+    for (QAction* a : exchangeActions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    window->LsbTarget()->setCurrentRow(0);
+    window->ActConnect->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return half->Connected() && window->ActMerge->isEnabled(); }, 10000));
+
     // Switched off: the files and the settings are back.
     window->ActEnabled->trigger();
     EXPECT_FALSE(window->ActEnabled->isChecked());
