@@ -258,4 +258,25 @@ TEST_F(LrpMemoList, MonthPrintedToPdfAndPicture)
     EXPECT_EQ(zk::test::PdfInfoEntry(file, QStringLiteral("Title")), QStringLiteral("日記"));
     const QString tool = zk::test::PdfInfoToolEntry(file, QStringLiteral("Title"));
     if (!tool.isNull()) EXPECT_EQ(tool, QStringLiteral("日記"));
+    // The second page alone starts after the 21 cells of the first and
+    // prints the last 21 days.
+    TPrinterKit::PrintDialogHook() = [](int, int, int& from, int& to) {
+        from = to = 2;
+        return true;
+    };
+    const QString second = dir.file(QStringLiteral("memo-list-2.pdf"));
+    f->PrinterKit().SetOutputFile(second);
+    QDate firstPrinted;
+    bool atEnd = false;
+    TLightRep* rep = f->TargetLrp();
+    rep->OnPrintPage = [&, inner = rep->OnPrintPage](QPainter& p, int page) {
+        if (!f->Printing()) return inner(p, page);
+        firstPrinted = f->MemoFrame()->CurrentCell().Day;
+        inner(p, page);
+        atEnd = screen.ds.Eof();
+    };
+    f->PrintCommand();
+    EXPECT_EQ(pdfPages(second), 1);
+    EXPECT_EQ(firstPrinted, QDate(2024, 2, 25).addDays(21));
+    EXPECT_TRUE(atEnd);
 }
