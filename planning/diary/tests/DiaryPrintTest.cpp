@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 
 using namespace zk::diarytest;
 
@@ -119,14 +120,21 @@ protected:
         return *frame;
     }
     // The preview answers "PDF" into `file`; what it showed is kept.
-    void PdfFromPreview(const QString& file)
+    void PdfFromPreview(const QString& file, const QString& shot = {})
     {
         TDiaryPrintPreview::PdfFileHook() = [this, file](const QString& proposed) {
             proposedName = proposed;
             return file;
         };
-        TDiaryPrintPreview::ShowHook() = [this](TDiaryPrintPreview& p) {
+        TDiaryPrintPreview::ShowHook() = [this, shot](TDiaryPrintPreview& p) {
             previewCaption = p.windowTitle();
+            if (!shot.isEmpty()) {
+                p.show();
+                p.Preview()->updatePreview();
+                zk::test::Spin(50);
+                EXPECT_TRUE(p.grab().save(QDir(zk::test::outputFolder()).filePath(shot)));
+                p.hide();
+            }
             p.PdfCommand();
             return 0;
         };
@@ -196,7 +204,7 @@ TEST_F(DiaryPrintTest, TheCalendarGridPrintsLandscapeSevenCardsARow)
     FillMay();
     TFrameDiary& f = Open();
     const QString file = folder.file(QStringLiteral("grid.pdf"));
-    PdfFromPreview(file);
+    PdfFromPreview(file, QStringLiteral("diary-print-preview-grid.png"));
     f.ActGridPrintExecute();
     EXPECT_EQ(previewCaption, QStringLiteral("ずみか君　日記"));
     EXPECT_EQ(proposedName, QStringLiteral("Diary.pdf"));
