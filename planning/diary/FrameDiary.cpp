@@ -132,6 +132,7 @@ void TFrameDiary::buildUi()
     FGrMeisai->OnCellDoubleClick = [this](const QDate& day, const QString& f) { CellDoubleClick(day, f); };
     v->addWidget(FGrMeisai, 1);
     setCentralWidget(central);
+    buildPrintActions();
     updateActions();
 }
 
@@ -400,6 +401,7 @@ void TFrameDiary::updateActions()
     zk::ds::TClientDataSet& ds = FList.DiaryListClt;
     const bool open = ds.Active();
     if (QAction* a = Act(QStringLiteral("ActEditWindow"))) a->setEnabled(open);
+    if (QAction* a = Act(QStringLiteral("ActPrint"))) a->setEnabled(open);
     if (QAction* a = Act(QStringLiteral("ActCancel")))
         a->setEnabled(open && (ds.State() != zk::ds::TDataSetState::dsBrowse || ds.ChangeCount() > 0));
     if (QAction* a = Act(QStringLiteral("ActSpeedMode"))) {

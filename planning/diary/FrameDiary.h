@@ -8,6 +8,7 @@
 #include "DiaryCardView.h"
 #include "DiaryList.h"
 #include "FrameBase.h"
+#include "LrpScreens.h"
 
 #include <QDate>
 #include <QPointer>
@@ -19,6 +20,7 @@
 class QAction;
 class QDateEdit;
 class QLabel;
+class QMenu;
 class QToolButton;
 class TDatMod;
 #include "FormDiaryEdit.h"
@@ -26,7 +28,7 @@ class TDatMod;
 
 enum TDiaryView { dvNone = 0, dvCalendar = 1, dvRolling = 2, dvScroll = 3, dvSingle = 4 };
 
-class TFrameDiary : public TCommonSaveDBForm {
+class TFrameDiary : public TCommonSaveDBForm, public ILrpDiaryScreen {
     Q_OBJECT
 public:
     TFrameDiary(TDatMod& dm, QWidget* owner, bool mdiChild);
@@ -34,7 +36,9 @@ public:
 
     // ---- framework slots
     int FrameKind() const override { return 8; }
-    bool CanPrint() override { return false; }
+    bool CanPrint() override { return true; }
+    // Pops up the print menu ("グリッド印刷", "絵日記印刷") there.
+    void Print(int X, int Y) override;
     bool CanLeave() override;
     void FirstShowInit() override;
     void AfterFirstShow() override;
@@ -71,6 +75,20 @@ public:
     void ShowPopupImage();
     // The idle work, run at once (the zero timer runs it otherwise).
     void DoIdle();
+    // Printing: the grid as shown, the picture diary, the memo-list report.
+    void ActGridPrintExecute();
+    void ActENikkiPrintExecute();
+    void ActPrintExecute();
+    QMenu* PrintMenu() const { return FPrintMenu; }
+
+    // ---- what the report preview reads
+    zk::ds::TClientDataSet* LrpDiaryListClt() override { return &FList.DiaryListClt; }
+    IGridTableView* LrpCardView() override;
+    QDate LrpStartDate() override { return StartDate(); }
+    QDate LrpEndDate() override { return EndDate(); }
+    QString LrpTitleText() override;
+    QFont LrpGridFont() override;
+    bool LrpPublicHoliday(const QDate& day) override;
 
     // ---- state and controls, for the tests and the later views
     TDiaryList& List() { return FList; }
@@ -108,6 +126,7 @@ private:
     void afterScroll();
     void updateActions();
     void applyDisplayItems();
+    void buildPrintActions();
 
     TDatMod& m_dm;
     TDiaryList FList;
@@ -131,6 +150,8 @@ private:
     QTimer m_idle;
     bool m_pickerSync = false;
     bool m_firstLoadDone = false;
+    QMenu* FPrintMenu = nullptr;
+    std::unique_ptr<IGridTableView> m_cardGridView;
 };
 
 // Registers the screen class for kind 8.
