@@ -375,10 +375,15 @@ TEST_F(KouzaScreen, LineChartAndPieFollowTheSelection)
     EXPECT_EQ(f.HyouSisan()->Row(), RowOf(f.HyouSisan(), kBank));
     Shot("kouza-asset-pie.png");
 
-    // A list of one day hides the line chart.
+    // A month's list spans the day before it and its days, so however few
+    // lines it holds the chart stays; fewer than two days is the rule
+    // function's case. A list that is closed hides the chart.
     f.Act(QStringLiteral("ActMeisaiMonth"))->trigger();
     Idle();
     EXPECT_TRUE(f.NenkanChartView()->isVisibleTo(&f));
+    f.Deactivate();
+    f.SetNenkanChart();
+    EXPECT_FALSE(f.NenkanChartView()->isVisibleTo(&f));
 }
 
 TEST_F(KouzaScreen, BalanceAdjustmentFromTheDetailAndTheTablesFollow)
