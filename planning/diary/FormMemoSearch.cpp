@@ -96,7 +96,7 @@ private:
 }  // namespace
 
 TFormMemoSearch::TFormMemoSearch(TDatMod& dm, TFrameDiary& owner)
-    : QDialog(&owner, Qt::Window), m_dm(dm), FFrameDiary(&owner), FList(dm)
+    : QDialog(&owner, Qt::Window), FFrameDiary(&owner), FList(dm)
 {
     setObjectName(QStringLiteral("FormMemoSearch"));
     setWindowTitle(QStringLiteral("日記検索"));

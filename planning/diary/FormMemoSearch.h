@@ -59,7 +59,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    TDatMod& m_dm;
     TFrameDiary* FFrameDiary;
     TMemoSearchList FList;
     bool FNeedExecuteSql = false;
