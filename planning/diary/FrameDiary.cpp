@@ -4,6 +4,7 @@
 #include "DatMod.h"
 #include "DiaryCardView.h"
 #include "FormDiaryEdit.h"
+#include "FormMemoSearch.h"
 #include "FormPopupImage.h"
 #include "FrameRegistry.h"
 #include "MainForm.h"
@@ -113,6 +114,7 @@ void TFrameDiary::buildUi()
     action("ActEditWindow", QStringLiteral("編集ウインドウ"), [this] { ActEditWindowExecute(); });
     action("ActCancel", QStringLiteral("取消"), [this] { ActCancelExecute(); });
     action("ActToday", QStringLiteral("今日"), [this] { GoToDate(QDate::currentDate()); });
+    action("ActMemoSearch", QStringLiteral("日記検索"), [this] { TFormMemoSearch::ShowFor(m_dm, *this); });
     v->addWidget(bar);
     FLbYearMonth = new QLabel(central);
     FLbYearMonth->setObjectName(QStringLiteral("LbYearMonth"));
@@ -220,6 +222,7 @@ bool TFrameDiary::HasFailedUpdate() const
 
 bool TFrameDiary::CanLeave()
 {
+    TFormMemoSearch::CloseFor(*this);
     if (FPopupImage && FPopupImage->isVisible()) FPopupImage->close();
     FGrMeisai->CommitEditors();
     return TCommonSaveDBForm::CanLeave();
