@@ -175,4 +175,25 @@ TEST_F(DelimitedWindow, WithoutTaxAndVoucherColumnsTheTaxSettingsComeFirst)
     EXPECT_EQ(w.LbRecCount->text(), "2行");
 }
 
+TEST_F(DelimitedWindow, ACancelledNameDialogKeepsTheMappingAndSavesNothing)
+{
+    const int before = count("SELECT COUNT(*) FROM SIWAKE");
+    const QString f = folder.file(QStringLiteral("unknown.csv"));
+    writeFile(f, QByteArray("\xEF\xBB\xBF" "2024/04/05,見知らぬ費目,300,a\n"));
+    TFormImport w(dm, nullptr, &zdialogs);
+    w.SetImportFileName(f);
+    ASSERT_TRUE(w.ReadAndShow());
+    TFrameFieldMatch& fr = w.FrameFieldMatch();
+    fr.SetFieldValue(0, "日付");
+    fr.SetFieldValue(1, "費目");
+    fr.SetFieldValue(2, "金額");
+    prompt.asked.clear();
+    w.FrameFieldMatchClrBtnOKClick();
+    EXPECT_EQ(zdialogs.askedHimoku, QStringList{"見知らぬ費目"});
+    EXPECT_EQ(w.Stage(), TFormImport::TStage::Mapping);
+    EXPECT_EQ(prompt.asked, QStringList());
+    EXPECT_EQ(fr.Match().Rows().value(1).Value, "費目");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE"), before);
+}
+
 }  // namespace
