@@ -471,6 +471,11 @@ TFormMatchList::TFormMatchList(TMatchList& list, bool simpleHimokuMode, bool use
 void TFormMatchList::fill()
 {
     FFilling = true;
+    // The replaced pick lists go away later: hide them now so none shows
+    // over the rows that remain.
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 2; c < 5; ++c)
+            if (QWidget* old = Grid->cellWidget(r, c)) old->hide();
     Grid->setRowCount(std::max(int(FList.size()) - 1, 0));
     static const QStringList kinds{QStringLiteral("収入費目"), QStringLiteral("支出費目"), QStringLiteral("口座")};
     static const QStringList purposes{QStringLiteral("口座へ入金"), QStringLiteral("口座から出金")};
