@@ -411,4 +411,26 @@ TEST_F(FieldMatchFrame, AFileThatCannotBeLoadedChangesNothing)
     }
 }
 
+TEST_F(FieldMatchFrame, SavingOverAnExistingFileAsksFirst)
+{
+    const QString zxf = folder.file(QStringLiteral("ImportField.zxf"));
+    writeFile(zxf, "old");
+    auto core = coreFor(text);
+    TFrameFieldMatch fr;
+    fr.SetImport(core.get());
+    fr.FrameShow();
+    fr.ChooseFile = [&](bool save) {
+        EXPECT_TRUE(save);
+        return zxf;
+    };
+    prompt.asked.clear();
+    prompt.answers.push_back(zk::MsgButton::No);
+    fr.BtnSaveSetteiClick();
+    EXPECT_EQ(prompt.asked, QStringList{"上書きしますか？"});
+    EXPECT_EQ(readAll(zxf), "old");
+    prompt.answers.push_back(zk::MsgButton::Yes);
+    fr.BtnSaveSetteiClick();
+    EXPECT_TRUE(LoadFieldMatchFile(zxf).has_value());
+}
+
 }  // namespace
