@@ -7,6 +7,8 @@
 #include "FrameFieldMatch.h"
 #include "ImportForms.h"
 #include "TestSupport.h"
+#include "Cp932.h"
+#include "ImportText.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -431,6 +433,90 @@ TEST_F(FieldMatchFrame, SavingOverAnExistingFileAsksFirst)
     prompt.answers.push_back(zk::MsgButton::Yes);
     fr.BtnSaveSetteiClick();
     EXPECT_TRUE(LoadFieldMatchFile(zxf).has_value());
+}
+
+// The delimited export of a book, imported into a fresh book with a mapping
+// of every column the frame offers, then exported again: the mapped columns
+// are equal line by line; voucher numbers are drawn anew but shared by the
+// same lines.
+TEST_F(FieldMatchFrame, ExportImportExportKeepsTheMappedColumns)
+{
+    header({{"DATANO", 7}, {"RECDATE", QDate(2024, 4, 3)}, {"STYLE", 7}});
+    line({{"DATANO", 1}, {"RECDATE", QDate(2024, 4, 1)}, {"KINGAKU", 1000}, {"QUANTITY", 1.5}, {"ZEIATUKAI", 1},
+          {"ZEIRITU", 0.08}, {"HINMEICODE", 101}, {"SHOPCODE", 101}, {"PERSONCODE", 101}, {"BIKOU", "say \"hi\""}});
+    line({{"DATANO", 2}, {"RECDATE", QDate(2024, 4, 3)}, {"GYONO", 1}, {"KINGAKU", 600}, {"RECEIPTNO", 7}, {"STYLE", 7}});
+    line({{"DATANO", 3}, {"RECDATE", QDate(2024, 4, 3)}, {"GYONO", 2}, {"KINGAKU", 400}, {"RECEIPTNO", 7}, {"STYLE", 7},
+          {"BIKOU", "b"}});
+    line({{"DATANO", 4}, {"RECDATE", QDate(2024, 4, 4)}, {"KINGAKU", 50}, {"BIKOU", "d"}});
+    auto exportRows = [&](const QString& name) {
+        const QString out = folder.file(name);
+        TImExportCore ex(dm);
+        TExportOptions o;
+        o.zumi = false;
+        ex.Export(out, o);
+        QList<QStringList> rows;
+        const QStringList lines = zk::Cp932::decode(readAll(out)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (int i = 1; i < lines.size(); ++i) rows << SplitImportLine(lines[i], u',', u'"');
+        return rows;
+    };
+    const QList<QStringList> first = exportRows(QStringLiteral("first.csv"));
+    ASSERT_EQ(first.size(), 4);
+
+    freshBook();
+    const QString in = folder.file(QStringLiteral("first.csv"));
+    TImportCore core(dm, &dialogs);
+    core.SetImportFileName(in);
+    ASSERT_FALSE(core.ReadFile());
+    core.SetupDelimitedImport();
+    TFieldMatch m;
+    m.SetImportText(core.ReadText());
+    m.Choices().FieldName = 1;
+    ASSERT_EQ(m.FillFieldList(), "");
+    const QList<QPair<int, const char*>> mapped{{1, "日付"},  {14, "伝票番号"}, {2, "行番号"}, {3, "入金先(借方)"},
+                                                {4, "出金元(貸方)"}, {5, "金額"}, {6, "数量"},     {9, "品名"},
+                                                {10, "店名"}, {11, "使用者"}, {8, "税率"},     {7, "税扱い"},
+                                                {12, "備考"}};
+    for (const auto& p : mapped) m.SetValue(p.first, QString::fromUtf8(p.second));
+    ASSERT_EQ(m.CheckField(core.DelimitedOptions()), "");
+    ASSERT_TRUE(core.ReadDelimitedRows());
+    EXPECT_EQ(core.FailedCount(), 0);
+    ASSERT_TRUE(core.ConvertImportRows());
+    ASSERT_TRUE(core.SaveImport()) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.askedHimoku, QStringList());
+    EXPECT_EQ(dialogs.askedZei, QStringList());
+
+    const QList<QStringList> second = exportRows(QStringLiteral("second.csv"));
+    ASSERT_EQ(second.size(), first.size());
+    auto key = [&](const QStringList& r) {
+        QStringList k;
+        for (const auto& p : mapped)
+            if (p.first != 14) k << r.value(p.first);
+        return k.join(u'|');
+    };
+    QStringList a, b;
+    QHash<QString, QString> voucherOf;  // first-export key -> its voucher
+    for (const QStringList& r : first) {
+        a << key(r);
+        voucherOf.insert(key(r), r.value(14));
+    }
+    for (const QStringList& r : second) b << key(r);
+    a.sort();
+    b.sort();
+    EXPECT_EQ(a, b);
+    // Same lines share a voucher in both exports; lines without one have none.
+    QHash<QString, QString> firstToSecond;
+    for (const QStringList& r : second) {
+        const QString was = voucherOf.value(key(r));
+        const QString now = r.value(14);
+        if (was == u"0") {
+            EXPECT_EQ(now, "0");
+            continue;
+        }
+        EXPECT_NE(now, "0");
+        if (firstToSecond.contains(was)) EXPECT_EQ(firstToSecond.value(was), now);
+        firstToSecond.insert(was, now);
+    }
+    EXPECT_EQ(firstToSecond.size(), 1);
 }
 
 }  // namespace
