@@ -57,6 +57,7 @@ struct THimokuAnswer {
 };
 
 class TCodeConvert;
+class THimokuConvert;
 
 // The dialogs the converters open; the window installs the real ones, tests script them.
 class IImportDialogs {
@@ -69,6 +70,14 @@ public:
     // The counter account of a file with one category column, starting
     // from `current`; nullopt: cancelled.
     virtual std::optional<QString> SelectAite(const QString& current) { return current; }
+    // The consumption-tax settings of the expense categories and the tax
+    // key words before converting; false: cancelled.
+    virtual bool EditZei(THimokuConvert& converter, QStringList& keyWords)
+    {
+        (void)converter;
+        (void)keyWords;
+        return true;
+    }
 };
 
 // The four tax captions, by handling 0 to 3.
@@ -132,6 +141,11 @@ public:
     int GetIndex(const QString& name) override;
     int GetIndex(const QString& name, const QList<TSyuSiIdo>& kinds);
     TZeiAtukai GetZeiAtukai(int index) const;
+    // The tax handling an expense category's lines get (the consumption-tax settings).
+    void SetZeiAtukai(int index, TZeiAtukai z)
+    {
+        if (inRange(index)) FPearArray[size_t(index)].ToZeiAtukai = z;
+    }
     int SyokutiIndex() const { return GetIndexOfCode(99); }
     void SaveToTable(TDatMod& dm) override;
 

@@ -173,11 +173,6 @@ void TFormImExport::BtnImportClick()
     const std::optional<TChosenFile> f = ChooseFile(c, false);
     if (!f) return;
     FImportFileName = f->fileName;
-    if (!FImportFileName.endsWith(QStringLiteral(".zxp"))) {
-        // Delimited text is read by the field-mapping import, which is not part of this window yet.
-        zk::showMessage(QStringLiteral("この形式のファイルはまだ読み込めません。"), zk::MsgType::Information);
-        return;
-    }
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "FormImport.h"
 
+#include "Prompt.h"
 #include "WaitCursor.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace zk::imexport {
 
@@ -27,6 +30,15 @@ const Shown shown[] = {
     {"HINMEICODE", "品名", 3},    {"SHOPCODE", "店名", 4},   {"PERSONCODE", "使用者", 5},
     {"BIKOU", "備考", 0},         {"RECEIPTNO", "伝票番号", 6},
 };
+// The further columns of delimited rows, shown when mapped.
+const Shown delimitedShown[] = {
+    {"RECEIPTNO", "伝票番号", 6}, {"GYONO", "行番号", 0},      {"HimokuCode", "費目", 1},
+    {"KARICODE", "入金先", 1},    {"KASICODE", "出金元", 1},   {"KINGAKU", "金額", 0},
+    {"KariGaku", "借方金額", 0},  {"KasiGaku", "貸方金額", 0}, {"QUANTITY", "数量", 0},
+    {"HINMEICODE", "品名", 3},    {"SHOPCODE", "店名", 4},     {"PERSONCODE", "使用者", 5},
+    {"ZEIRITU", "税率", 0},       {"ZEIATUKAI", "税扱い", 2},  {"KariZeiatu", "借方税扱", 2},
+    {"KasiZeiatu", "貸方税扱", 2}, {"BIKOU", "備考", 0},
+};
 
 }  // namespace
 
@@ -37,12 +49,24 @@ TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) 
         m_guiDialogs = std::make_unique<TGuiImportDialogs>(this);
         dialogs = m_guiDialogs.get();
     }
+    m_dialogs = dialogs;
     m_core = std::make_unique<TImportCore>(dm, dialogs);
-    if (m_guiDialogs) m_guiDialogs->SetHimokuTbl(&m_core->MasterMod().HimokuTbl);
+    if (m_guiDialogs) {
+        m_guiDialogs->SetHimokuTbl(&m_core->MasterMod().HimokuTbl);
+        m_guiDialogs->SetHimokuConvert(&m_core->HimokuConvertList());
+    }
     m_progress = std::make_unique<TFormProgress>(this);
     m_core->SetProgress(m_progress.get());
 
-    auto* lay = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    m_frame = new TFrameFieldMatch(this);
+    m_frame->SetImport(m_core.get());
+    m_frame->hide();
+    outer->addWidget(m_frame, 1);
+    m_dataPage = new QWidget(this);
+    outer->addWidget(m_dataPage, 1);
+    auto* lay = new QVBoxLayout(m_dataPage);
+    lay->setContentsMargins(0, 0, 0, 0);
     BvLbTitle = new QLabel(QStringLiteral("読み込むデータ"), this);
     lay->addWidget(BvLbTitle);
     LbInfo = new QLabel(this);
@@ -59,6 +83,10 @@ TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) 
     Memo1 = new QListWidget(this);
     lay->addWidget(Memo1, 1);
     auto* buttons = new QHBoxLayout;
+    ClrBtnSaveSettei = new QPushButton(QStringLiteral("設定保存"), this);
+    ClrBtnExcangeList = new QPushButton(QStringLiteral("変換リスト"), this);
+    buttons->addWidget(ClrBtnSaveSettei);
+    buttons->addWidget(ClrBtnExcangeList);
     buttons->addStretch();
     BtnSave = new QPushButton(QStringLiteral("保存する"), this);
     BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
@@ -66,7 +94,11 @@ TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) 
     buttons->addWidget(BtnCancel);
     lay->addLayout(buttons);
     connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
+    connect(ClrBtnSaveSettei, &QPushButton::clicked, this, [this] { m_frame->BtnSaveSetteiClick(); });
+    connect(ClrBtnExcangeList, &QPushButton::clicked, this, [this] { BtnExcangeListClick(); });
+    connect(m_frame->BtnOK, &QPushButton::clicked, this, [this] { FrameFieldMatchClrBtnOKClick(); });
+    connect(m_frame->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Memo1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Memo1DblClick(Memo1->row(item)); });
     resize(900, 600);
 }
@@ -77,24 +109,130 @@ bool TFormImport::ReadAndShow()
 {
     const bool ok = m_core->ReadFile();
     m_progress->hide();
-    if (!ok) return false;
+    if (!ok) {
+        // Delimited text goes through the mapping; an empty file or an
+        // own-format file of another version was refused with its message.
+        if (m_core->ZumiMode() || m_core->ReadText().isEmpty()) return false;
+        m_core->SetupDelimitedImport();
+        showMapping();
+        return true;
+    }
+    m_stage = TStage::Own;
+    m_frame->hide();
+    m_dataPage->show();
+    ClrBtnSaveSettei->hide();
+    ClrBtnExcangeList->hide();
+    BtnSave->setText(QStringLiteral("保存する"));
+    showMessages(m_core->ImportErrorInfo(), m_core->FatelError(), QStringLiteral("このデータでよろしかったら保存してください。"));
+    fillGrid();
+    return true;
+}
+
+void TFormImport::showMessages(const QList<TImportMessage>& messages, bool failed, const QString& okText)
+{
     Memo1->clear();
-    for (const TImportMessage& m : m_core->ImportErrorInfo()) {
+    for (const TImportMessage& m : messages) {
         auto* item = new QListWidgetItem(m.text, Memo1);
         item->setData(Qt::UserRole, m.importNo + 1);
     }
     QPalette pal = LbInfo->palette();
-    if (m_core->FatelError()) {
+    if (failed) {
         LbInfo->setText(QStringLiteral("インポートデータにエラーがあります。エラーデータ以外をインポートすることもできます。"));
         pal.setColor(QPalette::WindowText, Qt::red);
     } else {
-        LbInfo->setText(QStringLiteral("このデータでよろしかったら保存してください。"));
+        LbInfo->setText(okText);
         pal.setColor(QPalette::WindowText, Qt::black);
         Memo1->addItem(QStringLiteral("エラーはありません。"));
     }
     LbInfo->setPalette(pal);
+}
+
+void TFormImport::showMapping()
+{
+    m_stage = TStage::Mapping;
+    m_dataPage->hide();
+    m_frame->FrameShow();
+}
+
+void TFormImport::FrameFieldMatchClrBtnOKClick()
+{
+    if (!m_frame->CheckField()) return;
+    bool ok = false;
+    {
+        TWaitCursor wait;
+        setEnabled(false);
+        ok = m_core->ReadDelimitedRows();
+        setEnabled(true);
+    }
+    m_progress->hide();
+    if (!ok) return;  // cancelled: the mapping stays
+    m_readMessages = m_core->ImportErrorInfo();
+    showRows();
+}
+
+void TFormImport::showRows()
+{
+    m_stage = TStage::Rows;
+    m_frame->hide();
+    m_dataPage->show();
+    ClrBtnSaveSettei->show();
+    ClrBtnExcangeList->show();
+    BtnSave->setText(QStringLiteral("次へ"));
+    BtnCancel->setText(QStringLiteral("キャンセル"));
+    BvLbTitle->setText(QStringLiteral("読み込むデータ"));
+    bool failed = false;
+    for (const TImportMessage& m : m_readMessages)
+        if (!m.text.isEmpty()) failed = true;
+    showMessages(m_readMessages, failed || m_core->FailedCount(m_core->ImportClt) > 0,
+                 QStringLiteral("このデータでよろしかった次へ"));
     fillGrid();
-    return true;
+}
+
+void TFormImport::showLines()
+{
+    m_stage = TStage::Lines;
+    BtnSave->setText(QStringLiteral("保存する"));
+    BtnCancel->setText(QStringLiteral("戻る"));
+    BvLbTitle->setText(QStringLiteral("インポートするデータ"));
+    showMessages(m_core->ImportErrorInfo(), m_core->FatelError() || m_core->FailedCount(m_core->InterClt) > 0,
+                 QStringLiteral("このデータでよろしかったら保存してください。"));
+    fillGrid();
+}
+
+void TFormImport::BtnCancelClick()
+{
+    switch (m_stage) {
+    case TStage::Own:
+    case TStage::Mapping: reject(); break;
+    case TStage::Rows: showMapping(); break;
+    case TStage::Lines: showRows(); break;
+    }
+}
+
+void TFormImport::BtnExcangeListClick()
+{
+    const TDelimitedOptions& o = m_core->DelimitedOptions();
+    const bool useZei = o.Mapped(QStringLiteral("ZEIATUKAI")) || o.Mapped(QStringLiteral("KariZeiatu"));
+    if (!m_frame->ShowMatchList(m_core->SimpleHimokuMode(), useZei)) return;
+    zk::showMessage(QStringLiteral("設定が変更されましたので戻します。"), zk::MsgType::Information);
+    // The rows hold positions of the list as it was: from the converted
+    // lines the rows are read again with the new list before they show.
+    if (m_stage == TStage::Lines) {
+        bool ok = false;
+        {
+            TWaitCursor wait;
+            ok = m_core->ReadDelimitedRows();
+        }
+        m_progress->hide();
+        if (!ok) {
+            showMapping();
+            return;
+        }
+        m_readMessages = m_core->ImportErrorInfo();
+        showRows();
+        return;
+    }
+    BtnCancelClick();
 }
 
 bool TFormImport::ImportExecute()
@@ -105,12 +243,21 @@ bool TFormImport::ImportExecute()
 
 void TFormImport::fillGrid()
 {
-    zk::ds::TClientDataSet& t = m_core->ImportClt;
-    const int cols = int(std::size(shown));
+    const bool lines = m_stage == TStage::Lines;
+    zk::ds::TClientDataSet& t = lines ? m_core->InterClt : m_core->ImportClt;
+    std::vector<Shown> cols;
+    if (m_stage == TStage::Rows) {
+        // The mapped columns only, with the number, the date and the mark.
+        cols = {shown[0], shown[1], shown[2]};
+        for (const Shown& s : delimitedShown)
+            if (m_core->DelimitedOptions().Mapped(QLatin1String(s.field))) cols.push_back(s);
+    } else {
+        cols.assign(std::begin(shown), std::end(shown));
+    }
     Grid->clear();
-    Grid->setColumnCount(cols);
+    Grid->setColumnCount(int(cols.size()));
     QStringList captions;
-    for (const Shown& s : shown) captions << QString::fromUtf8(s.caption);
+    for (const Shown& s : cols) captions << QString::fromUtf8(s.caption);
     Grid->setHorizontalHeaderLabels(captions);
     Grid->setRowCount(t.RecordCount());
     TCodeConvert* conv[] = {nullptr,
@@ -120,19 +267,21 @@ void TFormImport::fillGrid()
                             &m_core->ShopConvertList(),
                             &m_core->PersonConvertList(),
                             &m_core->ReceiptConvertList()};
+    // Read delimited rows show the category names as the file wrote them.
+    const bool fromNames = m_stage == TStage::Rows;
     int row = 0;
     Grid->setUpdatesEnabled(false);
     for (t.First(); !t.Eof(); t.Next(), ++row) {
-        for (int c = 0; c < cols; ++c) {
-            zk::ds::TField& f = t.FieldByName(QLatin1String(shown[c].field));
+        for (int c = 0; c < int(cols.size()); ++c) {
+            zk::ds::TField& f = t.FieldByName(QLatin1String(cols[size_t(c)].field));
+            const int kind = cols[size_t(c)].converter;
             QString text;
-            if (shown[c].converter && !f.IsNull()) {
-                text = shown[c].converter == 1 ? conv[1]->GetToName(f.AsInteger())
-                                               : conv[shown[c].converter]->GetFromName(f.AsInteger());
+            if (kind && !f.IsNull()) {
+                text = kind == 1 && !fromNames ? conv[1]->GetToName(f.AsInteger()) : conv[kind]->GetFromName(f.AsInteger());
             } else if (c == 1) {
                 text = f.AsBoolean() ? QString() : QStringLiteral("×");
             } else if (f.DataType() == zk::ds::TFieldType::ftDate) {
-                text = f.AsDate().toString(QStringLiteral("yyyy/MM/dd"));
+                text = f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yyyy/MM/dd"));
             } else {
                 text = f.AsString();
             }
@@ -146,6 +295,20 @@ void TFormImport::fillGrid()
 
 void TFormImport::BtnSaveClick()
 {
+    if (m_stage == TStage::Rows) {
+        const TDelimitedOptions& o = m_core->DelimitedOptions();
+        const bool taxOrVoucher = o.Mapped(QStringLiteral("ZEIATUKAI")) || o.Mapped(QStringLiteral("KariZeiatu")) ||
+                                  o.Mapped(QStringLiteral("RECEIPTNO"));
+        if (!taxOrVoucher && m_dialogs && !m_dialogs->EditZei(m_core->HimokuConvertList(), m_core->ZeiKeyWords()))
+            return;
+        bool ok = false;
+        {
+            TWaitCursor wait;
+            ok = m_core->ConvertImportRows();
+        }
+        if (ok) showLines();
+        return;
+    }
     TWaitCursor wait;
     if (m_core->SaveImport()) accept();
 }

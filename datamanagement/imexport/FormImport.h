@@ -1,7 +1,10 @@
 #pragma once
 // The import window: the rows read from an own-format file with the list
 // of errors and notes, the record count, and "保存する" writing the good
-// rows in one transaction (TImportCore does the work).
+// rows in one transaction (TImportCore does the work). Delimited text goes
+// through the mapping frame first, then the read rows, then the journal
+// lines made from them; "戻る" and "キャンセル" step back one stage.
+#include "FrameFieldMatch.h"
 #include "ImportCore.h"
 #include "ImportForms.h"
 
@@ -27,6 +30,10 @@ public:
     void SetImportFileName(const QString& v) { m_core->SetImportFileName(v); }
     TImportCore& Core() { return *m_core; }
     TFormProgress& FormProgress() { return *m_progress; }
+    TFrameFieldMatch& FrameFieldMatch() { return *m_frame; }
+
+    enum class TStage { Own, Mapping, Rows, Lines };
+    TStage Stage() const { return m_stage; }
 
     // Reads the file and, when that worked, shows the window modally;
     // whether the data were saved.
@@ -41,13 +48,28 @@ public:
     QLabel* LbRecCount;
     QPushButton* BtnSave;
     QPushButton* BtnCancel;
+    QPushButton* ClrBtnSaveSettei;
+    QPushButton* ClrBtnExcangeList;
 
     void BtnSaveClick();
+    void BtnCancelClick();
+    void BtnExcangeListClick();
+    // The frame's "次へ": the checks, then the rows read with the mapping.
+    void FrameFieldMatchClrBtnOKClick();
     // The grid goes to the row of the message line.
     void Memo1DblClick(int messageRow);
 
 private:
     void fillGrid();
+    void showMessages(const QList<TImportMessage>& messages, bool failed, const QString& okText);
+    void showRows();
+    void showLines();
+    void showMapping();
+    IImportDialogs* m_dialogs = nullptr;
+    TFrameFieldMatch* m_frame = nullptr;
+    QWidget* m_dataPage = nullptr;
+    TStage m_stage = TStage::Own;
+    QList<TImportMessage> m_readMessages;
     std::unique_ptr<TGuiImportDialogs> m_guiDialogs;
     std::unique_ptr<TFormProgress> m_progress;
     std::unique_ptr<TImportCore> m_core;

@@ -77,6 +77,8 @@ public:
     void SetImportFileName(const QString& v) { FImportFileName = v; }
     bool ZumiMode() const { return FZumiMode; }
     bool FatelError() const { return FFatelError; }
+    // The file's text as ReadFile decoded it.
+    const QString& ReadText() const { return FReadText; }
     const QList<TImportMessage>& ImportErrorInfo() const { return FImportErrorInfo; }
     void SetProgress(IImportProgress* p) { FProgress = p; }
 

@@ -7,6 +7,7 @@
 #include "CommonState.h"
 #include "DatMod.h"
 #include "DateEngine.h"
+#include "ExportTable.h"
 #include "Prompt.h"
 
 using zk::ds::TClientDataSet;
@@ -59,6 +60,11 @@ bool TImportCore::ReadDelimitedRows()
     if (FReadText.isEmpty()) return false;
     FZumiMode = false;
     FHimokuConvertList.SetSimpleHimokuMode(SimpleHimokuMode());
+    // The program's short date format is the file's during the read and
+    // comes back on every way out.
+    QString shortFormat = FOptions.dateFormat;
+    shortFormat.replace(QStringLiteral("mm"), QStringLiteral("MM"));
+    TSystemDateFormatScope dates(true, shortFormat);
     try {
         ReadImportRows();
         ValidateImportRows();

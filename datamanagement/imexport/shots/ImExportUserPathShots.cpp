@@ -15,6 +15,10 @@
 #include "MainFormServices.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPixmap>
@@ -92,6 +96,59 @@ TEST_F(UserPath, ExportToZxpThenImportIntoASecondBookAndSave)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE BIKOU = '運ぶ行'")), 30);
     EXPECT_EQ(prompt.asked.value(0), QStringLiteral("30 行のデータをインポートしました。"));
     EXPECT_GT(moves, 0) << "the progress window moved while reading";
+}
+
+// Another program's CSV (a names line, yen amounts with thousands
+// separators, debit and credit columns, voucher numbers) through "その他の形式":
+// the mapping chosen in the frame, "次へ" twice, "保存する".
+TEST_F(UserPath, AnotherProgramsCsvIsMappedAndSaved)
+{
+    TMainFormServices services;
+    InstallImExportServices(dm, services);
+    const QString csv = folder.file(QStringLiteral("bank.csv"));
+    writeFile(csv, QByteArray("\xEF\xBB\xBF"
+                              "日付,伝票,借方,借方金額,貸方,貸方金額\r\n"
+                              "2024/05/01,A1,食費,\"\\1,200\",現金,\"\\1,200\"\r\n"
+                              "2024/05/02,A2,食費,\"\\2,000\",現金,\"\\1,500\"\r\n"
+                              "2024/05/02,A2,,,普通預金,\\500\r\n"));
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE"));
+    bool saved = false;
+    WhenModal<TFormImExport>([&](TFormImExport* d) {
+        d->Tabs->setCurrentIndex(1);
+        d->FrBtnSyousaiIm->click();
+        shoot(*d, "csv-import-tab");
+        chooseInFileDialog(csv, "csv-file");
+        WhenModal<TFormImport>([&](TFormImport* w) {
+            TFrameFieldMatch& fr = w->FrameFieldMatch();
+            fr.RGrpFieldName->button(1)->click();
+            fr.CmbBoxThousand->setCurrentIndex(1);
+            fr.CmbBoxCurrencyString->setCurrentIndex(1);
+            const char* names[] = {"日付", "伝票番号", "入金先(借方)", "借方金額", "出金元(貸方)", "貸方金額"};
+            for (int r = 0; r < 6; ++r) {
+                auto* pick = qobject_cast<QComboBox*>(fr.VlLstField->cellWidget(r, 1));
+                if (!pick) {
+                    ADD_FAILURE() << "no pick list in row " << r;
+                    w->reject();
+                    return;
+                }
+                pick->setCurrentIndex(pick->findText(QString::fromUtf8(names[r])));
+                emit pick->textActivated(pick->currentText());
+            }
+            shoot(*w, "csv-mapping");
+            fr.BtnOK->click();
+            shoot(*w, "csv-rows");
+            w->BtnSave->click();
+            shoot(*w, "csv-lines");
+            saved = w->Stage() == TFormImport::TStage::Lines;
+            w->BtnSave->click();
+        });
+        d->BtnImport->click();
+    });
+    services.RunImExport(nullptr);
+    EXPECT_TRUE(saved) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE")) - before, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE RECKIND = 201 AND KINGAKU = 500")), 1);
+    EXPECT_EQ(prompt.asked.value(0), QStringLiteral("3 行のデータをインポートしました。"));
 }
 
 }  // namespace
