@@ -3,6 +3,8 @@
 #include "AppRegistry.h"
 #include "Prompt.h"
 #include "RichEditRules.h"
+#include "RichFindDialog.h"
+#include "RichPrint.h"
 #include "RichTextFormat.h"
 #include "RtfPicture.h"
 #include "RtfReader.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QColorDialog>
@@ -23,7 +26,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -31,6 +37,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace zk::dayinfo {
 
@@ -63,13 +71,153 @@ QString richInstalledFamily(const QString& family)
 
 // ---- the editor view
 
+TRichEditView::TRichEditView(QWidget* parent) : QTextEdit(parent)
+{
+    // Qt repaints only the pieces it knows in unzoomed places; a zoomed view
+    // repaints whole.
+    auto repaintZoomed = [this] {
+        if (m_zoom != 100) viewport()->update();
+    };
+    connect(this, &QTextEdit::cursorPositionChanged, this, repaintZoomed);
+    connect(this, &QTextEdit::selectionChanged, this, repaintZoomed);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, repaintZoomed);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { zoomScrollBars(); });
+}
+
 void TRichEditView::SetZoom(int percent)
 {
+    if (percent <= 0 || percent == m_zoom) return;
+    // The document's sizes are left alone: only the painting scales.
     m_zoom = percent;
-    // Qt zooms only unsized text; the stored sizes are left alone here and
-    // the view shows the zoom through its default font.
-    QFont f = document()->defaultFont();
-    (void)f;
+    layoutForZoom();
+    viewport()->update();
+}
+
+void TRichEditView::layoutForZoom()
+{
+    if (m_zoom == 100) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        // Lines wrap at the width the zoomed text has room for.
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(qMax(1, int(viewport()->width() / factor())));
+    }
+    zoomScrollBars();
+}
+
+void TRichEditView::zoomScrollBars()
+{
+    if (m_zoom == 100) return;
+    const QSizeF size = document()->size() * factor();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.width())) - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.height())) - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(qMax(1, int(fontMetrics().height() * factor())));
+}
+
+QPoint TRichEditView::ToUnzoomed(const QPoint& viewportPos) const
+{
+    if (m_zoom == 100) return viewportPos;
+    // QTextEdit adds its scroll offset to what it is given.
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return ((QPointF(viewportPos) + off) / factor() - off).toPoint();
+}
+
+QRect TRichEditView::ZoomedCursorRect() const
+{
+    const QRect r = cursorRect();
+    if (m_zoom == 100) return r;
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF doc = QRectF(r).translated(off);
+    const qreal z = factor();
+    return QRectF(doc.x() * z, doc.y() * z, doc.width() * z, doc.height() * z).translated(-off).toAlignedRect();
+}
+
+QMouseEvent TRichEditView::unzoomed(const QMouseEvent* e) const
+{
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF pos = m_zoom == 100 ? e->position() : (e->position() + off) / factor() - off;
+    return QMouseEvent(e->type(), pos, e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
+                       e->pointingDevice());
+}
+
+void TRichEditView::paintEvent(QPaintEvent* e)
+{
+    if (m_zoom == 100) {
+        QTextEdit::paintEvent(e);
+        return;
+    }
+    if (e->rect() != viewport()->rect()) viewport()->update();  // e.g. the caret's blink in its unzoomed place
+    const qreal z = factor();
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QPainter p(viewport());
+    p.translate(-off);
+    p.scale(z, z);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = palette();
+    const QRectF r = QRectF(e->rect()).translated(off);
+    ctx.clip = QRectF(r.x() / z, r.y() / z, r.width() / z, r.height() / z);
+    const QTextCursor c = textCursor();
+    if (hasFocus() && (textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)))
+        ctx.cursorPosition = c.position();
+    if (c.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection sel;
+        sel.cursor = c;
+        const QPalette::ColorGroup g = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        sel.format.setBackground(palette().brush(g, QPalette::Highlight));
+        sel.format.setForeground(palette().brush(g, QPalette::HighlightedText));
+        ctx.selections.append(sel);
+    }
+    document()->documentLayout()->draw(&p, ctx);
+}
+
+void TRichEditView::resizeEvent(QResizeEvent* e)
+{
+    QTextEdit::resizeEvent(e);
+    if (m_zoom != 100) layoutForZoom();
+}
+
+void TRichEditView::zoomEnsureCursorVisible()
+{
+    if (m_zoom == 100) return;
+    const QRect r = ZoomedCursorRect();
+    const QSize view = viewport()->size();
+    QScrollBar* v = verticalScrollBar();
+    if (r.bottom() >= view.height()) v->setValue(v->value() + r.bottom() - view.height() + 1);
+    else if (r.top() < 0) v->setValue(v->value() + r.top());
+    QScrollBar* h = horizontalScrollBar();
+    if (r.right() >= view.width()) h->setValue(h->value() + r.right() - view.width() + 1);
+    else if (r.left() < 0) h->setValue(h->value() + r.left());
+}
+
+void TRichEditView::keyPressEvent(QKeyEvent* e)
+{
+    QTextEdit::keyPressEvent(e);
+    zoomEnsureCursorVisible();
+}
+
+void TRichEditView::mousePressEvent(QMouseEvent* e)
+{
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mousePressEvent(&m);
+    e->setAccepted(m.isAccepted());
+}
+
+void TRichEditView::mouseMoveEvent(QMouseEvent* e)
+{
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mouseMoveEvent(&m);
+    e->setAccepted(m.isAccepted());
+}
+
+void TRichEditView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mouseDoubleClickEvent(&m);
+    e->setAccepted(m.isAccepted());
 }
 
 bool TRichEditView::canInsertFromMimeData(const QMimeData* source) const
@@ -103,7 +251,7 @@ void TRichEditView::dragMoveEvent(QDragMoveEvent* e)
     const QStringList files = richLocalFiles(e->mimeData());
     if (!files.isEmpty()) {
         if (DragOverImageFiles(files, !isReadOnly())) {
-            setTextCursor(cursorForPosition(e->position().toPoint()));
+            setTextCursor(cursorForPosition(ToUnzoomed(e->position().toPoint())));
             e->setDropAction(Qt::CopyAction);
             e->accept();
         } else {
@@ -141,10 +289,12 @@ void TRichEditView::wheelEvent(QWheelEvent* e)
 
 void TRichEditView::mouseReleaseEvent(QMouseEvent* e)
 {
-    QTextEdit::mouseReleaseEvent(e);
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mouseReleaseEvent(&m);
+    e->setAccepted(m.isAccepted());
     if (e->button() != Qt::LeftButton || textCursor().hasSelection()) return;
     // An address under the mouse opens with the desktop's handler.
-    QTextCursor c = cursorForPosition(e->position().toPoint());
+    QTextCursor c = cursorForPosition(m.position().toPoint());
     const QString text = c.block().text();
     static const QRegularExpression url(QStringLiteral(R"((https?|ftp)://[^\s　]+|www\.[^\s　]+|mailto:[^\s　]+)"));
     const int at = c.positionInBlock();
@@ -316,6 +466,17 @@ void TFrameRichEditor::buildBars()
             if (!f.isEmpty()) ActSaveAs(f.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".rtf"));
         }
     });
+    act(m_speedBar, "ActPrint", QStringLiteral("印刷"), {}, [this] { ActPrint(); });
+    act(m_speedBar, "EditFind", QStringLiteral("検索"), {}, [this] { EditFindClick(); });
+    act(m_speedBar, "ActtReplace", QStringLiteral("置換"), {}, [this] { ActtReplace(); });
+    {
+        auto* next = new QAction(QStringLiteral("次を検索"), this);
+        next->setObjectName(QStringLiteral("ActFindNext"));
+        next->setShortcut(QKeySequence(Qt::Key_F3));
+        next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(next, &QAction::triggered, this, [this] { ActFindNext(); });
+        addAction(next);
+    }
     m_speedBar->addSeparator();
     act(m_speedBar, "ActCut", QStringLiteral("カット"), {}, [e] { e->cut(); });
     act(m_speedBar, "ActCopy", QStringLiteral("コピー"), {}, [e] { e->copy(); });
@@ -512,6 +673,7 @@ void TFrameRichEditor::ClearEdit()
     FFileName = kRichUntitled;
     m_editor->clear();
     m_editor->setReadOnly(false);
+    updateEditActions();
     const QSignalBlocker block(m_editor);
     SetDiaryFont();
     TMyRegistryIniFile& s = AppSettings();
@@ -566,7 +728,18 @@ void TFrameRichEditor::SetModified(bool value)
     m_modLabel->setText(value ? QStringLiteral("変更有り") : QString());
 }
 
-void TFrameRichEditor::SetReadOnly(bool on) { m_editor->setReadOnly(on); }
+void TFrameRichEditor::SetReadOnly(bool on)
+{
+    m_editor->setReadOnly(on);
+    updateEditActions();
+}
+
+void TFrameRichEditor::updateEditActions()
+{
+    // A read-only page (a locked day) is searched but never replaced.
+    if (QAction* a = Action(QStringLiteral("ActtReplace"))) a->setEnabled(!m_editor->isReadOnly());
+    if (m_replaceDialog && m_editor->isReadOnly()) m_replaceDialog->hide();
+}
 bool TFrameRichEditor::ReadOnly() const { return m_editor->isReadOnly(); }
 
 bool TFrameRichEditor::InsertImageFile(const QString& fileName, bool& asked)
@@ -625,6 +798,125 @@ bool TFrameRichEditor::LoadRichFile(const QString& fileName)
     FFileName = fileName;
     m_editor->setFocus();
     return true;
+}
+
+// ---- find and replace
+
+TRichFindDialog* TFrameRichEditor::openFindDialog(bool replace)
+{
+    TRichFindDialog*& dialog = replace ? m_replaceDialog : m_findDialog;
+    if (!dialog) {
+        dialog = new TRichFindDialog(replace, this);
+        dialog->setWindowFlag(Qt::Tool);
+        dialog->OnFind = [this] { FindFromDialog(); };
+        dialog->OnReplace = [this] { ReplaceFromDialog(); };
+        dialog->OnReplaceAll = [this] { ReplaceAllFromDialog(); };
+        connect(dialog, &QDialog::finished, this, [this] { m_editor->setFocus(); });
+    }
+    QString selected = m_editor->textCursor().selectedText();
+    selected = selected.section(QChar::ParagraphSeparator, 0, 0).section(QChar::LineSeparator, 0, 0);
+    dialog->SetFindText(selected.isEmpty() ? m_lastFind : selected);
+    dialog->SetOptions(m_lastOptions);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+void TFrameRichEditor::EditFindClick() { openFindDialog(false); }
+
+void TFrameRichEditor::ActtReplace()
+{
+    if (m_editor->isReadOnly()) return;
+    openFindDialog(true);
+}
+
+bool TFrameRichEditor::findWith(const QString& text, const TRichFindOptions& options, bool warn)
+{
+    m_lastFind = text;
+    m_lastOptions = options;
+    const QTextCursor hit = RichFindNext(*m_editor->document(), m_editor->textCursor(), text, options);
+    if (hit.isNull()) {
+        if (warn) zk::showMessage(RichNotFoundMessage(text), zk::MsgType::Warning);
+        return false;
+    }
+    m_editor->setTextCursor(hit);
+    m_editor->ensureCursorVisible();
+    return true;
+}
+
+bool TFrameRichEditor::ActFindNext()
+{
+    const bool found = !m_lastFind.isEmpty() && findWith(m_lastFind, m_lastOptions, false);
+    if (!found) QApplication::beep();
+    m_editor->setFocus();
+    return found;
+}
+
+bool TFrameRichEditor::FindFromDialog()
+{
+    TRichFindDialog* d = m_findDialog;
+    if (!d) return false;
+    return findWith(d->FindText(), d->Options(), true);
+}
+
+bool TFrameRichEditor::ReplaceFromDialog()
+{
+    TRichFindDialog* d = m_replaceDialog;
+    if (!d || m_editor->isReadOnly()) return false;
+    m_lastFind = d->FindText();
+    m_lastOptions = d->Options();
+    bool replaced = false;
+    const QTextCursor next = RichReplace(*m_editor->document(), m_editor->textCursor(), m_lastFind, d->ReplaceText(),
+                                         m_lastOptions, replaced);
+    if (next.isNull()) {
+        zk::showMessage(RichNotFoundMessage(m_lastFind), zk::MsgType::Warning);
+        return replaced;
+    }
+    m_editor->setTextCursor(next);
+    m_editor->ensureCursorVisible();
+    return true;
+}
+
+int TFrameRichEditor::ReplaceAllFromDialog()
+{
+    TRichFindDialog* d = m_replaceDialog;
+    if (!d || m_editor->isReadOnly()) return 0;
+    m_lastFind = d->FindText();
+    m_lastOptions = d->Options();
+    const int count = RichReplaceAll(*m_editor->document(), m_lastFind, d->ReplaceText(), m_lastOptions);
+    if (count == 0) zk::showMessage(RichNotFoundMessage(m_lastFind), zk::MsgType::Warning);
+    return count;
+}
+
+// ---- printing
+
+bool TFrameRichEditor::ActPrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    bool chosen;
+    if (AskPrinter) {
+        chosen = AskPrinter(printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        chosen = dialog.exec() == QDialog::Accepted;
+    }
+    if (!chosen) return false;
+    if (PrintTo(printer) == 0) zk::showError(QStringLiteral("印刷できませんでした。"));
+    m_editor->setFocus();
+    return true;
+}
+
+int TFrameRichEditor::PrintTo(QPrinter& printer)
+{
+    printer.setDocName(EdtorTitle());
+    QPainter painter;
+    if (!painter.begin(&printer)) return 0;
+    // The printable page, in the printer's own pixels.
+    const QSize page = printer.pageRect(QPrinter::DevicePixel).size().toSize();
+    const int pages = PaintRichPages(*m_editor->document(), printer, painter, page, [&printer] { return printer.newPage(); });
+    painter.end();
+    return pages;
 }
 
 }  // namespace zk::dayinfo
