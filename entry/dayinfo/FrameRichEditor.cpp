@@ -14,6 +14,9 @@
 #include <QActionGroup>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QBuffer>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -46,6 +49,8 @@ namespace {
 
 const QString kRichDiarySection = QStringLiteral("FrameDiary");
 const QString kRichUntitled = QStringLiteral("無題");
+const QString kPasteFormatted = QStringLiteral("書式付きテキスト");
+const QString kPasteText = QStringLiteral("テキスト");
 
 QStringList richLocalFiles(const QMimeData* m)
 {
@@ -148,6 +153,7 @@ void TRichEditView::paintEvent(QPaintEvent* e)
 {
     if (m_zoom == 100) {
         QTextEdit::paintEvent(e);
+        paintGuide();
         return;
     }
     if (e->rect() != viewport()->rect()) viewport()->update();  // e.g. the caret's blink in its unzoomed place
@@ -172,6 +178,8 @@ void TRichEditView::paintEvent(QPaintEvent* e)
         ctx.selections.append(sel);
     }
     document()->documentLayout()->draw(&p, ctx);
+    p.end();
+    paintGuide();
 }
 
 void TRichEditView::resizeEvent(QResizeEvent* e)
@@ -296,17 +304,43 @@ void TRichEditView::mouseReleaseEvent(QMouseEvent* e)
     // An address under the mouse opens with the desktop's handler.
     QTextCursor c = cursorForPosition(m.position().toPoint());
     const QString text = c.block().text();
-    static const QRegularExpression url(QStringLiteral(R"((https?|ftp)://[^\s　]+|www\.[^\s　]+|mailto:[^\s　]+)"));
     const int at = c.positionInBlock();
-    for (auto it = url.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        if (at > m.capturedStart() && at < m.capturedEnd()) {
-            QString link = m.captured();
-            if (link.startsWith(QStringLiteral("www."))) link.prepend(QStringLiteral("http://"));
-            QDesktopServices::openUrl(QUrl(link));
+    for (const auto& [start, length] : RichLinkRanges(text)) {
+        if (at > start && at < start + length) {
+            QDesktopServices::openUrl(QUrl(RichLinkTarget(text.mid(start, length))));
             return;
         }
     }
+}
+
+// ---- links: drawn in the layout only, so the page's formats stay as stored
+
+TRichLinkHighlighter::TRichLinkHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {}
+
+void TRichLinkHighlighter::highlightBlock(const QString& text)
+{
+    for (const auto& [start, length] : RichLinkRanges(text)) {
+        QTextCharFormat f = format(start);
+        f.setForeground(QColor(0, 0, 255));
+        f.setFontUnderline(true);
+        setFormat(start, length, f);
+    }
+}
+
+void TRichEditView::SetGuideX(int viewportX)
+{
+    if (m_guideX == viewportX) return;
+    m_guideX = viewportX;
+    viewport()->update();
+}
+
+void TRichEditView::paintGuide()
+{
+    if (m_guideX < 0) return;
+    QPainter p(viewport());
+    QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+    p.setPen(pen);
+    p.drawLine(m_guideX, 0, m_guideX, viewport()->height());
 }
 
 // ---- the ruler
@@ -346,6 +380,7 @@ void TRuler::mousePressEvent(QMouseEvent* e)
     if (top && qAbs(x - m_x[0]) <= 5) m_drag = 0;
     else if (!top && qAbs(x - m_x[1]) <= 5) m_drag = 1;
     else if (!top && qAbs(x - m_x[2]) <= 5) m_drag = 2;
+    if (m_drag >= 0 && OnMarkerDragged) OnMarkerDragged(m_x[m_drag]);
 }
 
 void TRuler::mouseMoveEvent(QMouseEvent* e)
@@ -357,11 +392,13 @@ void TRuler::mouseMoveEvent(QMouseEvent* e)
     if (m_drag == 2 && (x <= m_x[0] || x <= m_x[1])) return;
     m_x[m_drag] = x;
     update();
+    if (OnMarkerDragged) OnMarkerDragged(x);
 }
 
 void TRuler::mouseReleaseEvent(QMouseEvent*)
 {
     const int d = std::exchange(m_drag, -1);
+    if (d >= 0 && OnMarkerDragged) OnMarkerDragged(-1);
     if (d >= 0 && OnMarkerMoved) OnMarkerMoved(d, m_x[d]);
 }
 
@@ -407,6 +444,12 @@ TFrameRichEditor::TFrameRichEditor(QWidget* parent) : QWidget(parent)
     m_editor->document()->setDefaultFont(f);
     buildBars();
     m_editor->OnDropFiles = [this](const QStringList& files) { InsertDroppedFiles(files); };
+    new TRichLinkHighlighter(m_editor->document());
+    // A dotted guide down the text follows a marker while it is dragged.
+    m_ruler->OnMarkerDragged = [this](int x) {
+        m_editor->SetGuideX(x < 0 ? -1 : m_editor->viewport()->mapFromGlobal(m_ruler->mapToGlobal(QPoint(x, 0))).x());
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TFrameRichEditor::ClipboardChanged);
     connect(m_editor, &QTextEdit::cursorPositionChanged, this, &TFrameRichEditor::EditorSelectionChange);
     connect(m_editor->document(), &QTextDocument::modificationChanged, this, [this](bool m) { SetModified(m); });
     m_ruler->OnMarkerMoved = [this](int marker, int x) {
@@ -481,6 +524,8 @@ void TFrameRichEditor::buildBars()
     act(m_speedBar, "ActCut", QStringLiteral("カット"), {}, [e] { e->cut(); });
     act(m_speedBar, "ActCopy", QStringLiteral("コピー"), {}, [e] { e->copy(); });
     act(m_speedBar, "ActPaste", QStringLiteral("貼り付け"), {}, [e] { e->paste(); });
+    act(m_speedBar, "ActPasteSpecial", QStringLiteral("貼り付けダイアログ"), QStringLiteral("貼り付けダイアログ"),
+        [this] { ActPasteSpecial(); });
     act(m_speedBar, "ActUndo", QStringLiteral("元に戻す"), {}, [e] { e->undo(); });
     act(m_speedBar, "ActRedo", QStringLiteral("やり直し"), {}, [e] { e->redo(); });
     m_speedBar->addSeparator();
@@ -736,6 +781,7 @@ void TFrameRichEditor::SetReadOnly(bool on)
 
 void TFrameRichEditor::updateEditActions()
 {
+    ClipboardChanged();
     // A read-only page (a locked day) is searched but never replaced.
     if (QAction* a = Action(QStringLiteral("ActtReplace"))) a->setEnabled(!m_editor->isReadOnly());
     if (m_replaceDialog && m_editor->isReadOnly()) m_replaceDialog->hide();
@@ -797,6 +843,55 @@ bool TFrameRichEditor::LoadRichFile(const QString& fileName)
     LoadFromStream(f.readAll());
     FFileName = fileName;
     m_editor->setFocus();
+    return true;
+}
+
+// ---- the clipboard
+
+void TFrameRichEditor::ClipboardChanged()
+{
+    const bool can = !m_editor->isReadOnly() && m_editor->canPaste();
+    if (QAction* a = Action(QStringLiteral("ActPaste"))) a->setEnabled(can);
+    if (QAction* a = Action(QStringLiteral("ActPasteSpecial"))) a->setEnabled(can);
+}
+
+QStringList TFrameRichEditor::PasteFormats() const
+{
+    QStringList formats;
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    if (!m) return formats;
+    if (m->hasHtml() || m->hasImage() || m->hasFormat(QStringLiteral("text/rtf"))) formats << kPasteFormatted;
+    if (m->hasText()) formats << kPasteText;
+    return formats;
+}
+
+bool TFrameRichEditor::ActPasteSpecial()
+{
+    if (m_editor->isReadOnly()) return false;
+    const QStringList formats = PasteFormats();
+    if (formats.isEmpty()) return false;
+    QString chosen;
+    if (AskPasteFormat) {
+        chosen = AskPasteFormat(formats);
+    } else {
+        QDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("形式を選択して貼り付け"));
+        auto* lay = new QVBoxLayout(&dialog);
+        auto* list = new QListWidget(&dialog);
+        list->addItems(formats);
+        list->setCurrentRow(0);
+        lay->addWidget(list);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+        lay->addWidget(buttons);
+        if (dialog.exec() == QDialog::Accepted && list->currentItem()) chosen = list->currentItem()->text();
+    }
+    m_editor->setFocus();
+    if (chosen == kPasteText) m_editor->insertPlainText(QGuiApplication::clipboard()->text());
+    else if (chosen == kPasteFormatted) m_editor->paste();
+    else return false;
     return true;
 }
 

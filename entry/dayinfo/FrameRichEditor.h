@@ -3,6 +3,7 @@
 // editing bar, the format bar, a ruler with three indent markers and a
 // status bar. Pages go in and out as RTF through the rich-text codec.
 #include <QPointer>
+#include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QWidget>
@@ -37,6 +38,9 @@ public:
     // The caret's rectangle in the viewport as it is painted.
     QRect ZoomedCursorRect() const;
     std::function<void(const QStringList&)> OnDropFiles;
+    // The ruler's guide line at this x of the viewport; -1 hides it.
+    void SetGuideX(int viewportX);
+    int GuideX() const { return m_guideX; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -59,8 +63,21 @@ private:
     void zoomScrollBars();
     void zoomEnsureCursorVisible();
     QMouseEvent unzoomed(const QMouseEvent* e) const;
+    void paintGuide();
 
     int m_zoom = 100;
+    int m_guideX = -1;
+};
+
+// Addresses in the text drawn as links (blue, underlined) without changing
+// the stored formats.
+class TRichLinkHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    explicit TRichLinkHighlighter(QTextDocument* doc);
+
+protected:
+    void highlightBlock(const QString& text) override;
 };
 
 // The ruler: first, left and right indent markers over the text width.
@@ -74,6 +91,8 @@ public:
     int RightX() const { return m_x[2]; }
     // Told the marker (0 first, 1 left, 2 right) and its x when released.
     std::function<void(int marker, int x)> OnMarkerMoved;
+    // Told the dragged marker's x while it moves, and -1 when it is let go.
+    std::function<void(int x)> OnMarkerDragged;
     QSize sizeHint() const override { return QSize(200, 22); }
 
 protected:
@@ -140,6 +159,16 @@ public:
     int ReplaceAllFromDialog();
     TRichFindDialog* FindDialog() const { return m_findDialog; }
     TRichFindDialog* ReplaceDialog() const { return m_replaceDialog; }
+
+    // ---- the clipboard
+    // Paste and the paste dialog enabled as the editor can paste.
+    void ClipboardChanged();
+    // The forms the clipboard offers: formatted text and plain text.
+    QStringList PasteFormats() const;
+    // The paste dialog: the clipboard pasted in the chosen form.
+    bool ActPasteSpecial();
+    // The paste dialog's choice; a test replaces it.
+    std::function<QString(const QStringList&)> AskPasteFormat;
 
     // ---- printing
     // The print dialog, then the page on the chosen printer; False when cancelled.

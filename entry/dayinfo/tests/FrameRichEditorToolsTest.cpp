@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextLayout>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -280,6 +283,79 @@ TEST(FrameRichEditorTools, ZoomEnlargesThePaintingButNotThePage)
     EXPECT_TRUE(zk::test::ShootWindow(editor, QStringLiteral("rich-editor-zoom.png")));
     view->SetZoom(100);
     EXPECT_EQ(view->lineWrapMode(), QTextEdit::WidgetWidth);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameRichEditorTools, LinksAreDrawnButNotStored)
+{
+    TFrameRichEditor editor;
+    ASSERT_TRUE(editor.LoadFromStream("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 go www.example.jp now\\par}"));
+    const QTextBlock b = editor.Editor()->document()->firstBlock();
+    bool drawn = false;
+    for (const QTextLayout::FormatRange& r : b.layout()->formats())
+        if (r.start == 3 && r.length == 14 && r.format.fontUnderline()) drawn = true;
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(editor.SaveToStream().contains("\\ul"));
+    EXPECT_FALSE(editor.Modified());
+}
+
+TEST(FrameRichEditorTools, PasteFollowsTheClipboardAndThePasteDialog)
+{
+    TFrameRichEditor editor;
+    QClipboard* clip = QGuiApplication::clipboard();
+    clip->clear();
+    EXPECT_FALSE(editor.Action(QStringLiteral("ActPaste"))->isEnabled());
+    EXPECT_FALSE(editor.Action(QStringLiteral("ActPasteSpecial"))->isEnabled());
+    auto* m = new QMimeData;
+    m->setHtml(QStringLiteral("<b>太字</b>"));
+    m->setText(QStringLiteral("太字"));
+    clip->setMimeData(m);
+    EXPECT_TRUE(editor.Action(QStringLiteral("ActPaste"))->isEnabled());
+    EXPECT_TRUE(editor.Action(QStringLiteral("ActPasteSpecial"))->isEnabled());
+    EXPECT_EQ(editor.PasteFormats(), (QStringList{QStringLiteral("書式付きテキスト"), QStringLiteral("テキスト")}));
+
+    editor.AskPasteFormat = [](const QStringList&) { return QStringLiteral("テキスト"); };
+    EXPECT_TRUE(editor.ActPasteSpecial());
+    editor.AskPasteFormat = [](const QStringList&) { return QStringLiteral("書式付きテキスト"); };
+    EXPECT_TRUE(editor.ActPasteSpecial());
+    EXPECT_EQ(editor.Editor()->toPlainText(), QStringLiteral("太字太字"));
+    QTextCursor c(editor.Editor()->document());
+    c.setPosition(1);
+    EXPECT_LT(c.charFormat().fontWeight(), QFont::DemiBold);  // the plain paste
+    c.setPosition(3);
+    EXPECT_GE(c.charFormat().fontWeight(), QFont::DemiBold);  // the formatted one
+    editor.AskPasteFormat = [](const QStringList&) { return QString(); };  // cancelled
+    EXPECT_FALSE(editor.ActPasteSpecial());
+
+    editor.SetReadOnly(true);
+    EXPECT_FALSE(editor.Action(QStringLiteral("ActPaste"))->isEnabled());
+    editor.AskPasteFormat = [](const QStringList&) { return QStringLiteral("テキスト"); };
+    EXPECT_FALSE(editor.ActPasteSpecial());
+    EXPECT_EQ(editor.Editor()->toPlainText(), QStringLiteral("太字太字"));
+    clip->clear();
+}
+
+TEST(FrameRichEditorTools, ADraggedMarkerShowsAGuideInTheText)
+{
+    TFrameRichEditor editor;
+    editor.resize(500, 300);
+    editor.show();
+    zk::test::Spin(30);
+    editor.EditorSelectionChange();
+    TRuler* ruler = editor.Ruler();
+    const QPoint left(ruler->LeftX(), ruler->height() - 4);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, left);
+    EXPECT_EQ(editor.Editor()->GuideX(), editor.Editor()->viewport()->mapFromGlobal(ruler->mapToGlobal(left)).x());
+    QMouseEvent move(QEvent::MouseMove, QPointF(left + QPoint(40, 0)), ruler->mapToGlobal(QPointF(left + QPoint(40, 0))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(ruler, &move);
+    EXPECT_EQ(editor.Editor()->GuideX(), editor.Editor()->viewport()->mapFromGlobal(ruler->mapToGlobal(left + QPoint(40, 0))).x());
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, left + QPoint(40, 0));
+    EXPECT_EQ(editor.Editor()->GuideX(), -1);
+    EXPECT_GT(editor.Editor()->textCursor().blockFormat().leftMargin(), 0);
 }
 
 }  // namespace
