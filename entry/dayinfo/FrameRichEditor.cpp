@@ -201,6 +201,12 @@ void TRichEditView::zoomEnsureCursorVisible()
     else if (r.left() < 0) h->setValue(h->value() + r.left());
 }
 
+void TRichEditView::EnsureCaretVisible()
+{
+    ensureCursorVisible();
+    zoomEnsureCursorVisible();
+}
+
 void TRichEditView::keyPressEvent(QKeyEvent* e)
 {
     QTextEdit::keyPressEvent(e);
@@ -936,7 +942,7 @@ bool TFrameRichEditor::findWith(const QString& text, const TRichFindOptions& opt
         return false;
     }
     m_editor->setTextCursor(hit);
-    m_editor->ensureCursorVisible();
+    m_editor->EnsureCaretVisible();
     return true;
 }
 
@@ -969,7 +975,7 @@ bool TFrameRichEditor::ReplaceFromDialog()
         return replaced;
     }
     m_editor->setTextCursor(next);
-    m_editor->ensureCursorVisible();
+    m_editor->EnsureCaretVisible();
     return true;
 }
 

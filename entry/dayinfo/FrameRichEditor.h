@@ -35,6 +35,8 @@ public:
     void SetZoom(int percent);
     // A point of the viewport as the unzoomed text has it there.
     QPoint ToUnzoomed(const QPoint& viewportPos) const;
+    // Scrolls the caret into view as it is painted.
+    void EnsureCaretVisible();
     // The caret's rectangle in the viewport as it is painted.
     QRect ZoomedCursorRect() const;
     std::function<void(const QStringList&)> OnDropFiles;

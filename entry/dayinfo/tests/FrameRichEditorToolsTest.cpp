@@ -281,6 +281,19 @@ TEST(FrameRichEditorTools, ZoomEnlargesThePaintingButNotThePage)
     view->SetZoom(220);
     zk::test::Spin(50);
     EXPECT_TRUE(zk::test::ShootWindow(editor, QStringLiteral("rich-editor-zoom.png")));
+
+    // A hit far down is scrolled into view as it is painted.
+    for (int i = 0; i < 40; ++i) view->append(QStringLiteral("行 %1").arg(i));
+    view->append(QStringLiteral("終わりの印"));
+    view->moveCursor(QTextCursor::Start);
+    view->verticalScrollBar()->setValue(0);
+    editor.EditFindClick();
+    editor.FindDialog()->SetFindText(QStringLiteral("終わりの印"));
+    ASSERT_TRUE(editor.FindFromDialog());
+    const QRect caret = view->ZoomedCursorRect();
+    EXPECT_GE(caret.top(), 0);
+    EXPECT_LE(caret.bottom(), view->viewport()->height());
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
     view->SetZoom(100);
     EXPECT_EQ(view->lineWrapMode(), QTextEdit::WidgetWidth);
 }
