@@ -3,6 +3,8 @@
 #include "AppRegistry.h"
 #include "Prompt.h"
 #include "RichEditRules.h"
+#include "RichFindDialog.h"
+#include "RichPrint.h"
 #include "RichTextFormat.h"
 #include "RtfPicture.h"
 #include "RtfReader.h"
@@ -10,7 +12,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QBuffer>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -23,7 +29,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -32,12 +41,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace zk::dayinfo {
 
 namespace {
 
 const QString kRichDiarySection = QStringLiteral("FrameDiary");
 const QString kRichUntitled = QStringLiteral("無題");
+const QString kPasteFormatted = QStringLiteral("書式付きテキスト");
+const QString kPasteText = QStringLiteral("テキスト");
 
 QStringList richLocalFiles(const QMimeData* m)
 {
@@ -63,13 +76,162 @@ QString richInstalledFamily(const QString& family)
 
 // ---- the editor view
 
+TRichEditView::TRichEditView(QWidget* parent) : QTextEdit(parent)
+{
+    // Qt repaints only the pieces it knows in unzoomed places; a zoomed view
+    // repaints whole.
+    auto repaintZoomed = [this] {
+        if (m_zoom != 100) viewport()->update();
+    };
+    connect(this, &QTextEdit::cursorPositionChanged, this, repaintZoomed);
+    connect(this, &QTextEdit::selectionChanged, this, repaintZoomed);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, repaintZoomed);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { zoomScrollBars(); });
+}
+
 void TRichEditView::SetZoom(int percent)
 {
+    if (percent <= 0 || percent == m_zoom) return;
+    // The document's sizes are left alone: only the painting scales.
     m_zoom = percent;
-    // Qt zooms only unsized text; the stored sizes are left alone here and
-    // the view shows the zoom through its default font.
-    QFont f = document()->defaultFont();
-    (void)f;
+    layoutForZoom();
+    viewport()->update();
+}
+
+void TRichEditView::layoutForZoom()
+{
+    if (m_zoom == 100) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        // Lines wrap at the width the zoomed text has room for.
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(qMax(1, int(viewport()->width() / factor())));
+    }
+    zoomScrollBars();
+}
+
+void TRichEditView::zoomScrollBars()
+{
+    if (m_zoom == 100) return;
+    const QSizeF size = document()->size() * factor();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.width())) - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, qMax(0, int(std::ceil(size.height())) - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(qMax(1, int(fontMetrics().height() * factor())));
+}
+
+QPoint TRichEditView::ToUnzoomed(const QPoint& viewportPos) const
+{
+    if (m_zoom == 100) return viewportPos;
+    // QTextEdit adds its scroll offset to what it is given.
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return ((QPointF(viewportPos) + off) / factor() - off).toPoint();
+}
+
+QRect TRichEditView::ZoomedCursorRect() const
+{
+    const QRect r = cursorRect();
+    if (m_zoom == 100) return r;
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF doc = QRectF(r).translated(off);
+    const qreal z = factor();
+    return QRectF(doc.x() * z, doc.y() * z, doc.width() * z, doc.height() * z).translated(-off).toAlignedRect();
+}
+
+QMouseEvent TRichEditView::unzoomed(const QMouseEvent* e) const
+{
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF pos = m_zoom == 100 ? e->position() : (e->position() + off) / factor() - off;
+    return QMouseEvent(e->type(), pos, e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
+                       e->pointingDevice());
+}
+
+void TRichEditView::paintEvent(QPaintEvent* e)
+{
+    if (m_zoom == 100) {
+        QTextEdit::paintEvent(e);
+        paintGuide();
+        return;
+    }
+    if (e->rect() != viewport()->rect()) viewport()->update();  // e.g. the caret's blink in its unzoomed place
+    const qreal z = factor();
+    const QPointF off(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QPainter p(viewport());
+    p.translate(-off);
+    p.scale(z, z);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = palette();
+    const QRectF r = QRectF(e->rect()).translated(off);
+    ctx.clip = QRectF(r.x() / z, r.y() / z, r.width() / z, r.height() / z);
+    const QTextCursor c = textCursor();
+    if (hasFocus() && (textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)))
+        ctx.cursorPosition = c.position();
+    if (c.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection sel;
+        sel.cursor = c;
+        const QPalette::ColorGroup g = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        sel.format.setBackground(palette().brush(g, QPalette::Highlight));
+        sel.format.setForeground(palette().brush(g, QPalette::HighlightedText));
+        ctx.selections.append(sel);
+    }
+    document()->documentLayout()->draw(&p, ctx);
+    p.end();
+    paintGuide();
+}
+
+void TRichEditView::resizeEvent(QResizeEvent* e)
+{
+    QTextEdit::resizeEvent(e);
+    if (m_zoom != 100) layoutForZoom();
+}
+
+void TRichEditView::zoomEnsureCursorVisible()
+{
+    if (m_zoom == 100) return;
+    const QRect r = ZoomedCursorRect();
+    const QSize view = viewport()->size();
+    QScrollBar* v = verticalScrollBar();
+    if (r.bottom() >= view.height()) v->setValue(v->value() + r.bottom() - view.height() + 1);
+    else if (r.top() < 0) v->setValue(v->value() + r.top());
+    QScrollBar* h = horizontalScrollBar();
+    if (r.right() >= view.width()) h->setValue(h->value() + r.right() - view.width() + 1);
+    else if (r.left() < 0) h->setValue(h->value() + r.left());
+}
+
+void TRichEditView::EnsureCaretVisible()
+{
+    ensureCursorVisible();
+    zoomEnsureCursorVisible();
+}
+
+void TRichEditView::keyPressEvent(QKeyEvent* e)
+{
+    QTextEdit::keyPressEvent(e);
+    zoomEnsureCursorVisible();
+}
+
+void TRichEditView::mousePressEvent(QMouseEvent* e)
+{
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mousePressEvent(&m);
+    e->setAccepted(m.isAccepted());
+}
+
+void TRichEditView::mouseMoveEvent(QMouseEvent* e)
+{
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mouseMoveEvent(&m);
+    e->setAccepted(m.isAccepted());
+}
+
+void TRichEditView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mouseDoubleClickEvent(&m);
+    e->setAccepted(m.isAccepted());
 }
 
 bool TRichEditView::canInsertFromMimeData(const QMimeData* source) const
@@ -103,7 +265,7 @@ void TRichEditView::dragMoveEvent(QDragMoveEvent* e)
     const QStringList files = richLocalFiles(e->mimeData());
     if (!files.isEmpty()) {
         if (DragOverImageFiles(files, !isReadOnly())) {
-            setTextCursor(cursorForPosition(e->position().toPoint()));
+            setTextCursor(cursorForPosition(ToUnzoomed(e->position().toPoint())));
             e->setDropAction(Qt::CopyAction);
             e->accept();
         } else {
@@ -141,22 +303,50 @@ void TRichEditView::wheelEvent(QWheelEvent* e)
 
 void TRichEditView::mouseReleaseEvent(QMouseEvent* e)
 {
-    QTextEdit::mouseReleaseEvent(e);
+    QMouseEvent m = unzoomed(e);
+    QTextEdit::mouseReleaseEvent(&m);
+    e->setAccepted(m.isAccepted());
     if (e->button() != Qt::LeftButton || textCursor().hasSelection()) return;
     // An address under the mouse opens with the desktop's handler.
-    QTextCursor c = cursorForPosition(e->position().toPoint());
+    QTextCursor c = cursorForPosition(m.position().toPoint());
     const QString text = c.block().text();
-    static const QRegularExpression url(QStringLiteral(R"((https?|ftp)://[^\s　]+|www\.[^\s　]+|mailto:[^\s　]+)"));
     const int at = c.positionInBlock();
-    for (auto it = url.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        if (at > m.capturedStart() && at < m.capturedEnd()) {
-            QString link = m.captured();
-            if (link.startsWith(QStringLiteral("www."))) link.prepend(QStringLiteral("http://"));
-            QDesktopServices::openUrl(QUrl(link));
+    for (const auto& [start, length] : RichLinkRanges(text)) {
+        if (at > start && at < start + length) {
+            QDesktopServices::openUrl(QUrl(RichLinkTarget(text.mid(start, length))));
             return;
         }
     }
+}
+
+// ---- links: drawn in the layout only, so the page's formats stay as stored
+
+TRichLinkHighlighter::TRichLinkHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {}
+
+void TRichLinkHighlighter::highlightBlock(const QString& text)
+{
+    for (const auto& [start, length] : RichLinkRanges(text)) {
+        QTextCharFormat f = format(start);
+        f.setForeground(QColor(0, 0, 255));
+        f.setFontUnderline(true);
+        setFormat(start, length, f);
+    }
+}
+
+void TRichEditView::SetGuideX(int viewportX)
+{
+    if (m_guideX == viewportX) return;
+    m_guideX = viewportX;
+    viewport()->update();
+}
+
+void TRichEditView::paintGuide()
+{
+    if (m_guideX < 0) return;
+    QPainter p(viewport());
+    QPen pen(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+    p.setPen(pen);
+    p.drawLine(m_guideX, 0, m_guideX, viewport()->height());
 }
 
 // ---- the ruler
@@ -196,6 +386,7 @@ void TRuler::mousePressEvent(QMouseEvent* e)
     if (top && qAbs(x - m_x[0]) <= 5) m_drag = 0;
     else if (!top && qAbs(x - m_x[1]) <= 5) m_drag = 1;
     else if (!top && qAbs(x - m_x[2]) <= 5) m_drag = 2;
+    if (m_drag >= 0 && OnMarkerDragged) OnMarkerDragged(m_x[m_drag]);
 }
 
 void TRuler::mouseMoveEvent(QMouseEvent* e)
@@ -207,11 +398,13 @@ void TRuler::mouseMoveEvent(QMouseEvent* e)
     if (m_drag == 2 && (x <= m_x[0] || x <= m_x[1])) return;
     m_x[m_drag] = x;
     update();
+    if (OnMarkerDragged) OnMarkerDragged(x);
 }
 
 void TRuler::mouseReleaseEvent(QMouseEvent*)
 {
     const int d = std::exchange(m_drag, -1);
+    if (d >= 0 && OnMarkerDragged) OnMarkerDragged(-1);
     if (d >= 0 && OnMarkerMoved) OnMarkerMoved(d, m_x[d]);
 }
 
@@ -257,6 +450,12 @@ TFrameRichEditor::TFrameRichEditor(QWidget* parent) : QWidget(parent)
     m_editor->document()->setDefaultFont(f);
     buildBars();
     m_editor->OnDropFiles = [this](const QStringList& files) { InsertDroppedFiles(files); };
+    new TRichLinkHighlighter(m_editor->document());
+    // A dotted guide down the text follows a marker while it is dragged.
+    m_ruler->OnMarkerDragged = [this](int x) {
+        m_editor->SetGuideX(x < 0 ? -1 : m_editor->viewport()->mapFromGlobal(m_ruler->mapToGlobal(QPoint(x, 0))).x());
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TFrameRichEditor::ClipboardChanged);
     connect(m_editor, &QTextEdit::cursorPositionChanged, this, &TFrameRichEditor::EditorSelectionChange);
     connect(m_editor->document(), &QTextDocument::modificationChanged, this, [this](bool m) { SetModified(m); });
     m_ruler->OnMarkerMoved = [this](int marker, int x) {
@@ -316,10 +515,23 @@ void TFrameRichEditor::buildBars()
             if (!f.isEmpty()) ActSaveAs(f.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".rtf"));
         }
     });
+    act(m_speedBar, "ActPrint", QStringLiteral("印刷"), {}, [this] { ActPrint(); });
+    act(m_speedBar, "EditFind", QStringLiteral("検索"), {}, [this] { EditFindClick(); });
+    act(m_speedBar, "ActtReplace", QStringLiteral("置換"), {}, [this] { ActtReplace(); });
+    {
+        auto* next = new QAction(QStringLiteral("次を検索"), this);
+        next->setObjectName(QStringLiteral("ActFindNext"));
+        next->setShortcut(QKeySequence(Qt::Key_F3));
+        next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(next, &QAction::triggered, this, [this] { ActFindNext(); });
+        addAction(next);
+    }
     m_speedBar->addSeparator();
     act(m_speedBar, "ActCut", QStringLiteral("カット"), {}, [e] { e->cut(); });
     act(m_speedBar, "ActCopy", QStringLiteral("コピー"), {}, [e] { e->copy(); });
     act(m_speedBar, "ActPaste", QStringLiteral("貼り付け"), {}, [e] { e->paste(); });
+    act(m_speedBar, "ActPasteSpecial", QStringLiteral("貼り付けダイアログ"), QStringLiteral("貼り付けダイアログ"),
+        [this] { ActPasteSpecial(); });
     act(m_speedBar, "ActUndo", QStringLiteral("元に戻す"), {}, [e] { e->undo(); });
     act(m_speedBar, "ActRedo", QStringLiteral("やり直し"), {}, [e] { e->redo(); });
     m_speedBar->addSeparator();
@@ -512,6 +724,7 @@ void TFrameRichEditor::ClearEdit()
     FFileName = kRichUntitled;
     m_editor->clear();
     m_editor->setReadOnly(false);
+    updateEditActions();
     const QSignalBlocker block(m_editor);
     SetDiaryFont();
     TMyRegistryIniFile& s = AppSettings();
@@ -566,7 +779,19 @@ void TFrameRichEditor::SetModified(bool value)
     m_modLabel->setText(value ? QStringLiteral("変更有り") : QString());
 }
 
-void TFrameRichEditor::SetReadOnly(bool on) { m_editor->setReadOnly(on); }
+void TFrameRichEditor::SetReadOnly(bool on)
+{
+    m_editor->setReadOnly(on);
+    updateEditActions();
+}
+
+void TFrameRichEditor::updateEditActions()
+{
+    ClipboardChanged();
+    // A read-only page (a locked day) is searched but never replaced.
+    if (QAction* a = Action(QStringLiteral("ActtReplace"))) a->setEnabled(!m_editor->isReadOnly());
+    if (m_replaceDialog && m_editor->isReadOnly()) m_replaceDialog->hide();
+}
 bool TFrameRichEditor::ReadOnly() const { return m_editor->isReadOnly(); }
 
 bool TFrameRichEditor::InsertImageFile(const QString& fileName, bool& asked)
@@ -625,6 +850,174 @@ bool TFrameRichEditor::LoadRichFile(const QString& fileName)
     FFileName = fileName;
     m_editor->setFocus();
     return true;
+}
+
+// ---- the clipboard
+
+void TFrameRichEditor::ClipboardChanged()
+{
+    const bool can = !m_editor->isReadOnly() && m_editor->canPaste();
+    if (QAction* a = Action(QStringLiteral("ActPaste"))) a->setEnabled(can);
+    if (QAction* a = Action(QStringLiteral("ActPasteSpecial"))) a->setEnabled(can);
+}
+
+QStringList TFrameRichEditor::PasteFormats() const
+{
+    QStringList formats;
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    if (!m) return formats;
+    if (m->hasHtml() || m->hasImage() || m->hasFormat(QStringLiteral("text/rtf"))) formats << kPasteFormatted;
+    if (m->hasText()) formats << kPasteText;
+    return formats;
+}
+
+bool TFrameRichEditor::ActPasteSpecial()
+{
+    if (m_editor->isReadOnly()) return false;
+    const QStringList formats = PasteFormats();
+    if (formats.isEmpty()) return false;
+    QString chosen;
+    if (AskPasteFormat) {
+        chosen = AskPasteFormat(formats);
+    } else {
+        QDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("形式を選択して貼り付け"));
+        auto* lay = new QVBoxLayout(&dialog);
+        auto* list = new QListWidget(&dialog);
+        list->addItems(formats);
+        list->setCurrentRow(0);
+        lay->addWidget(list);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+        lay->addWidget(buttons);
+        if (dialog.exec() == QDialog::Accepted && list->currentItem()) chosen = list->currentItem()->text();
+    }
+    m_editor->setFocus();
+    if (chosen == kPasteText) m_editor->insertPlainText(QGuiApplication::clipboard()->text());
+    else if (chosen == kPasteFormatted) m_editor->paste();
+    else return false;
+    return true;
+}
+
+// ---- find and replace
+
+TRichFindDialog* TFrameRichEditor::openFindDialog(bool replace)
+{
+    TRichFindDialog*& dialog = replace ? m_replaceDialog : m_findDialog;
+    if (!dialog) {
+        dialog = new TRichFindDialog(replace, this);
+        dialog->setWindowFlag(Qt::Tool);
+        dialog->OnFind = [this] { FindFromDialog(); };
+        dialog->OnReplace = [this] { ReplaceFromDialog(); };
+        dialog->OnReplaceAll = [this] { ReplaceAllFromDialog(); };
+        connect(dialog, &QDialog::finished, this, [this] { m_editor->setFocus(); });
+    }
+    QString selected = m_editor->textCursor().selectedText();
+    selected = selected.section(QChar::ParagraphSeparator, 0, 0).section(QChar::LineSeparator, 0, 0);
+    dialog->SetFindText(selected.isEmpty() ? m_lastFind : selected);
+    dialog->SetOptions(m_lastOptions);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+void TFrameRichEditor::EditFindClick() { openFindDialog(false); }
+
+void TFrameRichEditor::ActtReplace()
+{
+    if (m_editor->isReadOnly()) return;
+    openFindDialog(true);
+}
+
+bool TFrameRichEditor::findWith(const QString& text, const TRichFindOptions& options, bool warn)
+{
+    m_lastFind = text;
+    m_lastOptions = options;
+    const QTextCursor hit = RichFindNext(*m_editor->document(), m_editor->textCursor(), text, options);
+    if (hit.isNull()) {
+        if (warn) zk::showMessage(RichNotFoundMessage(text), zk::MsgType::Warning);
+        return false;
+    }
+    m_editor->setTextCursor(hit);
+    m_editor->EnsureCaretVisible();
+    return true;
+}
+
+bool TFrameRichEditor::ActFindNext()
+{
+    const bool found = !m_lastFind.isEmpty() && findWith(m_lastFind, m_lastOptions, false);
+    if (!found) QApplication::beep();
+    m_editor->setFocus();
+    return found;
+}
+
+bool TFrameRichEditor::FindFromDialog()
+{
+    TRichFindDialog* d = m_findDialog;
+    if (!d) return false;
+    return findWith(d->FindText(), d->Options(), true);
+}
+
+bool TFrameRichEditor::ReplaceFromDialog()
+{
+    TRichFindDialog* d = m_replaceDialog;
+    if (!d || m_editor->isReadOnly()) return false;
+    m_lastFind = d->FindText();
+    m_lastOptions = d->Options();
+    bool replaced = false;
+    const QTextCursor next = RichReplace(*m_editor->document(), m_editor->textCursor(), m_lastFind, d->ReplaceText(),
+                                         m_lastOptions, replaced);
+    if (next.isNull()) {
+        zk::showMessage(RichNotFoundMessage(m_lastFind), zk::MsgType::Warning);
+        return replaced;
+    }
+    m_editor->setTextCursor(next);
+    m_editor->EnsureCaretVisible();
+    return true;
+}
+
+int TFrameRichEditor::ReplaceAllFromDialog()
+{
+    TRichFindDialog* d = m_replaceDialog;
+    if (!d || m_editor->isReadOnly()) return 0;
+    m_lastFind = d->FindText();
+    m_lastOptions = d->Options();
+    const int count = RichReplaceAll(*m_editor->document(), m_lastFind, d->ReplaceText(), m_lastOptions);
+    if (count == 0) zk::showMessage(RichNotFoundMessage(m_lastFind), zk::MsgType::Warning);
+    return count;
+}
+
+// ---- printing
+
+bool TFrameRichEditor::ActPrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    bool chosen;
+    if (AskPrinter) {
+        chosen = AskPrinter(printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        chosen = dialog.exec() == QDialog::Accepted;
+    }
+    if (!chosen) return false;
+    if (PrintTo(printer) == 0) zk::showError(QStringLiteral("印刷できませんでした。"));
+    m_editor->setFocus();
+    return true;
+}
+
+int TFrameRichEditor::PrintTo(QPrinter& printer)
+{
+    printer.setDocName(EdtorTitle());
+    QPainter painter;
+    if (!painter.begin(&printer)) return 0;
+    // The printable page, in the printer's own pixels.
+    const QSize page = printer.pageRect(QPrinter::DevicePixel).size().toSize();
+    const int pages = PaintRichPages(*m_editor->document(), printer, painter, page, [&printer] { return printer.newPage(); });
+    painter.end();
+    return pages;
 }
 
 }  // namespace zk::dayinfo

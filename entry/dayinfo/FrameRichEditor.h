@@ -3,14 +3,18 @@
 // editing bar, the format bar, a ruler with three indent markers and a
 // status bar. Pages go in and out as RTF through the rich-text codec.
 #include <QPointer>
+#include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <functional>
 
+#include "RichFind.h"
+
 class QAction;
 class QFontComboBox;
+class QPrinter;
 class QSpinBox;
 class QStatusBar;
 class QToolBar;
@@ -18,16 +22,35 @@ class QLabel;
 
 namespace zk::dayinfo {
 
+class TRichFindDialog;
+
 // The editor: drops of picture files and Ctrl with the wheel.
+// The zoom scales what the view paints (the stored font sizes stay), with
+// the mouse mapped back and the scroll range in zoomed pixels.
 class TRichEditView : public QTextEdit {
     Q_OBJECT
 public:
-    using QTextEdit::QTextEdit;
+    explicit TRichEditView(QWidget* parent = nullptr);
     int Zoom() const { return m_zoom; }
     void SetZoom(int percent);
+    // A point of the viewport as the unzoomed text has it there.
+    QPoint ToUnzoomed(const QPoint& viewportPos) const;
+    // Scrolls the caret into view as it is painted.
+    void EnsureCaretVisible();
+    // The caret's rectangle in the viewport as it is painted.
+    QRect ZoomedCursorRect() const;
     std::function<void(const QStringList&)> OnDropFiles;
+    // The ruler's guide line at this x of the viewport; -1 hides it.
+    void SetGuideX(int viewportX);
+    int GuideX() const { return m_guideX; }
 
 protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -37,7 +60,26 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    qreal factor() const { return m_zoom / 100.0; }
+    void layoutForZoom();
+    void zoomScrollBars();
+    void zoomEnsureCursorVisible();
+    QMouseEvent unzoomed(const QMouseEvent* e) const;
+    void paintGuide();
+
     int m_zoom = 100;
+    int m_guideX = -1;
+};
+
+// Addresses in the text drawn as links (blue, underlined) without changing
+// the stored formats.
+class TRichLinkHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    explicit TRichLinkHighlighter(QTextDocument* doc);
+
+protected:
+    void highlightBlock(const QString& text) override;
 };
 
 // The ruler: first, left and right indent markers over the text width.
@@ -51,6 +93,8 @@ public:
     int RightX() const { return m_x[2]; }
     // Told the marker (0 first, 1 left, 2 right) and its x when released.
     std::function<void(int marker, int x)> OnMarkerMoved;
+    // Told the dragged marker's x while it moves, and -1 when it is let go.
+    std::function<void(int x)> OnMarkerDragged;
     QSize sizeHint() const override { return QSize(200, 22); }
 
 protected:
@@ -105,11 +149,45 @@ public:
     // The shrink question; a test replaces it.
     std::function<bool()> AskShrink;
 
+    // ---- find and replace
+    // Opens the find dialog, or the replace dialog, with the selected text.
+    void EditFindClick();
+    void ActtReplace();
+    // F3: the next hit of the last search; a beep when there is none.
+    bool ActFindNext();
+    // The dialogs' buttons: the warning "…" は見つかりません。 when there is no hit.
+    bool FindFromDialog();
+    bool ReplaceFromDialog();
+    int ReplaceAllFromDialog();
+    TRichFindDialog* FindDialog() const { return m_findDialog; }
+    TRichFindDialog* ReplaceDialog() const { return m_replaceDialog; }
+
+    // ---- the clipboard
+    // Paste and the paste dialog enabled as the editor can paste.
+    void ClipboardChanged();
+    // The forms the clipboard offers: formatted text and plain text.
+    QStringList PasteFormats() const;
+    // The paste dialog: the clipboard pasted in the chosen form.
+    bool ActPasteSpecial();
+    // The paste dialog's choice; a test replaces it.
+    std::function<QString(const QStringList&)> AskPasteFormat;
+
+    // ---- printing
+    // The print dialog, then the page on the chosen printer; False when cancelled.
+    bool ActPrint();
+    // Prints the page with the editor's title as the document name; the pages printed.
+    int PrintTo(QPrinter& printer);
+    // The print dialog; a test replaces it (to print to a PDF file).
+    std::function<bool(QPrinter&)> AskPrinter;
+
 private:
     void buildBars();
     void mergeFormat(const std::function<void(QTextCharFormat&)>& f);
     void updateCursorPos();
     void applyDefaultFont(const QString& family, int size);
+    void updateEditActions();
+    TRichFindDialog* openFindDialog(bool replace);
+    bool findWith(const QString& text, const TRichFindOptions& options, bool warn);
 
     TRichEditView* m_editor = nullptr;
     QWidget* m_pnlEditCont = nullptr;
@@ -121,6 +199,10 @@ private:
     QLabel* m_modLabel = nullptr;
     QFontComboBox* m_fontName = nullptr;
     QSpinBox* m_fontSize = nullptr;
+    TRichFindDialog* m_findDialog = nullptr;
+    TRichFindDialog* m_replaceDialog = nullptr;
+    QString m_lastFind;
+    TRichFindOptions m_lastOptions;
     QString FFileName;
     bool FUpdating = false;
     bool FShowEditControl = true;

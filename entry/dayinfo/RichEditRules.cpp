@@ -1,6 +1,7 @@
 #include "RichEditRules.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 bool IsLongerThan(int limit, int width, int height) { return limit < qMax(width, height); }
 
@@ -64,4 +65,23 @@ int ZoomAfterWheel(int zoomPercent, int wheelDelta)
     const int next = zoomPercent + wheelDelta;
     if (next * 64 < 100 || next > 6400) return zoomPercent;
     return next;
+}
+
+QList<QPair<int, int>> RichLinkRanges(const QString& text)
+{
+    static const QRegularExpression url(
+        QStringLiteral(R"((?:https?|ftp)://[^\s　]+|www\.[^\s　]+|mailto:[^\s　]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<QPair<int, int>> ranges;
+    for (auto it = url.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        ranges.append({int(m.capturedStart()), int(m.capturedLength())});
+    }
+    return ranges;
+}
+
+QString RichLinkTarget(const QString& linkText)
+{
+    if (linkText.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) return QStringLiteral("http://") + linkText;
+    return linkText;
 }

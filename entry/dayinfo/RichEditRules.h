@@ -2,6 +2,8 @@
 // The rich-text editor's rules that need no window: picture sizes, the
 // files a drop accepts, indents on the ruler and the zoom of the wheel.
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QStringList>
 
@@ -38,3 +40,9 @@ double IndentBack(double firstIndent);
 // The zoom in percent after Ctrl and the wheel: the current zoom plus the
 // delta (120 a notch); outside 1/64 to 64 times it stays.
 int ZoomAfterWheel(int zoomPercent, int wheelDelta);
+
+// The addresses in a paragraph's text that show as links: start and length
+// of each web, ftp or mail address.
+QList<QPair<int, int>> RichLinkRanges(const QString& text);
+// The address a link opens: "www." gets "http://" in front.
+QString RichLinkTarget(const QString& linkText);

@@ -1134,9 +1134,31 @@ bool TFrameMeisai::SetFocusSelecterTarget()
     return SetFocusIfShowing(target);
 }
 
+int TFrameMeisai::FirstEditableEmptyLine(const zk::ds::TField* field)
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!field || &field->DataSet() != &l || !l.Active() || l.State() != TDataSetState::dsBrowse) return -1;
+    const zk::ds::TField* canEdit = l.FindField(QStringLiteral("CanEdit"));
+    int first = -1;
+    for (int row = 0; row < l.DisplayRowCount(); ++row) {
+        if (canEdit) {
+            const QVariant e = l.DisplayValue(row, *canEdit);
+            if (!e.isNull() && !e.toBool()) continue;  // an empty value counts as editable
+        }
+        const QVariant v = l.DisplayValue(row, *field);
+        if (!v.isNull() && !v.toString().isEmpty()) return -1;
+        if (first < 0) first = row;
+    }
+    return first;
+}
+
 bool TFrameMeisai::SetSelecterItem(const TToolBtnRec* entry)
 {
     if (!FTargetSelecter || !entry) return false;
+    if (FTargetSelecter->KakiKata() == kkAuto && !CommonState().YokoMove() && !CommonState().SelecterYokoMove()) {
+        const int row = FirstEditableEmptyLine(entry->DisplayField);
+        if (row >= 0 && row != FMod.MeisaiClt.CurrentDisplayRow()) FMod.MeisaiClt.GotoDisplayRow(row);
+    }
     for (int i = 0; i < FGrid->ColumnCount(); ++i) {
         if (ColumnEntry(i) != entry || !FGrid->Columns(i).Visible()) continue;
         const bool was = FGrid->hasFocus() && FGrid->SelectedIndex() == i;

@@ -153,8 +153,14 @@ public:
     // Focuses the control that takes the assistant's current target (the
     // grid or a header editor); true when it has the focus afterwards.
     bool SetFocusSelecterTarget();
+    // The first editable line, when no editable line has a value in `field`
+    // yet; -1 otherwise (also while a line is being edited).
+    int FirstEditableEmptyLine(const zk::ds::TField* field);
     // Moves the focus to an entry's column or header editor; true when the
     // focus had to move (or there is nowhere to move it).
+    // In the automatic writing mode without sideways moves it first goes to
+    // the first editable line while no editable line has a value in the
+    // entry's field.
     bool SetSelecterItem(const TToolBtnRec* entry);
     // Pending assistant work, done at idle time: first the combo refill, then the search text.
     void ApplicationIdle();

@@ -79,3 +79,20 @@ TEST(RichEditRules, CtrlWheelZoom)
 }
 
 }  // namespace
+
+TEST(RichEditRules, AddressesThatShowAsLinks)
+{
+    struct Case {
+        const char16_t* text;
+        QList<QPair<int, int>> ranges;
+    } cases[] = {
+        {u"see http://example.com/a?b=1 and", {{4, 24}}},
+        {u"www.example.jp　次の行", {{0, 14}}},
+        {u"mailto:x@y.jp,ftp://f.jp", {{0, 24}}},
+        {u"HTTPS://X.JP and https://y.jp", {{0, 12}, {17, 12}}},
+        {u"no address, http:/ broken", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RichLinkRanges(QString::fromUtf16(c.text)), c.ranges) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(RichLinkTarget(QStringLiteral("www.example.jp")), QStringLiteral("http://www.example.jp"));
+    EXPECT_EQ(RichLinkTarget(QStringLiteral("mailto:x@y.jp")), QStringLiteral("mailto:x@y.jp"));
+}

@@ -92,7 +92,8 @@ struct FakeSelecter : IMeisaiGridSelecter {
     void SetOnAsistText(TAsistTextEvent e) override { asistText = std::move(e); }
     void SetOnSelecterSendData(TSendDataEvent e) override { sendData = std::move(e); }
     TSelecterMode SelecterMode() const override { return smGrid; }
-    TKakiKata KakiKata() const override { return kkAuto; }
+    TKakiKata mode = kkAuto;
+    TKakiKata KakiKata() const override { return mode; }
     void SetToSearchText(QObject* sender, const QString& text) override
     {
         searchSender = sender;
@@ -681,4 +682,43 @@ TEST_F(FrameMeisaiFixture, KeysInAnOpenEditor)
     EXPECT_EQ(mod->MeisaiClt.State(), zk::ds::TDataSetState::dsInsert);
     mod->MeisaiClt.Cancel();
     EXPECT_EQ(mod->MeisaiClt.RecordCount(), count);
+}
+
+TEST_F(FrameMeisaiFixture, AnAutomaticChoiceGoesToTheFirstEditableLineWhileTheColumnIsEmpty)
+{
+    Direct(ssDeru, kFood, kDay);
+    struct Case {
+        const char* name;
+        TKakiKata mode;
+        bool yoko, selecterYoko;
+        const char* bikou1;  // line 1 is fixed, so not editable
+        const char* bikou3;
+        int expected;        // DATANO afterwards, from line 4
+    } cases[] = {
+        {"all empty", kkAuto, false, false, "", "", 2},
+        {"a fixed line's value does not count", kkAuto, false, false, "済", "", 2},
+        {"an editable line has a value", kkAuto, false, false, "", "メモ", 4},
+        {"change mode stays", kkChange, false, false, "", "", 4},
+        {"sideways moves stay", kkAuto, true, false, "", "", 4},
+        {"the assistant's sideways moves stay", kkAuto, false, true, "", "", 4},
+    };
+    for (const Case& c : cases) {
+        Lines({{1, kGroceries, kCash, 500, dsNormal, ogDeru, {}, {{"FIXED", true}, {"BIKOU", QString::fromUtf8(c.bikou1)}}},
+               {2, kGroceries, kCash, 300},
+               {3, kGroceries, kCash, 200, dsNormal, ogDeru, {}, {{"BIKOU", QString::fromUtf8(c.bikou3)}}},
+               {4, kGroceries, kCash, 100}});
+        auto f = frame(dsNormal, ssDeru, expenseList());
+        FakeSelecter a;
+        a.mode = c.mode;
+        f->SetTargetSelecter(&a);
+        CommonState().SetYokoMove(c.yoko);
+        CommonState().SetSelecterYokoMove(c.selecterYoko);
+        go(4);
+        f->SetSelecterItem(&m_list[3]);  // 備考
+        EXPECT_EQ(at("DATANO").toInt(), c.expected) << c.name;
+        EXPECT_EQ(f->Grid().SelectedIndex(), 3) << c.name;
+        CommonState().SetYokoMove(false);
+        CommonState().SetSelecterYokoMove(false);
+        f->SetTargetSelecter(nullptr);
+    }
 }
