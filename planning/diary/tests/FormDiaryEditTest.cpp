@@ -4,6 +4,7 @@
 #include "DiaryBookFixture.h"
 
 #include "DBIniFile.h"
+#include "DataUtilityHoliday.h"
 #include "FormDiaryEdit.h"
 #include "FormPopupImage.h"
 #include "FrameRichEditor.h"
