@@ -268,7 +268,11 @@ protected:
         bar->CmbFontSize->lineEdit()->setText(size);
         QTest::keyClick(bar->CmbFontSize->lineEdit(), Qt::Key_Return);
     }
-    void Shoot(const QString& name) { frame->grab().save(QDir(zk::test::outputFolder()).filePath(name)); }
+    void Shoot(const QString& name)
+    {
+        QApplication::processEvents();
+        frame->grab().save(QDir(zk::test::outputFolder()).filePath(name));
+    }
 
     std::unique_ptr<TComMod> com;
     std::unique_ptr<ViewsEnvironment> env;
@@ -367,6 +371,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DiaryCardRows,
 
 TEST_F(DiaryViewsTest, OneOfEventAndDiaryStaysCheckedAndTheSpeedModeNeedsTheDiary)
 {
+    Event(QDate(2025, 5, 5), QStringLiteral("こどもの日"));
+    Page(QDate(2025, 5, 6), QStringLiteral("海へ行った。波が高かった。"), QColor(40, 120, 200));
+    Page(QDate(2025, 5, 14), QStringLiteral("歯が痛い"));
     TFrameDiary& f = Open();
     QAction* memo = f.Act(QStringLiteral("ActItemMemo"));
     QAction* diary = f.Act(QStringLiteral("ActItemDiary"));
