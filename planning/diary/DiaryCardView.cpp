@@ -411,6 +411,7 @@ void TDiaryCardView::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     if (m_layout) m_layout->setGeometry(rect());
     Relayout();
+    if (OnResized) OnResized();
 }
 
 void TDiaryCardView::wheelEvent(QWheelEvent* e)

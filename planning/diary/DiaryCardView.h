@@ -123,6 +123,8 @@ public:
     std::function<void(const QDate&, const QString& what)> OnCellDoubleClick;
     // The wheel over the view: +1 towards the user (the next day), -1 away.
     std::function<void(int steps)> OnWheel;
+    // The view's size changed (the screen computes the sizes again at idle).
+    std::function<void()> OnResized;
 
     // The screen's styles; the cards are coloured with them.
     TDiaryStyles& Styles() { return *m_styles; }

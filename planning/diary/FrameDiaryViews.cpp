@@ -88,6 +88,10 @@ void TFrameDiary::buildViewUi(QToolBar* bar, QVBoxLayout* v)
     };
     FLayoutView->OnWheel = [this](int steps) { WheelStep(steps); };
     FGrMeisai->OnWheel = [this](int steps) { WheelStep(steps); };
+    FGrMeisai->OnResized = [this] {
+        FNeedRebind = true;
+        requestIdle();
+    };
 
     FBarEdit = new TDiaryRichToolbar(bar->parentWidget());
     v->insertWidget(1, FBarEdit);

@@ -477,6 +477,13 @@ TEST_P(DiaryViewSwitch, KeepsTheDayAndTheDiaryTextBound)
               f.GrMeisai()->Styles().LayoutRed);
     EXPECT_FALSE(p->Image->IsEmpty());
     Shoot(QLatin1String(c.shot));
+    // A new size gives the records their height again at idle.
+    frame->resize(900, 640);
+    QApplication::processEvents();
+    f.DoIdle();
+    EXPECT_EQ(lv->RootGroupHeight(), f.GrMeisai()->height() * 9 / 10);
+    EXPECT_EQ(lv->CarouselRadius(), f.GrMeisai()->width() * 7 / 20);
+    EXPECT_LE(p->geometry().bottom(), f.GrMeisai()->height());
     // Switching to the same view again changes nothing.
     f.ActViewExecute(c.kind);
     EXPECT_EQ(lv->RecordOf(QDate(2025, 5, 14)), p);
