@@ -1,5 +1,5 @@
 // The expense chart of one fiscal year over a generated book of 100,000
-// journal lines on the new book's categories, in one run: the chart engine's
+// journal lines over 60 categories (44 expense, 16 income), in one run: the chart engine's
 // drawing (a new category tree, the recalculation of the yearly totals and
 // one bar set per category) against the bare grouped SELECT that gives the
 // same monthly sums.
@@ -16,6 +16,7 @@
 #include "YearlySums.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QBarSet>
 #include <QChart>
 #include <QTemporaryDir>
@@ -47,12 +48,54 @@ std::vector<int> chartCodes(zk::db::Connection& c, const QString& where)
     return out;
 }
 
+// New categories copied from a sample one of the side (every column but
+// code, name and position), until the book has 44 expense and 16 income
+// categories.
+void addChartCategories(zk::db::Connection& c)
+{
+    QStringList cols;
+    {
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'HIMOKU'"
+                                " ORDER BY RDB$FIELD_POSITION"));
+        q.open();
+        while (q.next()) cols << q.field(0).asString();
+    }
+    QStringList values = cols;
+    for (QString& v : values) {
+        if (v == u"CODE") v = QStringLiteral(":C");
+        else if (v == u"NAME") v = QStringLiteral(":N");
+        else if (v == u"POS") v = QStringLiteral(":P");
+    }
+    const std::vector<int> expense = chartCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = chartCodes(c, QStringLiteral("BUNRUI = 1"));
+    zk::db::Transaction t(c);
+    t.start();
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral("INSERT INTO HIMOKU (%1) SELECT %2 FROM HIMOKU WHERE CODE = :FROM")
+                 .arg(cols.join(u','), values.join(u',')));
+    int code = 200;
+    const auto add = [&](int from, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++code) {
+            q.param(QStringLiteral("C")).setInt(code);
+            q.param(QStringLiteral("N")).setString(QStringLiteral("費目%1").arg(code));
+            q.param(QStringLiteral("P")).setInt(code);
+            q.param(QStringLiteral("FROM")).setInt(from);
+            q.execute();
+        }
+    };
+    if (expense.size() < 44 && !expense.empty()) add(expense.front(), 44 - expense.size());
+    if (income.size() < 16 && !income.empty()) add(income.front(), 16 - income.size());
+    t.commit();
+}
+
 // Lines over the drawn year and the year before: nine in ten expenses paid
 // from an account, the rest income into one; a few scheduled and deleted.
 int fillChartJournal()
 {
     zk::db::Connection c(chartParams());
     c.open();
+    addChartCategories(c);
     const std::vector<int> expense = chartCodes(c, QStringLiteral("BUNRUI = 2"));
     const std::vector<int> income = chartCodes(c, QStringLiteral("BUNRUI = 1"));
     const std::vector<int> accounts = chartCodes(c, QStringLiteral("BUNRUI > 52"));
@@ -92,7 +135,7 @@ int fillChartJournal()
         q.execute();
     }
     t.commit();
-    return int(expense.size() + income.size() + accounts.size());
+    return int(expense.size() + income.size());
 }
 
 void BM_ExpenseChart(benchmark::State& state)
@@ -159,7 +202,7 @@ int main(int argc, char** argv)
             (*data)[0].NenSyukeiRec->NodeType == 60)  // a category of its own, not a group
             same = false;
     }
-    std::printf("%d lines, %d categories, %zu bar sets; same January sums: %s\n", kChartLines, categories,
+    std::printf("%d lines, %d expense and income categories, %zu bar sets; same January sums: %s\n", kChartLines, categories,
                 engine.BarSets().size(), same ? "yes" : "NO");
 
     for (int round = 0; round < 5; ++round) {

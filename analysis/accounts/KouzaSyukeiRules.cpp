@@ -150,10 +150,25 @@ quint32 KouzaLineColor(TBunrui1 bu1)
     }
 }
 
+QString KouzaPieOtherLabel() { return QStringLiteral("その他"); }
+
 std::vector<TKouzaPieSlice> KouzaPieSlices(std::vector<TKouzaPieSlice> rows)
 {
-    std::erase_if(rows, [](const TKouzaPieSlice& s) { return !(s.Value > 0); });
+    std::erase_if(rows, [](const TKouzaPieSlice& s) { return !(s.Value > Currency()); });
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TKouzaPieSlice& a, const TKouzaPieSlice& b) { return a.Value < b.Value; });
+    // Compared in whole numbers: value / total < p / 100. The sum of many
+    // large amounts may pass 64 bits.
+    using Wide = __int128;
+    Wide total = 0;
+    for (const TKouzaPieSlice& s : rows) total += s.Value.raw();
+    auto small = [total](const TKouzaPieSlice& s) { return Wide(s.Value.raw()) * 100 < total * KouzaPieOtherPercent; };
+    // Ascending order puts the small rows first.
+    const auto firstKept = std::find_if_not(rows.begin(), rows.end(), small);
+    if (firstKept - rows.begin() < 2) return rows;
+    TKouzaPieSlice other{KouzaPieOtherLabel(), Currency(), KouzaPieOtherRgb, true};
+    for (auto it = rows.begin(); it != firstKept; ++it) other.Value += it->Value;
+    rows.erase(rows.begin(), firstKept);
+    rows.push_back(std::move(other));
     return rows;
 }

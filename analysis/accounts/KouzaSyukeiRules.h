@@ -66,8 +66,15 @@ quint32 KouzaBgrToRgb(quint32 bgr);
 // ---- the pie
 struct TKouzaPieSlice {
     QString Label;
-    double Value = 0;
+    zk::Currency Value;
     quint32 Rgb = 0;
+    bool Other = false;  // the grouped remainder, which no table row stands behind
 };
-// Slices of amounts above 0, ascending by value.
+// Rows whose share of the total is below this percentage are grouped.
+inline constexpr int KouzaPieOtherPercent = 3;
+inline constexpr quint32 KouzaPieOtherRgb = 0xA0A0A0;
+QString KouzaPieOtherLabel();  // "その他"
+// Slices of amounts above 0, ascending by value; two or more rows under
+// KouzaPieOtherPercent of the total become one last slice "その他" holding
+// their sum (a single small row keeps its own slice, its name says more).
 std::vector<TKouzaPieSlice> KouzaPieSlices(std::vector<TKouzaPieSlice> rows);

@@ -67,8 +67,9 @@ public:
     // Draws the chart kind; the categories are the checked ones of inTree.
     void SetChart(TTree* inTree);
     // A new tree of the chart kind's first classifications; null for an
-    // unknown kind or before the category model is built.
-    std::unique_ptr<TTree> GetChartTree(bool inSimulation) const;
+    // unknown kind or before the category model is built. Virtual so that a
+    // test can watch the trees a drawing makes and frees.
+    virtual std::unique_ptr<TTree> GetChartTree(bool inSimulation) const;
     // GetChartTree, shown in the tree frame.
     std::unique_ptr<TTree> MakeChartTree(bool inSimulation);
     // The checked categories of inTree (of a new chart tree when null), only

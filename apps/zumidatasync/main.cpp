@@ -11,10 +11,12 @@
 #include "SingleInstance.h"
 #include "StartFormats.h"
 #include "SyncData.h"
+#include "SyncLinkWindow.h"
 #include "SyncPrompt.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSysInfo>
 
 namespace {
 
@@ -35,8 +37,17 @@ int run(QApplication& app)
     TSyncData::RemoveLeftoverTempDBs();
 
     TFoSyncMain mainForm(app.arguments().mid(1));
-    // The phone link's half of the window binds here (TFoSyncMain::AttachLink);
-    // without it the file exchanges are all the window offers.
+    // The phone link's half of the window; when this installation's key
+    // cannot be made or read, the file exchanges are all the window offers.
+    try {
+        const zk::tether::TTetherSettings settings = SyncLinkDefaultSettings();
+        mainForm.AttachLink(std::make_unique<TSyncLinkWindow>(
+            settings, zk::tether::TTetherIdentity::LoadOrCreate(settings.IdentityFile, QSysInfo::machineHostName())));
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+    } catch (const std::exception& e) {
+        zk::showError(QString::fromUtf8(e.what()));
+    }
     ApplyStoredSyncStyle();
     TInstanceChannel channel(SyncWindowClass);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, &mainForm,

@@ -65,6 +65,8 @@ zk::MsgButton TGuiPrompt::ask(const QString& text, zk::MsgType type, const QList
                               zk::MsgButton defaultButton)
 {
     QMessageBox box(icon(type), title(), BoxText(text), QMessageBox::NoButton, QApplication::activeWindow());
+    // Texts may come from outside (a phone's message, a file's header): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     const QList<zk::MsgButton> shown = buttons.isEmpty() ? QList<zk::MsgButton>{zk::MsgButton::OK} : buttons;
     for (zk::MsgButton b : shown) {
         QAbstractButton* button = box.addButton(standardButton(b));

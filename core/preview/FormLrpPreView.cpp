@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "Exceptions.h"
 #include "FrameAutoLightRep.h"
+#include "FrameLrpMemoList.h"
 #include "FrameLrpSisanGaiyo.h"
 #include "FrameLrpYosan.h"
 #include "MyRegistryIniFile.h"
@@ -52,7 +53,7 @@ TFormLrpPreView::TFormLrpPreView(QObject* owner, TLrpRepKind kind, QWidget* pare
     build(owner);
     if (FLrpFrameInterface) {
         SetNeedPageCount(false);
-        FGyouCount = FLrpFrameInterface->GetGridRowCount();
+        FGyouCount = FLrpFrameInterface->GetRecordsPerPage();
         FTargetLrp = FLrpFrameInterface->GetLightRep();
         SetPageCount(FLrpFrameInterface->GetPageCount());
     }
@@ -172,9 +173,33 @@ void TFormLrpPreView::build(QObject* owner)
     case lpNikki:
     case lpNikkiAWeek:
     case lpNikkiADay:
-    case lpNikkiAMonth:
-        // The diary reports come with their own frames from that screen.
+    case lpNikkiAMonth: {
+        auto* s = ownerAs<ILrpDiaryScreen>(owner, "オーナーがTFrameDiaryではありません。");
+        if (!s->LrpDiaryListClt() || !s->LrpDiaryListClt()->Active()) return;
+        SetTitle(QStringLiteral("日記"));
+        FMemoFrame = new TFrameLrpMemoList(this);
+        FLrpFrameInterface = FMemoFrame;
+        FMemoFrame->SetTargetGridView(s->LrpCardView());
+        FMemoFrame->SetTargetFrame(owner);
+        FMemoFrame->ItemMemoFont = s->LrpGridFont();
+        switch (FLrpRepKind) {
+        case lpNikki: FMemoFrame->SetRowCount(31); break;
+        case lpNikkiAWeek:
+            FMemoFrame->SetRowCount(7);
+            FMemoFrame->SetColCount(1);
+            break;
+        case lpNikkiADay:
+            FMemoFrame->SetRowCount(1);
+            FMemoFrame->SetColCount(1);
+            break;
+        default:
+            FMemoFrame->SetRowCount(7);
+            FMemoFrame->SetColCount(3);
+            break;
+        }
+        FMemoFrame->LRItemTitle = s->LrpTitleText();
         return;
+    }
     case lpYosan: {
         auto* s = ownerAs<ILrpYosanScreen>(owner, "オーナーがTFrameYosanではありません。");
         SetTitle(QStringLiteral("予算と実績"));
@@ -268,7 +293,7 @@ void TFormLrpPreView::PaperChanged()
     if (!FLrpFrameInterface) return;
     FLrpFrameInterface->CalcItemSzie();
     // The rows per page follow the paper, and with them where each page starts.
-    FGyouCount = FLrpFrameInterface->GetGridRowCount();
+    FGyouCount = FLrpFrameInterface->GetRecordsPerPage();
     SetPageCount(FLrpFrameInterface->GetPageCount());
     if (CurrentPage() > std::max(1, PageCount())) SetCurrentPage(std::max(1, PageCount()));
     UpdateCaption();

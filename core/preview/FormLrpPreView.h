@@ -20,6 +20,7 @@ class QPushButton;
 class TFloatSpinEdit;
 class TFormPrintShift;
 class TFrameAutoLightRep;
+class TFrameLrpMemoList;
 class TFrameLrpSisanGaiyo;
 class TFrameLrpYosan;
 
@@ -43,6 +44,7 @@ public:
     TFrameAutoLightRep* AutoFrame() const { return FAutoFrame; }
     TFrameLrpSisanGaiyo* SisanFrame() const { return FSisanFrame; }
     TFrameLrpYosan* YosanFrame() const { return FYosanFrame; }
+    TFrameLrpMemoList* MemoFrame() const { return FMemoFrame; }
 
     void PaintPaperArea() override;
     void DrawPage(QPainter& canvas) override;
@@ -75,6 +77,7 @@ private:
     TFrameAutoLightRep* FAutoFrame = nullptr;
     TFrameLrpSisanGaiyo* FSisanFrame = nullptr;
     TFrameLrpYosan* FYosanFrame = nullptr;
+    TFrameLrpMemoList* FMemoFrame = nullptr;
     QPointer<TFormPrintShift> FPrintShift;
     // The last fault painting met: told once, not again at every repaint.
     QString FPaintError;

@@ -6,6 +6,7 @@
 #include "LrpTypes.h"
 
 #include <QDate>
+#include <QFont>
 
 class TExpandCurrencyGrid;
 class TField;
@@ -90,4 +91,24 @@ public:
     // The fiscal year and accounting month as the screen's combos show them.
     virtual QString LrpYearText() = 0;
     virtual QString LrpMonthText() = 0;
+};
+
+// The diary screen: its list of displayed days (placeholder days before and
+// after the range included), the range, the card view and its title.
+class ILrpDiaryScreen {
+public:
+    virtual ~ILrpDiaryScreen() = default;
+    // One row per displayed day: RECDATE, MEMO, DataName (holiday name).
+    virtual zk::ds::TClientDataSet* LrpDiaryListClt() = 0;
+    // The card view as a grid view over that list.
+    virtual IGridTableView* LrpCardView() = 0;
+    // The range; days outside it are placeholders.
+    virtual QDate LrpStartDate() = 0;
+    virtual QDate LrpEndDate() = 0;
+    // The title label over the cards.
+    virtual QString LrpTitleText() = 0;
+    // The font of the cards.
+    virtual QFont LrpGridFont() = 0;
+    // Whether the book's calendar holds a public holiday on the day.
+    virtual bool LrpPublicHoliday(const QDate& day) = 0;
 };

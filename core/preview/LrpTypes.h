@@ -110,6 +110,9 @@ public:
     virtual int GetRecordCount() const = 0;
     virtual int GetRecordIndex() const = 0;
     virtual int GetGridRowCount() const = 0;
+    // Records a page holds: the grid rows, unless the frame prints several
+    // records across a row.
+    virtual int GetRecordsPerPage() const { return GetGridRowCount(); }
     virtual int GetPageCount() const = 0;
     virtual TLightRep* GetLightRep() = 0;
 };

@@ -1,4 +1,5 @@
 #include "PrinterKit.h"
+#include "PrinterKitTestHook.h"
 
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -66,9 +67,16 @@ bool TPrinterKit::CanColor() const { return true; }
 
 void TPrinterKit::SetColor(bool color) { m_printer->setColorMode(color ? QPrinter::Color : QPrinter::GrayScale); }
 
+std::function<bool()>& PrinterMissingHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 TPrinterExtents TPrinterKit::Extents() const
 {
     TPrinterExtents e;
+    if (const auto& missing = PrinterMissingHook(); missing && missing()) return e;
     e.DpiX = m_printer->logicalDpiX();
     e.DpiY = m_printer->logicalDpiY();
     e.Scale = 100;

@@ -129,6 +129,7 @@ void TFrameDiary::buildUi()
     v->addWidget(FGrMeisai, 1);
     buildViewUi(bar, v);
     setCentralWidget(central);
+    buildPrintActions();
     updateActions();
 }
 
@@ -402,6 +403,7 @@ void TFrameDiary::updateActions()
     zk::ds::TClientDataSet& ds = FList.DiaryListClt;
     const bool open = ds.Active();
     if (QAction* a = Act(QStringLiteral("ActEditWindow"))) a->setEnabled(open);
+    if (QAction* a = Act(QStringLiteral("ActPrint"))) a->setEnabled(open);
     if (QAction* a = Act(QStringLiteral("ActCancel")))
         a->setEnabled(open && (ds.State() != zk::ds::TDataSetState::dsBrowse || ds.ChangeCount() > 0));
     if (QAction* a = Act(QStringLiteral("ActSpeedMode"))) {

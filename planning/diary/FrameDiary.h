@@ -8,6 +8,7 @@
 #include "DiaryCardView.h"
 #include "DiaryList.h"
 #include "FrameBase.h"
+#include "LrpScreens.h"
 
 #include <QDate>
 #include <QPointer>
@@ -20,6 +21,7 @@ class QAction;
 class QDateEdit;
 class QLabel;
 class QToolBar;
+class QMenu;
 class QToolButton;
 class QVBoxLayout;
 class QTextEdit;
@@ -32,7 +34,7 @@ enum class TDiaryItem;
 
 enum TDiaryView { dvNone = 0, dvCalendar = 1, dvRolling = 2, dvScroll = 3, dvSingle = 4 };
 
-class TFrameDiary : public TCommonSaveDBForm {
+class TFrameDiary : public TCommonSaveDBForm, public ILrpDiaryScreen {
     Q_OBJECT
 public:
     TFrameDiary(TDatMod& dm, QWidget* owner, bool mdiChild);
@@ -40,7 +42,9 @@ public:
 
     // ---- framework slots
     int FrameKind() const override { return 8; }
-    bool CanPrint() override { return false; }
+    bool CanPrint() override { return true; }
+    // Pops up the print menu ("グリッド印刷", "絵日記印刷") there.
+    void Print(int X, int Y) override;
     bool CanLeave() override;
     void FirstShowInit() override;
     void AfterFirstShow() override;
@@ -77,6 +81,20 @@ public:
     void ShowPopupImage();
     // The idle work, run at once (the zero timer runs it otherwise).
     void DoIdle();
+    // Printing: the grid as shown, the picture diary, the memo-list report.
+    void ActGridPrintExecute();
+    void ActENikkiPrintExecute();
+    void ActPrintExecute();
+    QMenu* PrintMenu() const { return FPrintMenu; }
+
+    // ---- what the report preview reads
+    zk::ds::TClientDataSet* LrpDiaryListClt() override { return &FList.DiaryListClt; }
+    IGridTableView* LrpCardView() override;
+    QDate LrpStartDate() override { return StartDate(); }
+    QDate LrpEndDate() override { return EndDate(); }
+    QString LrpTitleText() override;
+    QFont LrpGridFont() override;
+    bool LrpPublicHoliday(const QDate& day) override;
 
     // ---- views, display items, format bar and pictures
     // Switches between the calendar and the layout views; nothing when the
@@ -148,6 +166,7 @@ private:
     void viewFocusChanged(QWidget* now);
     void editorStarted(QTextEdit* editor);
     void syncToolbar();
+    void buildPrintActions();
 
     TDatMod& m_dm;
     TDiaryList FList;
@@ -176,6 +195,8 @@ private:
     QToolButton* FBtnView = nullptr;
     QToolButton* FBtnItems = nullptr;
     QPointer<QTextEdit> FRichEditor;
+    QMenu* FPrintMenu = nullptr;
+    std::unique_ptr<IGridTableView> m_cardGridView;
 };
 
 // Registers the screen class for kind 8.

@@ -145,6 +145,22 @@ void TSyncLink::CallRemoteSend(const QString& dataName)
                                   true);
 }
 
+bool TSyncLink::AwaitingAnswer() const { return FPendingMode != smNon && FProfile.AwaitedRequest() != 0; }
+
+void TSyncLink::LinkLost()
+{
+    if (!AwaitingAnswer())
+        return;
+    FPendingMode = smNon;
+    FProfile.ClearAwaitedRequest();
+    FSync.ClearReceiveData();
+    FHaveOwnCopy = false;
+    FProgress.SetStatusText(SyncLinkText::ReceiveFailed);
+    actionListNormal();
+    zk::showError(SyncLinkText::LinkLost);
+    emit ExchangeEnded();
+}
+
 // ---- what the phone sends
 
 void TSyncLink::onReceived(const TTetherReceived& item)

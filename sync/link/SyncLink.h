@@ -25,6 +25,7 @@ inline const QString ReceivedStatus = QStringLiteral("データを受信しま�
 inline const QString Empty = QStringLiteral("空のデータ");
 inline const QString EmptyReceived = QStringLiteral("空のデータが受信されました。\r\n接続し直してみてください。");
 inline const QString ReceiveFailed = QStringLiteral("受信失敗");
+inline const QString LinkLost = QStringLiteral("スマホとの通信が途中で切れたため、データを受信できませんでした。");
 inline const QString NoPhoneData = QStringLiteral("スマホにデータがありません。");
 inline const QString SendPcBook = QStringLiteral("パソコンの家計簿をスマホに送ります。\r\nよろしいですか？\r\n");
 inline const QString MergeAsk = QStringLiteral("スマホの家計簿をパソコンの家計簿に統合します。\r\nよろしいですか？");
@@ -114,6 +115,11 @@ public:
 
     // The mode of the request outstanding (smNon: none).
     TSyncMode PendingMode() const { return FPendingMode; }
+    // Whether the PC waits for the phone's answer to its request.
+    bool AwaitingAnswer() const;
+    // The link to the phone went away: a request still waiting for its
+    // answer ends (nothing received is used) with the message.
+    void LinkLost();
 
 signals:
     void DataListChanged();

@@ -91,6 +91,13 @@ public:
     void SetProgramFolder(const QString& folder) { FProgramFolder = folder; }
     QString ProgramFolder() const { return FProgramFolder; }
 
+    // The file dialogs (or what a test put in their place): the chosen
+    // file, empty on cancel.
+    QString openDialog();
+    QString saveDialog(const QString& proposed);
+    // The wait cursor, counted; the window's normal state takes it off.
+    void setWaitCursor(bool wait);
+
     // The pages and the link half's widgets.
     QTabWidget* PgcMain() const { return FPgcMain; }
     QTabWidget* TabLink() const { return FTabLink; }
@@ -130,9 +137,6 @@ private:
     QWidget* buildLinkTab();
     void buildPages();
     void placeProgressBar();
-    void setWaitCursor(bool wait);
-    QString openDialog();
-    QString saveDialog(const QString& proposed);
     void runAction(const std::function<void()>& body);
 
     void ActSaveSmDataExecute();

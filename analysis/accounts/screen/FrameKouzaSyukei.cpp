@@ -723,7 +723,8 @@ void TFrameKouzaSyukei::makeCharts()
     FChartEnView->setRenderHint(QPainter::Antialiasing);
     static_cast<QVBoxLayout*>(FSpgGaiyou->layout())->addWidget(FChartEnView, 1);
     connect(FPieSeries, &QPieSeries::clicked, this, [this](QPieSlice* s) {
-        if (s) ChartEnClickSeries(s->property("label").toString());
+        // The grouped remainder stands for no row, even when a category is named alike.
+        if (s && !s->property("other").toBool()) ChartEnClickSeries(s->property("label").toString());
     });
 }
 
@@ -1704,24 +1705,25 @@ void TFrameKouzaSyukei::SetChartEn()
         FPieSeries->clear();
         std::vector<TKouzaPieSlice> slices;
         if (g == FHyouSougou) {
-            slices.push_back({kouza ? QStringLiteral("資産") : QStringLiteral("収入"), FHyouSisan->GetData(1, 1).toDouble(),
+            slices.push_back({kouza ? QStringLiteral("資産") : QStringLiteral("収入"), FHyouSisan->GetData(1, 1),
                               KouzaBgrToRgb(0xFF0000)});
-            slices.push_back({kouza ? QStringLiteral("負債") : QStringLiteral("支出"), FHyouFusai->GetData(1, 1).toDouble(),
+            slices.push_back({kouza ? QStringLiteral("負債") : QStringLiteral("支出"), FHyouFusai->GetData(1, 1),
                               KouzaBgrToRgb(0x0000FF)});
-            std::erase_if(slices, [](const TKouzaPieSlice& s) { return !(s.Value > 0); });
+            std::erase_if(slices, [](const TKouzaPieSlice& s) { return !(s.Value > zk::Currency()); });
         } else {
             for (int r = g->FixedRows(); r < g->RowCount(); ++r) {
                 const auto node = g->RowNode(r);
                 const THimokuData* d = rowData(*g, r);
                 if (!node || !d) continue;
                 if (node->HasChildren() && node->Expanded()) continue;
-                slices.push_back({g->Cells(0, r), g->GetData(1, r).toDouble(), KouzaBgrToRgb(HimokuColorOf(d->Index))});
+                slices.push_back({g->Cells(0, r), g->GetData(1, r), KouzaBgrToRgb(HimokuColorOf(d->Index))});
             }
             slices = KouzaPieSlices(std::move(slices));
         }
         for (const TKouzaPieSlice& s : slices) {
-            QPieSlice* slice = FPieSeries->append(s.Label, s.Value);
+            QPieSlice* slice = FPieSeries->append(s.Label, s.Value.toDouble());
             slice->setProperty("label", s.Label);
+            slice->setProperty("other", s.Other);
             slice->setColor(QColor(QRgb(s.Rgb)));
             slice->setLabelVisible(true);
         }

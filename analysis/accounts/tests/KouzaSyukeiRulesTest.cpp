@@ -123,7 +123,7 @@ TEST(KouzaSyukeiRules, ChartLineCarriesTheBalanceAndSetsItsAxis)
 
 TEST(KouzaSyukeiRules, PieSlicesAndColours)
 {
-    const auto slices = KouzaPieSlices({{"a", 300, 1}, {"zero", 0, 2}, {"minus", -5, 3}, {"b", 100, 4}});
+    const auto slices = KouzaPieSlices({{"a", yen(300), 1}, {"zero", yen(0), 2}, {"minus", yen(-5), 3}, {"b", yen(100), 4}});
     ASSERT_EQ(slices.size(), 2u);
     EXPECT_EQ(slices[0].Label, QStringLiteral("b"));
     EXPECT_EQ(slices[1].Label, QStringLiteral("a"));
@@ -131,6 +131,48 @@ TEST(KouzaSyukeiRules, PieSlicesAndColours)
     EXPECT_EQ(KouzaLineColor(bu1Sisan), 0x4D4DFFu);
     EXPECT_EQ(KouzaLineColor(bu1Fusai), 0xFF4444u);
     EXPECT_EQ(KouzaLineColor(bu1Non), 0x00D068u);
+}
+
+// Rows under 3 % of the total are summed into one last slice "その他" when
+// there are two or more of them; the sum stays exact money.
+TEST(KouzaSyukeiRules, SmallSlicesAreGroupedIntoOthers)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, Currency>> rows;
+        std::vector<std::pair<const char*, Currency>> slices;  // expected, in order
+    };
+    const Currency tiny = Currency::fromRaw(1);  // 0.0001
+    const std::vector<Case> cases = {
+        {"every row large enough", {{"a", yen(50)}, {"b", yen(30)}, {"c", yen(20)}}, {{"c", yen(20)}, {"b", yen(30)}, {"a", yen(50)}}},
+        {"one small row keeps its name", {{"a", yen(980)}, {"s", yen(20)}}, {{"s", yen(20)}, {"a", yen(980)}}},
+        {"exactly 3 % stays", {{"a", yen(940)}, {"s", yen(30)}, {"t", yen(30)}}, {{"s", yen(30)}, {"t", yen(30)}, {"a", yen(940)}}},
+        {"two small rows summed",
+         {{"a", yen(950)}, {"s", yen(29)}, {"t", yen(21)}},
+         {{"a", yen(950)}, {"その他", yen(50)}}},
+        {"fractions summed exactly, zero and negative left out",
+         {{"a", yen(1000)}, {"s", Currency::fromRaw(12345)}, {"t", tiny}, {"z", yen(0)}, {"m", yen(-400)}},
+         {{"a", yen(1000)}, {"その他", Currency::fromRaw(12346)}}},
+        {"amounts whose sum passes 64 bits",
+         {{"a", Currency::fromRaw(INT64_MAX / 2)}, {"b", Currency::fromRaw(INT64_MAX / 2)}, {"s", Currency::fromRaw(INT64_MAX / 100)},
+          {"t", Currency::fromRaw(INT64_MAX / 100)}},
+         {{"a", Currency::fromRaw(INT64_MAX / 2)}, {"b", Currency::fromRaw(INT64_MAX / 2)},
+          {"その他", Currency::fromRaw(INT64_MAX / 100 * 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TKouzaPieSlice> rows;
+        for (const auto& [label, value] : c.rows) rows.push_back({QString::fromUtf8(label), value, 0x123456});
+        const auto slices = KouzaPieSlices(rows);
+        std::vector<std::pair<QString, Currency>> got, want;
+        for (const TKouzaPieSlice& s : slices) got.emplace_back(s.Label, s.Value);
+        for (const auto& [label, value] : c.slices) want.emplace_back(QString::fromUtf8(label), value);
+        EXPECT_EQ(got, want);
+        for (const TKouzaPieSlice& s : slices) {
+            EXPECT_EQ(s.Other, s.Label == KouzaPieOtherLabel());
+            EXPECT_EQ(s.Rgb, s.Other ? KouzaPieOtherRgb : 0x123456u);
+        }
+    }
 }
 
 }  // namespace

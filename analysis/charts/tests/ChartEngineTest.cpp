@@ -288,6 +288,56 @@ TEST_F(ChartEngineTest, AnUnknownKindDrawsNothing)
     EXPECT_EQ(eng->CurrentTree(), nullptr);
 }
 
+// A tree that counts itself while it lives.
+class WatchedTree : public TTree {
+public:
+    WatchedTree(int& live, int& made) : FLive(live) { ++FLive, ++made; }
+    ~WatchedTree() override { --FLive; }
+
+private:
+    int& FLive;
+};
+// An engine whose new trees are watched: the kind's own nodes, moved into a
+// counting tree.
+class WatchingEngine : public TChartEngine {
+public:
+    using TChartEngine::TChartEngine;
+    std::unique_ptr<TTree> GetChartTree(bool inSimulation) const override
+    {
+        std::unique_ptr<TTree> tree = TChartEngine::GetChartTree(inSimulation);
+        if (!tree) return tree;
+        auto watched = std::make_unique<WatchedTree>(live, made);
+        watched->SwapNodes(*tree);
+        return watched;
+    }
+    mutable int live = 0, made = 0;
+};
+
+// The calculation's own tree is freed when the calculation fails, and the
+// error reaches the caller; only the drawn tree (shown in the tree dock) stays.
+TEST_F(ChartEngineTest, AFailedCalculationFreesItsTreeAndPassesTheErrorOn)
+{
+    QChart own;
+    WatchingEngine w(nullptr, &own, dm.NenSyukeiData());
+    dm.NenSyukeiData().SetDispKind(dkDeru);
+    w.SetTreeAndChart(false);
+    ASSERT_FALSE(own.series().isEmpty());
+    EXPECT_EQ(w.live, 1) << "the drawn tree";
+    // The book's connection lost: the calculation's queries fail.
+    dm.MainConnection().close();
+    w.made = 0;
+    EXPECT_ANY_THROW(w.SetTreeAndChart(false));
+    EXPECT_EQ(w.made, 2) << "the drawn tree and the calculation's";
+    EXPECT_EQ(w.live, 1);
+    EXPECT_ANY_THROW(w.SetChart(w.CurrentTree()));
+    EXPECT_EQ(w.made, 3);
+    EXPECT_EQ(w.live, 1);
+    dm.MainConnection().open();
+    w.SetTreeAndChart(false);
+    EXPECT_EQ(w.live, 1);
+    EXPECT_FALSE(own.series().isEmpty());
+}
+
 // Each drawing brings its own two axes, whatever was drawn before: the
 // category axis holds the new drawing's columns, the old ones are gone.
 TEST_F(ChartEngineTest, ARedrawReplacesTheAxesOfTheLastDrawing)

@@ -19,9 +19,11 @@
 #include "FrameNenSyusi.h"
 #include "FrameRegistry.h"
 #include "HimokuTree.h"
+#include "PrinterKitTestHook.h"
 #include "XlsxProbe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QChart>
@@ -363,6 +365,34 @@ TEST_F(FrameChartTest, AFailedDrawingIsToldAndTheListClosed)
     dm.RollBack();
     Draw(dkDeru);
     EXPECT_NE(SetOf(QStringLiteral("食費")), nullptr);
+}
+
+// On a machine without a printer both prints say so and end: no preview
+// window waits for the user.
+TEST_F(FrameChartTest, APreviewWithoutAPrinterEndsTheAction)
+{
+    TFrameChart& f = Open();
+    Click(SetOf(QStringLiteral("食費")), 0);
+    ASSERT_TRUE(f.FrMeisaiGrid()->MeisaiClt().Active());
+    PrinterMissingHook() = [] { return true; };
+    struct Restore {
+        ~Restore() { PrinterMissingHook() = nullptr; }
+    } restore;
+    // A preview that went on would wait in its window: close it and count.
+    int opened = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++opened;
+            w->close();
+        }
+    });
+    watch.start(20);
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK};
+    f.ActPrintChartExecute();
+    f.ActPrintMeisaiExecute();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(prompt.asked, QStringList(2, QStringLiteral("プリンタの設定ができません。")));
 }
 
 TEST_F(FrameChartTest, TheYearlyTableAfterADrawingShowsItsOwnFigures)

@@ -4,15 +4,24 @@
 // phone simulator, merged back with its counts in the status bar and
 // rewritten, refused a second time; the five pages, the settings dialog,
 // then the hidden page's direct edit in the real account book, whose edit
-// is saved back into the file once the account book has ended.
+// is saved back into the file once the account book has ended; and the same
+// merge over the link with a simulated phone, its approval in the real
+// question box.
 #include "Connection.h"
 #include "FoSettei.h"
 #include "FoSyncMain.h"
 #include "FoWaitZumi.h"
+#include "GuiPrompt.h"
+#include "LinkPhone.h"
 #include "SingleInstance.h"
+#include "SyncLinkWindow.h"
 #include "SyncExchangeFixture.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUdpSocket>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -178,4 +187,85 @@ TEST_F(SyncWalk, AnEditInTheRealAccountBookIsSavedBack)
               1);
     EXPECT_TRUE(tempDBs().isEmpty());
     shoot(w, QStringLiteral("08-saved-back"));
+}
+
+// The link: switched on, the phone's approval asked in the real question box
+// (its picture taken, then Yes), the phone connected, the merge from the
+// page's button, and the merged book found on the phone.
+TEST_F(SyncWalk, MergeOverTheLinkWithPictures)
+{
+    using namespace zk::tether;
+    TTetherSettings s;
+    s.BindAddress = QHostAddress(QHostAddress::LocalHost);
+    s.AnnounceTarget = QHostAddress(QHostAddress::LocalHost);
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        s.DiscoveryPort = probe.localPort();
+    }
+    s.AnnounceIntervalMs = 200;
+    s.PinFile = folder.file(QStringLiteral("pc-pins.ini"));
+    TTetherSettings ps = s;
+    ps.PinFile = folder.file(QStringLiteral("phone-pins.ini"));
+
+    TFoSyncMain w;
+    auto owned = std::make_unique<TSyncLinkWindow>(s, TTetherIdentity::Generate(QStringLiteral("pc")));
+    TSyncLinkWindow& half = *owned;
+    half.AdapterLister = [] { return QStringList{SyncLinkWindowText::Network}; };
+    w.AttachLink(std::move(owned));
+    half.Tether().WaitThenRun = [](std::function<void()> f) { QTimer::singleShot(0, f); };
+    const QString made = makeFile(w.SyncData());
+    phoneEdits(made, QStringLiteral("おやつ"));
+    TLinkPhone phone(ps, TTetherIdentity::Generate(QStringLiteral("phone")));
+    phone.SetBook(kBook, fileBytes(made));
+    phone.SetCurrent(kBook);
+
+    // The approval goes to the real box; everything else to the answers.
+    struct ApprovalInABox : zk::IPrompt {
+        AnswerByText& others;
+        std::function<void(QWidget&)> shootBox;
+        bool shown = false;
+        explicit ApprovalInABox(AnswerByText& o) : others(o) {}
+        MsgButton ask(const QString& text, zk::MsgType type, const QList<MsgButton>& buttons, MsgButton def) override
+        {
+            if (!text.startsWith(QStringLiteral("新しいスマホ"))) return others.ask(text, type, buttons, def);
+            QTimer::singleShot(500, [this] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shown = true;
+                shootBox(*box);
+                for (QAbstractButton* b : box->buttons())
+                    if (box->standardButton(b) == QMessageBox::Yes) b->click();
+            });
+            TGuiPrompt gui;
+            return gui.ask(text, type, buttons, def);
+        }
+    } prompt(answers);
+    prompt.shootBox = [this](QWidget& box) { shoot(box, QStringLiteral("link-approval")); };
+    zk::setPrompt(&prompt);
+    struct BackToAnswers {
+        AnswerByText& a;
+        ~BackToAnswers() { zk::setPrompt(&a); }
+    } back{answers};
+
+    w.show();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return w.isVisible(); }));
+    w.PgcMain()->setCurrentIndex(1);
+    w.ActEnabled->trigger();
+    shoot(w, QStringLiteral("link-searching"));
+    phone.Start();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return half.Connected(); }, 30000)) << w.LogLines().join(u'|').toStdString();
+    EXPECT_TRUE(prompt.shown);
+    zk::test::SpinUntil([&] { return w.ActMerge->isEnabled(); }, 2000);
+    shoot(w, QStringLiteral("link-connected"));
+    answers.asked.clear();
+    w.ActMerge->trigger();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return answers.asked.contains(SyncLinkText::FinishedInfo); }, 30000))
+        << answers.asked.join(u'|').toStdString();
+    EXPECT_EQ(categories(QStringLiteral("おやつ")), 1);
+    ASSERT_EQ(phone.Received.size(), 1);
+    EXPECT_EQ(phone.Book(kBook), phone.Received[0].Data);
+    zk::test::SpinUntil([&] { return w.ActMerge->isEnabled(); }, 2000);
+    shoot(w, QStringLiteral("link-merged"));
+    w.close();
 }

@@ -127,4 +127,33 @@ TEST_F(ver1_errors, ATableThatCannotBeReadFailsTheImportWithItsMessage)
     EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿1"));
 }
 
+// A table of the book that cannot be written half-way through (its file
+// replaced by a folder while the persons are converted) ends the import with
+// the layer's message and "変換に失敗しました。"; the book is not registered.
+TEST_F(ver1_errors, ATableThatCannotBeWrittenFailsTheImportWithItsMessage)
+{
+    WriteFirstVersionFolder(Source(), Ver1StandardPlan());
+    auto engine = Engine();
+    bool persons = false, blocked = false;
+    engine->OnLabel = [&](const QString& text) { persons = text.contains(QStringLiteral("人名.db")); };
+    engine->OnProgress = [&](int percent) {
+        if (!persons || blocked || percent == 0) return;  // rows read, none written yet
+        const QStringList found = QDir(Target()).entryList({QStringLiteral("person.db")}, QDir::Files);
+        ASSERT_EQ(found.size(), 1);
+        const QString file = QDir(Target()).filePath(found.first());
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(file));
+        blocked = true;
+    };
+    EXPECT_FALSE(engine->ChangeToVantorData(Source(), Target(), "家計簿1"));
+    ASSERT_TRUE(blocked);
+    ASSERT_GE(m_prompt.asked.size(), 2) << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(m_prompt.asked.last(), "変換に失敗しました。");
+    EXPECT_TRUE(m_prompt.asked[m_prompt.asked.size() - 2].contains("Person.DB"))
+        << m_prompt.asked.join('|').toStdString();
+    for (const QString& said : m_prompt.asked) EXPECT_FALSE(said.startsWith("収入合計")) << "no totals of a failed import";
+    TMyRegistryIniFile store{QString::fromLatin1(TBDEDatMod::RegistryKey)};
+    EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿1"));
+}
+
 }  // namespace

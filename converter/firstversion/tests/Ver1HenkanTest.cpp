@@ -330,3 +330,45 @@ TEST_F(ver1_henkan, TablesAreFoundUnderCp932NamesAndAnyExtensionCase)
 }
 
 }  // namespace
+
+namespace {
+
+// A cut at 20 bytes that falls on the second byte of a double-byte
+// character leaves that character out whole: every name below has one
+// single-byte letter first, so the limit lands inside a kanji or kana. (The
+// first version's person and shop fields hold no more than the cut keeps.)
+TEST_F(ver1_henkan, ANameCutInsideADoubleByteCharacterDropsThatCharacter)
+{
+    TFirstVersionPlan plan = Ver1StandardPlan();
+    const QString listed = QStringLiteral("Aとても長い名前の支出費目");     // 1 + 24 bytes
+    const QString dataOnly = QStringLiteral("B雑費とても長い名前です");     // 1 + 22 bytes
+    const QString account = QStringLiteral("C普通預金とても長い口座名");   // 1 + 24 bytes
+    plan.Rows[QStringLiteral("支出分類名.db")].append({{QStringLiteral("分類名"), listed}});
+    auto entry = [](const QString& category) {
+        TOldRow row{{QStringLiteral("分類名"), category},
+                    {QStringLiteral("日付"), QDate(2016, 1, 5)},
+                    {QStringLiteral("金額"), QVariant::fromValue(Currency::fromInt(100))}};
+        return row;
+    };
+    plan.Rows[QStringLiteral("支出データ.db")].append(entry(listed));
+    plan.Rows[QStringLiteral("支出データ.db")].append(entry(dataOnly));
+    Accounts[listed] = account;
+    ASSERT_TRUE(Import(plan)) << m_prompt.asked.join('|').toStdString();
+
+    const TParadoxTable himoku = Table("Himoku.db");
+    struct Case {
+        QString whole;
+        int kind;
+        QString name;  // as cut
+    };
+    for (const Case& c : {Case{listed, 2, QStringLiteral("Aとても長い名前の支")}, Case{dataOnly, 2, QStringLiteral("B雑費とても長い名前")},
+                          Case{account, 3, QStringLiteral("C普通預金とても長い")}}) {
+        SCOPED_TRACE(c.whole.toStdString());
+        const int r = HimokuRow(himoku, c.whole, c.kind);
+        ASSERT_GE(r, 0) << "the memo keeps the whole name";
+        EXPECT_EQ(himoku.Value(r, "NAME").toString(), c.name);
+        EXPECT_EQ(zk::Cp932::encode(c.name).size(), 19);
+    }
+}
+
+}  // namespace

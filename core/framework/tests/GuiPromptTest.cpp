@@ -1,5 +1,9 @@
 #include "GuiPrompt.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(GuiPrompt, EveryLineBreakFormBreaksTheBoxLine)
@@ -7,4 +11,21 @@ TEST(GuiPrompt, EveryLineBreakFormBreaksTheBoxLine)
     EXPECT_EQ(TGuiPrompt::BoxText(QStringLiteral("新しいパスワードが間違っています。\rもう一度")),
               QStringLiteral("新しいパスワードが間違っています。\nもう一度"));
     EXPECT_EQ(TGuiPrompt::BoxText(QStringLiteral("a\r\nb\nc\r")), QStringLiteral("a\nb\nc\n"));
+}
+
+TEST(GuiPrompt, MarkupInAMessageIsShownAsItCame)
+{
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->buttons().value(0)->click();
+        }
+    });
+    TGuiPrompt prompt;
+    prompt.ask(QStringLiteral("<b>データがありません</b>"), zk::MsgType::Error, {zk::MsgButton::OK}, zk::MsgButton::OK);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, QStringLiteral("<b>データがありません</b>"));
 }

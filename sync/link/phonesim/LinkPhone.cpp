@@ -1,9 +1,12 @@
 #include "LinkPhone.h"
 
 #include "FmxBackup.h"
+#include "TetherFrame.h"
 #include "TetherSession.h"
 
 #include <QBuffer>
+#include <QJsonObject>
+#include <QTimer>
 
 using namespace zk::tether;
 
@@ -118,6 +121,19 @@ void TLinkPhone::answer(const QString& name, quint64 requestId)
     case TAnswer::EmptyStream:
         FProfile.SendStream(pc(), QString(), QByteArray(), [](bool, const QString&) {}, requestId);
         return;
+    case TAnswer::DropMidStream: {
+        const QList<TTetherSession*> sessions = FManager.Sessions();
+        if (sessions.isEmpty())
+            return;
+        TTetherSession* s = sessions.first();
+        const QByteArray book = FBooks.value(name);
+        s->WriteRawForTest(EncodeFrame(TFrameKind::StreamBegin, QJsonObject{{QStringLiteral("id"), 9000},
+                                                                          {QStringLiteral("requestId"), double(requestId)},
+                                                                          {QStringLiteral("size"), double(book.size())}}) +
+                           EncodeFrame(TFrameKind::StreamData, book.left(book.size() / 2)));
+        QTimer::singleShot(200, s, [s] { s->AbortForTest(); });
+        return;
+    }
     case TAnswer::Stream:
         if (!FBooks.contains(name)) {
             FProfile.SendString(pc(), QStringLiteral("家計簿がありません：") + name, QStringLiteral("エラー"), requestId);

@@ -13,7 +13,8 @@
 class TLinkPhone : public QObject {
     Q_OBJECT
 public:
-    enum class TAnswer { Stream, ErrorText, EmptyStream, Nothing };
+    // DropMidStream: the first half of the book, then the connection is gone.
+    enum class TAnswer { Stream, ErrorText, EmptyStream, Nothing, DropMidStream };
 
     TLinkPhone(zk::tether::TTetherSettings settings, zk::tether::TTetherIdentity identity,
                const QString& profileText = QStringLiteral("テスト端末;sim-key-1"), QObject* parent = nullptr);

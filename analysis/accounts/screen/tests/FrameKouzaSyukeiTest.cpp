@@ -20,9 +20,11 @@
 #include "MyRegistryIniFile.h"
 #include "Prompt.h"
 #include "PrinterKit.h"
+#include "PrinterKitTestHook.h"
 #include "XlsxProbe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QChartView>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <gmock/gmock.h>
@@ -375,10 +378,51 @@ TEST_F(KouzaScreen, LineChartAndPieFollowTheSelection)
     EXPECT_EQ(f.HyouSisan()->Row(), RowOf(f.HyouSisan(), kBank));
     Shot("kouza-asset-pie.png");
 
-    // A list of one day hides the line chart.
+    // A month's list spans the day before it and its days, so however few
+    // lines it holds the chart stays; fewer than two days is the rule
+    // function's case. A list that is closed hides the chart.
     f.Act(QStringLiteral("ActMeisaiMonth"))->trigger();
     Idle();
     EXPECT_TRUE(f.NenkanChartView()->isVisibleTo(&f));
+    f.Deactivate();
+    f.SetNenkanChart();
+    EXPECT_FALSE(f.NenkanChartView()->isVisibleTo(&f));
+}
+
+// On a machine without a printer every print says so and ends: no preview
+// waits for the user, the list stays usable and its columns as they were.
+TEST_F(KouzaScreen, APreviewWithoutAPrinterIsReleased)
+{
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    ASSERT_TRUE(f.MeisaiClt()->Active());
+    const bool reservedShown = Shown("RESERVED");
+    PrinterMissingHook() = [] { return true; };
+    struct Restore {
+        ~Restore() { PrinterMissingHook() = nullptr; }
+    } restore;
+    int opened = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++opened;
+            w->close();
+        }
+    });
+    watch.start(20);
+    const QString noPrinter = QStringLiteral("プリンタの設定ができません。");
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::OK};
+    f.ActPrintHyouExecute();  // the asset overview report
+    f.ActPrintMeisaiExecute();
+    f.ActPrintGraphExecute();
+    EXPECT_EQ(prompt.asked, QStringList(3, noPrinter));
+    EXPECT_FALSE(f.MeisaiClt()->ControlsDisabled());
+    EXPECT_EQ(Shown("RESERVED"), reservedShown);
+    Trigger("ActModeKouza");
+    prompt.asked.clear();
+    f.ActPrintHyouExecute();  // the detail table
+    EXPECT_EQ(prompt.asked, QStringList(1, noPrinter));
+    EXPECT_EQ(opened, 0);
 }
 
 TEST_F(KouzaScreen, BalanceAdjustmentFromTheDetailAndTheTablesFollow)
