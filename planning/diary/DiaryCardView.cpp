@@ -4,11 +4,16 @@
 #include "Currency.h"
 #include "DataFormat.h"
 #include "DataUtilityHoliday.h"
+#include "DiaryLayoutView.h"
 #include "DiaryList.h"
+#include "DiaryStyles.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QPainter>
+#include <QWheelEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -91,10 +96,38 @@ TDiaryCard::TDiaryCard(const QDate& day, bool placeholder, QWidget* parent)
                        static_cast<QWidget*>(Plain), static_cast<QWidget*>(Header)})
         w->installEventFilter(this);
     if (placeholder) {
+        setFrameShape(QFrame::NoFrame);
         for (QWidget* w : {static_cast<QWidget*>(Title), static_cast<QWidget*>(Memo), static_cast<QWidget*>(Rich)})
             w->setEnabled(false);
         for (QWidget* w : children().size() ? findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>{})
             w->hide();
+    }
+}
+
+void TDiaryCard::paintEvent(QPaintEvent* e)
+{
+    QFrame::paintEvent(e);
+    // A placeholder is only its ground.
+    if (m_placeholder || !Styles) return;
+    QPainter p(this);
+    p.setPen(Styles->LineColour);
+    if (Memo->isVisible()) {
+        const QRect r = Memo->geometry();
+        p.drawLine(r.left(), r.bottom() + 1, r.right(), r.bottom() + 1);
+    }
+    const struct {
+        QLabel* cell;
+        QRect caption;
+        const char* text;
+    } amounts[] = {{Kasi, KasiCaption, "収入"}, {Kari, KariCaption, "支出"}};
+    for (const auto& a : amounts) {
+        if (!a.cell->isVisible() || a.caption.isEmpty()) continue;
+        p.fillRect(a.caption, Styles->DefaultBack.Back.darker(104));
+        p.setPen(a.cell == Kasi ? Styles->Income.Text : Styles->Expense.Text);
+        p.drawText(a.caption.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(a.text));
+        p.setPen(Styles->LineColour);
+        const QRect all = a.caption.united(a.cell->geometry());
+        p.drawLine(all.left(), all.top() - 1, all.right(), all.top() - 1);
     }
 }
 
@@ -112,6 +145,14 @@ void TDiaryCard::mouseDoubleClickEvent(QMouseEvent* e)
 
 bool TDiaryCard::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::Paint && o == Plain && Plain->text().isEmpty()) {
+        // The plain diary text's prompt, as the editors show theirs.
+        QPainter p(Plain);
+        p.fillRect(Plain->rect(), Plain->palette().color(QPalette::Window));
+        p.setPen(Plain->palette().color(QPalette::PlaceholderText));
+        p.drawText(Plain->rect().adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Diary"));
+        return true;
+    }
     if (e->type() == QEvent::MouseButtonPress && OnPressed) OnPressed(this);
     if (e->type() == QEvent::MouseButtonDblClick && OnDoubleClicked) {
         OnDoubleClicked(this, static_cast<QWidget*>(o));
@@ -121,10 +162,47 @@ bool TDiaryCard::eventFilter(QObject* o, QEvent* e)
 }
 
 // ---------------------------------------------------------------------------
-TDiaryCardView::TDiaryCardView(TDiaryList& list, QWidget* parent) : QWidget(parent), m_list(list)
+TDiaryCardView::TDiaryCardView(TDiaryList& list, QWidget* parent)
+    : QWidget(parent), m_list(list), m_styles(std::make_unique<TDiaryStyles>())
 {
     setFocusPolicy(Qt::StrongFocus);
     m_heights = DiaryMonthRowHeights(fontMetrics());
+}
+
+TDiaryCardView::~TDiaryCardView() = default;
+
+void TDiaryCardView::SetLayoutView(TDiaryLayoutView* view)
+{
+    m_layout = view;
+    if (m_layout) m_layout->setGeometry(rect());
+}
+
+void TDiaryCardView::SetCalendarBound(bool on)
+{
+    if (m_calendarBound == on) return;
+    if (!on) CommitEditors();
+    m_calendarBound = on;
+    // The unbound calendar keeps no cards: only one view shows the days.
+    if (on) Rebuild();
+    else {
+        for (TDiaryCard* c : m_cards) c->deleteLater();
+        m_cards.clear();
+    }
+}
+
+void TDiaryCardView::SetRichBound(bool on)
+{
+    if (m_richBound == on) return;
+    if (!on) CommitEditors();
+    m_richBound = on;
+    if (m_layout) m_layout->SetRichBound(on);
+    if (on) {
+        RefreshValues();
+        return;
+    }
+    m_filling = true;
+    for (TDiaryCard* c : m_cards) c->Rich->clear();
+    m_filling = false;
 }
 
 TDiaryCard* TDiaryCardView::CardOf(const QDate& day) const
@@ -141,10 +219,14 @@ void TDiaryCardView::Rebuild()
     for (TDiaryCard* c : m_cards) c->deleteLater();
     m_cards.clear();
     const TDiaryDays& d = m_list.Days();
-    if (!d.FirstDay.isValid()) return;
+    if (m_layout) m_layout->Rebuild();
+    if (!d.FirstDay.isValid() || !m_calendarBound) return;
     m_heights = DiaryMonthRowHeights(fontMetrics());
     for (QDate day = d.FirstDay; day <= d.LastDay; day = day.addDays(1)) {
         auto* card = new TDiaryCard(day, m_list.IsPlaceholder(day), this);
+        card->Styles = m_styles.get();
+        card->installEventFilter(this);
+        for (QWidget* w : card->findChildren<QWidget*>()) w->installEventFilter(this);
         card->OnPressed = [this](TDiaryCard* c) { select(c); };
         card->OnDoubleClicked = [this](TDiaryCard* c, QWidget* cell) {
             if (c->Placeholder() || !OnCellDoubleClick) return;
@@ -154,10 +236,6 @@ void TDiaryCardView::Rebuild()
             else if (cell == c->Thumb) OnCellDoubleClick(c->Day(), QStringLiteral("THUMBNAIL"));
         };
         if (!card->Placeholder()) {
-            for (QWidget* w : {static_cast<QWidget*>(card->Title), static_cast<QWidget*>(card->Memo),
-                               static_cast<QWidget*>(card->Rich)})
-                w->installEventFilter(this);
-            card->installEventFilter(this);
             connect(card->Title, &QLineEdit::editingFinished, this, [this, card] { titleEdited(card); });
             connect(card->Memo, &QLineEdit::editingFinished, this, [this, card] { memoEdited(card); });
             card->Rich->OnFocusOut = [this, card] { richLeft(card); };
@@ -167,11 +245,13 @@ void TDiaryCardView::Rebuild()
     RefreshValues();
     Relayout();
     for (TDiaryCard* c : m_cards) c->show();
+    if (m_layout && m_layout->isVisible()) m_layout->raise();
 }
 
 void TDiaryCardView::RefreshValues()
 {
     zk::ds::TClientDataSet& ds = m_list.DiaryListClt;
+    if (m_layout) m_layout->RefreshValues();
     if (!ds.Active()) return;
     TField& date = ds.FieldByName(QStringLiteral("RECDATE"));
     const int n = ds.DisplayRowCount();
@@ -184,6 +264,7 @@ void TDiaryCardView::RefreshValues()
 void TDiaryCardView::RefreshCurrent()
 {
     zk::ds::TClientDataSet& ds = m_list.DiaryListClt;
+    if (m_layout) m_layout->RefreshCurrent();
     if (!ds.Active() || ds.IsEmpty()) return;
     if (TDiaryCard* c = CardOf(m_list.CurrentDay())) fillCard(c, ds.CurrentDisplayRow());
 }
@@ -210,11 +291,11 @@ void TDiaryCardView::fillCard(TDiaryCard* card, int row)
     card->Title->setReadOnly(locked);
     card->Memo->setText(v("MEMO").toString());
     card->Memo->setReadOnly(locked);
-    const QByteArray rich = v("RICHMEMO").toByteArray();
+    const QByteArray rich = m_richBound ? v("RICHMEMO").toByteArray() : QByteArray();
     if (rich.isEmpty()) card->Rich->clear();
     else zk::rtf::ReadRtf(rich, *card->Rich->document());
     card->Rich->document()->setModified(false);
-    card->Rich->setReadOnly(locked);
+    card->Rich->setReadOnly(locked || !m_richBound);
     card->Plain->setText(v("PLAINMEMO").toString());
     QPixmap thumb;
     const QByteArray t = v("THUMBNAIL").toByteArray();
@@ -227,6 +308,42 @@ void TDiaryCardView::fillCard(TDiaryCard* card, int row)
     card->Kasi->setText(money(v("KASIGAKU")));
     card->Kari->setText(money(v("KARIGAKU")));
     m_filling = false;
+    ApplyStyles(card);
+}
+
+void TDiaryCardView::ApplyStyles(TDiaryCard* c)
+{
+    const TDiaryStyles& st = *m_styles;
+    const bool selected = !c->Placeholder() && c->Day() == m_list.CurrentDay();
+    const QColor ground = selected ? st.DateSelected[0].Back : st.DefaultBack.Back;
+    QPalette cp = c->palette();
+    cp.setColor(QPalette::Window, c->Placeholder() ? st.DefaultBack.Back : ground);
+    c->setPalette(cp);
+    if (c->Placeholder()) return;
+    QWidget* focus = QApplication::focusWidget();
+    const auto paint = [&](QWidget* w, TDiaryCell cell, bool empty, const QColor& ownText) {
+        const TDiaryCellState s{c->Day(), false, selected, focus && (focus == w || w->isAncestorOf(focus)), empty};
+        const TDiaryStyle* style = st.ContentStyle(cell, s);
+        const QColor text = style ? style->Text : ownText;
+        const QColor back = style ? style->Back : ground;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Text, text);
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::PlaceholderText, style ? style->Text : st.SilverFont.Text);
+        p.setColor(QPalette::Base, back);
+        p.setColor(QPalette::Window, back);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    paint(c->Header, TDiaryCell::Header, false, Qt::black);
+    paint(c->Thumb, TDiaryCell::Thumb, false, Qt::black);
+    paint(c->Title, TDiaryCell::Title, c->Title->text().isEmpty(), Qt::black);
+    // A schedule memo is written in red.
+    paint(c->Memo, TDiaryCell::Memo, c->Memo->text().isEmpty(), QColor(0xE0, 0x00, 0x00));
+    paint(c->Rich, TDiaryCell::Rich, c->Rich->document()->isEmpty(), Qt::black);
+    paint(c->Plain, TDiaryCell::Plain, c->Plain->text().isEmpty(), Qt::black);
+    paint(c->Kasi, TDiaryCell::Kasi, c->Kasi->text().isEmpty(), st.Income.Text);
+    paint(c->Kari, TDiaryCell::Kari, c->Kari->text().isEmpty(), st.Expense.Text);
 }
 
 void TDiaryCardView::SetVisibleRows(const TDiaryVisibleRows& rows, bool speedMode)
@@ -255,8 +372,7 @@ void TDiaryCardView::layoutCard(TDiaryCard* c, const QRect& r)
     const int hh = m_heights.Header;
     int y = 1;
     c->Header->setGeometry(1, y, 40, hh);
-    c->Thumb->setVisible(m_rows.Diary && !m_speed ? true : m_rows.Diary);
-    const bool thumb = !m_speed;
+    const bool thumb = m_rows.Thumb && !m_speed;
     c->Thumb->setVisible(thumb);
     c->Title->setGeometry(41, y, qMax(0, w - 40 - (thumb ? 22 : 0)), hh);
     if (thumb) c->Thumb->setGeometry(w - 22 + 1, y, 22, hh);
@@ -265,7 +381,8 @@ void TDiaryCardView::layoutCard(TDiaryCard* c, const QRect& r)
     c->Memo->setVisible(m_rows.Memo);
     if (m_rows.Memo) {
         const int mh = m_rows.Diary ? m_heights.Memo : DiaryMonthTextHeight(height(), weeks, m_heights, m_rows, false);
-        c->Memo->setGeometry(1, y, w, mh);
+        // One pixel below stays for the memo's line.
+        c->Memo->setGeometry(1, y, w, qMax(0, mh - 1));
         y += mh;
     }
     c->Rich->setVisible(m_rows.Diary && !m_speed);
@@ -277,15 +394,30 @@ void TDiaryCardView::layoutCard(TDiaryCard* c, const QRect& r)
     c->Kasi->setVisible(m_rows.SyuSi);
     c->Kari->setVisible(m_rows.SyuSi);
     if (m_rows.SyuSi) {
-        c->Kasi->setGeometry(1, y, w / 2, m_heights.SyuSi);
-        c->Kari->setGeometry(1 + w / 2, y, w - w / 2, m_heights.SyuSi);
+        // Each amount with its caption cell on the left, a line above both.
+        const int cap = qMin(w / 4, c->fontMetrics().horizontalAdvance(QStringLiteral("支出")) + 6);
+        const int half = w / 2;
+        c->KasiCaption = QRect(1, y + 1, cap, m_heights.SyuSi - 1);
+        c->Kasi->setGeometry(1 + cap, y + 1, half - cap, m_heights.SyuSi - 1);
+        c->KariCaption = QRect(1 + half, y + 1, cap, m_heights.SyuSi - 1);
+        c->Kari->setGeometry(1 + half + cap, y + 1, w - half - cap, m_heights.SyuSi - 1);
+    } else {
+        c->KasiCaption = c->KariCaption = QRect();
     }
 }
 
 void TDiaryCardView::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    if (m_layout) m_layout->setGeometry(rect());
     Relayout();
+    if (OnResized) OnResized();
+}
+
+void TDiaryCardView::wheelEvent(QWheelEvent* e)
+{
+    if (OnWheel && e->angleDelta().y() != 0) OnWheel(e->angleDelta().y() < 0 ? 1 : -1);
+    e->accept();
 }
 
 bool TDiaryCardView::select(TDiaryCard* card)
@@ -301,18 +433,33 @@ bool TDiaryCardView::select(TDiaryCard* card)
 
 void TDiaryCardView::FocusDay(const QDate& day)
 {
+    if (m_layout) m_layout->FocusDay(day);
     for (TDiaryCard* c : m_cards) {
         const bool on = c->Day() == day;
         c->setLineWidth(on ? 2 : 1);
-        c->setFrameShadow(on ? QFrame::Plain : QFrame::Plain);
-        QPalette p = c->palette();
-        p.setColor(QPalette::Window, on ? QColor(0xFF, 0xF4, 0xD6) : palette().color(QPalette::Base));
-        c->setPalette(p);
+        ApplyStyles(c);
     }
 }
 
 bool TDiaryCardView::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::Wheel) {
+        auto* w = static_cast<QWheelEvent*>(e);
+        if (OnWheel && w->angleDelta().y() != 0) OnWheel(w->angleDelta().y() < 0 ? 1 : -1);
+        return true;
+    }
+    if (e->type() == QEvent::FocusOut || e->type() == QEvent::FocusIn) {
+        // The focused cell has a style of its own: repaint the card after the move.
+        QWidget* w = static_cast<QWidget*>(o);
+        auto* card = qobject_cast<TDiaryCard*>(w);
+        if (!card) card = qobject_cast<TDiaryCard*>(w->parentWidget());
+        if (card) {
+            QPointer<TDiaryCard> guard(card);
+            QMetaObject::invokeMethod(this, [this, guard] {
+                if (guard) ApplyStyles(guard);
+            }, Qt::QueuedConnection);
+        }
+    }
     if (e->type() == QEvent::FocusIn) {
         // Focus given back when the window becomes active again (after the day
         // editor or a menu closes) is no choice of the user's: the day stays.
@@ -366,7 +513,7 @@ void TDiaryCardView::memoEdited(TDiaryCard* card)
 
 void TDiaryCardView::richLeft(TDiaryCard* card)
 {
-    if (m_filling || m_list.FLoading || card->Rich->isReadOnly()) return;
+    if (m_filling || m_list.FLoading || !m_richBound || card->Rich->isReadOnly()) return;
     if (!card->Rich->document()->isModified()) return;
     if (!m_list.DiaryListClt.Active() || m_list.CurrentDay() != card->Day()) return;
     m_list.SetRichMemo(card->Rich->document()->isEmpty() ? QByteArray() : zk::rtf::WriteRtf(*card->Rich->document()));
@@ -375,6 +522,7 @@ void TDiaryCardView::richLeft(TDiaryCard* card)
 
 bool TDiaryCardView::CommitEditors()
 {
+    if (m_layout) m_layout->CommitEditors();
     for (TDiaryCard* c : m_cards) {
         if (c->Placeholder() || c->Day() != m_list.CurrentDay()) continue;
         titleEdited(c);

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDiaryList;
@@ -33,11 +34,14 @@ struct TDiaryVisibleRows {
     bool Memo = false;
     bool Diary = true;
     bool SyuSi = false;
+    bool Thumb = true;
 };
 int DiaryMonthTextHeight(int clientHeight, int weekCount, const TDiaryRowHeights& h, const TDiaryVisibleRows& rows,
                          bool withMemo);
 
 class TDiaryCard;
+class TDiaryLayoutView;
+class TDiaryStyles;
 
 // The rich text cell: a plain editor taking the codec's document.
 class TDiaryRichCell : public QTextEdit {
@@ -67,8 +71,13 @@ public:
     QLabel* Kari;
     std::function<void(TDiaryCard*)> OnPressed;
     std::function<void(TDiaryCard*, QWidget* cell)> OnDoubleClicked;
+    // The styles the card is painted with, and the income and expense
+    // caption cells left of the amounts.
+    const TDiaryStyles* Styles = nullptr;
+    QRect KasiCaption, KariCaption;
 
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -82,6 +91,7 @@ class TDiaryCardView : public QWidget {
     Q_OBJECT
 public:
     TDiaryCardView(TDiaryList& list, QWidget* parent = nullptr);
+    ~TDiaryCardView() override;
 
     // Cards for the displayed days of the list, then their values.
     void Rebuild();
@@ -111,9 +121,29 @@ public:
     std::function<bool(int key)> OnKey;
     // Double-click on the expense, income or thumbnail cell.
     std::function<void(const QDate&, const QString& what)> OnCellDoubleClick;
+    // The wheel over the view: +1 towards the user (the next day), -1 away.
+    std::function<void(int steps)> OnWheel;
+    // The view's size changed (the screen computes the sizes again at idle).
+    std::function<void()> OnResized;
+
+    // The screen's styles; the cards are coloured with them.
+    TDiaryStyles& Styles() { return *m_styles; }
+    // Colours every cell of the card from the styles.
+    void ApplyStyles(TDiaryCard* card);
+    // The layout view shown over the cards instead of the calendar; the
+    // list's changes reach it through this view.
+    void SetLayoutView(TDiaryLayoutView* view);
+    TDiaryLayoutView* LayoutView() const { return m_layout; }
+    // The calendar bound to the list (else the layout view is).
+    void SetCalendarBound(bool on);
+    bool CalendarBound() const { return m_calendarBound; }
+    // The diary text column: unbound, the cards neither show nor write it.
+    void SetRichBound(bool on);
+    bool RichBound() const { return m_richBound; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -130,4 +160,8 @@ private:
     bool m_speed = false;
     TDiaryRowHeights m_heights;
     bool m_filling = false;
+    std::unique_ptr<TDiaryStyles> m_styles;
+    TDiaryLayoutView* m_layout = nullptr;
+    bool m_calendarBound = true;
+    bool m_richBound = true;
 };

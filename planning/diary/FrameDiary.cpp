@@ -125,14 +125,11 @@ void TFrameDiary::buildUi()
     v->addWidget(FLbYearMonth);
     FGrMeisai = new TDiaryCardView(FList, central);
     FGrMeisai->setObjectName(QStringLiteral("GrMeisai"));
-    FGrMeisai->OnSelectDay = [this](const QDate& day) {
-        if (FList.FLoading) return false;
-        if (!FList.LocateDay(day)) return false;
-        return true;
-    };
+    FGrMeisai->OnSelectDay = [this](const QDate& day) { return selectDay(day); };
     FGrMeisai->OnKey = [this](int key) { return GRVMeisaiKeyDown(key); };
     FGrMeisai->OnCellDoubleClick = [this](const QDate& day, const QString& f) { CellDoubleClick(day, f); };
     v->addWidget(FGrMeisai, 1);
+    buildViewUi(bar, v);
     setCentralWidget(central);
     buildPrintActions();
     updateActions();
@@ -158,10 +155,10 @@ void TFrameDiary::DoIdle()
 {
     m_idle.stop();
     if (FNeedReload) LoadDiary();
-    FNeedToolbarSync = false;
+    if (FNeedToolbarSync) syncToolbar();
     if (FNeedRebind) {
         FNeedRebind = false;
-        FGrMeisai->Relayout();
+        RebindRichMemo();
     }
     updateActions();
 }
@@ -183,7 +180,7 @@ void TFrameDiary::AfterFirstShow()
     if (m_firstLoadDone) return;
     m_firstLoadDone = true;
     TWaitCursor wait;
-    FViewKind = dvCalendar;
+    SetViewKind(dvCalendar);
     applyDisplayItems();
     FList.FLoading = false;
     LoadDiary();
@@ -192,7 +189,7 @@ void TFrameDiary::AfterFirstShow()
 
 void TFrameDiary::Reactivate()
 {
-    FGrMeisai->Relayout();
+    RebindRichMemo();
     updateActions();
 }
 
@@ -225,7 +222,9 @@ bool TFrameDiary::CanLeave()
     TFormMemoSearch::CloseFor(*this);
     if (FPopupImage && FPopupImage->isVisible()) FPopupImage->close();
     FGrMeisai->CommitEditors();
-    return TCommonSaveDBForm::CanLeave();
+    if (!TCommonSaveDBForm::CanLeave()) return false;
+    UnbindRichMemo();
+    return true;
 }
 
 bool TFrameDiary::SaveToDB()
@@ -332,6 +331,9 @@ void TFrameDiary::DTPickerChange()
         requestIdle();
         return;
     }
+    // What the card being typed into holds goes to its row before the move,
+    // or the editor, keeping the focus, could no longer write it.
+    if (FList.CurrentDay() != day) FGrMeisai->CommitEditors();
     if (FList.CurrentDay() != day && !FList.LocateDay(day)) {
         // The save of the day left was refused: stay.
         FCurrentDate = FList.CurrentDay().isValid() ? FList.CurrentDay() : before;
@@ -409,8 +411,9 @@ void TFrameDiary::updateActions()
         a->setEnabled(open && (ds.State() != zk::ds::TDataSetState::dsBrowse || ds.ChangeCount() > 0));
     if (QAction* a = Act(QStringLiteral("ActSpeedMode"))) {
         a->setVisible(FViewKind == dvCalendar && FRows.Diary);
-        a->setChecked(FSpeedMode);
+        a->setChecked(FSpeedMode && FViewKind == dvCalendar);
     }
+    updateViewActions();
 }
 
 void TFrameDiary::applyDisplayItems()

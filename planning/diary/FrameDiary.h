@@ -20,9 +20,15 @@
 class QAction;
 class QDateEdit;
 class QLabel;
+class QToolBar;
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
+class QTextEdit;
 class TDatMod;
+class TDiaryLayoutView;
+class TDiaryRichToolbar;
+enum class TDiaryItem;
 #include "FormDiaryEdit.h"
 
 
@@ -90,6 +96,34 @@ public:
     QFont LrpGridFont() override;
     bool LrpPublicHoliday(const QDate& day) override;
 
+    // ---- views, display items, format bar and pictures
+    // Switches between the calendar and the layout views; nothing when the
+    // kind is the one shown.
+    void SetViewKind(TDiaryView kind);
+    // The view actions: the pending edit posted, the rich text unbound
+    // around the switch, the card widths computed again.
+    void ActViewExecute(TDiaryView kind);
+    // "表示項目": "行事", "画像", "日記", "収支" (calendar view only).
+    void ActDisplayItemExecute(TDiaryItem item, bool checked);
+    void SkinChanged(const TSkinInfo& skin) override;
+    void RebindRichMemo();
+    void UnbindRichMemo();
+    void CalcCardWidth();
+    // One step of the wheel: +1 the next day, -1 the previous one.
+    void WheelStep(int steps);
+    // "画像を開く", "画像をクリア", "クリア".
+    void ActOpenPictureExecute();
+    void ActClearPictureExecute();
+    void ActClearExecute();
+    // A picture file's bytes into the current day; false when they give no picture.
+    bool StoreImageStream(const QByteArray& data);
+    TDiaryRichToolbar* BarEdit() const { return FBarEdit; }
+    TDiaryLayoutView* LayoutView() const { return FLayoutView; }
+    const TDiaryVisibleRows& DisplayRows() const { return FRows; }
+    bool RichBound() const;
+    // The picture file chosen for "画像を開く"; the open dialog unless a test sets it.
+    std::function<QString()> OnChoosePictureFile;
+
     // ---- state and controls, for the tests and the later views
     TDiaryList& List() { return FList; }
     zk::ds::TClientDataSet& DiaryListClt() { return FList.DiaryListClt; }
@@ -126,6 +160,12 @@ private:
     void afterScroll();
     void updateActions();
     void applyDisplayItems();
+    void buildViewUi(QToolBar* bar, QVBoxLayout* v);
+    bool selectDay(const QDate& day);
+    void updateViewActions();
+    void viewFocusChanged(QWidget* now);
+    void editorStarted(QTextEdit* editor);
+    void syncToolbar();
     void buildPrintActions();
 
     TDatMod& m_dm;
@@ -150,6 +190,11 @@ private:
     QTimer m_idle;
     bool m_pickerSync = false;
     bool m_firstLoadDone = false;
+    TDiaryRichToolbar* FBarEdit = nullptr;
+    TDiaryLayoutView* FLayoutView = nullptr;
+    QToolButton* FBtnView = nullptr;
+    QToolButton* FBtnItems = nullptr;
+    QPointer<QTextEdit> FRichEditor;
     QMenu* FPrintMenu = nullptr;
     std::unique_ptr<IGridTableView> m_cardGridView;
 };
