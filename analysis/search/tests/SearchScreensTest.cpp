@@ -6,6 +6,10 @@
 #include "SearchBookFixture.h"
 
 #include "DataGrid.h"
+#include "DataUtilityHoliday.h"
+#include "FieldDispInfo.h"
+#include "FormBase.h"
+#include "MyRegistryIniFile.h"
 #include "DataSource.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
@@ -297,4 +301,101 @@ TEST_F(SearchScreens, BothScreensAreRegisteredForTheirKinds)
         EXPECT_EQ(made->FrameKind(), kind);
         UnregisterFrameClass(kind);
     }
+}
+
+// The list's record as bands: one grid column per shown band, one grid row
+// per line two lines high, switched with the fields the book uses; a picture
+// of each layout, the second line of a day leaving its date out.
+TEST_F(SearchScreens, OverviewSwitchesItsBandLayoutsWithTheFieldsInUse)
+{
+    Line(14, QDate(2024, 1, 10), kMedical, kCash, 640, 1, 902, 902);
+    Line(15, QDate(2024, 1, 8), kClothes, kCash, 1200, 1, 901, 901);
+    sql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                       "UPDATETIME) VALUES (99002, '2024-01-08', '成人の日', 1, NULL, False, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
+    LoadHoliDayList(dm.MainConnection());
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    const bool savedKouza = CommonState().KouzaUse();
+    struct Layout {
+        const char* png;
+        TUseField use;
+        bool kouza;
+        int bands;
+    };
+    TUseField all;
+    all.Quantity = all.Bikou = all.Shop = all.Person = all.Zeiatukai = all.Tax = true;
+    TUseField shopOnly;
+    shopOnly.Quantity = shopOnly.Shop = true;
+    const Layout layouts[] = {{"overview-layout-every-field.png", all, true, 8},
+                              {"overview-layout-quantity-and-shop.png", shopOnly, false, 7},
+                              {"overview-layout-plain.png", TUseField{}, false, 5}};
+    TFrameItiran& f = OpenItiran();
+    // The book's public holidays are marked on the calendar.
+    EXPECT_TRUE(f.Calendar()->Model().IsHolyDay(QDate(2024, 1, 8)));
+    EXPECT_FALSE(f.Calendar()->Model().IsHolyDay(QDate(2024, 1, 9)));
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.png);
+        CommonState().UseFields()[ssNon] = l.use;
+        CommonState().SetKouzaUse(l.kouza);
+        f.Reload();
+        ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+        EXPECT_EQ(f.Grid()->ColumnCount(), l.bands);
+        EXPECT_EQ(int(f.Bands().Layout().ShownBands().size()), l.bands);
+        EXPECT_EQ(f.Grid()->TitleLines(), 2);
+        EXPECT_EQ(f.Grid()->rowHeight(0), 2 * f.Bands().LineHeight() + 4);
+        EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({1, 15, 2, 14}));
+        const TBandColumn& date = *f.Bands().Layout().Find(QStringLiteral("RECDATE"));
+        EXPECT_TRUE(f.Bands().CellText(2, date).startsWith(QStringLiteral("24.01.10")));
+        // The holiday's name on the date's second line.
+        EXPECT_TRUE(f.Bands().CellText(1, date).endsWith(QStringLiteral("\n成人の日")));
+        zk::test::Spin(30);
+        Shot(f, l.png);
+    }
+    // The printed page lays the records out as the screen does.
+    CommonState().UseFields()[ssNon] = all;
+    CommonState().SetKouzaUse(true);
+    f.Reload();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+    std::unique_ptr<QWidget> w = f.MakePreview();
+    auto* p = dynamic_cast<TFormPrintPreView*>(w.get());
+    ASSERT_NE(p, nullptr);
+    p->resize(900, 1000);
+    p->Prepare();
+    if (!p->PrinterKitError()) {
+        p->show();
+        zk::test::Spin(50);
+        if (!p->PageImage().isNull()) p->PageImage().save(Out("overview-print-page.png"));
+    }
+    CommonState().SetKouzaUse(savedKouza);
+}
+
+// The extraction lists' widths: from caption and sample with two blanks, the
+// item half as wide again, stored; a width the user drags comes back on
+// the next opening.
+TEST_F(SearchScreens, ExtractionWidthsAreComputedStoredAndRestored)
+{
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    Run();
+    f.CalcDispSize();
+    TMyDBGrid* g = f.Grid(tlDeruList);
+    const QFontMetrics m = g->fontMetrics();
+    TDBGridColumn* hinmei = g->ColumnOfField(QStringLiteral("HinmeiName"));
+    ASSERT_NE(hinmei, nullptr);
+    EXPECT_EQ(hinmei->Width(), CalcFieldColumnWidth(QStringLiteral("HinmeiName"), 2, m) * 3 / 2);
+    TDBGridColumn* gaku = g->ColumnOfField(QStringLiteral("KINGAKU"));
+    ASSERT_NE(gaku, nullptr);
+    EXPECT_EQ(gaku->Width(), CalcFieldColumnWidth(QStringLiteral("KINGAKU"), 2, m));
+    TMyRegistryIniFile& settings = TCommonForm::FormSettings();
+    EXPECT_EQ(settings.ReadInteger(QStringLiteral("FrameTyuSyutu"), QStringLiteral("GRVMeisaiDeruHinmeiName"), -1),
+              hinmei->Width());
+
+    gaku->SetWidth(140);  // as a drag would
+    EXPECT_EQ(settings.ReadInteger(QStringLiteral("FrameTyuSyutu"), QStringLiteral("GRVMeisaiDeruKINGAKU"), -1), 140);
+    TFrameTyuSyutu& again = OpenTyuSyutu();
+    Run();
+    EXPECT_EQ(again.Grid(tlDeruList)->ColumnOfField(QStringLiteral("KINGAKU"))->Width(), 140);
+    again.CalcDispSize();  // computed anew from the font
+    EXPECT_EQ(again.Grid(tlDeruList)->ColumnOfField(QStringLiteral("KINGAKU"))->Width(),
+              CalcFieldColumnWidth(QStringLiteral("KINGAKU"), 2, m));
 }
