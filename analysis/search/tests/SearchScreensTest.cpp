@@ -278,12 +278,9 @@ TEST_F(SearchScreens, OverviewMonthYearPrintAndJump)
     auto* p = dynamic_cast<TFormPrintPreView*>(w.get());
     ASSERT_NE(p, nullptr);
     p->resize(900, 1000);
-    p->Prepare();
-    if (!p->PrinterKitError()) {
-        p->show();
-        zk::test::Spin(50);
-        p->grab().save(Out("overview-print-preview.png"));
-    }
+    p->show();  // the page is sized to the shown window
+    zk::test::Spin(50);
+    if (!p->PrinterKitError()) p->grab().save(Out("overview-print-preview.png"));
     const QString pdf = Out("overview-year.pdf");
     QFile::remove(pdf);
     EXPECT_TRUE(f.PrintToPdf(pdf));
@@ -361,11 +358,11 @@ TEST_F(SearchScreens, OverviewSwitchesItsBandLayoutsWithTheFieldsInUse)
     auto* p = dynamic_cast<TFormPrintPreView*>(w.get());
     ASSERT_NE(p, nullptr);
     p->resize(900, 1000);
-    p->Prepare();
+    p->show();
+    zk::test::Spin(50);
     if (!p->PrinterKitError()) {
-        p->show();
-        zk::test::Spin(50);
-        if (!p->PageImage().isNull()) p->PageImage().save(Out("overview-print-page.png"));
+        EXPECT_FALSE(p->PageImage().isNull());
+        p->PageImage().save(Out("overview-print-page.png"));
     }
     CommonState().SetKouzaUse(savedKouza);
 }
