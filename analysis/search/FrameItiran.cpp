@@ -380,10 +380,6 @@ void TFrameItiran::SkinChanged(const TSkinInfo& skin)
     // The list takes the look's content colour; its lines the grid-line colour.
     FGrid->SetColor(skin.HasPainter ? TColor(skin.ContentColor) : clWindow);
     FBands->LineColor = ToQColor(GridLineColor);
-    const QString bar = skin.HasPainter ? QStringLiteral("QToolBar{border:1px solid palette(mid);}")
-                                        : QStringLiteral("QToolBar{border:none;background:%1;}")
-                                              .arg(ToQColor(ContentColor).name());
-    for (QToolBar* t : findChildren<QToolBar*>()) t->setStyleSheet(bar);
     FGrid->viewport()->update();
 }
 

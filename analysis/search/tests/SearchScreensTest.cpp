@@ -8,6 +8,7 @@
 #include "DataGrid.h"
 #include "DataUtilityHoliday.h"
 #include "FieldDispInfo.h"
+#include "ComMod.h"
 #include "FormBase.h"
 #include "MyRegistryIniFile.h"
 #include "DataSource.h"
@@ -395,4 +396,34 @@ TEST_F(SearchScreens, ExtractionWidthsAreComputedStoredAndRestored)
     again.CalcDispSize();  // computed anew from the font
     EXPECT_EQ(again.Grid(tlDeruList)->ColumnOfField(QStringLiteral("KINGAKU"))->Width(),
               CalcFieldColumnWidth(QStringLiteral("KINGAKU"), 2, m));
+}
+
+// A change of look recolours the calendar's title and the list.
+TEST_F(SearchScreens, OverviewTakesTheLookOnASkinChange)
+{
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    TFrameItiran& f = OpenItiran();
+    f.Reload();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+    TSkinInfo native;
+    f.SkinChanged(native);
+    EXPECT_EQ(f.Calendar()->TitleRowColor(), CalendarTitleColor);
+    EXPECT_EQ(f.Calendar()->TitleFontColor(), clBlack);
+    EXPECT_EQ(f.Calendar()->SelectedColor(), SelectedColor);
+    EXPECT_EQ(f.Grid()->Color(), clWindow);
+    TSkinInfo skin;
+    skin.Name = QStringLiteral("Sky");
+    skin.HasPainter = true;
+    skin.ContentColor = 0xF5E8DC;
+    skin.LightHeaderText = false;
+    f.SkinChanged(skin);
+    if (!TComMod::Instance() || !TComMod::Instance()->GetPainter()) {
+        EXPECT_EQ(f.Calendar()->TitleRowColor(), TColor(0xF5E8DC));
+        EXPECT_EQ(f.Calendar()->TitleFontColor(), clBlack);
+    }
+    EXPECT_EQ(f.Grid()->Color(), TColor(0xF5E8DC));
+    zk::test::Spin(50);
+    Shot(f, "overview-skin-look.png");
+    f.SkinChanged(native);
 }
