@@ -106,7 +106,13 @@ void TItiranList::fieldTexts()
         text = f.IsNull() ? QString() : QLocale(QLocale::Japanese).toString(f.AsDate(), QStringLiteral("yy.MM.dd ddd"));
         if (dateName && !dateName->IsNull()) text += u'\n' + dateName->AsString();
     });
-    if (TField* q = FMeisai.FindField(QStringLiteral("QUANTITY"))) q->SetDisplayFormat(QStringLiteral("#,#.#"));
+    if (TField* q = FMeisai.FindField(QStringLiteral("QUANTITY"))) {
+        q->SetCurrency(false);
+        q->SetDisplayFormat(QStringLiteral("#,#.#"));
+    }
+    if (TField* t = FMeisai.FindField(QStringLiteral("ZEIRITU"))) t->SetCurrency(false);
+    // The amount as money, with its digit groups.
+    if (TField* k = FMeisai.FindField(QStringLiteral("KINGAKU"))) k->SetCurrency(true);
 }
 
 bool TItiranList::rowMatches(const zk::ds::TRecordRef& r) const

@@ -345,6 +345,8 @@ TEST_F(SearchScreens, OverviewSwitchesItsBandLayoutsWithTheFieldsInUse)
         EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({1, 15, 2, 14}));
         const TBandColumn& date = *f.Bands().Layout().Find(QStringLiteral("RECDATE"));
         EXPECT_TRUE(f.Bands().CellText(2, date).startsWith(QStringLiteral("24.01.10")));
+        EXPECT_EQ(f.Bands().CellText(0, *f.Bands().Layout().Find(QStringLiteral("KINGAKU"))),
+                  QStringLiteral("300,000"));
         // The holiday's name on the date's second line.
         EXPECT_TRUE(f.Bands().CellText(1, date).endsWith(QStringLiteral("\n成人の日")));
         zk::test::Spin(30);
