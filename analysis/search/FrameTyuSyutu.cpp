@@ -1,5 +1,6 @@
 #include "FrameTyuSyutu.h"
 
+#include "BandedGrid.h"
 #include "CommonState.h"
 #include "DBGridTableView.h"
 #include "DataGrid.h"
@@ -358,6 +359,12 @@ void TFrameTyuSyutu::makeControls()
         FSource[list] = new TDataSource(&FSearch->Detail(list), this);
         FGrid[list]->SetDataSource(FSource[list]);
         FView[list] = std::make_unique<TDBGridTableView>(*FGrid[list]);
+        // A day's lines show their date once.
+        FGrid[list]->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int, TDBGridColumn& c,
+                                           TGridDrawState) {
+            if (c.FieldName() == QLatin1String("RECDATE")) DrawMergedCell(g, p, rect, c);
+        };
+        FGrid[list]->OnTopLeftChanged = [](TMyDBGrid& g) { g.viewport()->update(); };
         // A width the user drags is kept for the next time.
         FGrid[list]->OnColumnResized = [this, list](TMyDBGrid& g, int column) {
             if (FSizingColumns) return;

@@ -24,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -375,8 +376,31 @@ TEST_F(SearchScreens, OverviewSwitchesItsBandLayoutsWithTheFieldsInUse)
 // the next opening.
 TEST_F(SearchScreens, ExtractionWidthsAreComputedStoredAndRestored)
 {
+    Line(16, QDate(2024, 1, 10), kMedical, kCash, 640, 1, 902, 902);
     TFrameTyuSyutu& f = OpenTyuSyutu();
     Run();
+    {
+        // The second line of 10 January leaves its date out.
+        TMyDBGrid* d = f.Grid(tlDeruList);
+        ASSERT_THAT(GridDataNos(d), ::testing::ElementsAre(2, 16, 3, 4, 7, 10));
+        int col = -1;
+        for (int c = 0; c < d->ColumnCount(); ++c)
+            if (d->Columns(c).FieldName() == QLatin1String("RECDATE")) col = c;
+        ASSERT_GE(col, 0);
+        QCoreApplication::processEvents();
+        const QImage im = d->grab().toImage();
+        const auto darkest = [&](int row) {
+            const QRect r = d->CellRect(col, row).adjusted(1, 1, -2, -2);
+            int level = 255;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    level = std::min(level, qGray(im.pixel(d->viewport()->mapTo(d, QPoint(x, y)))));
+            return level;
+        };
+        EXPECT_LT(darkest(0), 100);
+        EXPECT_GT(darkest(1), 200);
+        EXPECT_LT(darkest(2), 100);
+    }
     f.CalcDispSize();
     TMyDBGrid* g = f.Grid(tlDeruList);
     const QFontMetrics m = g->fontMetrics();
