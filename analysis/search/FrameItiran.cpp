@@ -1,17 +1,22 @@
 #include "FrameItiran.h"
 
+#include "BandedGrid.h"
+#include "ComMod.h"
 #include "CommonState.h"
-#include "DBGridTableView.h"
 #include "DataGrid.h"
 #include "DataSource.h"
 #include "DatMod.h"
 #include "DataUtilityHoliday.h"
 #include "Exceptions.h"
 #include "Prompt.h"
+#include "FrameMeisai.h"
 #include "FrameRegistry.h"
+#include "ItiranBands.h"
 #include "ItiranPrint.h"
 #include "MainForm.h"
+#include "MeisaiGridRules.h"
 #include "MyCalendar.h"
+#include "MyRegistryIniFile.h"
 #include "WaitCursor.h"
 
 #include <QAction>
@@ -38,22 +43,6 @@ const ModeDef ItiModes[] = {{"ActMonth", "月間表示", imMonth},     {nullptr,
                          {"ActYear", "年間表示", imYear},       {"Act2Year", "過去2年表示", im2Year},
                          {"Act5Year", "過去5年表示", im5Year},  {"Act10Year", "過去10年表示", im10Year},
                          {nullptr, nullptr, imMonth},           {"ActAllYear", "全て表示", imAll}};
-// The grid's columns band by band, left to right.
-const char* const ItiColumns[] = {"RECDATE",    "KARICODE",    "Yajirusi",  "KASICODE",  "BIKOU",
-                               "HINMEINAME", "KINGAKU",     "QUANTITY",  "ZEIATUKAI", "ZEIRITU",
-                               "SHOPNAME",   "PERSONNAME",  "ORIGIN",    "STYLE",     "PAYKIND",
-                               "CREDITGETUDO", "PAYGETUDO", "RESERVED",  "FIXED"};
-QString itiCaption(const QString& field)
-{
-    static const QHash<QString, QString> c{
-        {"RECDATE", "日付"},       {"KARICODE", "入金先"},     {"Yajirusi", "←"},        {"KASICODE", "出金元"},
-        {"BIKOU", "備考"},         {"HINMEINAME", "品名"},     {"KINGAKU", "金額"},      {"QUANTITY", "数量"},
-        {"ZEIATUKAI", "税扱"},     {"ZEIRITU", "税率"},        {"SHOPNAME", "店名"},     {"PERSONNAME", "使用者"},
-        {"ORIGIN", "入力元"},      {"STYLE", "形式"},          {"PAYKIND", "支払方法"},  {"CREDITGETUDO", "利用月"},
-        {"PAYGETUDO", "支払月"},   {"RESERVED", "予定"},       {"FIXED", "確定"}};
-    return c.value(field, field);
-}
-
 // The calendar follows the current line.
 class CurrentLink : public TDataLink {
 public:
@@ -178,12 +167,11 @@ void TFrameItiran::makeControls()
     FGrid = new TMyDBGrid(FPnlMeisai);
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
     FGrid->SetOptions(FGrid->Options() & ~TDBGridOptions(dgEditing));
-    FGrid->setWordWrap(true);
-    // The date cell holds the holiday's name on a second line.
-    FGrid->verticalHeader()->setDefaultSectionSize(2 * FGrid->fontMetrics().height() + 6);
+    FGrid->SetOptions(FGrid->Options() | dgRowSelect | dgAlwaysShowSelection);
     FSource = new TDataSource(&FList.Meisai(), this);
     FGrid->SetDataSource(FSource);
-    FView = std::make_unique<TDBGridTableView>(*FGrid);
+    FBands = std::make_unique<TBandedGrid>(*FGrid);
+    FBands->OnCellStyle = [this](int row, const TBandColumn& c) { return cellStyle(row, c); };
     ml->addWidget(FGrid, 1);
     split->setStretchFactor(1, 1);
     auto* link = new CurrentLink;
@@ -207,40 +195,47 @@ void TFrameItiran::makeControls()
     if (QMenu* m = ExportPopup1()) out->setMenu(m);
 }
 
-// The grid's columns for the loaded fields, shown as the book uses them.
-void TFrameItiran::makeColumns()
-{
-    FGrid->ClearColumns();
-    zk::ds::TClientDataSet& ds = FList.Meisai();
-    for (const char* c : ItiColumns) {
-        const QString f = QString::fromLatin1(c);
-        if (f != QLatin1String("Yajirusi") && !ds.FindField(f)) continue;
-        TDBGridColumn& col = FGrid->AddColumn(f == QLatin1String("Yajirusi") ? QString() : f);
-        col.SetTitleCaption(itiCaption(f));
-        if (f == QLatin1String("Yajirusi")) col.SetWidth(24);
-    }
-    if (ds.Active()) FGrid->ColWidthAutoSet();
-    if (TDBGridColumn* d = FGrid->ColumnOfField(QStringLiteral("RECDATE")))
-        d->SetWidth(FGrid->fontMetrics().horizontalAdvance(QStringLiteral("88.88.88 (木) ")) + 8);
-    ApplyUseFields();
-}
+// The record's bands as the book uses its fields; a change of the usage
+// switches the layout (rows, lines and visible bands).
+void TFrameItiran::makeColumns() { ApplyUseFields(); }
 
 void TFrameItiran::ApplyUseFields()
 {
-    const TUseField& u = CommonState().UseFields()[ssNon];
-    const auto show = [this](const char* f, bool on) {
-        if (TDBGridColumn* c = FGrid->ColumnOfField(QString::fromLatin1(f))) c->SetVisible(on);
+    TBandLayout layout = ItiranBandLayout(CommonState().UseFields()[ssNon], CommonState().KouzaUse());
+    ItiranBandWidths(layout, FGrid->fontMetrics());
+    FBands->SetLayout(layout);
+}
+
+// Scheduled and locked lines, weekends and holidays, negative amounts.
+TBandCellStyle TFrameItiran::cellStyle(int row, const TBandColumn& c)
+{
+    TBandCellStyle out;
+    zk::ds::TClientDataSet& ds = FList.Meisai();
+    if (!ds.Active() || c.FieldName.isEmpty()) return out;
+    zk::ds::TField* f = ds.FindField(c.FieldName);
+    if (!f) return out;
+    const auto value = [&ds, row](const char* name) {
+        zk::ds::TField* x = ds.FindField(QString::fromLatin1(name));
+        return x ? ds.DisplayValue(row, *x) : QVariant();
     };
-    show("QUANTITY", u.Quantity);
-    show("SHOPNAME", u.Shop);
-    show("PERSONNAME", u.Person);
-    show("BIKOU", u.Bikou);
-    show("ZEIRITU", u.Tax);
-    show("ZEIATUKAI", u.Zeiatukai);
-    const bool kouza = CommonState().KouzaUse();
-    show("PAYKIND", kouza);
-    show("CREDITGETUDO", kouza);
-    show("PAYGETUDO", kouza);
+    TContentCell cell;
+    cell.Value = ds.DisplayValue(row, *f);
+    cell.Type = f->DataType();
+    cell.Reserved = value("RESERVED");
+    cell.DateType = value("DATETYPE");
+    cell.MonthItem = c.FieldName == u"CREDITGETUDO" || c.FieldName == u"PAYGETUDO";
+    const TGridStyleRole role = GridGetContentStyle(cell, {});
+    const TMeisaiGridLook& look = MeisaiGridLook();
+    using R = TGridStyleRole;
+    switch (role) {
+    case R::Reserved: out.Background = look.ReservedBack; break;
+    case R::ReservedBlue: out.Background = look.ReservedBack; out.FontColor = look.BlueFont; break;
+    case R::ReservedRed: out.Background = look.ReservedBack; out.FontColor = look.RedFont; break;
+    case R::BlueFont: out.FontColor = look.BlueFont; break;
+    case R::RedFont: out.FontColor = look.RedFont; break;
+    default: break;
+    }
+    return out;
 }
 
 void TFrameItiran::syncCombos()
@@ -266,9 +261,8 @@ void TFrameItiran::DoIdle()
     FNeedReload = false;
     try {
         TWaitCursor wait;
-        const bool firstOpen = FGrid->ColumnCount() == 0;
         FList.ShowPeriod();
-        if (firstOpen || FGrid->ColumnCount() == 0) makeColumns();
+        if (FGrid->ColumnCount() == 0) makeColumns();
         FLbKilan->setText(FList.PeriodText());
         syncCombos();
     } catch (const zk::Exception& e) {
@@ -336,8 +330,19 @@ void TFrameItiran::Deactivate()
     FList.Meisai().Close();
 }
 
+// The public holidays of the book marked on the calendar.
+void TFrameItiran::SetCalendarHolidays()
+{
+    TMyCalendarModel& m = FCalendar->Model();
+    m.ClearHolyDay();
+    for (const THoliDayRec& r : HoliDayList)
+        if (r.HoliDayType.Contains(hdPublic)) m.AddHolyDay(r.RecDate);
+    FCalendar->update();
+}
+
 void TFrameItiran::Reload()
 {
+    SetCalendarHolidays();
     FList.LoadNendoGetudo();
     syncCombos();
     FList.ClearCommand();
@@ -354,16 +359,47 @@ void TFrameItiran::AfterFirstShow()
     DoIdle();
 }
 
+void TFrameItiran::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonFrameForm::SkinChanged(skin);
+    if (!FCalendar) return;
+    FCalendar->SetSelectedColor(SelectedColor);
+    FCalendar->SetOffSelectedColor(OffSelectedColor);
+    const TComMod* look = TComMod::Instance();
+    const TSkinPainter* painter = look ? look->GetPainter() : nullptr;
+    if (skin.HasPainter && painter) {
+        FCalendar->SetTitleRowColor(painter->Header);
+        FCalendar->SetTitleFontColor(painter->HeaderText);
+    } else if (skin.HasPainter) {
+        FCalendar->SetTitleRowColor(TColor(skin.ContentColor));
+        FCalendar->SetTitleFontColor(skin.LightHeaderText ? clWhite : clBlack);
+    } else {
+        FCalendar->SetTitleRowColor(CalendarTitleColor);
+        FCalendar->SetTitleFontColor(clBlack);
+    }
+    // The list takes the look's content colour; its lines the grid-line colour.
+    FGrid->SetColor(skin.HasPainter ? TColor(skin.ContentColor) : clWindow);
+    FBands->LineColor = ToQColor(GridLineColor);
+    FGrid->viewport()->update();
+}
+
 void TFrameItiran::CalcDispSize()
 {
     TCommonFrameForm::CalcDispSize();
     if (QWidget* p = findChild<QWidget*>(QStringLiteral("PnlDate"))) p->setMinimumWidth(220);
+    if (!FBands) return;
+    // The widths follow the font every time; they are written for the
+    // reports and tools that read them, never read back here.
+    ApplyUseFields();
+    TMyRegistryIniFile& settings = FormSettings();
+    for (const TBandColumn& c : FBands->Layout().Columns)
+        if (!c.FieldName.isEmpty()) settings.WriteInteger(ItiSection, QStringLiteral("GRVMeisai") + c.FieldName, c.Width);
 }
 
 std::unique_ptr<QWidget> TFrameItiran::MakePreview()
 {
     if (!FList.Meisai().Active()) return nullptr;
-    return std::make_unique<TFormItiranPreView>(*FView, this);
+    return std::make_unique<TFormItiranPreView>(*FBands, FList.Meisai().DisplayRowCount(), this);
 }
 
 void TFrameItiran::ActPrintExecute()
@@ -383,7 +419,7 @@ void TFrameItiran::ActPrintExecute()
 bool TFrameItiran::PrintToPdf(const QString& fileName)
 {
     if (!FList.Meisai().Active()) return false;
-    TFormItiranPreView f(*FView, this);
+    TFormItiranPreView f(*FBands, FList.Meisai().DisplayRowCount(), this);
     return f.WritePdf(fileName);
 }
 

@@ -7,8 +7,8 @@
 // (TItiranList) knows no window; handlers only mark the reload, which the
 // idle work does once per burst of changes.
 #include "FrameBase.h"
+#include "BandedGrid.h"
 #include "ItiranList.h"
-#include "LrpTypes.h"
 
 #include <memory>
 
@@ -20,7 +20,6 @@ class QMenu;
 class QToolButton;
 class TDatMod;
 class TDataSource;
-class TDBGridTableView;
 class TMyCalendar;
 class TMyDBGrid;
 
@@ -37,6 +36,7 @@ public:
     void Deactivate() override;
     void Reload() override;
     void AfterFirstShow() override;
+    void SkinChanged(const TSkinInfo& skin) override;
 
     TItiranList& List() { return FList; }
     // Opens a line in its entry screen (the main window's jump).
@@ -65,6 +65,7 @@ public:
     QLineEdit* EdSearch() const { return FEdSearch; }
     QLabel* LbKilan() const { return FLbKilan; }
     TMyDBGrid* Grid() const { return FGrid; }
+    TBandedGrid& Bands() const { return *FBands; }
     QAction* Act(const QString& name) const;
     QToolButton* PeriodMenuButton() const { return FPeriodButton; }
 
@@ -77,8 +78,10 @@ private:
     void makeControls();
     void makeColumns();
     void ApplyUseFields();
+    TBandCellStyle cellStyle(int row, const TBandColumn& c);
     void needIdle();
     void syncCombos();
+    void SetCalendarHolidays();
 
     TDatMod& FDatMod;
     TItiranList FList;
@@ -94,7 +97,7 @@ private:
     QLabel* FLbKilan = nullptr;
     TMyDBGrid* FGrid = nullptr;
     TDataSource* FSource = nullptr;
-    std::unique_ptr<TDBGridTableView> FView;
+    std::unique_ptr<TBandedGrid> FBands;
     QMenu* FPopupPrint = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "FrameTyuSyutu.h"
 
+#include "BandedGrid.h"
 #include "CommonState.h"
 #include "DBGridTableView.h"
 #include "DataGrid.h"
@@ -15,6 +16,7 @@
 #include "FrameAutoLightRep.h"
 #include "FrameRegistry.h"
 #include "MainForm.h"
+#include "MeisaiGridView.h"
 #include "ProjectUtil.h"
 #include "WaitCursor.h"
 
@@ -44,6 +46,12 @@ using zk::ds::TClientDataSet;
 
 namespace tyusyututxt {
 const QString TyuSection = QStringLiteral("FrameTyuSyutu");
+// The names the list's widths are stored under.
+QString TyuViewName(TTyuSyutuList list)
+{
+    static const char* const names[] = {"GRVMeisaiIri", "GRVMeisaiDeru", "GRVMeisaiKouza"};
+    return QString::fromLatin1(names[list]);
+}
 // The columns of the result grids in their order: band 0, then band 1.
 const char* const TyuColumns[] = {"RECDATE",  "KariName", "KasiName", "HinmeiName", "QUANTITY",   "KINGAKU",
                                "ShopName", "PersonName", "BIKOU",  "RESERVED",   "MAXVALUE",   "MINVALUE",
@@ -351,6 +359,19 @@ void TFrameTyuSyutu::makeControls()
         FSource[list] = new TDataSource(&FSearch->Detail(list), this);
         FGrid[list]->SetDataSource(FSource[list]);
         FView[list] = std::make_unique<TDBGridTableView>(*FGrid[list]);
+        // A day's lines show their date once.
+        FGrid[list]->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int, TDBGridColumn& c,
+                                           TGridDrawState) {
+            if (c.FieldName() == QLatin1String("RECDATE")) DrawMergedCell(g, p, rect, c);
+        };
+        FGrid[list]->OnTopLeftChanged = [](TMyDBGrid& g) { g.viewport()->update(); };
+        // A width the user drags is kept for the next time.
+        FGrid[list]->OnColumnResized = [this, list](TMyDBGrid& g, int column) {
+            if (FSizingColumns) return;
+            TMeisaiFieldGridView view(g, TyuViewName(list));
+            TSettingsWidthStore store(FormSettings());
+            SaveColumnWidth(TyuSection, view, column, store);
+        };
         split->setStretchFactor(1, 1);
         return split;
     };
@@ -581,8 +602,25 @@ void TFrameTyuSyutu::setColumns()
                 cap = QStringLiteral("費目");
             col.SetTitleCaption(cap);
         }
-        if (FSearch->Result(list).Active()) g->ColWidthAutoSet();
+        defaultWidths(list);
+        TMeisaiFieldGridView view(*g, TyuViewName(list));
+        TSettingsWidthStore store(FormSettings());
+        FSizingColumns = true;
+        LoadColumnWidths(TyuSection, view, store);
+        FSizingColumns = false;
     }
+}
+
+// Each column as wide as its caption or sample with two blanks, the item
+// half as wide again.
+void TFrameTyuSyutu::defaultWidths(TTyuSyutuList list)
+{
+    TMyDBGrid* g = FGrid[list];
+    TMeisaiFieldGridView view(*g, TyuViewName(list));
+    FSizingColumns = true;
+    SetColumnWidths(view, 2);
+    if (TDBGridColumn* c = g->ColumnOfField(QStringLiteral("HinmeiName"))) c->SetWidth(c->Width() * 3 / 2);
+    FSizingColumns = false;
 }
 
 void TFrameTyuSyutu::CmbDropDown(QComboBox* combo)
@@ -752,8 +790,12 @@ void TFrameTyuSyutu::AfterFirstShow() { TCommonFrameForm::AfterFirstShow(); }
 void TFrameTyuSyutu::CalcDispSize()
 {
     TCommonFrameForm::CalcDispSize();
-    for (TMyDBGrid* g : FGrid)
-        if (TDBGridColumn* c = g->ColumnOfField(QStringLiteral("HinmeiName"))) c->SetWidth(c->Width() * 3 / 2);
+    TSettingsWidthStore store(FormSettings());
+    for (TTyuSyutuList list : {tlIriList, tlDeruList, tlKouzaList}) {
+        defaultWidths(list);
+        TMeisaiFieldGridView view(*FGrid[list], TyuViewName(list));
+        SaveColumnWidths(TyuSection, view, store);
+    }
 }
 
 void RegisterFrameTyuSyutu(TDatMod& dm)

@@ -100,10 +100,12 @@ public:
     // The preview in place of showing it modally (tests).
     static std::function<void(QDialog&)>& PreviewHook();
 
+    // The lists' widths computed anew from the font and stored.
+    void CalcDispSize() override;
+
 protected:
     void SetIniSection() override;
     void DoCreateForm() override;
-    void CalcDispSize() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,6 +114,7 @@ private:
     void showSql();
     void showTotals();
     void setColumns();
+    void defaultWidths(TTyuSyutuList list);
     void setShopCheckVisible();
     void resetComboLists();
     void initCombo(QComboBox* combo);
@@ -119,6 +122,7 @@ private:
     TDatMod& FDatMod;
     std::unique_ptr<TTyuSyutuSearch> FSearch;
     bool FCreating = true;
+    bool FSizingColumns = false;
     int FActiveList = -1;
 
     QAction* FActSyusi = nullptr;

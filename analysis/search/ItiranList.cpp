@@ -7,6 +7,8 @@
 #include "HimokuListMaker.h"
 #include "Provider.h"
 
+#include <QLocale>
+
 using zk::ds::TClientDataSet;
 using zk::ds::TField;
 
@@ -100,10 +102,17 @@ void TItiranList::fieldTexts()
     // The date, and on a second line the public holiday's name.
     TField* dateName = FMeisai.FindField(QStringLiteral("DATENAME"));
     on("RECDATE", [dateName](TField& f, QString& text, bool) {
-        text = f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yy.MM.dd ddd"));
+        // The weekday in Japanese, as the book's dates are shown everywhere.
+        text = f.IsNull() ? QString() : QLocale(QLocale::Japanese).toString(f.AsDate(), QStringLiteral("yy.MM.dd ddd"));
         if (dateName && !dateName->IsNull()) text += u'\n' + dateName->AsString();
     });
-    if (TField* q = FMeisai.FindField(QStringLiteral("QUANTITY"))) q->SetDisplayFormat(QStringLiteral("#,#.#"));
+    if (TField* q = FMeisai.FindField(QStringLiteral("QUANTITY"))) {
+        q->SetCurrency(false);
+        q->SetDisplayFormat(QStringLiteral("#,#.#"));
+    }
+    if (TField* t = FMeisai.FindField(QStringLiteral("ZEIRITU"))) t->SetCurrency(false);
+    // The amount as money, with its digit groups.
+    if (TField* k = FMeisai.FindField(QStringLiteral("KINGAKU"))) k->SetCurrency(true);
 }
 
 bool TItiranList::rowMatches(const zk::ds::TRecordRef& r) const

@@ -1,10 +1,13 @@
 #include "ItiranPrint.h"
 
+#include "BandedGrid.h"
+
 #include <QPainter>
 
 #include <cmath>
 
-TFormItiranPreView::TFormItiranPreView(IGridTableView& view, QWidget* parent) : TFormPrintPreView(parent), FView(view)
+TFormItiranPreView::TFormItiranPreView(const TBandedGrid& grid, int recordCount, QWidget* parent)
+    : TFormPrintPreView(parent), FGrid(grid), FRecordCount(recordCount)
 {
     SetTitle(QStringLiteral("ずみか君　一覧"));
     SetSaveSection(QStringLiteral("FrameItiran"));
@@ -32,22 +35,20 @@ void TFormItiranPreView::DrawPage(QPainter& c)
 void TFormItiranPreView::drawList(QPainter& c, int page)
 {
     const TImageSizes& s = Sizes();
+    const TBandLayout& layout = FGrid.Layout();
     c.fillRect(CanvasRect(), Qt::white);
     DrawHeader(c);
     DrawFooter(c);
-    QList<int> cols;
+    const std::vector<int> bands = layout.ShownBands();
     int total = 0;
-    for (int i = 0; i < FView.ColumnCount(); ++i) {
-        cols << i;
-        total += std::max(1, FView.ColumnWidth(i));
-    }
-    if (cols.isEmpty() || s.MainWidth <= 0) return;
+    for (int b : bands) total += std::max(1, layout.BandWidth(b));
+    if (bands.empty() || s.MainWidth <= 0) return;
     const double scale = double(s.MainWidth - 2) / std::max(1, total);
     const int fontHeight = std::max(1, AskDrawFontHeight(PrintFont()));
-    const int rowHeight = std::max(2, int(std::lround(fontHeight * 1.4)));
-    FRowsPerPage = std::max(1, s.MainHeight / rowHeight - 1);
-    const int rows = FView.RecordCount();
-    SetPageCount(std::max(1, (rows + FRowsPerPage - 1) / FRowsPerPage));
+    const int lineHeight = std::max(2, int(std::lround(fontHeight * 1.4)));
+    const int recordHeight = lineHeight * layout.RecordLines();
+    FRowsPerPage = std::max(1, s.MainHeight / recordHeight - 1);
+    SetPageCount(std::max(1, (FRecordCount + FRowsPerPage - 1) / FRowsPerPage));
     page = std::clamp(page, 1, std::max(1, PageCount()));
 
     QFont f = PrintFont();
@@ -55,24 +56,29 @@ void TFormItiranPreView::drawList(QPainter& c, int page)
     c.setFont(f);
     c.setPen(QPen(Qt::black, std::max(1, fontHeight / 16)));
     const int first = (page - 1) * FRowsPerPage;
-    const int last = std::min(rows, first + FRowsPerPage);
+    const int last = std::min(FRecordCount, first + FRowsPerPage);
     const int pad = std::max(1, fontHeight / 4);
     int y = s.MainTop;
-    const auto drawRow = [&](int record) {
+    // Both grid lines around every cell of the record; -1 draws the captions.
+    const auto drawRecord = [&](int record) {
         double x = s.MainLeft + 1;
-        for (int col : cols) {
-            const double w = std::max(1, FView.ColumnWidth(col)) * scale;
-            const QRectF cell(x, y, w, rowHeight);
-            c.drawRect(cell);
-            const QString text = record < 0 ? FView.ColumnCaption(col) : FView.DisplayText(record, col);
-            const Qt::Alignment a = record < 0 ? Qt::AlignHCenter : FView.ColumnAlignment(col);
-            c.drawText(cell.adjusted(pad, 0, -pad, 0), int(a | Qt::AlignVCenter), text.split(u'\n').join(u' '));
+        for (int b : bands) {
+            const int w = int(std::lround(std::max(1, layout.BandWidth(b)) * scale));
+            for (const TBandCell& cell : layout.Place(b, w, recordHeight)) {
+                const TBandColumn& col = layout.Columns[size_t(cell.Column)];
+                const QRectF r = QRectF(cell.Rect).translated(x, y);
+                c.drawRect(r);
+                const QString text = record < 0 ? col.Caption : FGrid.CellText(record, col);
+                const int a = record < 0 ? int(Qt::AlignHCenter) : int(col.Alignment & Qt::AlignHorizontal_Mask);
+                const int v = col.Lines > 1 || text.contains(u'\n') ? int(Qt::AlignTop) : int(Qt::AlignVCenter);
+                c.drawText(r.adjusted(pad, 0, -pad, 0), a | v, text);
+            }
             x += w;
         }
-        y += rowHeight;
+        y += recordHeight;
     };
-    drawRow(-1);
-    for (int r = first; r < last; ++r) drawRow(r);
+    drawRecord(-1);
+    for (int r = first; r < last; ++r) drawRecord(r);
 }
 
 bool TFormItiranPreView::WritePdf(const QString& fileName)

@@ -440,7 +440,10 @@ private:
 class TDBGridTitleHeader : public QHeaderView {
 public:
     explicit TDBGridTitleHeader(TMyDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
-    QSize sizeHint() const override { return {length(), QFontMetrics(m_grid->TitleFont()).height() + 6}; }
+    QSize sizeHint() const override
+    {
+        return {length(), m_grid->TitleLines() * QFontMetrics(m_grid->TitleFont()).height() + 6};
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
@@ -820,6 +823,14 @@ QRect TMyDBGrid::CellRect(int column, int row) const
 int TMyDBGrid::IndicatorWidth() const
 {
     return verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width();
+}
+
+void TMyDBGrid::SetTitleLines(int lines)
+{
+    m_titleLines = std::clamp(lines, 1, 3);
+    horizontalHeader()->updateGeometry();
+    updateGeometries();
+    viewport()->update();
 }
 
 int TMyDBGrid::TitleHeight() const
@@ -1265,6 +1276,14 @@ void TMyDBGrid::paintTitleCell(QPainter& p, const QRect& rect, int logical)
     const bool selected = !(m_options & dgRowSelect) && linkActive() && c == SelectedIndex();
     const TColor base = selected ? m_activeFixedColor : col.TitleColor();
     fillVertical(p, r, AdjustLumaColor(base, m_fixedLuminance), base);
+    if (OnDrawTitleCell) {
+        p.save();
+        p.setFont(col.TitleFont());
+        p.setPen(ToQColor(col.TitleFontColor()));
+        OnDrawTitleCell(*this, p, r, c, col);
+        p.restore();
+        return;
+    }
     p.fillRect(QRect(r.left(), r.top() + 1, 1, std::max(0, r.height() - 2)), ToQColor(clSilver));
     p.setFont(col.TitleFont());
     p.setPen(ToQColor(col.TitleFontColor()));

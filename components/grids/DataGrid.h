@@ -294,6 +294,9 @@ public:
     // ---- geometry
     int IndicatorWidth() const;  // 0 without the indicator column
     int TitleHeight() const;     // 0 without titles
+    // Lines of title text the title row is high (a banded header has one per line of its record).
+    int TitleLines() const { return m_titleLines; }
+    void SetTitleLines(int lines);
     // The column shown leftmost.
     int LeftCol() const;
     void SetLeftCol(int column);
@@ -367,6 +370,10 @@ public:
     std::function<void(TMyDBGrid& sender, QPainter& painter, const QRect& rect, int column, TDBGridColumn& col,
                        TGridDrawState state)>
         OnDrawColumnCell;
+    // Draws a title cell's content in place of its caption, on its filled
+    // background; the painter carries the title font and colour.
+    std::function<void(TMyDBGrid& sender, QPainter& painter, const QRect& rect, int column, TDBGridColumn& col)>
+        OnDrawTitleCell;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -435,6 +442,7 @@ private:
     TColor m_bookMarkColor = 0xD9F3D6;
     std::optional<QFont> m_titleFont;
     bool m_defaultDrawing = true;
+    int m_titleLines = 1;
 
     TRowSelection m_selection;
     int m_selectedCountAtPress = 0;

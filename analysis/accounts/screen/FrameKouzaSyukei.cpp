@@ -6,6 +6,7 @@
 #include "CurrencyGridExcelExport.h"
 #include "CurrencyGridView.h"
 #include "DBGridTableView.h"
+#include "BandedGrid.h"
 #include "DataGrid.h"
 #include "DataSource.h"
 #include "DataUtility.h"
@@ -627,6 +628,12 @@ void TFrameKouzaSyukei::makeRight(QWidget* parent)
         col.SetVisible(c.visible);
         if (QByteArray(c.name) == "RESERVED" || QByteArray(c.name) == "ZEIATUKAI") col.SetAlignment(Qt::AlignCenter);
     }
+    // A day's lines show their date once, as one cell down the run.
+    FGrid->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int, TDBGridColumn& c,
+                                 TGridDrawState) {
+        if (c.FieldName() == QLatin1String("RECDATE")) DrawMergedCell(g, p, rect, c);
+    };
+    FGrid->OnTopLeftChanged = [](TMyDBGrid& g) { g.viewport()->update(); };
     FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
         if (FSizing) return;
         const TDBGridColumn& c = FGrid->Columns(column);

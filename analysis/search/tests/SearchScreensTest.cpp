@@ -6,6 +6,11 @@
 #include "SearchBookFixture.h"
 
 #include "DataGrid.h"
+#include "DataUtilityHoliday.h"
+#include "FieldDispInfo.h"
+#include "ComMod.h"
+#include "FormBase.h"
+#include "MyRegistryIniFile.h"
 #include "DataSource.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
@@ -19,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -274,12 +280,9 @@ TEST_F(SearchScreens, OverviewMonthYearPrintAndJump)
     auto* p = dynamic_cast<TFormPrintPreView*>(w.get());
     ASSERT_NE(p, nullptr);
     p->resize(900, 1000);
-    p->Prepare();
-    if (!p->PrinterKitError()) {
-        p->show();
-        zk::test::Spin(50);
-        p->grab().save(Out("overview-print-preview.png"));
-    }
+    p->show();  // the page is sized to the shown window
+    zk::test::Spin(50);
+    if (!p->PrinterKitError()) p->grab().save(Out("overview-print-preview.png"));
     const QString pdf = Out("overview-year.pdf");
     QFile::remove(pdf);
     EXPECT_TRUE(f.PrintToPdf(pdf));
@@ -297,4 +300,156 @@ TEST_F(SearchScreens, BothScreensAreRegisteredForTheirKinds)
         EXPECT_EQ(made->FrameKind(), kind);
         UnregisterFrameClass(kind);
     }
+}
+
+// The list's record as bands: one grid column per shown band, one grid row
+// per line two lines high, switched with the fields the book uses; a picture
+// of each layout, the second line of a day leaving its date out.
+TEST_F(SearchScreens, OverviewSwitchesItsBandLayoutsWithTheFieldsInUse)
+{
+    Line(14, QDate(2024, 1, 10), kMedical, kCash, 640, 1, 902, 902);
+    Line(15, QDate(2024, 1, 8), kClothes, kCash, 1200, 1, 901, 901);
+    sql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                       "UPDATETIME) VALUES (99002, '2024-01-08', '成人の日', 1, NULL, False, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
+    LoadHoliDayList(dm.MainConnection());
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    const bool savedKouza = CommonState().KouzaUse();
+    struct Layout {
+        const char* png;
+        TUseField use;
+        bool kouza;
+        int bands;
+    };
+    TUseField all;
+    all.Quantity = all.Bikou = all.Shop = all.Person = all.Zeiatukai = all.Tax = true;
+    TUseField shopOnly;
+    shopOnly.Quantity = shopOnly.Shop = true;
+    const Layout layouts[] = {{"overview-layout-every-field.png", all, true, 8},
+                              {"overview-layout-quantity-and-shop.png", shopOnly, false, 7},
+                              {"overview-layout-plain.png", TUseField{}, false, 5}};
+    TFrameItiran& f = OpenItiran();
+    // The book's public holidays are marked on the calendar.
+    EXPECT_TRUE(f.Calendar()->Model().IsHolyDay(QDate(2024, 1, 8)));
+    EXPECT_FALSE(f.Calendar()->Model().IsHolyDay(QDate(2024, 1, 9)));
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.png);
+        CommonState().UseFields()[ssNon] = l.use;
+        CommonState().SetKouzaUse(l.kouza);
+        f.Reload();
+        ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+        EXPECT_EQ(f.Grid()->ColumnCount(), l.bands);
+        EXPECT_EQ(int(f.Bands().Layout().ShownBands().size()), l.bands);
+        EXPECT_EQ(f.Grid()->TitleLines(), 2);
+        EXPECT_EQ(f.Grid()->rowHeight(0), 2 * f.Bands().LineHeight() + 4);
+        EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({1, 15, 2, 14}));
+        const TBandColumn& date = *f.Bands().Layout().Find(QStringLiteral("RECDATE"));
+        EXPECT_TRUE(f.Bands().CellText(2, date).startsWith(QStringLiteral("24.01.10")));
+        EXPECT_EQ(f.Bands().CellText(0, *f.Bands().Layout().Find(QStringLiteral("KINGAKU"))),
+                  QStringLiteral("300,000"));
+        // The holiday's name on the date's second line.
+        EXPECT_TRUE(f.Bands().CellText(1, date).endsWith(QStringLiteral("\n成人の日")));
+        zk::test::Spin(30);
+        Shot(f, l.png);
+    }
+    // The printed page lays the records out as the screen does.
+    CommonState().UseFields()[ssNon] = all;
+    CommonState().SetKouzaUse(true);
+    f.Reload();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+    std::unique_ptr<QWidget> w = f.MakePreview();
+    auto* p = dynamic_cast<TFormPrintPreView*>(w.get());
+    ASSERT_NE(p, nullptr);
+    p->resize(900, 1000);
+    p->show();
+    zk::test::Spin(50);
+    if (!p->PrinterKitError()) {
+        EXPECT_FALSE(p->PageImage().isNull());
+        p->PageImage().save(Out("overview-print-page.png"));
+    }
+    CommonState().SetKouzaUse(savedKouza);
+}
+
+// The extraction lists' widths: from caption and sample with two blanks, the
+// item half as wide again, stored; a width the user drags comes back on
+// the next opening.
+TEST_F(SearchScreens, ExtractionWidthsAreComputedStoredAndRestored)
+{
+    Line(16, QDate(2024, 1, 10), kMedical, kCash, 640, 1, 902, 902);
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    Run();
+    {
+        // The second line of 10 January leaves its date out.
+        TMyDBGrid* d = f.Grid(tlDeruList);
+        ASSERT_THAT(GridDataNos(d), ::testing::ElementsAre(2, 16, 3, 4, 7, 10));
+        int col = -1;
+        for (int c = 0; c < d->ColumnCount(); ++c)
+            if (d->Columns(c).FieldName() == QLatin1String("RECDATE")) col = c;
+        ASSERT_GE(col, 0);
+        QCoreApplication::processEvents();
+        const QImage im = d->grab().toImage();
+        const auto darkest = [&](int row) {
+            const QRect r = d->CellRect(col, row).adjusted(1, 1, -2, -2);
+            int level = 255;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    level = std::min(level, qGray(im.pixel(d->viewport()->mapTo(d, QPoint(x, y)))));
+            return level;
+        };
+        EXPECT_LT(darkest(0), 100);
+        EXPECT_GT(darkest(1), 200);
+        EXPECT_LT(darkest(2), 100);
+    }
+    f.CalcDispSize();
+    TMyDBGrid* g = f.Grid(tlDeruList);
+    const QFontMetrics m = g->fontMetrics();
+    TDBGridColumn* hinmei = g->ColumnOfField(QStringLiteral("HinmeiName"));
+    ASSERT_NE(hinmei, nullptr);
+    EXPECT_EQ(hinmei->Width(), CalcFieldColumnWidth(QStringLiteral("HinmeiName"), 2, m) * 3 / 2);
+    TDBGridColumn* gaku = g->ColumnOfField(QStringLiteral("KINGAKU"));
+    ASSERT_NE(gaku, nullptr);
+    EXPECT_EQ(gaku->Width(), CalcFieldColumnWidth(QStringLiteral("KINGAKU"), 2, m));
+    TMyRegistryIniFile& settings = TCommonForm::FormSettings();
+    EXPECT_EQ(settings.ReadInteger(QStringLiteral("FrameTyuSyutu"), QStringLiteral("GRVMeisaiDeruHinmeiName"), -1),
+              hinmei->Width());
+
+    gaku->SetWidth(140);  // as a drag would
+    EXPECT_EQ(settings.ReadInteger(QStringLiteral("FrameTyuSyutu"), QStringLiteral("GRVMeisaiDeruKINGAKU"), -1), 140);
+    TFrameTyuSyutu& again = OpenTyuSyutu();
+    Run();
+    EXPECT_EQ(again.Grid(tlDeruList)->ColumnOfField(QStringLiteral("KINGAKU"))->Width(), 140);
+    again.CalcDispSize();  // computed anew from the font
+    EXPECT_EQ(again.Grid(tlDeruList)->ColumnOfField(QStringLiteral("KINGAKU"))->Width(),
+              CalcFieldColumnWidth(QStringLiteral("KINGAKU"), 2, m));
+}
+
+// A change of look recolours the calendar's title and the list.
+TEST_F(SearchScreens, OverviewTakesTheLookOnASkinChange)
+{
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    TFrameItiran& f = OpenItiran();
+    f.Reload();
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
+    TSkinInfo native;
+    f.SkinChanged(native);
+    EXPECT_EQ(f.Calendar()->TitleRowColor(), CalendarTitleColor);
+    EXPECT_EQ(f.Calendar()->TitleFontColor(), clBlack);
+    EXPECT_EQ(f.Calendar()->SelectedColor(), SelectedColor);
+    EXPECT_EQ(f.Grid()->Color(), clWindow);
+    TSkinInfo skin;
+    skin.Name = QStringLiteral("Sky");
+    skin.HasPainter = true;
+    skin.ContentColor = 0xF5E8DC;
+    skin.LightHeaderText = false;
+    f.SkinChanged(skin);
+    if (!TComMod::Instance() || !TComMod::Instance()->GetPainter()) {
+        EXPECT_EQ(f.Calendar()->TitleRowColor(), TColor(0xF5E8DC));
+        EXPECT_EQ(f.Calendar()->TitleFontColor(), clBlack);
+    }
+    EXPECT_EQ(f.Grid()->Color(), TColor(0xF5E8DC));
+    zk::test::Spin(50);
+    Shot(f, "overview-skin-look.png");
+    f.SkinChanged(native);
 }

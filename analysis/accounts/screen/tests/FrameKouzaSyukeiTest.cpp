@@ -572,3 +572,45 @@ TEST_F(KouzaScreen, JumpNeedsARealLineAndTheScreenIsKindSix)
 }
 
 }  // namespace
+
+// The lines of one day show their date once, as one cell down the run.
+TEST_F(KouzaScreen, TheEntryListMergesTheDatesOfADay)
+{
+    Line(11, QDate(2024, 1, 31), kDrinks, kCash, 500);
+    Reload();
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    TMyDBGrid* g = f.MeisaiGrid();
+    zk::ds::TClientDataSet& ds = *f.MeisaiClt();
+    const zk::ds::TField& date = ds.FieldByName(QStringLiteral("RECDATE"));
+    int first = -1;
+    for (int r = 0; r + 1 < ds.DisplayRowCount(); ++r)
+        if (ds.DisplayValue(r, date).toDate() == QDate(2024, 1, 31) &&
+            ds.DisplayValue(r + 1, date).toDate() == QDate(2024, 1, 31)) {
+            first = r;
+            break;
+        }
+    ASSERT_GE(first, 0);
+    int col = -1;
+    for (int c = 0; c < g->ColumnCount(); ++c)
+        if (g->Columns(c).FieldName() == QLatin1String("RECDATE")) col = c;
+    ASSERT_GE(col, 0);
+    g->scrollToTop();
+    QCoreApplication::processEvents();
+    const QImage im = g->grab().toImage();
+    const auto darkest = [&](int row) {
+        const QRect r = g->CellRect(col, row).adjusted(1, 1, -2, -2);
+        int level = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                level = std::min(level, qGray(im.pixel(g->viewport()->mapTo(g, QPoint(x, y)))));
+        return level;
+    };
+    EXPECT_LT(darkest(first), 100) << "the first line of the day shows the date";
+    EXPECT_GT(darkest(first + 1), 200) << "the second leaves it out";
+    const int x = g->CellRect(col, first).center().x();
+    EXPECT_EQ(im.pixelColor(g->viewport()->mapTo(g, QPoint(x, g->CellRect(col, first).bottom()))),
+              ToQColor(g->Columns(col).Color()))
+        << "no line inside the day";
+    Shot("kouza-entry-list-merged-dates.png");
+}
