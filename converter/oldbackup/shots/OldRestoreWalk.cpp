@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using zk::test::WhenModal;
 
 namespace {
@@ -50,6 +52,7 @@ public:
         QString startOfText;
         QMessageBox::StandardButton button;
         QString picture;  // empty: no picture
+        std::function<void()> whileShown;  // pictures of the windows behind
     };
     QList<TAnswer> script;
     QStringList asked;
@@ -59,7 +62,7 @@ public:
                       zk::MsgButton defaultButton) override
     {
         asked.append(text);
-        TAnswer answer{QString(), QMessageBox::Ok, QString()};
+        TAnswer answer{QString(), QMessageBox::Ok, QString(), {}};
         // Each answer is used once, in the order of the script.
         for (qsizetype i = 0; i < script.size(); ++i)
             if (text.startsWith(script[i].startOfText)) {
@@ -82,6 +85,7 @@ private:
             }
             zk::test::Spin(300);
             if (!answer.picture.isEmpty() && zk::test::ShootWindow(*box, answer.picture)) shot.append(answer.picture);
+            if (answer.whileShown) answer.whileShown();
             if (QAbstractButton* b = box->button(answer.button)) b->click();
             else ADD_FAILURE() << "no such button on: " << box->text().toStdString();
         });
@@ -115,6 +119,7 @@ TEST(OldRestoreWalk, FromTheBackUpButtonToTheNewBook)
         ASSERT_TRUE(container.SaveExecue());
     }
 
+    bool convertedShot = false;
     TClickingPrompt prompt;
     zk::PromptScope scope(prompt);
     prompt.script = {
@@ -123,7 +128,13 @@ TEST(OldRestoreWalk, FromTheBackUpButtonToTheNewBook)
         {HolidayQuestionText(), QMessageBox::Ok, QStringLiteral("converter_holiday_question_program.png")},
         {QStringLiteral("Ver2,3形式のデータをコンバートします。"), QMessageBox::Ok,
          QStringLiteral("old-restore-walk-6-confirm.png")},
-        {QStringLiteral("終了しました。"), QMessageBox::Ok, QStringLiteral("old-restore-walk-8-converted.png")},
+        {QStringLiteral("終了しました。"), QMessageBox::Ok, QStringLiteral("old-restore-walk-8-converted.png"),
+         [&] {
+             // The conversion window at its end, with its folder and file.
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (auto* cf = qobject_cast<TFormConvertFromBDE*>(w); cf && cf->isVisible())
+                     convertedShot = zk::test::ShootWindow(*cf, QStringLiteral("old-restore-walk-8-converting.png"));
+         }},
         {QStringLiteral("旅行　を作成しました。"), QMessageBox::Ok, QStringLiteral("old-restore-walk-9-created.png")},
     };
 
@@ -182,7 +193,11 @@ TEST(OldRestoreWalk, FromTheBackUpButtonToTheNewBook)
     EXPECT_EQ(dm.Registry().ReadString(QStringLiteral("DataFolders"), QStringLiteral("旅行"), QString()), folder);
     EXPECT_EQ(offered, QStringLiteral("旅行"));
     EXPECT_TRUE(converting);
-    EXPECT_TRUE(QFileInfo::exists(newFile));
+    EXPECT_TRUE(convertedShot);
+    ASSERT_TRUE(QFileInfo::exists(newFile));
+    // The restored book's rows are in the new book, the holidays as answered.
+    EXPECT_EQ(zk::test::BookValue(newFile, QStringLiteral("SELECT COUNT(*) FROM PERSON WHERE NAME = '復元太郎'")).toInt(), 1);
+    EXPECT_EQ(zk::test::BookValue(newFile, QStringLiteral("SELECT COUNT(*) FROM DATEMST WHERE NAME = '昭和の日'")).toInt(), 1);
     EXPECT_TRUE(AppBookList().Names().contains(QStringLiteral("旅行")));
     EXPECT_FALSE(dm.FDataBaseOpened);
 }
