@@ -2,13 +2,24 @@
 // known complete, a replaced book kept safe first, quiet ends on cancel.
 #include "Ver1Fixture.h"
 
+#include "OldBackUpRestore.h"
+#include "ParadoxFolder.h"
 #include "Ver1Tables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 namespace {
+
+// The bytes of every file of a folder by name.
+QMap<QString, QByteArray> FolderBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) out[f.fileName()] = zk::test::FileBytes(f.filePath());
+    return out;
+}
 
 class ver1_errors : public Ver1Fixture {};
 
@@ -97,6 +108,42 @@ TEST_F(ver1_errors, AFolderThatCannotBeMadeIsReported)
     auto engine = Engine();
     EXPECT_FALSE(engine->ChangeToVantorData(Source(), blocker + "/家計簿1", "家計簿1"));
     EXPECT_EQ(m_prompt.asked, QStringList{"フォルダの作成に失敗しました。"});
+}
+
+// Without the template old book shipped beside the converter the import
+// stops with its message: nothing read, nothing registered, and a book it
+// was about to replace as it was.
+TEST_F(ver1_errors, AMissingTemplateStopsTheImport)
+{
+    const auto withoutTemplate = [this] {
+        auto engine = Engine();
+        engine->RestoreTemplate = [this](const QString& folder) {
+            return zk::conv::RestoreTemplateBook(folder, m_root.file("noprogram"));
+        };
+        engine->OnChooseKouza = [](const QString&, TKouzaHenkanList&) {
+            ADD_FAILURE() << "the import went on without its template";
+            return false;
+        };
+        return engine;
+    };
+    WriteFirstVersionFolder(Source(), Ver1StandardPlan());
+    EXPECT_FALSE(withoutTemplate()->ChangeToVantorData(Source(), Target(), "家計簿1"));
+    EXPECT_EQ(m_prompt.asked, QStringList{"変換に失敗しました。"});
+    EXPECT_FALSE(zk::px::TableFileExists(Target(), "Master.DB"));
+    TMyRegistryIniFile store{QString::fromLatin1(TBDEDatMod::RegistryKey)};
+    EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿1"));
+    EXPECT_FALSE(m_dm->FDataBaseOpened);
+
+    // Over a book imported before: its tables stay as they were.
+    ASSERT_TRUE(Import());
+    m_dm->LogOut();
+    m_dm->SetWorkInPlace(false);
+    const QMap<QString, QByteArray> before = FolderBytes(Target());
+    m_prompt.asked.clear();
+    m_prompt.answers = {zk::MsgButton::Yes};
+    EXPECT_FALSE(withoutTemplate()->ChangeToVantorData(Source(), Target(), "家計簿1"));
+    EXPECT_EQ(m_prompt.asked.value(1), "変換に失敗しました。") << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(FolderBytes(Target()), before);
 }
 
 TEST_F(ver1_errors, ACancelledAccountChoiceEndsQuietly)

@@ -216,6 +216,68 @@ INSTANTIATE_TEST_SUITE_P(old_restore, old_restore_refused,
                                            TRefusal{"EntriesWithFolders", TRefusal::FolderParts}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A name of dots alone names no folder of its own in the data place: it
+// counts as used, whether it comes from the file's header or the keyboard.
+TEST_F(old_restore, ANameOfDotsAloneIsAskedAgain)
+{
+    WriteOldBackUp(Source(), "...", File());
+    m_prompt.answers = {zk::MsgButton::Yes};
+    m_names = {QStringLiteral("..."), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("旅行")};
+    ASSERT_TRUE(m_restorer->Restore(File())) << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(m_queries, (QStringList{"データベース登録|データの名称を入力してください。|...",
+                                      "データベース登録|この名称はすでに使われています。|...",
+                                      "データベース登録|この名称はすでに使われています。|.",
+                                      "データベース登録|この名称はすでに使われています。|.."}));
+    EXPECT_EQ(TableHashes(QDir(Place()).filePath("旅行")), m_sourceHashes);
+    EXPECT_FALSE(m_dm->Registry().ValueExists("DataFolders", "..."));
+    for (const char* dots : {".", "..", "..."}) EXPECT_FALSE(m_dm->Registry().ValueExists("DataFolders", dots));
+    OnlyTheBooks(Place(), {"旅行"});
+}
+
+// A safety copy or a folder that cannot be made stops the restore with its
+// message before anything is written: the registered book is as it was and
+// open again, nothing is registered and no folder is left.
+struct TFolderFailure {
+    const char* label;
+    bool replacing;  // Yes over the registered book (else No to it, and a new name)
+};
+
+class old_restore_folder_fails : public OldRestoreFixture, public ::testing::WithParamInterface<TFolderFailure> {};
+
+TEST_P(old_restore_folder_fails, BeforeAnythingIsWritten)
+{
+    const TFolderFailure& c = GetParam();
+    Register();
+    ASSERT_TRUE(Open());
+    WriteOldBackUp(Source(), "家計簿", File());
+    // A file where the folder must go (file modes stop no one running as root).
+    const QString blocker = c.replacing ? Book() + "20261216120000" : Place();
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    m_prompt.answers = {c.replacing ? zk::MsgButton::Yes : zk::MsgButton::No};
+    m_names = {QStringLiteral("別の家計簿")};
+    m_prompt.asked.clear();
+
+    EXPECT_FALSE(m_restorer->Restore(File()));
+    const QString message = c.replacing ? "自動バックアップフォルダが作れません。\r" + blocker
+                                        : "データフォルダが作れません。\r" + QDir(Place()).filePath("別の家計簿");
+    EXPECT_EQ(m_prompt.asked, (QStringList{m_prompt.asked.value(0), message, "キャンセルしました。"}));
+    EXPECT_TRUE(m_dm->FDataBaseOpened);
+    EXPECT_EQ(m_dm->FCurrentDataName, "家計簿");
+    ExpectBookUntouched();
+    EXPECT_EQ(zk::test::FileBytes(blocker), "x");
+    EXPECT_FALSE(m_dm->Registry().ValueExists("DataFolders", "別の家計簿"));
+    EXPECT_NE(m_dm->Registry().ReadString("BackUp", "BackUpFileName", ""), File());
+    OnlyTheBooks(QFileInfo(Book()).absolutePath(), {"家計簿"});
+}
+
+INSTANTIATE_TEST_SUITE_P(old_restore, old_restore_folder_fails,
+                         ::testing::Values(TFolderFailure{"TheSafetyCopy", true}, TFolderFailure{"TheNewNamesFolder", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(old_restore, AMissingTemplateGivesFalse)
 {
     EXPECT_FALSE(zk::conv::RestoreTemplateBook(m_root.file("new"), m_root.file("noprogram")));

@@ -1,6 +1,7 @@
 // The user's way through the restore: the main window's backup button,
 // the restore dialog, the confirmation and the new-book flow, with
-// pictures of the dialog and of the 2007 holiday question.
+// pictures of the dialog and of the 2007 holiday question as the
+// converter asks it.
 #include "OldBookFixture.h"
 
 #include "AppRegistry.h"
@@ -9,7 +10,9 @@
 #include "FormOldBackUp.h"
 #include "OldBackUpRestore.h"
 #include "OldDataUpgrade.h"
+#include "PasswordDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -77,10 +80,42 @@ TEST_F(old_restore_window, PicturesOfTheDialogAndTheHolidayQuestion)
     EXPECT_EQ(dlg.windowTitle(), "バックアップファイルの復元");
     EXPECT_TRUE(dlg.LbEditFileName->text().endsWith("ZumiBackUp.zbk"));
     EXPECT_TRUE(SavePicture(dlg, QStringLiteral("converter_restore_dialog_empty.png")));
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), HolidayQuestionText().replace('\r', '\n'),
-                    QMessageBox::Ok | QMessageBox::Cancel);
-    box.show();
-    EXPECT_TRUE(SavePicture(box, QStringLiteral("converter_holiday_question.png")));
+
+    // The 2007 holiday question as the converter shows it: a book saved at
+    // level 4 logged in with the converter's own prompt.
+    TOldBookPlan plan;
+    plan.DataLevel = 4;
+    WriteBook(plan);
+    InstallOldDataUpgrader(*m_dm);
+    struct TBoxShooter : TConverterPrompt {
+        QStringList asked;
+        bool shot = false;
+        zk::MsgButton ask(const QString& text, zk::MsgType type, const QList<zk::MsgButton>& buttons,
+                          zk::MsgButton defaultButton) override
+        {
+            asked.append(text);
+            AnswerWhenShown(0);
+            return TConverterPrompt::ask(text, type, buttons, defaultButton);
+        }
+        void AnswerWhenShown(int tries)
+        {
+            QTimer::singleShot(20, [this, tries] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) {
+                    if (tries < 500) AnswerWhenShown(tries + 1);
+                    return;
+                }
+                shot = SavePicture(*box, QStringLiteral("converter_holiday_question.png"));
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+            });
+        }
+    } gui;
+    zk::setPrompt(&gui);
+    const bool opened = Open();
+    zk::setPrompt(&m_prompt);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(gui.asked, QStringList{HolidayQuestionText()});
+    EXPECT_TRUE(gui.shot);
 }
 
 }  // namespace
