@@ -8,11 +8,13 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -333,6 +335,38 @@ void TDBGridColumn::SetAlignment(Qt::Alignment alignment)
 
 // ---------------------------------------------------------------- painting helpers
 
+// A combo lays its list out afresh at each opening; this puts back the size
+// the user last dragged the list to with its grip.
+class TDropDownSizeKeeper : public QObject {
+public:
+    TDropDownSizeKeeper(QWidget& container, QSizeGrip& grip) : QObject(&container), m_container(container)
+    {
+        container.installEventFilter(this);
+        grip.installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == &m_container && e->type() == QEvent::Show && m_size.isValid()) m_container.resize(m_size);
+        else if (o != &m_container && e->type() == QEvent::MouseButtonRelease) m_size = m_container.size();
+        return false;
+    }
+
+private:
+    QWidget& m_container;
+    QSize m_size;
+};
+
+void MakeDropDownSizeable(QComboBox& combo)
+{
+    QWidget* container = combo.view()->parentWidget();
+    if (!container || !container->layout()) return;
+    auto* grip = new QSizeGrip(container);
+    grip->setObjectName(QStringLiteral("DropDownSizeGrip"));
+    container->layout()->addWidget(grip);
+    container->layout()->setAlignment(grip, Qt::AlignRight | Qt::AlignBottom);
+    new TDropDownSizeKeeper(*container, *grip);
+}
+
 class TDBGridDelegate : public QStyledItemDelegate {
 public:
     explicit TDBGridDelegate(TMyDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -365,6 +399,7 @@ public:
                 combo->setMaxVisibleItems(col.DropDownRows());
                 if (!col.DropDownButton())
                     combo->setStyleSheet(QStringLiteral("QComboBox::drop-down{width:0px;border:none;}"));
+                if (col.DropDownSizeable()) MakeDropDownSizeable(*combo);
             }
             editor = combo;
         } else {
@@ -439,19 +474,52 @@ private:
 
 class TDBGridTitleHeader : public QHeaderView {
 public:
-    explicit TDBGridTitleHeader(TMyDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    explicit TDBGridTitleHeader(TMyDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    {
+        setMouseTracking(true);
+    }
     QSize sizeHint() const override
     {
         return {length(), m_grid->TitleLines() * QFontMetrics(m_grid->TitleFont()).height() + 6};
     }
+    // The logical sections under the mouse and pressed on; -1 for none.
+    int HotSection = -1, PressedSection = -1;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
         m_grid->paintTitleCell(*painter, rect, logicalIndex);
     }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        track(logicalIndexAt(e->position().toPoint()), PressedSection);
+        QHeaderView::mouseMoveEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const int s = logicalIndexAt(e->position().toPoint());
+        track(s, e->button() == Qt::LeftButton ? s : -1);
+        QHeaderView::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        track(logicalIndexAt(e->position().toPoint()), -1);
+        QHeaderView::mouseReleaseEvent(e);
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        track(-1, -1);
+        QHeaderView::leaveEvent(e);
+    }
 
 private:
+    void track(int hot, int pressed)
+    {
+        if (hot == HotSection && pressed == PressedSection) return;
+        HotSection = hot;
+        PressedSection = pressed;
+        viewport()->update();
+    }
     TMyDBGrid* m_grid;
 };
 
@@ -1229,9 +1297,30 @@ void TMyDBGrid::paintDataCell(QPainter& p, const QRect& rect, const QModelIndex&
     p.restore();
 }
 
+THeaderCellState TMyDBGrid::TitleState(int column) const
+{
+    const auto* h = static_cast<const TDBGridTitleHeader*>(horizontalHeader());
+    const int logical = logicalOf(column);
+    if (logical < 0) return THeaderCellState::Normal;
+    if (h->PressedSection == logical) return THeaderCellState::Pressed;
+    if (h->HotSection == logical) return THeaderCellState::Hot;
+    return THeaderCellState::Normal;
+}
+
+void TMyDBGrid::RepaintHeaders()
+{
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
 void TMyDBGrid::paintIndicatorCell(QPainter& p, const QRect& rect, int row)
 {
     const bool active = linkActive();
+    if (OnDrawIndicator) {
+        const bool multi = active && MultiSelectMode() && m_selection.Contains(row);
+        OnDrawIndicator(p, rect, row, active ? IndicatorImageFor(DataSet()->State(), row == currentRow(), multi) : -1);
+        return;
+    }
     const bool current = active && row == currentRow();
     const TColor base = current ? m_activeFixedColor : m_fixedColor;
     QRect r = rect;
@@ -1259,6 +1348,10 @@ void TMyDBGrid::paintIndicatorCell(QPainter& p, const QRect& rect, int row)
 void TMyDBGrid::paintTitleCell(QPainter& p, const QRect& rect, int logical)
 {
     const int c = columnOfLogical(logical);
+    if (OnDrawTitle) {
+        OnDrawTitle(p, rect, c, c < 0 ? THeaderCellState::Normal : TitleState(c));
+        return;
+    }
     QRect r = rect;
     if (m_options & dgColLines) {
         p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(FixedLineColor));

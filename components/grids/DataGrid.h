@@ -82,6 +82,9 @@ const std::vector<QPixmap>& IndicatorImages();
 // insert mark, in other states the arrow.
 int IndicatorImageFor(zk::ds::TDataSetState state, bool currentRow, bool multiSelected);
 
+// A header cell by the mouse: under it (hot) or pressed on it.
+enum class THeaderCellState { Normal, Hot, Pressed };
+
 // How a data cell is coloured.
 enum class TCellColoring { Column, ActiveSelected, Selected, BookMark };
 // A selected cell (the current cell, or the current row with row selection)
@@ -176,16 +179,20 @@ public:
     QAbstractItemDelegate* EditorDelegate() const { return m_editorDelegate; }
     void SetEditorDelegate(QAbstractItemDelegate* delegate) { m_editorDelegate = delegate; }
     // A combo editor even with an empty pick list (filled by OnEditorCreated's
-    // receiver): DropDownRows rows, no drop-down button unless asked.
+    // receiver): DropDownRows rows, no drop-down button unless asked; a
+    // sizeable drop-down has a size grip and keeps the size the user gave it
+    // while the editor lives.
     bool ComboEditor() const { return m_comboEditor; }
-    void SetComboEditor(bool on, int dropDownRows = 20, bool button = false)
+    void SetComboEditor(bool on, int dropDownRows = 20, bool button = false, bool sizeable = false)
     {
         m_comboEditor = on;
         m_dropDownRows = dropDownRows;
         m_dropDownButton = button;
+        m_dropDownSizeable = sizeable;
     }
     int DropDownRows() const { return m_dropDownRows; }
     bool DropDownButton() const { return m_dropDownButton; }
+    bool DropDownSizeable() const { return m_dropDownSizeable; }
     // Free for the grid's owner (the list entry the column shows).
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
@@ -215,6 +222,7 @@ private:
     bool m_comboEditor = false;
     int m_dropDownRows = 20;
     bool m_dropDownButton = true;
+    bool m_dropDownSizeable = false;
     int m_tag = -1;
 };
 
@@ -356,6 +364,16 @@ public:
     bool ImeOpen() const { return m_imeOpen; }
 
     // ---- events
+    // Own drawing of the column titles and of the indicator cells in place
+    // of the grid's gradients (a look's header drawing); unset: the grid's own.
+    // A title gets its column (-1 for the cell past the last column) and its
+    // state; an indicator cell its row and its image (IndicatorImageFor, -1
+    // for none).
+    std::function<void(QPainter& painter, const QRect& rect, int column, THeaderCellState state)> OnDrawTitle;
+    std::function<void(QPainter& painter, const QRect& rect, int row, int image)> OnDrawIndicator;
+    // The state of a column's title.
+    THeaderCellState TitleState(int column) const;
+    void RepaintHeaders();
     std::function<void(TMyDBGrid& sender)> OnColWidthsChanged;
     // One column's width changed by the user or by SetWidth.
     std::function<void(TMyDBGrid& sender, int column)> OnColumnResized;

@@ -1,5 +1,7 @@
 #include "FrameMeisai.h"
 
+#include "GridControl.h"
+
 #include "ControlRoutines.h"
 
 #include "ClientDataSet.h"
@@ -173,6 +175,15 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     };
     FGrid->SetDataSource(FMeisaiSrc);
     FGrid->installEventFilter(this);
+    FGrid->viewport()->installEventFilter(this);
+    // Several selected rows show their own totals; one row again the voucher's.
+    FGrid->OnSelectionChanged = [this](TMyDBGrid&, int count) {
+        FMod.SetNeedCalcSelectedRows(false);
+        guarded([&] {
+            if (count <= 1 && FMod.MeisaiClt.Active()) FMod.MeisaiCalcSum();
+            MeisaiSumShow();
+        });
+    };
     FGrid->OnDrawColumnCell = [this](TMyDBGrid&, QPainter& p, const QRect& r, int column, TDBGridColumn&,
                                      TGridDrawState state) { drawCell(p, r, column, state & gdSelected); };
     v->addWidget(FGrid, 1);
@@ -197,7 +208,13 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
         FPnlFooter->layout()->addWidget(l);
     v->addWidget(FPnlFooter);
     makeActions();
+    if (TComMod* cm = TComMod::Instance()) SetLook(cm->UseSkins());
     FMeisaiColChanging = false;
+}
+
+void TFrameMeisai::SetLook(TUseSkin skin)
+{
+    TcxGridControl::SetGridLookAndFeel(*FGrid, skin, FBands);
 }
 
 TFrameMeisai::~TFrameMeisai() = default;
@@ -782,6 +799,14 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
         else if (e->type() == QEvent::Hide) comboPopupHidden();
         return false;
     }
+    if (o == FGrid->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton) {
+            if (e->type() == QEvent::MouseButtonPress) gridMousePress(m);
+            else gridCellClick(m);
+        }
+        return false;
+    }
     if (e->type() == QEvent::KeyRelease) {
         // The input-method keys of keyboards that report them.
         if (const auto on = MeisaiImeKeyState(static_cast<QKeyEvent*>(e)->nativeVirtualKey())) {
@@ -810,6 +835,24 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
         default: break;
         }
         if (key == 0 && FMod.MeisaiClt.Active() && FMod.MeisaiClt.IsEmpty() && !k->text().isEmpty()) key = -1;
+        // Shift with a moving key extends a selection that starts at the focused row.
+        if (k->modifiers() & Qt::ShiftModifier) {
+            switch (k->key()) {
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_End:
+            case Qt::Key_Home:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (!FGrid->MultiSelectMode() && FGrid->currentIndex().isValid()) {
+                    FGrid->SetMultiSelectMode(true);
+                    FGrid->SelectRows(FGrid->currentIndex().row(), FGrid->currentIndex().row());
+                }
+                return false;
+            default:
+                break;
+            }
+        }
         if (key == 0) {
             if (!(k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) FGrid->SetMultiSelectMode(false);
             // A locked or other-mode row opens no cell, and nothing is said.
@@ -826,6 +869,47 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
         return GridKeyAction(key, k->modifiers());
     }
     return QWidget::eventFilter(o, e);
+}
+
+void TFrameMeisai::gridMousePress(QMouseEvent* m)
+{
+    FPressOnCell = false;
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (!l.Active()) return;
+    const QModelIndex hit = FGrid->indexAt(m->position().toPoint());
+    if (!hit.isValid()) return;  // the empty area
+    FPressOnCell = true;
+    const Qt::KeyboardModifiers mods = m->modifiers();
+    if (mods & Qt::ControlModifier) {
+        // The focused row joins the selection; the grid then toggles the clicked one.
+        if (!FGrid->MultiSelectMode()) {
+            FGrid->SetMultiSelectMode(true);
+            if (FGrid->currentIndex().isValid() && FGrid->currentIndex().row() != hit.row())
+                FGrid->SelectRows(FGrid->currentIndex().row(), FGrid->currentIndex().row());
+        }
+    } else if (!(mods & Qt::ShiftModifier)) {
+        FGrid->SetMultiSelectMode(false);
+    } else if (!FGrid->MultiSelectMode()) {
+        // The grid selects from the row focused so far to the clicked one.
+        FGrid->SetMultiSelectMode(true);
+    }
+}
+
+void TFrameMeisai::gridCellClick(QMouseEvent* m)
+{
+    if (!FPressOnCell) return;
+    FPressOnCell = false;
+    const QModelIndex hit = FGrid->indexAt(m->position().toPoint());
+    if (!hit.isValid()) return;
+    guarded([&] {
+        if (FStyle == dsReceipt || FStyle == dsBill || FStyle == dsFree || FStyle == dsPrePayed) {
+            TClientDataSet& h = FMod.SiwakeHeaderClt;
+            if ((!h.Active() || h.IsEmpty()) && OnNewReceipt) OnNewReceipt();
+        }
+        // A click on the focused cell hands its value to the assistant's search.
+        if (FTargetSelecter && hit == FGrid->currentIndex())
+            FTargetSelecter->SetToSearchText(FGrid, FGrid->model()->data(hit, Qt::DisplayRole).toString());
+    });
 }
 
 void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool selected)
@@ -893,7 +977,7 @@ void TFrameMeisai::applyColumnEditor(TDBGridColumn& col)
 {
     const QString f = col.FieldName();
     if (IsMeisaiNameColumn(f)) {
-        col.SetComboEditor(true, 20, false);
+        col.SetComboEditor(true, 20, false, true);
         return;
     }
     TEditMod* em = TEditMod::Instance();
@@ -922,7 +1006,7 @@ void TFrameMeisai::SetNameColumnsMode(bool assistantMode, bool showEditor)
         if (!IsMeisaiNameColumn(col.FieldName())) continue;
         if (FGrid->InplaceEditor() && FGrid->SelectedIndex() == i)
             FGrid->setCurrentIndex(FGrid->currentIndex());  // closes the open editor
-        col.SetComboEditor(true, 20, false);
+        col.SetComboEditor(true, 20, false, true);
     }
 }
 

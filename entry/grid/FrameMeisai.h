@@ -3,6 +3,7 @@
 // the voucher above, the lines of the entry model in a grid, the totals in
 // its footer; the row commands as actions of two lists. The decisions live
 // in MeisaiGridRules and MeisaiLineCommands; this widget applies them.
+#include "ComMod.h"
 #include "DefineUnit.h"
 #include "FrameMeisaiSub.h"
 #include "MeisaiBandHeader.h"
@@ -96,6 +97,8 @@ public:
     bool ControlBtn() const { return FControlBtn; }
     void SetControlBtn(bool v);
     TMeisaiBandHeader& BandHeader() { return *FBands; }
+    // The look choice on the grid and its band headers (the look resources' choice at creation).
+    void SetLook(TUseSkin skin);
     IFieldGridView& FieldGridView() { return FFieldView; }
     TMeisaiGridTableView& GridTableView() { return FTableView; }
     // ---- header editors
@@ -216,6 +219,11 @@ private:
     void commitEditor();
     void moveCell(int step);
     bool editorKey(QWidget* editor, QKeyEvent* k);
+    // A left press on the cells, before the grid moves its focus: the
+    // multi-selection gestures. The release on the focused cell is the click.
+    void gridMousePress(QMouseEvent* m);
+    void gridCellClick(QMouseEvent* m);
+    bool FPressOnCell = false;
 
     TMeisaiDatMod& FMod;
     TMeisaiLineCommands FCommands;

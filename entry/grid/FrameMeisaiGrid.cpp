@@ -1,5 +1,7 @@
 #include "FrameMeisaiGrid.h"
 
+#include "GridControl.h"
+
 #include "ClientDataSet.h"
 #include "CommonState.h"
 #include "DataGrid.h"
@@ -63,6 +65,7 @@ TFrameMeisaiGrid::TFrameMeisaiGrid(TDatMod& dm, QWidget* parent)
     v->addLayout(bar);
     FSrc = new TDataSource(FMeisaiClt.get(), this);
     FGrid = new TMyDBGrid(this);
+    if (TComMod* cm = TComMod::Instance()) TcxGridControl::SetGridLookAndFeel(*FGrid, cm->UseSkins());
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
     FGrid->SetDataSource(FSrc);
     FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {

@@ -93,6 +93,13 @@ QSize TMeisaiBandHeader::sizeHint() const
     return {200, FControlBtn ? fontMetrics().height() + 6 : 0};
 }
 
+THeaderCellState TMeisaiBandHeader::BandState(int band) const
+{
+    if (band >= 0 && band == FPressedBand) return THeaderCellState::Pressed;
+    if (band >= 0 && band == FHotBand) return THeaderCellState::Hot;
+    return THeaderCellState::Normal;
+}
+
 void TMeisaiBandHeader::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -100,6 +107,12 @@ void TMeisaiBandHeader::paintEvent(QPaintEvent*)
     for (int b = 0; b < BandCount(); ++b) {
         const QRect r = BandRect(b);
         if (r.isEmpty()) continue;
+        if (OnDrawBand) {
+            p.save();
+            OnDrawBand(p, r, Band(b), BandState(b));
+            p.restore();
+            continue;
+        }
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0, base.lighter(115));
         g.setColorAt(1, base.darker(108));
@@ -123,7 +136,15 @@ void TMeisaiBandHeader::mousePressEvent(QMouseEvent* e)
         return;
     }
     const int b = BandAt(e->position().toPoint());
+    FPressedBand = b;
+    update();
     if (b >= 0 && OnBandHeaderClick) OnBandHeaderClick(b);
+}
+
+void TMeisaiBandHeader::leaveEvent(QEvent*)
+{
+    FHotBand = FPressedBand = -1;
+    update();
 }
 
 void TMeisaiBandHeader::mouseMoveEvent(QMouseEvent* e)
@@ -131,6 +152,10 @@ void TMeisaiBandHeader::mouseMoveEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     if (FDragBand < 0) {
         setCursor(edgeAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        if (const int hot = BandAt(pos); hot != FHotBand) {
+            FHotBand = hot;
+            update();
+        }
         return;
     }
     const int w = std::max(8, FDragStartWidth + pos.x() - FDragStartX);
@@ -140,6 +165,10 @@ void TMeisaiBandHeader::mouseMoveEvent(QMouseEvent* e)
 
 void TMeisaiBandHeader::mouseReleaseEvent(QMouseEvent*)
 {
+    if (FPressedBand >= 0) {
+        FPressedBand = -1;
+        update();
+    }
     if (FDragBand < 0) return;
     const int b = FDragBand;
     FDragBand = -1;

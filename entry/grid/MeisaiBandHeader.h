@@ -3,6 +3,7 @@
 // column (the reserve style puts every column into band 0), each with a
 // text that the remembered values fill and that takes clicks. A band is as
 // wide as its column; dragging a band's right edge sizes that column.
+#include "DataGrid.h"
 #include "MeisaiGridRules.h"
 
 #include <QString>
@@ -50,6 +51,10 @@ public:
     std::function<void(int band)> OnBandHeaderClick;
     // A band's width was changed by dragging its edge (its columns resized).
     std::function<void(int band)> OnBandResized;
+    // A look's own drawing of a band header in place of the gradient; unset: the gradient.
+    std::function<void(QPainter& painter, const QRect& rect, const TMeisaiBand& band, THeaderCellState state)>
+        OnDrawBand;
+    THeaderCellState BandState(int band) const;
 
     QSize sizeHint() const override;
 
@@ -58,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
     int edgeAt(const QPoint& p) const;
@@ -67,5 +73,6 @@ private:
     std::array<TMeisaiBand, MeisaiBandCount> FBands;
     bool FControlBtn = true;
     int FDragBand = -1;
+    int FHotBand = -1, FPressedBand = -1;
     int FDragStartX = 0, FDragStartWidth = 0;
 };

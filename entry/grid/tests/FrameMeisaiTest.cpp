@@ -2,6 +2,7 @@
 #include "MeisaiTestValues.h"
 #include "EntryBookFixture.h"
 #include "FrameMeisai.h"
+#include "GridControl.h"
 #include "MemWidthStore.h"
 
 #include "ClientDataSet.h"
@@ -22,9 +23,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QFrame>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSizeGrip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -428,6 +431,25 @@ TEST_F(FrameMeisaiFixture, NameColumnsAreCombosAndTheInputMethodFollowsTheColumn
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->maxVisibleItems(), 20);
     EXPECT_EQ(combo->count(), 0) << "no assistant: the list stays empty";
+    // The list has a grip, and the size dragged to stays for the next opening.
+    combo->addItems({QStringLiteral("食料品"), QStringLiteral("飲料")});
+    combo->showPopup();
+    zk::test::Spin(5);
+    QWidget* container = combo->view()->parentWidget();
+    auto* grip = container->findChild<QSizeGrip*>(QStringLiteral("DropDownSizeGrip"));
+    ASSERT_NE(grip, nullptr);
+    // The grip sizes the list's window (Qt's part); its release keeps the size.
+    const QSize dragged = container->size() + QSize(60, 40);
+    container->resize(dragged);
+    QMouseEvent release(QEvent::MouseButtonRelease, grip->rect().center(), grip->mapToGlobal(QPointF(grip->rect().center())),
+                        Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(grip, &release);
+    combo->hidePopup();
+    combo->showPopup();
+    zk::test::Spin(5);
+    EXPECT_EQ(container->size(), dragged);
+    combo->hidePopup();
+    combo->clear();
     QTest::keyClick(combo, Qt::Key_Escape);
 
     // Column by column: closed columns get Latin hints, open ones none; code
@@ -721,4 +743,101 @@ TEST_F(FrameMeisaiFixture, AnAutomaticChoiceGoesToTheFirstEditableLineWhileTheCo
         CommonState().SetSelecterYokoMove(false);
         f->SetTargetSelecter(nullptr);
     }
+}
+
+TEST_F(FrameMeisaiFixture, ClicksSelectRowsAndHandTheCellToTheSearch)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kGroceries, kCash, 600}, {3, kDrinks, kCash, 700}, {4, kDrinks, kCash, 800}});
+    mod->MeisaiCalcSum();
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    QWidget* vp = g.viewport();
+    FakeSelecter a;
+    f->SetTargetSelecter(&a);
+    auto click = [&](int row, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(vp, Qt::LeftButton, mods, g.CellRect(2, row).center());
+        zk::test::Spin(5);
+    };
+    auto rows = [&] { return g.SelectedRows().Rows(); };
+
+    // Ctrl adds the clicked row to the focused one; a plain click ends the selection.
+    click(0);
+    EXPECT_FALSE(g.MultiSelectMode());
+    click(2, Qt::ControlModifier);
+    EXPECT_TRUE(g.MultiSelectMode());
+    EXPECT_EQ(rows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(f->FootSum().text(), QStringLiteral("選択の合計"));
+    EXPECT_EQ(f->FootKari().text(), QStringLiteral("1,200"));
+    click(1);
+    EXPECT_FALSE(g.MultiSelectMode());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(f->FootSum().text(), QStringLiteral("明細の合計"));
+    EXPECT_EQ(f->FootKari().text(), QStringLiteral("2,600"));
+
+    // Shift selects from the row focused so far to the clicked one.
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(f->SelectedDataNos(), (std::vector<int>{2, 3, 4}));
+    click(0);
+    // Shift with Down starts at the focused row as well.
+    QTest::keyClick(&g, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(rows(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(mod->MeisaiClt.State(), zk::ds::TDataSetState::dsBrowse) << "no line appended or edited";
+    click(1);
+
+    // A click on the focused cell hands its text to the assistant's search.
+    a.searchText.clear();
+    click(1);
+    EXPECT_EQ(a.searchSender, &g);
+    EXPECT_EQ(a.searchText, QStringLiteral("600"));
+    f->SetTargetSelecter(nullptr);
+}
+
+TEST_F(FrameMeisaiFixture, AClickInAVoucherStyleWithoutAVoucherMakesOne)
+{
+    Page(ssDeru, dsFree);
+    Lines({{1, kGroceries, kCash, 500, dsFree, ogDeru, kDay}});
+    auto f = frame(dsFree, ssDeru, expenseList());
+    int made = 0;
+    f->OnNewReceipt = [&] { ++made; };
+    ASSERT_FALSE(mod->SiwakeHeaderClt.Active() && !mod->SiwakeHeaderClt.IsEmpty());
+    QTest::mouseClick(f->Grid().viewport(), Qt::LeftButton, {}, f->Grid().CellRect(0, 0).center());
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(FrameMeisaiFixture, TheNativeLookDrawsItsOwnHeaders)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, 300}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    TMeisaiBandHeader& bands = f->BandHeader();
+    bands.SetBandText(1, QStringLiteral("食料品"));
+    bands.SetBandText(2, QStringLiteral("500"));
+    f->SetLook(usNative);
+    ASSERT_TRUE(TcxGridControl::HasDrawEvent(g));
+    zk::test::Spin(5);
+
+    // A plain header cell is the header colour; one under the mouse or pressed is the style's.
+    QHeaderView* titles = g.horizontalHeader();
+    const QRect title0(titles->sectionViewportPosition(g.ModelColumn(0)), 0, titles->sectionSize(g.ModelColumn(0)),
+                       titles->height());
+    EXPECT_EQ(titles->viewport()->grab().toImage().pixelColor(title0.left() + 1, 1), GridHeaderLook().HeaderFill);
+    EXPECT_EQ(bands.grab().toImage().pixelColor(bands.BandRect(0).left() + 1, 1), GridHeaderLook().HeaderFill);
+    QTest::mouseMove(&bands, bands.BandRect(1).center());
+    EXPECT_EQ(bands.BandState(1), THeaderCellState::Hot);
+    EXPECT_EQ(bands.BandState(0), THeaderCellState::Normal);
+    const int title2 = titles->sectionViewportPosition(g.ModelColumn(2)) + 5;
+    QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, QPoint(title2, titles->height() / 2));
+    EXPECT_EQ(g.TitleState(2), THeaderCellState::Pressed);
+    EXPECT_EQ(g.TitleState(0), THeaderCellState::Normal);
+    save(*f, "meisai-grid-native-headers.png");
+    QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, QPoint(title2, titles->height() / 2));
+    EXPECT_EQ(g.TitleState(2), THeaderCellState::Hot);
+
+    // The skins take the grid's own drawing back.
+    f->SetLook(usSkin);
+    EXPECT_FALSE(TcxGridControl::HasDrawEvent(g));
+    EXPECT_FALSE(bands.OnDrawBand);
 }

@@ -3,10 +3,13 @@
 #include "EntryBookFixture.h"
 #include "MeisaiGridRules.h"
 #include "MeisaiLineCommands.h"
+#include "FrameMeisai.h"
 #include "SavedMonthFixture.h"
 
 #include "DatMod.h"
 #include "Field.h"
+
+#include <QAction>
 
 #include <gtest/gtest.h>
 
@@ -246,4 +249,48 @@ TEST_F(MeisaiGridSave, AfterAFailedSaveOnlyTheMessage)
     prompt.asked.clear();
     EXPECT_FALSE(cmd.Save({}));
     EXPECT_EQ(prompt.asked, QStringList{TMeisaiLineCommands::SaveAfterFailureMessage()});
+}
+
+TEST_F(MeisaiGridSave, TheMoveModeStaysOnWhileTheSaveFails)
+{
+    OpenDay(ssDeru, kFood, may(10));
+    ASSERT_TRUE(mod->MeisaiClt.Locate(QStringLiteral("DATANO"), 9001));
+    TFrameMeisai f(*mod);
+    TToolBtnRec amount;
+    amount.Name = QStringLiteral("金額");
+    amount.DisplayField = amount.TargetField = mod->MeisaiClt.FindField(QStringLiteral("KINGAKU"));
+    TToolBtnList list{amount};
+    f.OnConnect();
+    f.PageVeiwSet(dsNormal, ssDeru, list, 0);
+    QAction* move = f.Action(QStringLiteral("ActMove"));
+    auto trigger = [&] {
+        f.UpdateLineCommands();
+        ASSERT_TRUE(move->isEnabled());
+        move->trigger();
+    };
+    trigger();
+    ASSERT_TRUE(mod->MoveMode());
+
+    // Someone else changed the line meanwhile: the save fails and the mode stays on.
+    EditLine(9001, {{"KINGAKU", money(333)}});
+    sql(QStringLiteral("UPDATE SIWAKE SET BIKOU = 'よそで', UPDATETIME = CURRENT_TIMESTAMP WHERE DATANO = 9001"));
+    trigger();
+    ASSERT_TRUE(mod->HasUpdateError());
+    EXPECT_TRUE(mod->MoveMode());
+    EXPECT_TRUE(move->isChecked());
+    EXPECT_TRUE(mod->IsModified());
+
+    // Again: only the message, and still on.
+    prompt.asked.clear();
+    trigger();
+    EXPECT_EQ(prompt.asked, QStringList{TMeisaiLineCommands::SaveAfterFailureMessage()});
+    EXPECT_TRUE(mod->MoveMode());
+    f.UpdateLineCommands();
+    EXPECT_TRUE(move->isChecked());
+
+    // Cancelling everything leaves nothing to save, and the mode goes off.
+    mod->CancelUpdates();
+    trigger();
+    EXPECT_FALSE(mod->MoveMode());
+    EXPECT_FALSE(move->isChecked());
 }

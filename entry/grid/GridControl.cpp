@@ -1,0 +1,100 @@
+#include "GridControl.h"
+
+#include "MeisaiBandHeader.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+namespace {
+TGridHeaderLook& headerLookStore()
+{
+    static TGridHeaderLook look;
+    return look;
+}
+}  // namespace
+
+const TGridHeaderLook& GridHeaderLook()
+{
+    return headerLookStore();
+}
+
+void SetGridHeaderLook(const TGridHeaderLook& look)
+{
+    headerLookStore() = look;
+}
+
+void TcxGridControl::DrawHeaderBackground(QPainter& p, const QRect& r, THeaderCellState state, const QWidget* styled)
+{
+    if (state != THeaderCellState::Normal && styled) {
+        QStyleOptionHeader opt;
+        opt.initFrom(styled);
+        opt.rect = r;
+        opt.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Horizontal;
+        if (state == THeaderCellState::Hot) opt.state |= QStyle::State_MouseOver;
+        else opt.state |= QStyle::State_Sunken | QStyle::State_MouseOver;
+        opt.text.clear();
+        styled->style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, styled);
+        return;
+    }
+    const TGridHeaderLook& look = GridHeaderLook();
+    p.fillRect(r, look.HeaderFill);
+    p.setPen(look.HeaderFrame);
+    p.setBrush(Qt::NoBrush);
+    // One pixel outside the top and left edges, so neighbours share a line.
+    p.drawRect(r.adjusted(-1, -1, -1, -1));
+}
+
+void TcxGridControl::SetDrawEvent(TMyDBGrid& inGV, TMeisaiBandHeader* bands)
+{
+    TMyDBGrid* gv = &inGV;
+    inGV.OnDrawTitle = [gv](QPainter& p, const QRect& r, int column, THeaderCellState state) {
+        DrawHeaderBackground(p, r, state, gv->horizontalHeader());
+        if (column < 0) return;
+        const TDBGridColumn& col = gv->Columns(column);
+        p.setFont(col.TitleFont());
+        p.setPen(ToQColor(col.TitleFontColor()));
+        const QRect t = r.adjusted(2, 0, -2, 0);
+        const QString text = QFontMetrics(col.TitleFont()).elidedText(col.TitleCaption(), Qt::ElideRight, t.width());
+        p.drawText(t, int(col.TitleAlignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                   text);
+    };
+    inGV.OnDrawIndicator = [](QPainter& p, const QRect& r, int, int image) {
+        DrawHeaderBackground(p, r, THeaderCellState::Normal, nullptr);
+        if (image < 0) return;
+        const QPixmap& pm = IndicatorImages()[size_t(image)];
+        p.drawPixmap(r.x() + (r.width() - pm.width()) / 2, r.y() + (r.height() - pm.height()) / 2, pm);
+    };
+    if (bands) {
+        const QWidget* styled = bands;
+        bands->OnDrawBand = [styled](QPainter& p, const QRect& r, const TMeisaiBand& band, THeaderCellState state) {
+            DrawHeaderBackground(p, r, state, styled);
+            p.setPen(styled->palette().color(QPalette::ButtonText));
+            const QRect t = r.adjusted(2, 2, -2, -2);
+            Qt::Alignment h = band.Alignment & Qt::AlignHorizontal_Mask;
+            if (!h) h = Qt::AlignLeft;
+            p.drawText(t, int(h | Qt::AlignVCenter | Qt::TextSingleLine),
+                       styled->fontMetrics().elidedText(band.Caption, Qt::ElideRight, t.width()));
+        };
+        bands->update();
+    }
+    inGV.RepaintHeaders();
+}
+
+void TcxGridControl::ClearDrawEvent(TMyDBGrid& inGV, TMeisaiBandHeader* bands)
+{
+    inGV.OnDrawTitle = nullptr;
+    inGV.OnDrawIndicator = nullptr;
+    if (bands) {
+        bands->OnDrawBand = nullptr;
+        bands->update();
+    }
+    inGV.RepaintHeaders();
+}
+
+void TcxGridControl::SetGridLookAndFeel(TMyDBGrid& inGV, TUseSkin skin, TMeisaiBandHeader* bands)
+{
+    if (skin != usDefault) ClearDrawEvent(inGV, bands);
+    if (skin == usNative) SetDrawEvent(inGV, bands);
+}
