@@ -31,7 +31,7 @@ const QColor kDefaultBack(0xFD, 0xFC, 0xF9);  // the placeholder cells
 const QColor kCellLine(0xE8, 0xE9, 0xFF);     // under the memo, over the amounts
 const QColor kCardFrame(0xA0, 0xA0, 0xA0);
 const QColor kTitleBack(0xFF, 0xF6, 0xE0);
-const QColor kSilver(0xC0, 0xC0, 0xC0);
+const QColor kPrintSilver(0xC0, 0xC0, 0xC0);
 constexpr int kHeaderColumn = 40, kThumbColumn = 22;
 
 QColor dayColor(const QDate& day)
