@@ -18,6 +18,8 @@ PACKAGES=(
   firebird3.0-server
   # Qt 6 (Charts needs the OpenGL dev package, a mere Recommends of qt6-base-dev)
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6svg6
+  # Qt's own texts in Japanese (the buttons of its file, print and input dialogs)
+  qt6-translations-l10n
   # Japanese fonts and a virtual display for screenshots
   fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth
   # file formats and text

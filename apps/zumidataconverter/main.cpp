@@ -13,6 +13,7 @@
 #include "Resources.h"
 #include "SingleInstance.h"
 #include "StartFormats.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -74,6 +75,7 @@ int run(QApplication& app)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zk::InstallQtTranslations(app);
     try {
         return run(app);
     } catch (const zk::Exception& e) {

@@ -13,6 +13,7 @@
 #include "SyncData.h"
 #include "SyncLinkWindow.h"
 #include "SyncPrompt.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,6 +63,7 @@ int run(QApplication& app)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zk::InstallQtTranslations(app);
     try {
         return run(app);
     } catch (const zk::Exception& e) {

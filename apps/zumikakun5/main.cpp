@@ -44,6 +44,7 @@
 #include "FrameCredit.h"
 #include "FrameDiary.h"
 #include "FormMemoRandum.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -156,6 +157,7 @@ int run(QApplication& app)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zk::InstallQtTranslations(app);
     try {
         return run(app);
     } catch (const zk::Exception& e) {

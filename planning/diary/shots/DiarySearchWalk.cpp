@@ -2,18 +2,21 @@
 // window on a real display (ctest runs it under Xvfb): open "日記", click
 // "日記検索", tick "あいまい検索", type "ﾃｽﾄ" and press Enter; the day whose
 // diary says "てすと" is listed; a click on it moves the diary to that day's
-// month. A picture of each step goes to <build>/test-output.
+// month; "グリッド印刷" then prints that month to PDF from its preview. A
+// picture of each step goes to <build>/test-output.
 #include "BookFixture.h"
 #include "BookList.h"
 #include "ComMod.h"
 #include "CommonState.h"
 #include "DatMod.h"
+#include "DiaryPrint.h"
 #include "FormBase.h"
 #include "FormMemoSearch.h"
 #include "FrameDeru.h"
 #include "FrameDiary.h"
 #include "FrameRegistry.h"
 #include "MainForm.h"
+#include "PdfInfo.h"
 #include "PageControl.h"
 #include "Prompt.h"
 #include "Query.h"
@@ -21,10 +24,13 @@
 #include "ShotsMain.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPrintPreviewWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +185,35 @@ TEST_F(DiarySearchWalk, FuzzySearchFindsTheDayAndTheDiaryJumpsThere)
               QStringLiteral("日記と予定表　%1年 %2月").arg(found.year()).arg(found.month()));
     // The main window drawn alone: the search window stays open over it.
     EXPECT_TRUE(window->grab().save(zk::test::outputFolder() + QStringLiteral("/walk-diary-search-4-jumped.png")));
+
+    // 3. "グリッド印刷": the preview of that month, then "PDF".
+    const QString pdf = zk::test::outputFolder() + QStringLiteral("/walk-diary-search-5-grid.pdf");
+    QFile::remove(pdf);
+    QString shown;
+    TDiaryPrintPreview::PdfFileHook() = [&](const QString&) { return pdf; };
+    TDiaryPrintPreview::ShowHook() = [&](TDiaryPrintPreview& p) {
+        p.resize(900, 700);
+        p.show();
+        p.Preview()->updatePreview();
+        zk::test::Spin(300);
+        shown = p.windowTitle();
+        EXPECT_TRUE(p.grab().save(zk::test::outputFolder() + QStringLiteral("/walk-diary-search-5-preview.png")));
+        p.PdfCommand();
+        p.hide();
+        return 0;
+    };
+    QAction* grid = f->findChild<QAction*>(QStringLiteral("ActGridPrint"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isEnabled());
+    grid->trigger();
+    TDiaryPrintPreview::PdfFileHook() = nullptr;
+    TDiaryPrintPreview::ShowHook() = nullptr;
+    EXPECT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(zk::test::PdfInfoEntry(pdf, QStringLiteral("Title")), QStringLiteral("日記"));
+    EXPECT_EQ(zk::test::PdfInfoEntry(pdf, QStringLiteral("Creator")), QStringLiteral("ずみか君"));
+    EXPECT_EQ(f->CurrentDate(), found);
+
     for (const QString& q : prompt.asked) std::printf("asked: %s\n", q.toUtf8().constData());
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
