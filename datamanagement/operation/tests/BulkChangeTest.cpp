@@ -168,6 +168,24 @@ TEST_F(BulkChangeTest, AnErrorAtTheLastRowLeavesEveryRowAsItWas)
              op->SiwakeHinmeiShopPersonChangeExecute(0, 5005, false);
          },
          "HINMEICODE"},
+        {"shop",
+         [&] {
+             op->FMasterState = TMasterState::msShop;
+             op->SiwakeHinmeiShopPersonChangeExecute(0, 6003, false);
+         },
+         "SHOPCODE"},
+        {"person",
+         [&] {
+             op->FMasterState = TMasterState::msPerson;
+             op->SiwakeHinmeiShopPersonChangeExecute(0, 7002, false);
+         },
+         "PERSONCODE"},
+        {"quantity",
+         [&] {
+             op->FMasterState = TMasterState::msQuantity;
+             op->SiwakeKingakuExecute(9, zk::Currency());
+         },
+         "QUANTITY"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);

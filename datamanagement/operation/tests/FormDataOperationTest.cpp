@@ -6,6 +6,7 @@
 #include "BarHelpRoutines.h"
 #include "DataGrid.h"
 #include "FormDataOperation.h"
+#include "XlsxProbe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 using zk::MsgButton;
@@ -223,4 +225,78 @@ TEST_F(FormDataOperationTest, HelpTopicsFollowThePage)
     form->PageClick(TFormDataOperation::pgSQL);
     EXPECT_EQ(topicAtPageCentre(), 10114);
     EXPECT_EQ(HelpContextAtPoint(form.get(), QPoint(2, form->height() - 2)), 10110);
+}
+
+namespace {
+// "A1" for column 0, row 1.
+QString cellRef(int col, int row) { return QChar(u'A' + col) + QString::number(row); }
+// The column whose heading reads `caption`, or -1.
+int headedColumn(const zk::test::XlsxProbe& x, const QString& caption)
+{
+    for (int c = 0; c < 26; ++c)
+        if (x.cell(0, cellRef(c, 1)).value == caption) return c;
+    return -1;
+}
+}  // namespace
+
+TEST_F(FormDataOperationTest, EachPageExportsWhatItShowsUnderItsOwnSheetName)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    // The journal page, filtered and sorted by amount: only its rows, in its order.
+    selectCode(form->CmbKari(), kFood);
+    form->ChkStart()->setChecked(true);
+    form->DTPStart()->setDate(QDate(2026, 2, 1));
+    idle();
+    form->TitleClick(*form->DBGridMain(), QStringLiteral("KINGAKU"));
+    ASSERT_EQ(shown(form->Mod().SiwakeSql), (QList<int>{5, 6, 2}));
+    const QString journal = out.filePath(QStringLiteral("journal.xlsx"));
+    form->ExcelClick(journal);
+    {
+        zk::test::XlsxProbe x(journal);
+        ASSERT_TRUE(x.isValid());
+        EXPECT_EQ(x.sheetNames(), QStringList{QStringLiteral("家計簿データ一括修正")});
+        const int amount = headedColumn(x, form->Mod().SiwakeSql.FieldByName(QStringLiteral("KINGAKU")).DisplayLabel());
+        ASSERT_GE(amount, 0);
+        const int amounts[] = {500, 600, 2000};
+        for (int r = 0; r < 3; ++r) {
+            const zk::test::ProbeCell c = x.cell(0, cellRef(amount, r + 2));
+            EXPECT_EQ(c.type, QString()) << "a number, not text: row " << r;
+            EXPECT_EQ(c.value.toDouble(), amounts[r]) << r;
+        }
+        EXPECT_FALSE(x.cell(0, cellRef(amount, 5)).exists) << "nothing past the filtered rows";
+    }
+
+    // A name page under its title, an item pick list under its own.
+    struct Page {
+        TFormDataOperation::TPage page;
+        const char* sheet;
+    };
+    for (const Page& p : {Page{TFormDataOperation::pgShop, "店名テーブル編集"},
+                          Page{TFormDataOperation::pgHinmeiList, "品名選択肢テーブル編集"}}) {
+        SCOPED_TRACE(p.sheet);
+        form->PageClick(p.page);
+        idle();
+        const QString file = out.filePath(QString::fromUtf8(p.sheet) + QStringLiteral(".xlsx"));
+        form->ExcelClick(file);
+        zk::test::XlsxProbe x(file);
+        ASSERT_TRUE(x.isValid());
+        EXPECT_EQ(x.sheetNames(), QStringList{QString::fromUtf8(p.sheet)});
+    }
+
+    // The SQL page: the statement's own columns.
+    prompt.answers = {MsgButton::OK};
+    form->PageClick(TFormDataOperation::pgSQL);
+    form->MemoSQL()->setPlainText(QStringLiteral("SELECT DATANO, BIKOU FROM SIWAKE WHERE DATANO IN (1, 4) ORDER BY DATANO"));
+    form->SqlOpenClick();
+    const QString sqlFile = out.filePath(QStringLiteral("sql.xlsx"));
+    form->ExcelClick(sqlFile);
+    zk::test::XlsxProbe x(sqlFile);
+    ASSERT_TRUE(x.isValid());
+    EXPECT_EQ(x.sheetNames(), QStringList{QStringLiteral("SQL")});
+    const int no = headedColumn(x, QStringLiteral("DATANO"));
+    ASSERT_GE(no, 0);
+    EXPECT_EQ(x.cell(0, cellRef(no, 2)).value.toInt(), 1);
+    EXPECT_EQ(x.cell(0, cellRef(no, 3)).value.toInt(), 4);
+    EXPECT_FALSE(x.cell(0, cellRef(no, 4)).exists);
 }

@@ -3,6 +3,13 @@
 // file opened in a stand-in account book and saved back.
 #include "SyncExchangeFixture.h"
 
+#include "PasswordDlg.h"
+#include "SyncPrompt.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
 using syncfile_test::SyncFileExchange;
 using namespace syncfile_test;
 
@@ -257,4 +264,88 @@ TEST_F(SyncFileExchange, ARewriteKilledAtAnyMomentLeavesAWholePhoneBookFile)
                              EXPECT_TRUE(zk::test::ValidateBook(db));
                              QFile::remove(db);
                          });
+}
+
+namespace {
+// The program's own password dialog, answered through its buttons as a
+// user would: each answer in turn, a text typed and OK, or nullopt for
+// "キャンセル". Every other question goes to the fixture's answers.
+class PasswordDialogUser : public zk::IPrompt {
+public:
+    explicit PasswordDialogUser(AnswerByText& others) : m_others(others) {}
+    QList<std::optional<QString>> answers;
+    QStringList messages;
+    MsgButton ask(const QString& text, zk::MsgType type, const QList<MsgButton>& buttons, MsgButton def) override
+    {
+        return m_others.ask(text, type, buttons, def);
+    }
+    std::optional<QString> askPassword(const QString& message) override
+    {
+        messages << message;
+        const std::optional<QString> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        TPasswordDlg& dlg = m_sync.PasswordDlg();
+        QTimer press;
+        press.setInterval(20);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (!dlg.isVisible()) return;
+            press.stop();
+            if (!answer) {
+                dlg.BtnCancel()->click();
+                return;
+            }
+            dlg.EditPassword()->setText(*answer);
+            dlg.BtnOK()->click();
+        });
+        press.start();
+        return m_sync.askPassword(message);
+    }
+
+private:
+    AnswerByText& m_others;
+    TSyncPrompt m_sync;
+};
+}  // namespace
+
+TEST_F(SyncFileExchange, CancellingTheBookPasswordEndsTheExchangeAndChangesNothing)
+{
+    TSyncData sync(progress, hooks());
+    const QString file = makeFile(sync);
+    phoneEdits(file, QStringLiteral("おやつ"));
+    pc().sql(QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('User', 'Password', 'abc12345')"));
+    PasswordDialogUser user(answers);
+    zk::PromptScope scope(user);
+    const QByteArray bytes = fileBytes(file);
+    const QStringList before = bookState(pc());
+
+    // A merge: the file question, the password cancelled, the merge's failure and nothing else.
+    answers.asked.clear();
+    sync.FileMerge(file);
+    EXPECT_EQ(user.messages, QStringList{QStringLiteral("パスワードを入力してください。")});
+    ASSERT_EQ(answers.asked.size(), 2) << answers.asked.join(u'|').toStdString();
+    EXPECT_TRUE(answers.asked.first().startsWith(kQuestion));
+    EXPECT_EQ(answers.asked.last(), SyncDataText::MergeFailed);
+    EXPECT_EQ(bookState(pc()), before);
+    EXPECT_EQ(fileBytes(file), bytes);
+    EXPECT_TRUE(tempDBs().isEmpty()) << tempDBs().join(u',').toStdString();
+    EXPECT_EQ(busyLog.value(busyLog.size() - 1, true), false);
+
+    // Making a phone book file: no file, the making's failure only.
+    const QString made = folder.file(QStringLiteral("new.ibzbk"));
+    user.messages.clear();
+    answers.asked.clear();
+    EXPECT_FALSE(sync.PcToNewSmFile(kBook, kBook, made, {}, FmxBackupText::ParentTerminal, SyncVersionToOdsVersion(1)));
+    EXPECT_EQ(user.messages.size(), 1);
+    EXPECT_EQ(answers.asked, QStringList{SyncDataText::MakeFailed});
+    EXPECT_FALSE(QFile::exists(made));
+    EXPECT_EQ(bookState(pc()), before);
+    EXPECT_TRUE(tempDBs().isEmpty()) << tempDBs().join(u',').toStdString();
+
+    // A wrong text asks again; the right one lets the same merge through.
+    user.answers = {QStringLiteral("wrong"), QStringLiteral("abc12345")};
+    user.messages.clear();
+    answers.answers = {{SyncDataText::SaveMerged, MsgButton::No}};
+    sync.FileMerge(file);
+    EXPECT_EQ(user.messages, (QStringList{QStringLiteral("パスワードを入力してください。"),
+                                          QStringLiteral("パスワードが違います。もう一度。")}));
+    EXPECT_EQ(categories(QStringLiteral("おやつ")), 1);
 }

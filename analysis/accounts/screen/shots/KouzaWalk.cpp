@@ -78,6 +78,9 @@ protected:
             window->close();
         }
         window.reset();
+        // Closed screens go by deleteLater and still hold queries of the
+        // book's connection: they go before the data module does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (int kind : {2, 3, 4, 6}) UnregisterFrameClass(kind);
         dm.reset();
         CommonState().SetFouceClose(false);
@@ -275,6 +278,20 @@ TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)
     EXPECT_EQ(f->FooterEdit(4)->Value(), yen(20000));
     EXPECT_GT(f->Series1()->count(), 1);
     shoot("walk-kouza-5-bank-lines.png");
+
+    // A jump needs a real line: from the carry-forward row (DATANO 0) the
+    // summary stays; from the transfer the transfer screen opens.
+    ASSERT_TRUE(lines->Locate(QStringLiteral("DATANO"), 0));
+    ASSERT_TRUE(f->Act(QStringLiteral("ActJump"))->isEnabled());
+    f->Act(QStringLiteral("ActJump"))->trigger();
+    zk::test::Spin(500);
+    EXPECT_EQ(window->CurrentFrame(), f) << "no jump from the carry-forward row";
+    for (lines->First(); !lines->Eof() && lines->FieldByName(QStringLiteral("DATANO")).AsInteger() <= 0;) lines->Next();
+    ASSERT_FALSE(lines->Eof());
+    f->Act(QStringLiteral("ActJump"))->trigger();
+    EXPECT_TRUE(zk::test::SpinUntil([&] { return window->CurrentFrame() == window->FindFrame(4); }, 5000))
+        << "the transfer's own screen";
+    ASSERT_EQ(summary(), f);
 
     // The account detail: the cash adjusted to the 18,500 in hand, the 500 to medical costs.
     f->Act(QStringLiteral("ActModeKouza"))->trigger();

@@ -38,7 +38,10 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QDateTimeAxis>
 #include <QValueAxis>
 
 #include <gmock/gmock.h>
@@ -569,6 +572,108 @@ TEST_F(KouzaScreen, JumpNeedsARealLineAndTheScreenIsKindSix)
     f.MeisaiClt()->First();  // the carry-forward row: DATANO 0
     f.ActJumpExecute();      // nothing happens, nothing fails
     EXPECT_TRUE(f.Act(QStringLiteral("ActJump"))->isEnabled());
+}
+
+
+// The chart's own zoom: a drag from top-left to bottom-right zooms into the
+// rectangle, a drag the other way undoes it, a click without a drag leaves
+// the scale alone.
+TEST_F(KouzaScreen, DragZoomAndItsUndo)
+{
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    QChartView* view = f.NenkanChartView();
+    ASSERT_TRUE(view->isVisibleTo(&f));
+    view->resize(600, 300);
+    QApplication::processEvents();
+    auto* x = qobject_cast<QDateTimeAxis*>(view->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    struct Range {
+        qint64 x0, x1;
+        double y0, y1;
+        bool operator==(const Range&) const = default;
+    };
+    auto range = [&] { return Range{x->min().toMSecsSinceEpoch(), x->max().toMSecsSinceEpoch(), f.AxisY()->min(), f.AxisY()->max()}; };
+    const Range whole = range();
+    const QRectF plot = view->chart()->plotArea();
+    const QPoint a = view->mapFromScene(view->chart()->mapToScene(plot.topLeft() + QPointF(20, 20)));
+    const QPoint b = view->mapFromScene(view->chart()->mapToScene(plot.center()));
+    auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QApplication::processEvents();
+    };
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, a);
+    EXPECT_EQ(range(), whole) << "a click is no zoom";
+    drag(a, b);
+    const Range zoomed = range();
+    EXPECT_LT(zoomed.x1 - zoomed.x0, whole.x1 - whole.x0);
+    EXPECT_LT(zoomed.y1 - zoomed.y0, whole.y1 - whole.y0);
+    EXPECT_GT(zoomed.x0, whole.x0);
+    drag(b + QPoint(40, 0), b + QPoint(140, -60));  // right and up: neither way
+    EXPECT_EQ(range(), zoomed);
+    drag(b, a);
+    EXPECT_EQ(range(), whole);
+}
+
+// "Y固定" keeps the balance scale while other accounts are listed; let go,
+// the scale is the listed account's again.
+TEST_F(KouzaScreen, TheFixedYScaleStaysAcrossAccountsUntilReleased)
+{
+    TFrameKouzaSyukei& f = Open();
+    auto* fix = f.NenkanChartView()->findChild<QToolButton*>(QStringLiteral("MySpBtnYFix"));
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(fix->text(), QStringLiteral("Y固定"));
+    auto scale = [&] { return std::pair{f.AxisY()->min(), f.AxisY()->max()}; };
+    Click(f.HyouSisan(), kBank);
+    const auto bank = scale();
+    const QList<QPointF> bankLine = f.Series1()->points();
+    Click(f.HyouSisan(), kCash);
+    const auto cash = scale();
+    ASSERT_NE(cash, bank) << "the two accounts need scales of their own";
+
+    fix->click();
+    ASSERT_TRUE(fix->isChecked());
+    Click(f.HyouSisan(), kBank);
+    EXPECT_EQ(f.Series1()->points(), bankLine) << "the line is the bank's";
+    EXPECT_EQ(scale(), cash) << "the scale stays";
+    fix->click();
+    EXPECT_EQ(scale(), bank);
+}
+
+// Months of differing closing days make no income-and-expense total: the
+// screen never leaves month mode on for such a book, and an engine left in
+// it still refuses the total's cell with the message and lists nothing new.
+TEST_F(KouzaScreen, TheTotalCellRefusesMonthsOfDifferingClosingDays)
+{
+    TFrameKouzaSyukei& f = Open();
+    Trigger("ActModeSyusi");
+    Trigger("ActGetudo");
+    ASSERT_TRUE(f.SyukeiData().GetudoMode());
+    prompt.asked.clear();
+    f.SetGaiyouCurrent(f.HyouSougou(), 1, 1);
+    Idle();
+    EXPECT_TRUE(prompt.asked.isEmpty()) << "one closing rule: the total lists";
+    EXPECT_EQ(f.HyouSougou()->Row(), 1);
+
+    sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = 2"));
+    Reload();
+    TFrameKouzaSyukei& g = Open();
+    Trigger("ActModeSyusi");
+    Click(g.HyouFusai(), kClothes);
+    const QString listed = g.LbKouzaName();
+    const std::vector<int> rows = Listed();
+    g.SyukeiData().SetGetudoMode(true);
+    prompt.asked.clear();
+    prompt.answers = {zk::MsgButton::OK};
+    g.SetGaiyouCurrent(g.HyouSougou(), 1, 1);
+    Idle();
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_THAT(prompt.asked[0].toStdString(), ::testing::HasSubstr("月度集計モードは使用できません"));
+    EXPECT_EQ(g.LbKouzaName(), listed);
+    EXPECT_EQ(Listed(), rows);
 }
 
 }  // namespace
