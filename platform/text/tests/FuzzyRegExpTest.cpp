@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+std::string utf8(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
@@ -27,8 +27,8 @@ TEST(FuzzyRegExp, FoldsWidthAndKanaOfTexts)
         {u"plain", u"plain"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(str(FuzzyFoldText(QString::fromUtf16(c.text))), str(QString::fromUtf16(c.expected)))
-            << str(QString::fromUtf16(c.text));
+        EXPECT_EQ(utf8(FuzzyFoldText(QString::fromUtf16(c.text))), utf8(QString::fromUtf16(c.expected)))
+            << utf8(QString::fromUtf16(c.text));
 }
 
 TEST(FuzzyRegExp, MatchesAcrossCaseWidthAndKanaWithSyntaxKeptAndFullWidthSignsLiteral)
@@ -60,7 +60,7 @@ TEST(FuzzyRegExp, MatchesAcrossCaseWidthAndKanaWithSyntaxKeptAndFullWidthSignsLi
     for (const auto& c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
         TFuzzyRegExp re(pattern);
-        EXPECT_EQ(re.Match(QString::fromUtf16(c.text)), c.match) << str(pattern) << " / " << str(QString::fromUtf16(c.text));
+        EXPECT_EQ(re.Match(QString::fromUtf16(c.text)), c.match) << utf8(pattern) << " / " << utf8(QString::fromUtf16(c.text));
     }
 }
 
@@ -69,7 +69,7 @@ TEST(FuzzyRegExp, RefusesAnInvalidPatternAndStopsARunawayOne)
     for (const char16_t* bad : {u"(", u"[あ", u"*", u"a{2,1}"}) {
         try {
             TFuzzyRegExp re(QString::fromUtf16(bad));
-            ADD_FAILURE() << "compiled: " << str(QString::fromUtf16(bad));
+            ADD_FAILURE() << "compiled: " << utf8(QString::fromUtf16(bad));
         } catch (const ERegExpError& e) {
             EXPECT_FALSE(e.message().isEmpty());
         }
