@@ -59,7 +59,8 @@ void TFrameDiary::Print(int X, int Y)
 
 void TFrameDiary::ActGridPrintExecute()
 {
-    SaveDiary();
+    // A failed save stands until "取消": nothing prints over the pending edits.
+    if (!SaveDiary()) return;
     if (!FList.DiaryListClt.Active()) return;
     const bool calendar = FViewKind == dvCalendar || FViewKind == dvNone;
     const TDiaryPrint print(FList, calendar ? TDiaryPrintKind::GridCalendar : TDiaryPrintKind::GridLayout, FYear, FMonth,
@@ -69,7 +70,7 @@ void TFrameDiary::ActGridPrintExecute()
 
 void TFrameDiary::ActENikkiPrintExecute()
 {
-    SaveDiary();
+    if (!SaveDiary()) return;
     if (!FList.DiaryListClt.Active()) return;
     const TDiaryPrint print(FList, TDiaryPrintKind::PictureDiary, FYear, FMonth, FRows, FSpeedMode, FGrMeisai->font());
     DiaryPrintPreview(print, this);
@@ -77,6 +78,7 @@ void TFrameDiary::ActENikkiPrintExecute()
 
 void TFrameDiary::ActPrintExecute()
 {
+    if (!SaveDiary()) return;
     zk::ds::TClientDataSet& ds = FList.DiaryListClt;
     if (!ds.Active()) return;
     const TLrpRepKind kind = FRangeKind == drMonth ? lpNikkiAMonth : FRangeKind == drWeek ? lpNikkiAWeek : lpNikkiADay;

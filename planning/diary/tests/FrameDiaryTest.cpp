@@ -8,6 +8,7 @@
 #include "BookList.h"
 #include "ConnectionString.h"
 #include "DiaryCardView.h"
+#include "DiaryPrint.h"
 #include "FrameDiary.h"
 #include "ProjectUtil.h"
 #include "RtfWriter.h"
@@ -350,6 +351,22 @@ TEST_F(FrameDiaryTest, AFailedSaveKeepsTheScreenOnItsDayUntilCancelled)
     f.Reload();
     f.ActSpeedModeExecute();
     EXPECT_FALSE(f.SpeedMode());
+    // Printing waits too: no preview of any print opens.
+    int previews = 0;
+    TDiaryPrintPreview::ShowHook() = [&](TDiaryPrintPreview&) {
+        ++previews;
+        return 0;
+    };
+    DiaryReportShowHook() = [&](TFormLrpPreView&) {
+        ++previews;
+        return 0;
+    };
+    f.ActGridPrintExecute();
+    f.ActENikkiPrintExecute();
+    f.ActPrintExecute();
+    TDiaryPrintPreview::ShowHook() = nullptr;
+    DiaryReportShowHook() = nullptr;
+    EXPECT_EQ(previews, 0);
     EXPECT_EQ(f.List().CurrentDay(), QDate(2025, 5, 14));
     EXPECT_EQ(f.CurrentDate(), QDate(2025, 5, 14));
     EXPECT_EQ(f.DTPicker()->date(), QDate(2025, 5, 14));
