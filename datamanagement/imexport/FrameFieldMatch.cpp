@@ -27,7 +27,7 @@ constexpr int PreviewRows = 20;
 constexpr int PreviewFixedRows = 2;
 const QString SettingsFilter = QStringLiteral("ずみか君形式 (*.zxf)|*.zxf|すべて (*.*)|*.*");
 
-QGroupBox* radios(const QString& title, const QStringList& items, QButtonGroup*& group, QWidget* parent)
+QGroupBox* matchRadios(const QString& title, const QStringList& items, QButtonGroup*& group, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
     auto* lay = new QHBoxLayout(box);
@@ -77,9 +77,9 @@ TFrameFieldMatch::TFrameFieldMatch(QWidget* parent) : QWidget(parent)
     auto* right = new QVBoxLayout;
     auto* format = new QGroupBox(QStringLiteral("読み込むデータの形式"), this);
     auto* fl = new QGridLayout(format);
-    fl->addWidget(radios(QStringLiteral("一行目にフィールド名"), FieldNameItems(), RGrpFieldName, format), 0, 0);
-    fl->addWidget(radios(QStringLiteral("文字列の囲い記号"), KakoiItems(), RGrpKakoi, format), 0, 1);
-    fl->addWidget(radios(QStringLiteral("区切り記号"), KugiriItems(), RGrpKugiri, format), 1, 0, 1, 2);
+    fl->addWidget(matchRadios(QStringLiteral("一行目にフィールド名"), FieldNameItems(), RGrpFieldName, format), 0, 0);
+    fl->addWidget(matchRadios(QStringLiteral("文字列の囲い記号"), KakoiItems(), RGrpKakoi, format), 0, 1);
+    fl->addWidget(matchRadios(QStringLiteral("区切り記号"), KugiriItems(), RGrpKugiri, format), 1, 0, 1, 2);
     auto* combos = new QGridLayout;
     CmbBoxDate = combo(DateItems(), format);
     CmbBoxThousand = combo(ThousandItems(), format);

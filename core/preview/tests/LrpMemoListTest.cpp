@@ -65,7 +65,7 @@ public:
     bool LrpPublicHoliday(const QDate& day) override { return holidays.contains(day); }
 };
 
-class TOtherScreen : public QObject {};
+class TNotADiaryScreen : public QObject {};
 
 class LrpMemoList : public PreviewFixture {
 protected:
@@ -208,7 +208,7 @@ TEST_F(LrpMemoList, DateAboveTheMemoWithSevenColumnsBesideOtherwise)
 
 TEST_F(LrpMemoList, RefusesAnotherScreenAndWaitsForAnOpenList)
 {
-    TOtherScreen other;
+    TNotADiaryScreen other;
     for (TLrpRepKind kind : {lpNikki, lpNikkiAWeek, lpNikkiADay, lpNikkiAMonth}) {
         try {
             make(&other, kind);
