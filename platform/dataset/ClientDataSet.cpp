@@ -140,7 +140,10 @@ TField& TClientDataSet::AddLookupField(const QString& name, TFieldType type, int
 
 TField* TClientDataSet::FindField(const QString& name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toUpper());
+    // Most callers already spell the name as it is kept (upper case), so
+    // the exact name is tried before an upper-cased copy is made.
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.constEnd()) it = m_fieldIndex.constFind(name.toUpper());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
 }
 

@@ -269,6 +269,26 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
     const bool an = IsNullValue(a), bn = IsNullValue(b);
     if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    // Two values of one common kind, read in place: the same order as the
+    // conversions below give, without a copy or a metatype conversion per
+    // call (datasets compare every column of a row on each post and sort).
+    if (a.typeId() == b.typeId()) {
+        const void* pa = a.constData();
+        const void* pb = b.constData();
+        switch (a.typeId()) {
+        case QMetaType::Int: return sign(*static_cast<const int*>(pa), *static_cast<const int*>(pb));
+        case QMetaType::LongLong: return sign(*static_cast<const qlonglong*>(pa), *static_cast<const qlonglong*>(pb));
+        case QMetaType::Double: return sign(*static_cast<const double*>(pa), *static_cast<const double*>(pb));
+        case QMetaType::Bool: return sign(*static_cast<const bool*>(pa), *static_cast<const bool*>(pb));
+        case QMetaType::QDate: return sign(*static_cast<const QDate*>(pa), *static_cast<const QDate*>(pb));
+        case QMetaType::QDateTime:
+            return sign(*static_cast<const QDateTime*>(pa), *static_cast<const QDateTime*>(pb));
+        case QMetaType::QString:
+            return QString::compare(*static_cast<const QString*>(pa), *static_cast<const QString*>(pb),
+                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        default: break;
+        }
+    }
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
         return QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     if (isIntegerType(a) && isIntegerType(b)) return sign(a.toLongLong(), b.toLongLong());
@@ -301,7 +321,8 @@ bool SameValue(const QVariant& a, const QVariant& b)
 {
     const bool an = IsNullValue(a), bn = IsNullValue(b);
     if (an || bn) return an == bn;
-    if (a.typeId() == b.typeId() && a.typeId() == QMetaType::QString) return a.toString() == b.toString();
+    if (a.typeId() == b.typeId() && a.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
     return CompareValues(a, b) == 0;
 }
 
