@@ -111,6 +111,20 @@ int main(int argc, char** argv)
     g_doc = &doc;
     g_rtf = zk::rtf::WriteRtf(doc);
     g_html = doc.toHtml();
+    {
+        // Both forms must read back to the page, or the ratios compare unlike work.
+        QTextDocument rtfBack;
+        QTextDocument htmlBack;
+        zk::rtf::ReadRtf(g_rtf, rtfBack);
+        htmlBack.setHtml(g_html);
+        if (rtfBack.toPlainText() != doc.toPlainText() || htmlBack.toPlainText() != doc.toPlainText() ||
+            rtfBack.blockCount() != doc.blockCount() || htmlBack.blockCount() != doc.blockCount()) {
+            std::fprintf(stderr, "the RTF and the HTML of the page do not read back to the same page\n");
+            return 1;
+        }
+        std::printf("page: %d characters, %d paragraphs; RTF %lld bytes, HTML %lld characters\n",
+                    doc.characterCount(), doc.blockCount(), qlonglong(g_rtf.size()), qlonglong(g_html.size()));
+    }
     for (int round = 0; round < 5; ++round) {
         benchmark::RegisterBenchmark("ReadRtf", BM_ReadRtf)->Iterations(5)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("SetHtml", BM_SetHtml)->Iterations(5)->Unit(benchmark::kMillisecond);

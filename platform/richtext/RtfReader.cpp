@@ -19,7 +19,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zk::rtf {
@@ -50,7 +53,11 @@ int rdCodePageOfCharset(int charset, int ansi)
 
 QString rdDecodeBytes(const QByteArray& bytes, int codePage)
 {
-    if (codePage == 932) return Cp932::decode(bytes);
+    if (codePage == 932) {
+        // Most runs are ASCII, which CP932 keeps as it is.
+        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; });
+        return ascii ? QString::fromLatin1(bytes) : Cp932::decode(bytes);
+    }
     if (codePage == 65001) return QString::fromUtf8(bytes);
     if (codePage > 0) {
         const QByteArray name = "CP" + QByteArray::number(codePage);
@@ -82,6 +89,42 @@ QString rdDecodeBytes(const QByteArray& bytes, int codePage)
         }
     }
     return QString::fromLatin1(bytes);
+}
+
+// The control words the reader acts on, looked up once per word so the
+// dispatch compares small integers rather than strings.
+#define ZK_RTF_WORDS(X) \
+    X(ansicpg) X(b) X(bin) X(bkmkend) X(bkmkstart) X(blue) X(bullet) X(cb) \
+    X(cf) X(chcbpat) X(colorschememapping) X(colortbl) X(datastore) X(deff) X(dibitmap) X(dn) \
+    X(emdash) X(emfblip) X(emspace) X(endash) X(enspace) X(f) X(fcharset) X(fi) \
+    X(filetbl) X(fldinst) X(fldrslt) X(fonttbl) X(footer) X(footnote) X(fs) X(generator) \
+    X(green) X(header) X(highlight) X(i) X(info) X(jpegblip) X(latentstyles) X(ldblquote) \
+    X(li) X(lin) X(line) X(listoverridetable) X(listtable) X(lquote) X(macpict) X(nonshppict) \
+    X(nosupersub) X(objclass) X(objdata) X(object) X(objh) X(objw) X(page) X(par) \
+    X(pard) X(pgdsctbl) X(pich) X(pichgoal) X(picscalex) X(picscaley) X(pict) X(picw) \
+    X(picwgoal) X(plain) X(pmmetafile) X(pn) X(pngblip) X(pnlvlblt) X(pntext) X(qc) \
+    X(qd) X(qj) X(ql) X(qr) X(rdblquote) X(red) X(result) X(revtbl) \
+    X(ri) X(rin) X(rquote) X(rsidtbl) X(sect) X(shppict) X(strike) X(striked) \
+    X(stylesheet) X(sub) X(super) X(tab) X(themedata) X(u) X(uc) X(ul) \
+    X(uld) X(uldash) X(uldb) X(ulnone) X(ulth) X(ulw) X(ulwave) X(up) \
+    X(userprops) X(wbitmap) X(wbmbitspixel) X(wbmwidthbytes) X(wmetafile) X(xmlnstbl)
+
+enum class Kw : quint8 {
+    Unknown,
+#define ZK_RTF_ENUM(w) w,
+    ZK_RTF_WORDS(ZK_RTF_ENUM)
+#undef ZK_RTF_ENUM
+};
+
+Kw rdKeyword(std::string_view word)
+{
+    static const std::unordered_map<std::string_view, Kw> table = {
+#define ZK_RTF_ENTRY(w) {#w, Kw::w},
+        ZK_RTF_WORDS(ZK_RTF_ENTRY)
+#undef ZK_RTF_ENTRY
+    };
+    const auto it = table.find(word);
+    return it == table.end() ? Kw::Unknown : it->second;
 }
 
 enum class RdDest : quint8 { Text, FontTable, ColorTable, Skip, Picture, Object, ObjResult };
@@ -145,7 +188,7 @@ public:
 
 private:
     // ---- tokens
-    void controlWord(const QByteArray& word, bool hasParam, int param);
+    void controlWord(Kw word, bool hasParam, int param);
     void controlSymbol(char c);
     void plainByte(char c);
     void openGroup(qsizetype at);
@@ -153,7 +196,8 @@ private:
 
     // ---- text
     void flushBytes();
-    void addText(const QString& s);
+    void addText(QStringView s);
+    void addChar(QChar c) { addText(QStringView(&c, 1)); }
     void addUnicode(int value);
     void flushRun();
     void paragraphEnd();
@@ -218,7 +262,7 @@ void RtfParser::flushBytes()
     addText(s);
 }
 
-void RtfParser::addText(const QString& s)
+void RtfParser::addText(QStringView s)
 {
     if (s.isEmpty()) return;
     const RdGroup& g = m_groups.back();
@@ -240,7 +284,7 @@ void RtfParser::addUnicode(int value)
     if (value < 0) value += 65536;
     if (value < 0x20 || value > 0xFFFF) return;
     flushBytes();
-    addText(QString(QChar(char16_t(value))));
+    addChar(QChar(char16_t(value)));
 }
 
 void RtfParser::beforeContent()
@@ -284,7 +328,7 @@ void RtfParser::flushRun()
 {
     if (m_runText.isEmpty()) return;
     m_cursor.insertText(m_runText, charFormat(m_runChar));
-    m_runText.clear();
+    m_runText.resize(0);  // keeps the buffer for the next run
 }
 
 void RtfParser::paragraphEnd()
@@ -499,8 +543,8 @@ void RtfParser::controlSymbol(char c)
     case '{':
     case '}': plainByte(c); return;  // may be a trail byte of a double-byte character
     case '*': m_starPending = true; return;
-    case '~': flushBytes(); addText(QString(QChar(0x00A0))); return;
-    case '_': flushBytes(); addText(QString(QChar(0x2011))); return;
+    case '~': flushBytes(); addChar(QChar(0x00A0)); return;
+    case '_': flushBytes(); addChar(QChar(0x2011)); return;
     case '-': return;
     case '\r':
     case '\n':
@@ -510,7 +554,7 @@ void RtfParser::controlSymbol(char c)
     }
 }
 
-void RtfParser::controlWord(const QByteArray& w, bool hasParam, int param)
+void RtfParser::controlWord(Kw k, bool hasParam, int param)
 {
     RdGroup& g = top();
     const bool star = std::exchange(m_starPending, false);
@@ -518,9 +562,9 @@ void RtfParser::controlWord(const QByteArray& w, bool hasParam, int param)
     flushBytes();
 
     // Destinations.
-    if (w == "fonttbl") { g.dest = RdDest::FontTable; return; }
-    if (w == "colortbl") { g.dest = RdDest::ColorTable; m_colors.clear(); return; }
-    if (w == "pict") {
+    if (k == Kw::fonttbl) { g.dest = RdDest::FontTable; return; }
+    if (k == Kw::colortbl) { g.dest = RdDest::ColorTable; m_colors.clear(); return; }
+    if (k == Kw::pict) {
         if (g.dest == RdDest::Skip) return;
         if (g.dest != RdDest::Text && g.dest != RdDest::ObjResult) { g.dest = RdDest::Skip; return; }
         g.dest = RdDest::Picture;
@@ -528,7 +572,7 @@ void RtfParser::controlWord(const QByteArray& w, bool hasParam, int param)
         m_picture = RdPicture();
         return;
     }
-    if (w == "object") {
+    if (k == Kw::object) {
         if (g.dest != RdDest::Text || m_inObject) { g.dest = RdDest::Skip; return; }
         g.dest = RdDest::Object;
         g.ownsObject = true;
@@ -537,21 +581,21 @@ void RtfParser::controlWord(const QByteArray& w, bool hasParam, int param)
         m_objectImage = RdImage();
         return;
     }
-    if (w == "result") {
+    if (k == Kw::result) {
         if (g.dest == RdDest::Object) g.dest = RdDest::ObjResult;
         return;
     }
-    if (w == "shppict" || w == "fldrslt") return;  // the group's text is the page's
-    if (w == "pn") {
+    if (k == Kw::shppict || k == Kw::fldrslt) return;  // the group's text is the page's
+    if (k == Kw::pn) {
         if (g.dest == RdDest::Text) m_para.bullet = true;
         g.dest = RdDest::Skip;
         return;
     }
-    if (w == "pntext" || w == "nonshppict" || w == "fldinst" || w == "stylesheet" || w == "info" ||
-        w == "header" || w == "footer" || w == "footnote" || w == "listtable" || w == "listoverridetable" ||
-        w == "rsidtbl" || w == "generator" || w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" ||
-        w == "latentstyles" || w == "datastore" || w == "filetbl" || w == "revtbl" || w == "objdata" ||
-        w == "objclass" || w == "bkmkstart" || w == "bkmkend" || w == "pgdsctbl" || w == "userprops") {
+    if (k == Kw::pntext || k == Kw::nonshppict || k == Kw::fldinst || k == Kw::stylesheet || k == Kw::info ||
+        k == Kw::header || k == Kw::footer || k == Kw::footnote || k == Kw::listtable || k == Kw::listoverridetable ||
+        k == Kw::rsidtbl || k == Kw::generator || k == Kw::xmlnstbl || k == Kw::themedata || k == Kw::colorschememapping ||
+        k == Kw::latentstyles || k == Kw::datastore || k == Kw::filetbl || k == Kw::revtbl || k == Kw::objdata ||
+        k == Kw::objclass || k == Kw::bkmkstart || k == Kw::bkmkend || k == Kw::pgdsctbl || k == Kw::userprops) {
         g.dest = RdDest::Skip;
         return;
     }
@@ -564,56 +608,56 @@ void RtfParser::controlWord(const QByteArray& w, bool hasParam, int param)
 
     if (g.dest == RdDest::Picture) {
         RdPicture& p = m_picture;
-        if (w == "pngblip") p.kind = RdPicture::Png;
-        else if (w == "jpegblip") p.kind = RdPicture::Jpeg;
-        else if (w == "dibitmap") p.kind = RdPicture::Dib;
-        else if (w == "wbitmap") p.kind = RdPicture::Ddb;
-        else if (w == "wmetafile") p.kind = RdPicture::Wmf;
-        else if (w == "emfblip" || w == "macpict" || w == "pmmetafile") p.kind = RdPicture::Other;
-        else if (w == "picw") p.picw = param;
-        else if (w == "pich") p.pich = param;
-        else if (w == "picwgoal") p.goalw = param;
-        else if (w == "pichgoal") p.goalh = param;
-        else if (w == "picscalex") p.scalex = param;
-        else if (w == "picscaley") p.scaley = param;
-        else if (w == "wbmwidthbytes") p.wbmWidthBytes = param;
-        else if (w == "wbmbitspixel") p.wbmBitsPixel = param;
+        if (k == Kw::pngblip) p.kind = RdPicture::Png;
+        else if (k == Kw::jpegblip) p.kind = RdPicture::Jpeg;
+        else if (k == Kw::dibitmap) p.kind = RdPicture::Dib;
+        else if (k == Kw::wbitmap) p.kind = RdPicture::Ddb;
+        else if (k == Kw::wmetafile) p.kind = RdPicture::Wmf;
+        else if (k == Kw::emfblip || k == Kw::macpict || k == Kw::pmmetafile) p.kind = RdPicture::Other;
+        else if (k == Kw::picw) p.picw = param;
+        else if (k == Kw::pich) p.pich = param;
+        else if (k == Kw::picwgoal) p.goalw = param;
+        else if (k == Kw::pichgoal) p.goalh = param;
+        else if (k == Kw::picscalex) p.scalex = param;
+        else if (k == Kw::picscaley) p.scaley = param;
+        else if (k == Kw::wbmwidthbytes) p.wbmWidthBytes = param;
+        else if (k == Kw::wbmbitspixel) p.wbmBitsPixel = param;
         return;
     }
     if (g.dest == RdDest::Object || g.dest == RdDest::ObjResult) {
-        if (w == "objw") m_objw = param;
-        else if (w == "objh") m_objh = param;
+        if (k == Kw::objw) m_objw = param;
+        else if (k == Kw::objh) m_objh = param;
         if (g.dest == RdDest::Object) return;
     }
     if (g.dest == RdDest::FontTable) {
-        if (w == "f") {
+        if (k == Kw::f) {
             m_fontDefining = param;
             m_fonts[param] = RdFont();
             m_fontName.clear();
-        } else if (w == "fcharset") {
+        } else if (k == Kw::fcharset) {
             if (m_fontDefining >= 0) m_fonts[m_fontDefining].charset = param;
-        } else if (w == "u") {
+        } else if (k == Kw::u) {
             addUnicode(param);
             m_skipChars = g.uc;
-        } else if (w == "uc") {
+        } else if (k == Kw::uc) {
             g.uc = qBound(0, param, 10);
         }
         return;
     }
     if (g.dest == RdDest::ColorTable) {
-        if (w == "red") m_red = param;
-        else if (w == "green") m_green = param;
-        else if (w == "blue") m_blue = param;
+        if (k == Kw::red) m_red = param;
+        else if (k == Kw::green) m_green = param;
+        else if (k == Kw::blue) m_blue = param;
         return;
     }
 
     // Header.
-    if (w == "ansicpg") { if (param > 0) m_ansi = param; return; }
-    if (w == "deff") { m_deff = param; return; }
+    if (k == Kw::ansicpg) { if (param > 0) m_ansi = param; return; }
+    if (k == Kw::deff) { m_deff = param; return; }
 
     // Unicode.
-    if (w == "uc") { g.uc = qBound(0, param, 10); return; }
-    if (w == "u") {
+    if (k == Kw::uc) { g.uc = qBound(0, param, 10); return; }
+    if (k == Kw::u) {
         addUnicode(param);
         m_skipChars = g.uc;
         return;
@@ -621,54 +665,58 @@ void RtfParser::controlWord(const QByteArray& w, bool hasParam, int param)
 
     // Characters.
     RdChar& c = g.ch;
-    if (w == "plain") { c = RdChar(); return; }
-    if (w == "f") { c.font = param; return; }
-    if (w == "fs") { c.halfPoints = hasParam ? qBound(0, param, 3276) : 24; return; }
-    if (w == "b") { c.bold = on; return; }
-    if (w == "i") { c.italic = on; return; }
-    if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave") {
+    if (k == Kw::plain) { c = RdChar(); return; }
+    if (k == Kw::f) { c.font = param; return; }
+    if (k == Kw::fs) { c.halfPoints = hasParam ? qBound(0, param, 3276) : 24; return; }
+    if (k == Kw::b) { c.bold = on; return; }
+    if (k == Kw::i) { c.italic = on; return; }
+    if (k == Kw::ul || k == Kw::uld || k == Kw::uldb || k == Kw::ulw || k == Kw::uldash || k == Kw::ulth || k == Kw::ulwave) {
         c.underline = on;
         return;
     }
-    if (w == "ulnone") { c.underline = false; return; }
-    if (w == "strike" || w == "striked") { c.strike = on; return; }
-    if (w == "super") { c.vert = 1; return; }
-    if (w == "sub") { c.vert = -1; return; }
-    if (w == "nosupersub") { c.vert = 0; return; }
-    if (w == "up") { c.raise = hasParam ? qBound(-1000, param, 1000) : 6; return; }
-    if (w == "dn") { c.raise = -(hasParam ? qBound(-1000, param, 1000) : 6); return; }
-    if (w == "cf") { c.fg = param; return; }
-    if (w == "highlight" || w == "cb" || w == "chcbpat") { c.bg = param; return; }
+    if (k == Kw::ulnone) { c.underline = false; return; }
+    if (k == Kw::strike || k == Kw::striked) { c.strike = on; return; }
+    if (k == Kw::super) { c.vert = 1; return; }
+    if (k == Kw::sub) { c.vert = -1; return; }
+    if (k == Kw::nosupersub) { c.vert = 0; return; }
+    if (k == Kw::up) { c.raise = hasParam ? qBound(-1000, param, 1000) : 6; return; }
+    if (k == Kw::dn) { c.raise = -(hasParam ? qBound(-1000, param, 1000) : 6); return; }
+    if (k == Kw::cf) { c.fg = param; return; }
+    if (k == Kw::highlight || k == Kw::cb || k == Kw::chcbpat) { c.bg = param; return; }
 
     // Paragraphs.
-    if (w == "pard") { m_para = RdPara(); return; }
-    if (w == "ql") { m_para.align = 0; return; }
-    if (w == "qr") { m_para.align = 1; return; }
-    if (w == "qc") { m_para.align = 2; return; }
-    if (w == "qj" || w == "qd") { m_para.align = 3; return; }
-    if (w == "fi") { m_para.fi = qBound(-100000, param, 100000); return; }
-    if (w == "li" || w == "lin") { m_para.li = qBound(-100000, param, 100000); return; }
-    if (w == "ri" || w == "rin") { m_para.ri = qBound(-100000, param, 100000); return; }
-    if (w == "pnlvlblt") { m_para.bullet = true; return; }
+    if (k == Kw::pard) { m_para = RdPara(); return; }
+    if (k == Kw::ql) { m_para.align = 0; return; }
+    if (k == Kw::qr) { m_para.align = 1; return; }
+    if (k == Kw::qc) { m_para.align = 2; return; }
+    if (k == Kw::qj || k == Kw::qd) { m_para.align = 3; return; }
+    if (k == Kw::fi) { m_para.fi = qBound(-100000, param, 100000); return; }
+    if (k == Kw::li || k == Kw::lin) { m_para.li = qBound(-100000, param, 100000); return; }
+    if (k == Kw::ri || k == Kw::rin) { m_para.ri = qBound(-100000, param, 100000); return; }
+    if (k == Kw::pnlvlblt) { m_para.bullet = true; return; }
     if (g.dest != RdDest::Text) return;
-    if (w == "par" || w == "sect" || w == "page") { paragraphEnd(); return; }
-    if (w == "tab") { addText(QStringLiteral("\t")); return; }
-    if (w == "line") { addText(QString(QChar(QChar::LineSeparator))); return; }
-    if (w == "emdash") { addText(QString(QChar(0x2014))); return; }
-    if (w == "endash") { addText(QString(QChar(0x2013))); return; }
-    if (w == "bullet") { addText(QString(QChar(0x2022))); return; }
-    if (w == "lquote") { addText(QString(QChar(0x2018))); return; }
-    if (w == "rquote") { addText(QString(QChar(0x2019))); return; }
-    if (w == "ldblquote") { addText(QString(QChar(0x201C))); return; }
-    if (w == "rdblquote") { addText(QString(QChar(0x201D))); return; }
-    if (w == "emspace") { addText(QString(QChar(0x2003))); return; }
-    if (w == "enspace") { addText(QString(QChar(0x2002))); return; }
+    if (k == Kw::par || k == Kw::sect || k == Kw::page) { paragraphEnd(); return; }
+    if (k == Kw::tab) { addChar(QChar(u'\t')); return; }
+    if (k == Kw::line) { addChar(QChar(QChar::LineSeparator)); return; }
+    if (k == Kw::emdash) { addChar(QChar(0x2014)); return; }
+    if (k == Kw::endash) { addChar(QChar(0x2013)); return; }
+    if (k == Kw::bullet) { addChar(QChar(0x2022)); return; }
+    if (k == Kw::lquote) { addChar(QChar(0x2018)); return; }
+    if (k == Kw::rquote) { addChar(QChar(0x2019)); return; }
+    if (k == Kw::ldblquote) { addChar(QChar(0x201C)); return; }
+    if (k == Kw::rdblquote) { addChar(QChar(0x201D)); return; }
+    if (k == Kw::emspace) { addChar(QChar(0x2003)); return; }
+    if (k == Kw::enspace) { addChar(QChar(0x2002)); return; }
 }
 
 ReadResult RtfParser::run()
 {
     m_result.rich = true;
     m_groups.reserve(64);
+    // One edit block for the whole page, as setHtml does: outside one, every
+    // insert lays out its paragraph again to place the cursor, which makes
+    // reading a long paragraph quadratic.
+    m_cursor.beginEditBlock();
     const char* d = m_data.constData();
     const qsizetype n = m_data.size();
     qsizetype i = 0;
@@ -710,7 +758,7 @@ ReadResult RtfParser::run()
             if ((s >= 'a' && s <= 'z') || (s >= 'A' && s <= 'Z')) {
                 const qsizetype b = i;
                 while (i < n && i - b < 32 && ((d[i] >= 'a' && d[i] <= 'z') || (d[i] >= 'A' && d[i] <= 'Z'))) ++i;
-                const QByteArray word(d + b, i - b);
+                const Kw word = rdKeyword(std::string_view(d + b, size_t(i - b)));
                 bool hasParam = false;
                 bool neg = false;
                 qint64 param = 0;
@@ -727,7 +775,7 @@ ReadResult RtfParser::run()
                 if (i >= n || (d[i] == '-' && i + 1 >= n)) break;  // a word cut by the end of the data may be cut short
                 if (d[i] == ' ') ++i;
                 param = qBound(qint64(-2147483647), neg ? -param : param, qint64(2147483647));
-                if (word == "bin") {
+                if (word == Kw::bin) {
                     qsizetype len = hasParam && param > 0 ? qsizetype(param) : 0;
                     if (len > n - i) {
                         len = n - i;
@@ -741,7 +789,7 @@ ReadResult RtfParser::run()
                     m_starPending = false;
                     continue;
                 }
-                if (m_skipChars > 0 && word != "u") {
+                if (m_skipChars > 0 && word != Kw::u) {
                     // A control word ends the fallback of \u.
                     m_skipChars = 0;
                 }
@@ -822,6 +870,7 @@ ReadResult RtfParser::run()
         m_groups.back().dest = RdDest::Text;
         finishDocument();
     }
+    m_cursor.endEditBlock();
     if (m_deff >= 0) {
         const auto it = m_fonts.constFind(m_deff);
         if (it != m_fonts.constEnd() && !it->name.isEmpty()) {

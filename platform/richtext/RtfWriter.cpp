@@ -14,26 +14,39 @@
 #include <QTextList>
 #include <QUrl>
 
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zk::rtf {
 
 namespace {
 
+// RTF being written. The bytes go to a std::string, whose appends are inline
+// and grow geometrically, and a character's CP932 fallback is worked out once
+// per page rather than once per occurrence.
 class RtfOut {
 public:
-    QByteArray out;
+    std::string out;
 
-    void word(const char* w) { out.append(w); m_delim = true; }
-    void word(const char* w, qint64 n)
+    void word(std::string_view w)
     {
         out.append(w);
-        out.append(QByteArray::number(n));
+        m_delim = true;
+    }
+    void word(std::string_view w, qint64 n)
+    {
+        out.append(w);
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, n);
+        out.append(digits, r.ptr);
         m_delim = true;
     }
     void raw(QByteArrayView b)
     {
-        out.append(b);
+        out.append(b.data(), size_t(b.size()));
         m_delim = false;
     }
     void open() { raw("{"); }
@@ -49,8 +62,8 @@ public:
     {
         if (m_delim && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
                         c == '-'))
-            out.append(' ');
-        out.append(c);
+            out.push_back(' ');
+        out.push_back(c);
         m_delim = false;
     }
     // Text of a run; `uc` is the fallback count in force and follows the writes.
@@ -64,19 +77,15 @@ public:
             } else if (u == QChar::LineSeparator) {
                 word("\\line");
             } else if (u == '\\' || u == '{' || u == '}') {
-                raw("\\");
-                out.append(char(u));
+                out.push_back('\\');
+                out.push_back(char(u));
+                m_delim = false;
             } else if (u >= 0x20 && u < 0x7F) {
                 literal(char(u));
             } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
                 continue;
             } else {
-                QByteArray fallback;
-                if (ch.isHighSurrogate() || ch.isLowSurrogate()) {
-                    fallback = "?";
-                } else {
-                    fallback = Cp932::encode(QStringView(&ch, 1));
-                }
+                const QByteArray& fallback = fallbackOf(ch);
                 if (int(fallback.size()) != uc) {
                     uc = int(fallback.size());
                     word("\\uc", uc);
@@ -91,7 +100,19 @@ public:
     }
 
 private:
+    // The CP932 bytes that stand for a UTF-16 unit where \u is not read.
+    const QByteArray& fallbackOf(QChar ch)
+    {
+        const auto found = m_fallbacks.find(ch.unicode());
+        if (found != m_fallbacks.end()) return found->second;
+        QByteArray bytes;
+        if (ch.isHighSurrogate() || ch.isLowSurrogate()) bytes = "?";
+        else bytes = Cp932::encode(QStringView(&ch, 1));
+        return m_fallbacks.emplace(ch.unicode(), bytes).first->second;
+    }
+
     bool m_delim = false;
+    std::unordered_map<char16_t, QByteArray> m_fallbacks;
 };
 
 QString wrFamily(const QTextCharFormat& f)
@@ -168,8 +189,9 @@ void wrPicture(RtfOut& o, const QTextDocument& doc, const QTextImageFormat& f)
     o.raw("\r\n");
     static const char digits[] = "0123456789abcdef";
     const qsizetype lines = bytes.size() / 64;
-    QByteArray hex(bytes.size() * 2 + lines * 2, Qt::Uninitialized);
-    char* out = hex.data();
+    const size_t at = o.out.size();
+    o.out.resize(at + size_t(bytes.size() * 2 + lines * 2));
+    char* out = o.out.data() + at;
     const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         *out++ = digits[in[i] >> 4];
@@ -179,7 +201,6 @@ void wrPicture(RtfOut& o, const QTextDocument& doc, const QTextImageFormat& f)
             *out++ = '\n';
         }
     }
-    o.raw(hex);
     o.close();
 }
 
@@ -227,7 +248,7 @@ QByteArray WriteRtf(const QTextDocument& doc)
     const QString deff = doc.defaultFont().family();
     tables.font(deff);
     RtfOut body;
-    body.out.reserve(doc.characterCount() * 4 + 256);
+    body.out.reserve(size_t(doc.characterCount()) * 8 + 256);
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QTextBlockFormat bf = b.blockFormat();
         body.word("\\pard");
@@ -292,9 +313,9 @@ QByteArray WriteRtf(const QTextDocument& doc)
     o.raw("\r\n");
     o.word("\\uc1");
     o.raw(" ");
-    o.raw(body.out);
+    o.raw(QByteArrayView(body.out.data(), qsizetype(body.out.size())));
     o.raw("}\r\n");
-    return o.out;
+    return QByteArray(o.out.data(), qsizetype(o.out.size()));
 }
 
 QString PlainText(const QTextDocument& doc)
