@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "WaitCursor.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -39,6 +40,8 @@ TFrameDiary::TFrameDiary(TDatMod& dm, QWidget* owner, bool mdiChild)
 
 TFrameDiary::~TFrameDiary()
 {
+    // Focus moves while the widgets go: the views' handler must not hear them.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     m_idle.stop();
     delete FDiaryEdit.data();
     delete FPopupImage.data();
