@@ -20,12 +20,10 @@ QByteArray EncodeFrame(TFrameKind kind, const QJsonObject& body)
     return EncodeFrame(kind, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-TFrameReader::Result TFrameReader::Next(QByteArray& buffer, TFrameKind& kind, QByteArray& body)
+TFrameReader::Result TFrameReader::Header(const char* header, TFrameKind& kind, quint32& bodyBytes)
 {
-    if (buffer.size() < FrameHeaderBytes)
-        return Result::NeedMore;
-    const quint32 len = qFromBigEndian<quint32>(buffer.constData());
-    const quint8 k = quint8(buffer[4]);
+    const quint32 len = qFromBigEndian<quint32>(header);
+    const quint8 k = quint8(header[4]);
     if (len < 1 || k < 1 || k > LastFrameKind) {
         FError = QStringLiteral("不正なフレームを受信しました");
         return Result::Bad;
@@ -36,11 +34,24 @@ TFrameReader::Result TFrameReader::Next(QByteArray& buffer, TFrameKind& kind, QB
         FError = QStringLiteral("大きすぎるフレームを受信しました");
         return Result::Bad;
     }
-    if (quint32(buffer.size()) < 4 + len)
-        return Result::NeedMore;
     kind = TFrameKind(k);
-    body = buffer.mid(FrameHeaderBytes, int(len - 1));
-    buffer.remove(0, int(4 + len));
+    bodyBytes = len - 1;
+    return Result::Frame;
+}
+
+TFrameReader::Result TFrameReader::Next(QByteArray& buffer, TFrameKind& kind, QByteArray& body)
+{
+    if (buffer.size() < FrameHeaderBytes)
+        return Result::NeedMore;
+    TFrameKind k;
+    quint32 n = 0;
+    if (Header(buffer.constData(), k, n) == Result::Bad)
+        return Result::Bad;
+    if (quint32(buffer.size()) < FrameHeaderBytes + n)
+        return Result::NeedMore;
+    kind = k;
+    body = buffer.mid(FrameHeaderBytes, int(n));
+    buffer.remove(0, int(FrameHeaderBytes + n));
     return Result::Frame;
 }
 

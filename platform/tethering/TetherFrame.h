@@ -40,6 +40,9 @@ public:
     enum class Result { Frame, NeedMore, Bad };
     // On Bad, Error() says why; the session must be closed.
     Result Next(QByteArray& buffer, TFrameKind& kind, QByteArray& body);
+    // Checks a frame's header (FrameHeaderBytes at header) before its body
+    // is read: Frame with the kind and the body's length, or Bad.
+    Result Header(const char* header, TFrameKind& kind, quint32& bodyBytes);
     const QString& Error() const { return FError; }
 
 private:

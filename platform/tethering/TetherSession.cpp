@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QtEndian>
+
+#include <sys/mman.h>
 
 namespace zk::tether {
 
@@ -12,6 +15,16 @@ namespace tetherSessionDetail {
 // The output buffer is refilled below this mark, so a big stream is never
 // copied into the socket whole.
 constexpr qint64 SessionOutLowMark = 4 * StreamChunkBytes;
+// A big stream's buffer is filled at once: large pages cut the page faults
+// of first touching it, the main cost of taking a stream of many MB.
+void adviseLargeBuffer(char* data, qint64 size)
+{
+    constexpr quintptr page = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + page - 1) & ~(page - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 }  // namespace tetherSessionDetail
 
 TTetherSession::TTetherSession(TTetheringManager& manager, bool outgoing)
@@ -161,39 +174,86 @@ void TTetherSession::onReadyRead()
         return;
     if (FStalled)
         return;
-    FIn.append(FSocket->readAll());
-    TFrameKind kind;
-    QByteArray body;
+    // Reads only what the current frame still needs, so stream data is
+    // copied once, from the socket into the stream, and nothing is shifted.
     for (;;) {
-        if (FState == State::Closed)
+        if (FState == State::Closed || FStalled)
             return;
-        const auto r = FReader.Next(FIn, kind, body);
-        if (r == TFrameReader::Result::NeedMore)
-            return;
-        if (r == TFrameReader::Result::Bad) {
-            Close(FReader.Error());
-            return;
+        if (FDataLeft > 0) {
+            if (FSocket->bytesAvailable() <= 0)
+                return;
+            readData();
+            continue;
         }
+        const qint64 want = FInBody < 0 ? FrameHeaderBytes - FIn.size() : FrameHeaderBytes + FInBody - FIn.size();
+        if (want > 0) {
+            const qint64 n = qMin(want, FSocket->bytesAvailable());
+            if (n <= 0)
+                return;
+            const qsizetype old = FIn.size();
+            FIn.resize(old + n);
+            const qint64 got = FSocket->read(FIn.data() + old, n);
+            FIn.resize(old + qMax<qint64>(got, 0));
+            if (got < n)
+                return;
+            if (got < want)
+                continue;
+        }
+        if (FInBody < 0) {
+            quint32 bytes = 0;
+            if (FReader.Header(FIn.constData(), FInKind, bytes) == TFrameReader::Result::Bad) {
+                Close(FReader.Error());
+                return;
+            }
+            if (FInKind == TFrameKind::StreamData) {
+                FIn.clear();
+                if (!beginData(bytes))
+                    return;
+                continue;
+            }
+            FInBody = bytes;
+            if (bytes > 0)
+                continue;
+        }
+        // A whole control frame. The buffer is emptied before it is handled:
+        // a handler may run an event loop that reads this socket again.
+        const QByteArray body = FIn.mid(FrameHeaderBytes);
+        const TFrameKind kind = FInKind;
+        FIn.clear();
+        FInBody = -1;
         handle(kind, body);
     }
 }
 
+bool TTetherSession::beginData(quint32 bytes)
+{
+    if (FState != State::Paired || !FIncoming) {
+        Close(QStringLiteral("開始されていないストリームのデータを受信しました"));
+        return false;
+    }
+    if (FIncoming->Got + qint64(bytes) > FIncoming->Size) {
+        Close(QStringLiteral("宣言より大きいストリームを受信しました"));
+        return false;
+    }
+    FDataLeft = bytes;
+    return true;
+}
+
+void TTetherSession::readData()
+{
+    const qint64 n = qMin(FDataLeft, FSocket->bytesAvailable());
+    qint64 got = 0;
+    if (FIncoming->Taken) {
+        got = qMax<qint64>(FSocket->read(FIncoming->Data.data() + FIncoming->Got, n), 0);
+    } else {
+        got = qMax<qint64>(FSocket->skip(n), 0);
+    }
+    FIncoming->Got += got;
+    FDataLeft -= got;
+}
+
 void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
 {
-    if (kind == TFrameKind::StreamData) {
-        if (FState != State::Paired || !FIncoming) {
-            Close(QStringLiteral("開始されていないストリームのデータを受信しました"));
-            return;
-        }
-        FIncoming->Got += body.size();
-        if (FIncoming->Got > FIncoming->Size) {
-            Close(QStringLiteral("宣言より大きいストリームを受信しました"));
-            return;
-        }
-        if (FIncoming->Taken)
-            FIncoming->Data.append(body);
-        return;
-    }
     const auto parsed = ParseBody(body);
     if (!parsed) {
         Close(QStringLiteral("不正なフレームを受信しました"));
@@ -309,8 +369,12 @@ void TTetherSession::beginIn(const QJsonObject& o)
         }
     }
     in->Taken = taken;
-    if (taken)
-        in->Data.reserve(int(in->Size));
+    // Allocated whole at once; data frames are read straight into it, and
+    // StreamEnd checks that it was filled.
+    if (taken) {
+        in->Data = QByteArray(in->Size, Qt::Uninitialized);
+        tetherSessionDetail::adviseLargeBuffer(in->Data.data(), in->Data.size());
+    }
     FIncoming = std::move(in);
 }
 
@@ -355,7 +419,13 @@ void TTetherSession::pumpOut()
     while (FOut->Pos < FOut->Data.size() && FSocket->encryptedBytesToWrite() + FSocket->bytesToWrite() <
                                                   tetherSessionDetail::SessionOutLowMark) {
         const qint64 n = qMin<qint64>(StreamChunkBytes, FOut->Data.size() - FOut->Pos);
-        SendRaw(TFrameKind::StreamData, QByteArray::fromRawData(FOut->Data.constData() + FOut->Pos, int(n)));
+        // The header and the chunk are written apart: the chunk is copied
+        // only into the socket's own buffer.
+        char header[FrameHeaderBytes];
+        qToBigEndian<quint32>(quint32(n + 1), header);
+        header[4] = char(TFrameKind::StreamData);
+        FSocket->write(header, FrameHeaderBytes);
+        FSocket->write(FOut->Data.constData() + FOut->Pos, n);
         FOut->Pos += n;
         if (auto* p = FManager.Profile())
             emit p->StreamProgress(FOut->Pos, FOut->Data.size());

@@ -74,6 +74,8 @@ private:
     void onReadyRead();
     void onDropped();
     void handle(TFrameKind kind, const QByteArray& body);
+    bool beginData(quint32 bytes);
+    void readData();
     void pumpOut();
     void finishOut(bool ok, const QString& error);
     void beginIn(const QJsonObject& o);
@@ -82,7 +84,12 @@ private:
     bool FOutgoing;
     State FState = State::Handshake;
     QSslSocket* FSocket;
+    // The header or control frame being read; a data frame's body goes
+    // straight from the socket into the incoming stream.
     QByteArray FIn;
+    TFrameKind FInKind = TFrameKind::Hello;
+    qint64 FInBody = -1;  // control body length once its header is read
+    qint64 FDataLeft = 0;  // data frame body still to read
     TFrameReader FReader;
     QTimer FPairTimer;
     bool FStalled = false;
