@@ -118,6 +118,8 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
 {
     EXPECT_EQ(screen->CTabCnt->count(), 1);
     EXPECT_EQ(screen->CTabCnt->tabText(0), QStringLiteral("新規予約1"));
+    // The card scrolls rather than stretching the main window past a 1280x800 display.
+    EXPECT_LE(screen->minimumSizeHint().height(), 600);
     typeRentCard(kClothes);
     screen->BtnSaveCard->click();
     EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
