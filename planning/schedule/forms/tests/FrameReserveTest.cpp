@@ -7,6 +7,7 @@
 #include "ConnectionString.h"
 #include "CrashHarness.h"
 #include "DataGrid.h"
+#include "DatModServices.h"
 #include "FormReseveMonthly.h"
 #include "FrameMeisai.h"
 #include "FormLrpPreView.h"
@@ -155,6 +156,57 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
 }
 
 // The card's lines on paper and in a sheet; nothing to print before it has any.
+// "再生成" asks about the card's years without holidays; each answer of the
+// question either makes the missing months' lines (all holidays, or weekends
+// only), opens the calendar, or does nothing.
+TEST_F(FrameReserveTest, RegenerationFollowsTheHolidayCheck)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    zk::ds::TClientDataSet& l = screen->Reserve().Meisai().MeisaiClt;
+    ASSERT_EQ(l.RecordCount(), 7);
+    struct Case {
+        const char* name;
+        bool holidays;  // 2024 has its holidays
+        TNonHolidayResult answer;
+        bool asked, calendar;
+        int lines;  // after one line was deleted
+    };
+    const Case cases[] = {
+        {"キャンセル", false, TNonHolidayResult::Cancel, true, false, 6},
+        {"カレンダー設定をする", false, TNonHolidayResult::OpenCalendar, true, true, 6},
+        {"土日だけ検査して実行", false, TNonHolidayResult::WeekendOnly, true, false, 7},
+        {"the year has its holidays", true, TNonHolidayResult::Cancel, false, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.holidays)
+            for (int d = 1; d <= 10; ++d)
+                sql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                                   "UPDATETIME) VALUES (:NO, :D, '休日', 1, NULL, False, 'tester', '2024-01-01 09:00:00')"),
+                    {{"NO", 9100 + d}, {"D", QDate(2024, 1, d)}});
+        QList<int> askedYears;
+        QList<int> calendarArgs;
+        dm.Services().ShowNonHolidayList = [&](const QList<int>& years, bool, int&) {
+            askedYears = years;
+            return c.answer;
+        };
+        dm.Services().ShowCalendarSettings = [&](int start, int end, int select) { calendarArgs = {start, end, select}; };
+        screen->CancelCardClick();  // back to the saved lines
+        ASSERT_EQ(l.RecordCount(), 7);
+        l.Last();
+        l.Delete();
+        ASSERT_TRUE(screen->BtnMakeList->isEnabled());
+        screen->BtnMakeList->click();
+        EXPECT_EQ(askedYears, c.asked ? QList<int>{2024} : QList<int>{});
+        EXPECT_EQ(calendarArgs, c.calendar ? (QList<int>{2024, 2024, 2024}) : QList<int>{});
+        EXPECT_EQ(l.RecordCount(), c.lines);
+    }
+    dm.Services().ShowNonHolidayList = nullptr;
+    dm.Services().ShowCalendarSettings = nullptr;
+}
+
 TEST_F(FrameReserveTest, TheLinesPrintAndExportWithTheCardsHeadings)
 {
     auto enabled = [&] {
