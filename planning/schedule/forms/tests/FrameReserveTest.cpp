@@ -20,6 +20,7 @@
 
 #include <QButtonGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -204,6 +205,44 @@ TEST_F(FrameReserveTest, RegenerationFollowsTheHolidayCheck)
         EXPECT_EQ(l.RecordCount(), c.lines);
     }
     dm.Services().ShowNonHolidayList = nullptr;
+    dm.Services().ShowCalendarSettings = nullptr;
+}
+
+// A hidden card shows under "全部表示" only, a code the book does not know
+// shows as "不明なコード:" and the code, and "休日設定" opens this year's calendar.
+TEST_F(FrameReserveTest, HiddenCardsUnknownCodesAndTheCalendarButton)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    auto tabs = [&] {
+        QStringList out;
+        for (int i = 0; i < screen->CTabCnt->count(); ++i) out << screen->CTabCnt->tabText(i);
+        return out;
+    };
+    sql(QStringLiteral("UPDATE RESERVELIST SET VISIBLE = False, KARICODE = 9999"));
+    struct Case {
+        bool showAll;
+        QStringList tabs;
+    };
+    for (const Case& c : {Case{false, {QStringLiteral("新規予約1")}}, Case{true, {QStringLiteral("家賃")}},
+                          Case{false, {QStringLiteral("新規予約1")}}}) {
+        SCOPED_TRACE(c.showAll);
+        screen->ActShowAllCard->setChecked(c.showAll);
+        screen->RefreshCards();
+        EXPECT_EQ(tabs(), c.tabs);
+    }
+    screen->ActShowAllCard->setChecked(true);
+    screen->CTabCnt->setCurrentIndex(0);
+    EXPECT_EQ(screen->EdName->text(), QStringLiteral("家賃"));
+    EXPECT_TRUE(screen->ChkHide->isChecked());
+    EXPECT_EQ(screen->CmbHimoku->currentText(), QStringLiteral("不明なコード:9999"));
+    EXPECT_EQ(screen->CmbHimoku->currentData().toInt(), 9999);
+
+    QList<int> calendarArgs;
+    dm.Services().ShowCalendarSettings = [&](int start, int end, int select) { calendarArgs = {start, end, select}; };
+    screen->BtnHolidaySet->click();
+    EXPECT_EQ(calendarArgs, (QList<int>{2024, 2024, 2024}));
     dm.Services().ShowCalendarSettings = nullptr;
 }
 
