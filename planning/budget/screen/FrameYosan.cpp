@@ -687,7 +687,9 @@ void TFrameYosan::figures(bool freshTotals)
     s.SetData(1, 3, f.IriSagaku());
     s.SetData(2, 3, f.DeruSagaku());
     s.SetData(3, 3, f.BalanceSagaku());
-    for (TExpandCurrencyGrid* g : {FSyusiHyou, FYosanHyou, FJissekiHyou, FKakoHyou}) g->update();
+    // The cells are painted on the grids' viewports: an update of the grid
+    // itself would leave the amounts on screen as they were.
+    for (TExpandCurrencyGrid* g : {FSyusiHyou, FYosanHyou, FJissekiHyou, FKakoHyou}) g->InvalidateGrid();
 }
 
 // ---------------------------------------------------------------- editing
@@ -823,7 +825,7 @@ void TFrameYosan::ChangeOldMonth(int year, int month)
     setCombos();
     FMeisaiStale = true;
     needIdle();
-    FKakoHyou->update();
+    FKakoHyou->InvalidateGrid();
     syncActions();
 }
 

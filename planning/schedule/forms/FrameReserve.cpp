@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -115,9 +117,18 @@ void TFrameReserve::DoCreateForm()
     CTabCnt->setObjectName(QStringLiteral("CTabCnt"));
     CTabCnt->setExpanding(false);
     lv->addWidget(CTabCnt);
-    auto* page = new QWidget(left);
+    // The card is taller than a small display: it scrolls, so that the main
+    // window keeps to the screen and the card's buttons stay in reach.
+    auto* scroll = new QScrollArea(left);
+    scroll->setObjectName(QStringLiteral("ScrCard"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
     buildCardPage(page);
-    lv->addWidget(page, 1);
+    scroll->setWidget(page);
+    scroll->setMinimumWidth(page->minimumSizeHint().width() + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    lv->addWidget(scroll, 1);
 
     // Right: the lines.
     auto* right = new QGroupBox(QStringLiteral("予約リスト"), split);

@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QDockWidget>
 #include <QTabBar>
+#include <QPaintEvent>
+#include <QTest>
 #include <QThread>
 
 #include <thread>
@@ -193,6 +195,42 @@ TEST_F(FrameYosanTest, TypedBudgetsFollowTheBooksRules)
     // Switching to income saves the expense side.
     f.TabSyusi()->setCurrentIndex(0);
     EXPECT_EQ(row(kDeruNow, kFood, 2), (QVariantList{20000.0, false}));
+}
+
+// The user's way in: keys into the cell, the editor, Enter. The totals, the
+// summary and what remains follow as they do for a budget set directly.
+TEST_F(FrameYosanTest, ABudgetTypedInTheCellMovesTheTotals)
+{
+    TFrameYosan& f = Open();
+    TExpandCurrencyGrid& g = *f.YosanHyou();
+    g.SetCurrent(1, Row(kFood));
+    QTest::keyClick(&g, Qt::Key_2);
+    ASSERT_TRUE(g.EditorMode());
+    QTest::keyClicks(g.InplaceEditor(), QStringLiteral("0000"));
+    zk::test::Spin(50);
+    // The new figures are painted: the summary and the actuals' table repaint.
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } summary, actuals;
+    f.SyusiHyou()->viewport()->installEventFilter(&summary);
+    f.JissekiHyou()->viewport()->installEventFilter(&actuals);
+    QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    zk::test::Spin(50);
+    EXPECT_TRUE(summary.region.contains(f.SyusiHyou()->CellRect(2, 1).center()));  // the expense budget
+    EXPECT_TRUE(actuals.region.contains(f.JissekiHyou()->CellRect(1, Row(kFood)).center()));  // what remains
+    f.SyusiHyou()->viewport()->removeEventFilter(&summary);
+    f.JissekiHyou()->viewport()->removeEventFilter(&actuals);
+    EXPECT_FALSE(g.EditorMode());
+    EXPECT_EQ(Budget(kFood), yen(20000));
+    EXPECT_EQ(rec(ssDeru, kFood)->NowYosan, yen(20000));
+    EXPECT_EQ(g.GetTextData(1, 1), QStringLiteral("28,000"));
+    EXPECT_EQ(f.SyusiHyou()->GetTextData(2, 1), QStringLiteral("28,000"));
+    EXPECT_EQ(f.JissekiHyou()->GetTextData(1, Row(kFood)), QStringLiteral("16,900"));
 }
 
 TEST_F(FrameYosanTest, ALockedMonthIsReadOnly)

@@ -7,6 +7,7 @@
 #include "ConnectionString.h"
 #include "CrashHarness.h"
 #include "DataGrid.h"
+#include "DatModServices.h"
 #include "FormReseveMonthly.h"
 #include "FrameMeisai.h"
 #include "FormLrpPreView.h"
@@ -19,6 +20,7 @@
 
 #include <QButtonGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -118,6 +120,8 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
 {
     EXPECT_EQ(screen->CTabCnt->count(), 1);
     EXPECT_EQ(screen->CTabCnt->tabText(0), QStringLiteral("新規予約1"));
+    // The card scrolls rather than stretching the main window past a 1280x800 display.
+    EXPECT_LE(screen->minimumSizeHint().height(), 600);
     typeRentCard(kClothes);
     screen->BtnSaveCard->click();
     EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
@@ -153,6 +157,95 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
 }
 
 // The card's lines on paper and in a sheet; nothing to print before it has any.
+// "再生成" asks about the card's years without holidays; each answer of the
+// question either makes the missing months' lines (all holidays, or weekends
+// only), opens the calendar, or does nothing.
+TEST_F(FrameReserveTest, RegenerationFollowsTheHolidayCheck)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    zk::ds::TClientDataSet& l = screen->Reserve().Meisai().MeisaiClt;
+    ASSERT_EQ(l.RecordCount(), 7);
+    struct Case {
+        const char* name;
+        bool holidays;  // 2024 has its holidays
+        TNonHolidayResult answer;
+        bool asked, calendar;
+        int lines;  // after one line was deleted
+    };
+    const Case cases[] = {
+        {"キャンセル", false, TNonHolidayResult::Cancel, true, false, 6},
+        {"カレンダー設定をする", false, TNonHolidayResult::OpenCalendar, true, true, 6},
+        {"土日だけ検査して実行", false, TNonHolidayResult::WeekendOnly, true, false, 7},
+        {"the year has its holidays", true, TNonHolidayResult::Cancel, false, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.holidays)
+            for (int d = 1; d <= 10; ++d)
+                sql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                                   "UPDATETIME) VALUES (:NO, :D, '休日', 1, NULL, False, 'tester', '2024-01-01 09:00:00')"),
+                    {{"NO", 9100 + d}, {"D", QDate(2024, 1, d)}});
+        QList<int> askedYears;
+        QList<int> calendarArgs;
+        dm.Services().ShowNonHolidayList = [&](const QList<int>& years, bool, int&) {
+            askedYears = years;
+            return c.answer;
+        };
+        dm.Services().ShowCalendarSettings = [&](int start, int end, int select) { calendarArgs = {start, end, select}; };
+        screen->CancelCardClick();  // back to the saved lines
+        ASSERT_EQ(l.RecordCount(), 7);
+        l.Last();
+        l.Delete();
+        ASSERT_TRUE(screen->BtnMakeList->isEnabled());
+        screen->BtnMakeList->click();
+        EXPECT_EQ(askedYears, c.asked ? QList<int>{2024} : QList<int>{});
+        EXPECT_EQ(calendarArgs, c.calendar ? (QList<int>{2024, 2024, 2024}) : QList<int>{});
+        EXPECT_EQ(l.RecordCount(), c.lines);
+    }
+    dm.Services().ShowNonHolidayList = nullptr;
+    dm.Services().ShowCalendarSettings = nullptr;
+}
+
+// A hidden card shows under "全部表示" only, a code the book does not know
+// shows as "不明なコード:" and the code, and "休日設定" opens this year's calendar.
+TEST_F(FrameReserveTest, HiddenCardsUnknownCodesAndTheCalendarButton)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    auto tabs = [&] {
+        QStringList out;
+        for (int i = 0; i < screen->CTabCnt->count(); ++i) out << screen->CTabCnt->tabText(i);
+        return out;
+    };
+    sql(QStringLiteral("UPDATE RESERVELIST SET VISIBLE = False, KARICODE = 9999"));
+    struct Case {
+        bool showAll;
+        QStringList tabs;
+    };
+    for (const Case& c : {Case{false, {QStringLiteral("新規予約1")}}, Case{true, {QStringLiteral("家賃")}},
+                          Case{false, {QStringLiteral("新規予約1")}}}) {
+        SCOPED_TRACE(c.showAll);
+        screen->ActShowAllCard->setChecked(c.showAll);
+        screen->RefreshCards();
+        EXPECT_EQ(tabs(), c.tabs);
+    }
+    screen->ActShowAllCard->setChecked(true);
+    screen->CTabCnt->setCurrentIndex(0);
+    EXPECT_EQ(screen->EdName->text(), QStringLiteral("家賃"));
+    EXPECT_TRUE(screen->ChkHide->isChecked());
+    EXPECT_EQ(screen->CmbHimoku->currentText(), QStringLiteral("不明なコード:9999"));
+    EXPECT_EQ(screen->CmbHimoku->currentData().toInt(), 9999);
+
+    QList<int> calendarArgs;
+    dm.Services().ShowCalendarSettings = [&](int start, int end, int select) { calendarArgs = {start, end, select}; };
+    screen->BtnHolidaySet->click();
+    EXPECT_EQ(calendarArgs, (QList<int>{2024, 2024, 2024}));
+    dm.Services().ShowCalendarSettings = nullptr;
+}
+
 TEST_F(FrameReserveTest, TheLinesPrintAndExportWithTheCardsHeadings)
 {
     auto enabled = [&] {
