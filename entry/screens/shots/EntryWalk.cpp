@@ -15,6 +15,7 @@
 #include "DatMod.h"
 #include "EntryScreenCompanions.h"
 #include "FormBase.h"
+#include "FormPrePayed.h"
 #include "FrameDeru.h"
 #include "FrameIri.h"
 #include "FrameMeisai.h"
@@ -37,6 +38,8 @@
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -349,6 +352,76 @@ TEST_F(EntryWalk, ALineAndAReceiptAreThereAfterARestart)
     clickMode(*deru, dsReceipt);
     EXPECT_TRUE(deru->Mod().ReceiptListClt.Locate(QStringLiteral("DATANO"), receipt));
     shoot("walk-entry-10-restarted-receipts.png");
+}
+
+
+// The prepaid purchase with the assistant inside its dialog: on the account
+// screen "プリペイド", a new voucher opens "プリペイド購入", a card of
+// 1,000 x 10 paid with 9,500 fills the voucher, F12 saves it; after a
+// restart the month's prepaid vouchers list it.
+TEST_F(EntryWalk, APrepaidCardBoughtIsThereAfterARestart)
+{
+    open();
+    if (HasFatalFailure()) return;
+    auto* ido = screen<TFrameKouza>(QStringLiteral("振替"), 4);
+    ASSERT_NE(ido, nullptr);
+    clickMode(*ido, dsPrePayed);
+    ASSERT_EQ(ido->Mod().DataStyle(), dsPrePayed) << prompt.asked.join(u'\n').toStdString();
+    shoot("walk-prepaid-1-list.png");
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        auto* d = qobject_cast<TFormPrePayed*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        wait(300);
+        auto typeInto = [](QLineEdit* e, const char* digits) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromLatin1(digits));
+            QTest::keyClick(e, Qt::Key_Tab);
+            wait(100);
+        };
+        typeInto(d->EditGakumen(), "1000");
+        typeInto(d->EditQuantity(), "10");
+        typeInto(d->EditPayed(), "9500");
+        wait(200);
+        EXPECT_TRUE(d->grab().save(zk::test::outputFolder() + QStringLiteral("/walk-prepaid-2-dialog.png")));
+        QTest::mouseClick(d->BtnApply(), Qt::LeftButton);
+        wait(200);
+        if (QApplication::activeModalWidget() == d) {
+            ADD_FAILURE() << "the dialog stayed open: " << prompt.asked.join(u'\n').toStdString();
+            d->reject();
+        }
+    });
+    QWidget* b = ido->BarMainCtrl->widgetForAction(ido->Act(QStringLiteral("ActNewReceipt")));
+    if (b) QTest::mouseClick(b, Qt::LeftButton);
+    else ido->Act(QStringLiteral("ActNewReceipt"))->trigger();
+    wait(400);
+    ASSERT_TRUE(seen) << "no purchase dialog: " << prompt.asked.join(u'\n').toStdString();
+    shoot("walk-prepaid-3-voucher.png");
+    // No window manager gives the activation back when the dialog closes: the
+    // window is activated by hand, and a click on the lines takes the focus.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TMyDBGrid& lines = ido->Meisai()->Grid();
+    QTest::mouseClick(lines.viewport(), Qt::LeftButton, {}, lines.visualRect(lines.model()->index(0, 0)).center());
+    wait(200);
+    press(Qt::Key_F12);
+    EXPECT_FALSE(ido->Mod().IsModified()) << prompt.asked.join(u'\n').toStdString();
+    const int voucher = ido->Mod().ReceiptNo();
+    EXPECT_GT(voucher, 0);
+    EXPECT_GE(count(QStringLiteral("RECEIPTNO = %1 AND DELETED = FALSE").arg(voucher)), 1);
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO = %1 AND DELETED = FALSE AND KINGAKU = 9500").arg(voucher)), 1);
+    shoot("walk-prepaid-4-saved.png");
+
+    close();
+    open();
+    if (HasFatalFailure()) return;
+    ido = screen<TFrameKouza>(QStringLiteral("振替"), 4);
+    ASSERT_NE(ido, nullptr);
+    if (ido->Mod().DataStyle() != dsPrePayed) clickMode(*ido, dsPrePayed);
+    EXPECT_TRUE(ido->Mod().ReceiptListClt.Locate(QStringLiteral("DATANO"), voucher));
+    shoot("walk-prepaid-5-restarted.png");
 }
 
 }  // namespace
