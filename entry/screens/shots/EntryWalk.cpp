@@ -16,6 +16,7 @@
 #include "EntryScreenCompanions.h"
 #include "FormBase.h"
 #include "FormPrePayed.h"
+#include "FormSelecter.h"
 #include "FrameDeru.h"
 #include "FrameIri.h"
 #include "FrameMeisai.h"
@@ -278,6 +279,25 @@ TEST_F(EntryWalk, ALineAndAReceiptAreThereAfterARestart)
     ASSERT_TRUE(clickCell(*deru, day, kClothes));
     startLine(*deru);
     ASSERT_EQ(deru->Mod().MeisaiClt.State(), zk::ds::TDataSetState::dsInsert) << "Enter on the empty list starts a line";
+    {
+        // The item name cell brings the input assistant beside the lines.
+        TMyDBGrid& g = deru->Meisai()->Grid();
+        for (const char* f : {"KINGAKU", "HinmeiName"}) {
+            const QRect r = g.visualRect(g.model()->index(0, g.ModelColumn(columnOf(g, f))));
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+            wait(300);
+        }
+        TFormSelecter* sel = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TFormSelecter*>(w); f && f->isVisible()) sel = f;
+        EXPECT_NE(sel, nullptr) << "the assistant is shown for the item name";
+        if (sel) {
+            EXPECT_TRUE(window->geometry().contains(sel->mapToGlobal(QPoint(1, 1)))) << "docked in the window";
+            EXPECT_FALSE(sel->isWindow()) << "docked, not floating";
+            EXPECT_GE(sel->width(), 300) << "room for its pages";
+        }
+        shoot("walk-entry-2a-assistant.png");
+    }
     typeCell(*deru, 0, "HinmeiName", QStringLiteral("靴下"));
     typeCell(*deru, 0, "KINGAKU", QStringLiteral("1000"));
     shoot("walk-entry-2-typed.png");
