@@ -171,6 +171,8 @@ TFormSelecter::TFormSelecter(TDatMod& dm, TMyRegistryIniFile& settings, QWidget*
     setWindowTitle(QStringLiteral("入力支援"));
     setObjectName(QStringLiteral("FormSelecter"));
     setGeometry(150, 100, 360, 420);
+    // Docked, it is a child over the monthly table: it paints its own ground.
+    setAutoFillBackground(true);
     g_instance = this;
 }
 

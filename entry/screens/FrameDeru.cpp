@@ -1663,7 +1663,10 @@ void TFrameDeru::GetSelecterRect(QRect& Rect)
     QWidget* area = FMod->DataStyle() == dsNormal ? static_cast<QWidget*>(FFrHyou) : FFrReceipt;
     QWidget* top = window();
     const QPoint at = area->mapTo(top, QPoint(0, 0));
-    Rect = DeruSelecterRect(QRect(at, area->size()), SplMain->handleWidth(), Rect.width());
+    // The left edge leaves room for the assistant's own width; the rectangle
+    // the framework passes in is empty before the first placing.
+    const int width = FSelecter && FSelecter->Width() > 0 ? FSelecter->Width() : Rect.width();
+    Rect = DeruSelecterRect(QRect(at, area->size()), SplMain->handleWidth(), width);
 }
 
 void TFrameDeru::SelectToolBtn(QObject* Form, int index)

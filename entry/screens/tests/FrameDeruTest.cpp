@@ -430,3 +430,62 @@ TEST_F(FrameDeruTest, PrepaidVouchersWithoutAndWithTheirDialog)
 }
 
 }  // namespace
+
+namespace {
+
+struct FakeCalendar : ISelecterCalendar {
+    bool getudo = false;
+    QDate start, end;
+    bool GetudoMode() const override { return getudo; }
+    void SetSimeRange(const QDate& s, const QDate& e) override
+    {
+        start = s;
+        end = e;
+    }
+};
+
+// The assistant's calendar asks the screen for the accounting month it shows
+// and for the month that holds a chosen day; items without a month of their
+// own keep the calendar's values.
+TEST_F(FrameDeruTest, TheCalendarCallbacksAnswerForTheCurrentItem)
+{
+    TFrameDeru& s = Open();
+    Mode(dsReceipt);
+    s.Act(QStringLiteral("ActNewReceipt"))->trigger();
+    Idle();
+    const QDate calStart(2000, 1, 1), calEnd(2000, 1, 31);
+    struct Case {
+        TSelecterItem item;
+        bool answered, marksRange;
+    };
+    for (const Case c : {Case{siReceiptDate, true, true}, Case{siHinmei, false, false}}) {
+        SCOPED_TRACE(int(c.item));
+        s.SelectToolBtnByItem(c.item);
+        FakeCalendar cal;
+        int simeBi = -1;
+        QDate start = calStart, end = calEnd;
+        s.GetSelecterCalendarRange(&cal, 2024, 6, simeBi, start, end);
+        EXPECT_EQ(start, c.answered ? QDate(2024, 6, 1) : calStart);
+        EXPECT_EQ(end, c.answered ? QDate(2024, 6, 30) : calEnd);
+        EXPECT_EQ(simeBi, c.answered ? 31 : -1) << "the book closes at the month's end";
+        EXPECT_EQ(cal.start, c.marksRange ? QDate(2024, 6, 1) : QDate());
+        EXPECT_EQ(cal.end, c.marksRange ? QDate(2024, 6, 30) : QDate());
+    }
+    // The month of a day, in both calendar modes; the closing day never below 0.
+    for (bool getudo : {false, true}) {
+        SCOPED_TRACE(getudo ? "accounting months" : "calendar months");
+        FakeCalendar cal;
+        cal.getudo = getudo;
+        int year = 0, month = 0, simeBi = -5;
+        QDate start, end;
+        s.CalcSelecterDate(&cal, QDate(2024, 2, 20), year, month, simeBi, start, end);
+        EXPECT_EQ(year, 2024);
+        EXPECT_EQ(month, 2);
+        EXPECT_EQ(simeBi, getudo ? 31 : 0);
+        EXPECT_EQ(start, QDate(2024, 2, 1));
+        EXPECT_EQ(end, QDate(2024, 2, 29));
+    }
+    M().CancelUpdates();
+}
+
+}  // namespace

@@ -124,6 +124,7 @@ TEST_F(ScreenSelecter, TheDockedAssistantFollowsTheColumnAndTheLine)
     EXPECT_EQ(s.ToolBtnList()[size_t(CheckedItemButton()->property("entry").toInt())].SelecterItem, siHinmei);
     // Placed beside the lines, inside the main window's client area.
     EXPECT_TRUE(main->rect().contains(sel->geometry())) << sel->geometry().x() << "," << sel->geometry().width();
+    EXPECT_GE(sel->width(), 300) << "the window keeps its own width beside the table";
 
     // An amount column hides a window that is neither pinned nor floating.
     EnterColumn(s, "KINGAKU");
