@@ -330,6 +330,7 @@ std::vector<TDatModDataOperation::TStampedRow> TDatModDataOperation::collectRowN
     rows.reserve(200);
     const zk::ds::TField* user = ds.FindField(QStringLiteral("UPDATEUSER"));
     const zk::ds::TField* time = ds.FindField(QStringLiteral("UPDATETIME"));
+    const zk::ds::TField& dataNo = ds.FieldByName(QStringLiteral("DATANO"));
     ControlsOff off(ds);
     for (ds.First(); !ds.Eof(); ds.Next()) {
         if (!test()) {
@@ -337,8 +338,7 @@ std::vector<TDatModDataOperation::TStampedRow> TDatModDataOperation::collectRowN
             continue;
         }
         if (FAborded) break;
-        rows.push_back({ds.FieldByName(QStringLiteral("DATANO")).AsInteger(), user ? user->Value() : QVariant(),
-                        time ? time->Value() : QVariant()});
+        rows.push_back({dataNo.AsInteger(), user ? user->Value() : QVariant(), time ? time->Value() : QVariant()});
     }
     rows.shrink_to_fit();
     return rows;
@@ -525,14 +525,22 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
 {
     if (!CheckKari && !CheckKasi) return;
     TClientDataSet& ds = SiwakeSql;
+    if (!ds.Active()) return;
     QSet<int> kari, kasi;
+    // Looked up once: the test runs on every row of the journal.
+    const zk::ds::TField& kariField = ds.FieldByName(QStringLiteral("KARICODE"));
+    const zk::ds::TField& kasiField = ds.FieldByName(QStringLiteral("KASICODE"));
+    const zk::ds::TField& dataNo = ds.FieldByName(QStringLiteral("DATANO"));
     runBulk(
         ds,
         [&] {
-            const bool k = CheckKari && ds.FieldByName(QStringLiteral("KARICODE")).AsInteger() == MotoCode;
-            const bool s = CheckKasi && ds.FieldByName(QStringLiteral("KASICODE")).AsInteger() == MotoCode;
-            if (k) kari.insert(ds.FieldByName(QStringLiteral("DATANO")).AsInteger());
-            if (s) kasi.insert(ds.FieldByName(QStringLiteral("DATANO")).AsInteger());
+            const bool k = CheckKari && kariField.AsInteger() == MotoCode;
+            const bool s = CheckKasi && kasiField.AsInteger() == MotoCode;
+            if (k || s) {
+                const int no = dataNo.AsInteger();
+                if (k) kari.insert(no);
+                if (s) kasi.insert(no);
+            }
             return k || s;
         },
         [&](const std::vector<TStampedRow>& rows) {
