@@ -13,6 +13,32 @@ using namespace zk::scheduletest;
 
 namespace {
 
+// Counts the "REFRESH_IMMEDIATE" events another connection of the book receives.
+class RefreshCounter {
+public:
+    explicit RefreshCounter(const zk::db::ConnectionParams& params) : m_connection(params)
+    {
+        m_connection.open();
+        m_listener.setNames({QStringLiteral("REFRESH_IMMEDIATE")});
+        QObject::connect(&m_listener, &zk::db::EventListener::eventReceived, [this] { ++m_count; });
+        m_listener.start(m_connection);
+    }
+    ~RefreshCounter() { m_listener.stop(); }
+    // True once `expected` events have come (waiting up to 10 s) and no more.
+    bool arrives(int expected)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_count < expected && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        return m_count == expected;
+    }
+
+private:
+    zk::db::Connection m_connection;
+    zk::db::EventListener m_listener;
+    int m_count = 0;
+};
+
 class CalenderModTest : public ScheduleBookFixture {
 protected:
     void SetUp() override
@@ -180,19 +206,8 @@ TEST_F(CalenderModTest, AFailedSaveRollsBackKeepsTheEditsAndTellsEveryCopyAsASav
 {
     Day(9001, QDate(2022, 6, 10), QStringLiteral("結婚記念日"), 5);
     Day(9050, QDate(2023, 6, 10), QStringLiteral("よその日"), 5);
-    zk::db::Connection listening(other());
-    listening.open();
-    zk::db::EventListener listener;
-    listener.setNames({QStringLiteral("REFRESH_IMMEDIATE")});
-    int refreshes = 0;
-    QObject::connect(&listener, &zk::db::EventListener::eventReceived, [&refreshes] { ++refreshes; });
-    listener.start(listening);
-    auto refreshArrives = [&refreshes](int expected) {
-        QElapsedTimer t;
-        t.start();
-        while (refreshes < expected && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        return refreshes == expected;
-    };
+    RefreshCounter refresh(other());
+    auto refreshArrives = [&refresh](int expected) { return refresh.arrives(expected); };
 
     cal->LoadYear(2022);
     zk::ds::TClientDataSet& d = cal->DateListClt;
@@ -230,7 +245,25 @@ TEST_F(CalenderModTest, AFailedSaveRollsBackKeepsTheEditsAndTellsEveryCopyAsASav
               QStringLiteral("銀婚式"));
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM DATELIST WHERE NAME = '七夕'")).value(0).toInt(), 1);
     EXPECT_TRUE(refreshArrives(2));
-    listener.stop();
+}
+
+TEST_F(CalenderModTest, AResetTellsEveryCopyOnlyWhenItWasDone)
+{
+    RefreshCounter refresh(other());
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::Cancel};
+    EXPECT_FALSE(cal->ResetCalender());
+    // A failing script: its new keys run into a day before 2001, which it keeps.
+    Day(9001, QDate(2000, 12, 31), QStringLiteral("大晦日"), 4);
+    sql(QStringLiteral("ALTER SEQUENCE DATELIST RESTART WITH 8990"));
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK};
+    EXPECT_ANY_THROW(cal->ResetCalender());
+    sql(QStringLiteral("ALTER SEQUENCE DATELIST RESTART WITH 9003"));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    EXPECT_TRUE(refresh.arrives(0)) << "a stopped or failed reset posts nothing";
+
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK};
+    ASSERT_TRUE(cal->ResetCalender());
+    EXPECT_TRUE(refresh.arrives(1));
 }
 
 }  // namespace
