@@ -143,6 +143,8 @@ void TFrameReserve::DoCreateForm()
     rv->addLayout(rb);
     FrMeisai = new TFrameMeisai(m_reserve->Meisai(), right);
     FrMeisai->setObjectName(QStringLiteral("FrMeisai"));
+    // The main window's export menu, which "明細出力" opens, writes this grid.
+    SetExportGrid1(&FrMeisai->Grid());
     rv->addWidget(FrMeisai, 1);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);

@@ -8,6 +8,7 @@
 #include "Transaction.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 using namespace merge_test;
 
@@ -69,4 +70,81 @@ TEST_F(MergeBackup, ACountOfNoneKeepsNone)
     TPhoneSimulator phone = makePhone();
     ASSERT_TRUE(plainMerge(phone, QStringLiteral("2025/01/12 8:00:00")));
     EXPECT_EQ(copies(), QStringList());
+}
+
+// However the merge ends, the dump, the restored book and a half-written
+// generation are all gone: the temporary folder is a private one here, so
+// anything left in it is the copy's.
+TEST_F(MergeBackup, LeavesNoTemporaryFilesWhateverTheMergeComesTo)
+{
+    enum class End { Merged, CountsRefused, Raised, CopyCannotBeStored };
+    struct Case {
+        const char* name;
+        End end;
+        int copiesKept;
+    };
+    const Case cases[] = {
+        {"merged", End::Merged, 1},
+        {"counts refused", End::CountsRefused, 1},
+        {"record time no date", End::Raised, 1},
+        {"backup place unusable", End::CopyCannotBeStored, 0},
+    };
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("3"));
+    const QString temp = folder.file(QStringLiteral("tmp"));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    struct RestoreTemp {
+        const QByteArray& value;
+        ~RestoreTemp() { qputenv("TMPDIR", value); }
+    } restoreTemp{oldTemp};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a fresh pair of books.
+        if (&c != cases) {
+            TearDown();
+            QFile::remove(pcFile);
+            SetUp();
+            AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("3"));
+        }
+        QDir(temp).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(temp));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        ASSERT_EQ(QDir::tempPath(), temp);
+        QDir(backups).removeRecursively();
+        QFile::remove(backups);
+        if (c.end == End::CopyCannotBeStored) {
+            // A file where the backup folder should be.
+            QFile blocker(backups);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+
+        TPhoneSimulator phone = makePhone();
+        phone.AddCategory({QStringLiteral("おやつ")});
+        CountingLines lines;
+        bool merged = false;
+        QString raised;
+        try {
+            switch (c.end) {
+            case End::CountsRefused:
+                merged = merge(phone, QStringLiteral("2025/01/12 8:00:00"), {zk::MsgButton::Yes, zk::MsgButton::No}, &lines);
+                break;
+            case End::Raised: merged = plainMerge(phone, QStringLiteral("2025/13/45")); break;
+            default: merged = plainMerge(phone, QStringLiteral("2025/01/12 8:00:00")); break;
+            }
+        } catch (const zk::Exception& e) {
+            raised = e.message();
+        }
+        EXPECT_EQ(merged, c.end == End::Merged || c.end == End::CopyCannotBeStored);
+        EXPECT_EQ(raised.isEmpty(), c.end != End::Raised) << raised.toStdString();
+
+        QStringList left;
+        for (QDirIterator it(temp, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            left << it.next();
+        EXPECT_EQ(left, QStringList());
+        EXPECT_EQ(QDir(workFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("merge")),
+                  QStringList());
+        EXPECT_EQ(copies(), c.copiesKept ? QStringList{QStringLiteral("わが家_1.fdb")} : QStringList());
+        if (c.end == End::CopyCannotBeStored) EXPECT_TRUE(QFileInfo(backups).isFile());
+    }
 }

@@ -5,6 +5,7 @@
 #include "BookList.h"
 #include "ClientDataSet.h"
 #include "ConnectionString.h"
+#include "Cp932.h"
 #include "CrashHarness.h"
 #include "DataGrid.h"
 #include "DatModServices.h"
@@ -13,6 +14,8 @@
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
 #include "FrameReserve.h"
+#include "GridExport.h"
+#include "ExportTable.h"
 #include "MeisaiDatMod.h"
 #include "ReserveClock.h"
 #include "ReserveMod.h"
@@ -22,7 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QElapsedTimer>
@@ -282,6 +287,42 @@ TEST_F(FrameReserveTest, TheLinesPrintAndExportWithTheCardsHeadings)
     const QString sheet = x.sheetXml(0);
     EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"8\"")) && !sheet.contains(QStringLiteral("<row r=\"9\"")))
         << "a heading and the seven lines";
+}
+
+// "明細出力" opens the main window's export menu, which exports the current
+// screen's first export grid: that is the list of the card's lines.
+TEST_F(FrameReserveTest, TheLineExportMenuWritesTheCardsLines)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
+    QAbstractItemView* grid = screen->ExportGrid1();
+    ASSERT_NE(grid, nullptr) << "the export menu would write nothing";
+    ASSERT_NE(grid->model(), nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 7);
+
+    // As the menu's commands do: the columns the grid shows, in their order.
+    QList<int> shown;
+    auto* table = qobject_cast<QTableView*>(grid);
+    ASSERT_NE(table, nullptr);
+    for (int v = 0; v < table->horizontalHeader()->count(); ++v) {
+        const int c = table->horizontalHeader()->logicalIndex(v);
+        if (!table->isColumnHidden(c)) shown << c;
+    }
+    zk::test::TempFolder out;
+    const QString file = SaveGridExport(TGridExportFormat::Csv, TItemModelExportTable(*grid->model(), shown),
+                                        out.file(QStringLiteral("lines.csv")));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows = zk::Cp932::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 8) << "a heading and the seven lines";
+    const char* days[] = {"2024/06/28", "2024/07/31", "2024/08/30", "2024/09/30", "2024/10/31", "2024/11/29", "2024/12/31"};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(days[i]);
+        EXPECT_TRUE(rows.at(i + 1).contains(QLatin1Char('"') + QLatin1String(days[i]) + QLatin1Char('"')))
+            << rows.at(i + 1).toStdString();
+        EXPECT_TRUE(rows.at(i + 1).contains(QStringLiteral("\"80,000\""))) << rows.at(i + 1).toStdString();
+    }
 }
 
 // A card saved by another program marks the screen stale; its reload shows the card.

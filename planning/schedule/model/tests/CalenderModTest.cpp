@@ -4,10 +4,40 @@
 #include "ScheduleBookFixture.h"
 
 #include "CalenderMod.h"
+#include "EventListener.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 using namespace zk::scheduletest;
 
 namespace {
+
+// Counts the "REFRESH_IMMEDIATE" events another connection of the book receives.
+class RefreshCounter {
+public:
+    explicit RefreshCounter(const zk::db::ConnectionParams& params) : m_connection(params)
+    {
+        m_connection.open();
+        m_listener.setNames({QStringLiteral("REFRESH_IMMEDIATE")});
+        QObject::connect(&m_listener, &zk::db::EventListener::eventReceived, [this] { ++m_count; });
+        m_listener.start(m_connection);
+    }
+    ~RefreshCounter() { m_listener.stop(); }
+    // True once `expected` events have come (waiting up to 10 s) and no more.
+    bool arrives(int expected)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_count < expected && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        return m_count == expected;
+    }
+
+private:
+    zk::db::Connection m_connection;
+    zk::db::EventListener m_listener;
+    int m_count = 0;
+};
 
 class CalenderModTest : public ScheduleBookFixture {
 protected:
@@ -170,6 +200,70 @@ TEST_F(CalenderModTest, ResetToTheBuiltInCalendar)
     EXPECT_EQ(count("SELECT COUNT(*) FROM DATELIST WHERE DATANO = 9001"), 1) << "days before 2001 stay";
     EXPECT_EQ(count("SELECT GEN_ID(DATELIST, 0) FROM RDB$DATABASE"), count("SELECT MAX(DATANO) FROM DATELIST"));
     EXPECT_EQ(count("SELECT GEN_ID(DATEMST, 0) FROM RDB$DATABASE"), count("SELECT MAX(DATANO) FROM DATEMST"));
+}
+
+TEST_F(CalenderModTest, AFailedSaveRollsBackKeepsTheEditsAndTellsEveryCopyAsASavedOneDoes)
+{
+    Day(9001, QDate(2022, 6, 10), QStringLiteral("結婚記念日"), 5);
+    Day(9050, QDate(2023, 6, 10), QStringLiteral("よその日"), 5);
+    RefreshCounter refresh(other());
+    auto refreshArrives = [&refresh](int expected) { return refresh.arrives(expected); };
+
+    cal->LoadYear(2022);
+    zk::ds::TClientDataSet& d = cal->DateListClt;
+    ASSERT_TRUE(d.Locate(QStringLiteral("DATANO"), 9001));
+    d.Edit();
+    d.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("銀婚式"));
+    d.Post();
+    d.Append();
+    d.FieldByName(QStringLiteral("RECDATE")).SetAsDate(QDate(2022, 7, 7));
+    d.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("七夕"));
+    d.FieldByName(QStringLiteral("DATETYPE")).SetAsInteger(5);
+    d.Post();
+    const int changes = d.ChangeCount();
+    ASSERT_EQ(changes, 2);
+
+    // The new day's key runs into another year's day.
+    sql(QStringLiteral("ALTER SEQUENCE DATELIST RESTART WITH 9049"));
+    prompt.asked.clear();
+    EXPECT_FALSE(cal->Save(false));
+    EXPECT_FALSE(dm.InTransaction());
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked.first().startsWith(QStringLiteral("キー違反です。"))) << prompt.asked.first().toStdString();
+    EXPECT_EQ(column(QStringLiteral("SELECT NAME FROM DATELIST WHERE DATANO = 9001")).value(0).toString(),
+              QStringLiteral("結婚記念日"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM DATELIST WHERE NAME = '七夕'")).value(0).toInt(), 0);
+    EXPECT_EQ(d.ChangeCount(), changes) << "the edits wait for the next save";
+    EXPECT_TRUE(refreshArrives(1));
+
+    // Once the cause is gone the same edits save.
+    sql(QStringLiteral("DELETE FROM DATELIST WHERE DATANO = 9050"));
+    prompt.asked.clear();
+    EXPECT_TRUE(cal->Save(false)) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(d.ChangeCount(), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT NAME FROM DATELIST WHERE DATANO = 9001")).value(0).toString(),
+              QStringLiteral("銀婚式"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM DATELIST WHERE NAME = '七夕'")).value(0).toInt(), 1);
+    EXPECT_TRUE(refreshArrives(2));
+}
+
+TEST_F(CalenderModTest, AResetTellsEveryCopyOnlyWhenItWasDone)
+{
+    RefreshCounter refresh(other());
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::Cancel};
+    EXPECT_FALSE(cal->ResetCalender());
+    // A failing script: its new keys run into a day before 2001, which it keeps.
+    Day(9001, QDate(2000, 12, 31), QStringLiteral("大晦日"), 4);
+    sql(QStringLiteral("ALTER SEQUENCE DATELIST RESTART WITH 8990"));
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK};
+    EXPECT_ANY_THROW(cal->ResetCalender());
+    sql(QStringLiteral("ALTER SEQUENCE DATELIST RESTART WITH 9003"));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    EXPECT_TRUE(refresh.arrives(0)) << "a stopped or failed reset posts nothing";
+
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK};
+    ASSERT_TRUE(cal->ResetCalender());
+    EXPECT_TRUE(refresh.arrives(1));
 }
 
 }  // namespace
