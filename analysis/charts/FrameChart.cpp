@@ -437,6 +437,8 @@ void TFrameChart::makeDocks()
     FDPnlMeisai->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     FFrMeisaiGrid = new TFrameMeisaiGrid(FDatMod, FDPnlMeisai);
     FFrMeisaiGrid->setObjectName(QStringLiteral("FrMeisaiGrid"));
+    // The main window's export menu, which "明細出力" opens, writes this list.
+    SetExportGrid1(&FFrMeisaiGrid->Grid());
     FFrMeisaiGrid->LbSimebi().setText(QStringLiteral("集計期間"));
     FDPnlMeisai->setWidget(FFrMeisaiGrid);
     addDockWidget(Qt::RightDockWidgetArea, FDPnlMeisai);

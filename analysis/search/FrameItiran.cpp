@@ -166,6 +166,8 @@ void TFrameItiran::makeControls()
     ml->addWidget(FLbKilan);
     FGrid = new TMyDBGrid(FPnlMeisai);
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
+    // The main window's export menu, which "明細出力" opens, writes this list.
+    SetExportGrid1(FGrid);
     FGrid->SetOptions(FGrid->Options() & ~TDBGridOptions(dgEditing));
     FGrid->SetOptions(FGrid->Options() | dgRowSelect | dgAlwaysShowSelection);
     FSource = new TDataSource(&FList.Meisai(), this);

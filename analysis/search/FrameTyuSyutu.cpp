@@ -354,6 +354,11 @@ void TFrameTyuSyutu::makeControls()
         FMemo[list]->hide();
         FGrid[list] = new TMyDBGrid(split);
         FGrid[list]->setObjectName(QString::fromLatin1(grid));
+        // The main window's export menus, which the three "明細出力" open,
+        // write these lists in the order of those menus.
+        if (list == tlIriList) SetExportGrid1(FGrid[list]);
+        else if (list == tlDeruList) SetExportGrid2(FGrid[list]);
+        else SetExportGrid3(FGrid[list]);
         FGrid[list]->SetOptions(FGrid[list]->Options() & ~TDBGridOptions(dgEditing));
         FGrid[list]->installEventFilter(this);
         FSource[list] = new TDataSource(&FSearch->Detail(list), this);

@@ -338,6 +338,8 @@ void TFrameNenSyusi::makeGrids()
     FSplMain->addWidget(FPnlLeft);
     FFrMeisaiGrid = new TFrameMeisaiGrid(FDatMod, FSplMain);
     FFrMeisaiGrid->setObjectName(QStringLiteral("FrMeisaiGrid"));
+    // The main window's export menu, which "明細出力" opens, writes this list.
+    SetExportGrid1(&FFrMeisaiGrid->Grid());
     FFrMeisaiGrid->LbMeisaiTitle().show();
     FFrMeisaiGrid->hide();
     FSplMain->addWidget(FFrMeisaiGrid);

@@ -608,6 +608,8 @@ void TFrameKouzaSyukei::makeRight(QWidget* parent)
     lb->setContentsMargins(0, 0, 0, 0);
     FGrid = new TMyDBGrid(listBox);
     FGrid->setObjectName(QStringLiteral("GRVMeisai"));
+    // The main window's export menu, which "明細出力" opens, writes this list.
+    SetExportGrid1(FGrid);
     FGrid->SetOptions((DefaultDBGridOptions & ~(dgEditing | dgIndicator)) | dgRowSelect | dgAlwaysShowSelection);
     FMeisaiSrc = std::make_unique<TDataSource>(FMeisaiClt.get());
     FGrid->SetDataSource(FMeisaiSrc.get());

@@ -2,6 +2,7 @@
 // in January and February 2024): the choices and what they enable, the tree
 // tabs, the lines behind a clicked bar, the year and month, the yearly table
 // after a drawing, and printing and export.
+#include "DataGrid.h"
 #include "FrameChart.h"
 #include "KouzaBookFixture.h"
 
@@ -239,6 +240,7 @@ TEST_F(FrameChartTest, AClickedBarShowsItsValueAndListsItsLines)
     EXPECT_EQ(f.PopupTimer()->interval(), 3000);
     EXPECT_TRUE(f.PopupTimer()->isActive());
     EXPECT_EQ(f.FrMeisaiGrid()->GridMode(), gmHimokku);
+    EXPECT_EQ(f.ExportGrid1(), &f.FrMeisaiGrid()->Grid()) << "明細出力 writes the line list";
     EXPECT_EQ(f.FrMeisaiGrid()->SyuSiIdo(), ssDeru);
     EXPECT_FALSE(dm.InTransaction()) << "the snapshot was rolled back";
     Shot("chart-screen-click.png");

@@ -115,6 +115,10 @@ TEST_F(SearchScreens, ExtractionPickRunAddASecondCategoryAndJump)
 {
     TFrameTyuSyutu& f = OpenTyuSyutu();
     EXPECT_EQ(f.FrameKind(), 9);
+    // The three "明細出力" write the three lists.
+    EXPECT_EQ(f.ExportGrid1(), f.Grid(tlIriList));
+    EXPECT_EQ(f.ExportGrid2(), f.Grid(tlDeruList));
+    EXPECT_EQ(f.ExportGrid3(), f.Grid(tlKouzaList));
     // The first run with every condition "すべて": the whole year.
     Run();
     EXPECT_THAT(GridDataNos(f.Grid(tlIriList)), ElementsAreArray({1}));
@@ -247,6 +251,7 @@ TEST_F(SearchScreens, OverviewMonthYearPrintAndJump)
     CommonState().SetMainGetudo(1);
     TFrameItiran& f = OpenItiran();
     EXPECT_EQ(f.FrameKind(), 1);
+    EXPECT_EQ(f.ExportGrid1(), f.Grid()) << "明細出力 writes the list";
     EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2024"));
     EXPECT_EQ(f.CmbMonth()->currentText(), QStringLiteral("1"));
     EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({1, 12, 2, 13}));

@@ -202,6 +202,7 @@ TEST_F(NenSyusi, RatioCellsAndAComparisonAfterAnotherScreenRecomputed)
 TEST_F(NenSyusi, SelectionAndThePeriodBehindACell)
 {
     TFrameNenSyusi& f = Open();
+    EXPECT_EQ(f.ExportGrid1(), &f.FrMeisaiGrid()->Grid()) << "明細出力 writes the drill-down list";
     bool can = true;
     f.IriHyouSelectCell(f.SyusiHyou(), 2, 0, can);
     EXPECT_FALSE(can) << "the heading row has no row object";

@@ -686,6 +686,7 @@ TEST_F(KouzaScreen, TheEntryListMergesTheDatesOfADay)
     TFrameKouzaSyukei& f = Open();
     Click(f.HyouSisan(), kCash);
     TMyDBGrid* g = f.MeisaiGrid();
+    EXPECT_EQ(f.ExportGrid1(), g) << "明細出力 writes the entry list";
     zk::ds::TClientDataSet& ds = *f.MeisaiClt();
     const zk::ds::TField& date = ds.FieldByName(QStringLiteral("RECDATE"));
     int first = -1;
