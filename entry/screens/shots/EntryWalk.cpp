@@ -17,7 +17,11 @@
 #include "FormBase.h"
 #include "FormPrePayed.h"
 #include "FormSelecter.h"
+#include "FrameCalclater.h"
 #include "FrameDeru.h"
+#include "FrameSelecterGird.h"
+#include "HimokuSelecterTree.h"
+#include "MyDBCtrlGrid.h"
 #include "FrameIri.h"
 #include "FrameMeisai.h"
 #include "FrameMonthHyou.h"
@@ -47,6 +51,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <iostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,6 +262,38 @@ protected:
         TNode* n = FindNodeByCode(s.Mod().SyuSiIdoHimokuTree(), code);
         return n ? static_cast<const THimokuData*>(n->Data())->DataName : QString();
     }
+    // The assistant window as it is shown.
+    static TFormSelecter* shownSelecter()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TFormSelecter*>(w); f && f->isVisible()) return f;
+        return nullptr;
+    }
+    // The assistant's item button of an entry of the screen's list, clicked.
+    void clickItemButton(TFrameDeru& s, TFormSelecter& sel, std::initializer_list<TSelecterItem> items)
+    {
+        for (QToolButton* b : sel.ItemButtons()) {
+            const TSelecterItem it = s.ToolBtnList()[size_t(b->property("entry").toInt())].SelecterItem;
+            if (std::find(items.begin(), items.end(), it) != items.end() && b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                wait(400);
+                return;
+            }
+        }
+        QStringList have;
+        for (QToolButton* b : sel.ItemButtons())
+            have << QStringLiteral("%1=%2").arg(b->text()).arg(int(s.ToolBtnList()[size_t(b->property("entry").toInt())].SelecterItem));
+        ADD_FAILURE() << "no item button; have " << have.join(u' ').toStdString();
+    }
+    static QModelIndex findRow(QAbstractItemModel* m, const QString& text, const QModelIndex& parent = {})
+    {
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            if (i.data().toString().trimmed() == text) return i;
+            if (QModelIndex f = findRow(m, text, i); f.isValid()) return f;
+        }
+        return {};
+    }
 
     QTemporaryDir dir;
     QString file;
@@ -372,6 +410,109 @@ TEST_F(EntryWalk, ALineAndAReceiptAreThereAfterARestart)
     clickMode(*deru, dsReceipt);
     EXPECT_TRUE(deru->Mod().ReceiptListClt.Locate(QStringLiteral("DATANO"), receipt));
     shoot("walk-entry-10-restarted-receipts.png");
+}
+
+
+// The expense line made with the input assistant docked beside the lines:
+// a category clicked in its tree, an item in its choice grid and the amount
+// on its keypad, then F12; the table cell shows the amount, also after a
+// restart.
+TEST_F(EntryWalk, AnExpenseChosenInTheAssistantIsThereAfterARestart)
+{
+    open();
+    if (HasFatalFailure()) return;
+    auto* deru = screen<TFrameDeru>(QStringLiteral("支出"), 3);
+    ASSERT_NE(deru, nullptr);
+    ASSERT_TRUE(clickCell(*deru, day, kClothes));
+    startLine(*deru);
+    ASSERT_EQ(deru->Mod().MeisaiClt.State(), zk::ds::TDataSetState::dsInsert);
+    TMyDBGrid& g = deru->Meisai()->Grid();
+    for (const char* f : {"KINGAKU", "HinmeiName"}) {
+        const QRect r = g.visualRect(g.model()->index(0, g.ModelColumn(columnOf(g, f))));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+        wait(300);
+    }
+    TFormSelecter* sel = shownSelecter();
+    ASSERT_NE(sel, nullptr) << "the assistant is shown for the item name";
+    EXPECT_FALSE(sel->isWindow()) << "docked";
+    // It starts reading only: the user chooses 自動 to write with it, and pins
+    // it so that it stays for the amount's keypad too.
+    for (QToolButton* b : sel->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("自動") && b->isVisible()) QTest::mouseClick(b, Qt::LeftButton);
+    wait(200);
+    EXPECT_EQ(sel->KakiKata(), kkAuto);
+    sel->SetPinned(true);
+    shoot("walk-assist-1-docked.png");
+
+    // The category tree: on a line of the table's cell it offers that category.
+    clickItemButton(*deru, *sel, {siHimoku, siKariCode});
+    ASSERT_EQ(sel->ActivePage(), spTree);
+    QTreeView* tree = sel->FrTree()->VSTree();
+    const QString clothes = categoryName(*deru, kClothes);
+    const QModelIndex node = findRow(tree->model(), clothes);
+    if (!node.isValid()) {
+        std::function<void(const QModelIndex&, int)> dump = [&](const QModelIndex& p, int depth) {
+            for (int r = 0; r < tree->model()->rowCount(p); ++r) {
+                const QModelIndex i = tree->model()->index(r, 0, p);
+                std::cerr << std::string(size_t(depth) * 2, ' ') << i.data().toString().toStdString() << "\n";
+                dump(i, depth + 1);
+            }
+        };
+        dump({}, 0);
+        shoot("walk-assist-2-tree.png");
+    }
+    ASSERT_TRUE(node.isValid()) << clothes.toStdString();
+    tree->scrollTo(node);
+    wait(100);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+    wait(400);
+    EXPECT_EQ(deru->Mod().MeisaiClt.FieldByName(QStringLiteral("KARICODE")).AsInteger(), kClothes);
+    shoot("walk-assist-2-tree.png");
+
+    // An item in the choice grid.
+    clickItemButton(*deru, *sel, {siHinmei});
+    ASSERT_EQ(sel->ActivePage(), spSelector);
+    TMyDBCtrlGrid* choices = sel->FrSelecter()->Grid();
+    ASSERT_GT(choices->PanelCount(), 0) << "the new book offers items";
+    QTest::mouseClick(choices, Qt::LeftButton, {}, choices->GetPanelRect(0).center());
+    wait(400);
+    const QString item = deru->Mod().MeisaiClt.FieldByName(QStringLiteral("HinmeiName")).AsString();
+    EXPECT_FALSE(item.isEmpty()) << "the item reaches the line";
+    shoot("walk-assist-3-item.png");
+
+    // The amount on the keypad, pasted into the line.
+    clickItemButton(*deru, *sel, {siGaku});
+    ASSERT_EQ(sel->ActivePage(), spCalc);
+    TFrameCalclater* pad = sel->FrCalclater();
+    for (const char* key : {"Bac", "B1", "B2", "B3", "B4", "Bpaste"}) {
+        TMySpeedButton* b = pad->Button(QString::fromLatin1(key));
+        ASSERT_NE(b, nullptr) << key;
+        QTest::mouseClick(b, Qt::LeftButton);
+        wait(80);
+    }
+    wait(300);
+    EXPECT_EQ(deru->Mod().MeisaiClt.FieldByName(QStringLiteral("KINGAKU")).AsCurrency(), zk::Currency::fromInt(1234));
+    shoot("walk-assist-4-amount.png");
+    sel->SetPinned(false);
+    press(Qt::Key_F12);
+    EXPECT_FALSE(deru->Mod().IsModified()) << prompt.asked.join(u'\n').toStdString();
+    const int code = deru->Mod().NormalHimokuCODE();
+    TFrameMonthHyou& h = *deru->Hyou();
+    EXPECT_EQ(h.Hyou()->GetCellText(h.DayCol(day), h.RowOfNode(FindNodeByCode(deru->Mod().SyuSiIdoHimokuTree(), code))),
+              QStringLiteral("1,234"));
+    EXPECT_EQ(count(QStringLiteral("KINGAKU = 1234 AND DELETED = FALSE")), 1);
+    shoot("walk-assist-5-saved.png");
+
+    close();
+    open();
+    if (HasFatalFailure()) return;
+    deru = screen<TFrameDeru>(QStringLiteral("支出"), 3);
+    ASSERT_NE(deru, nullptr);
+    if (deru->Mod().DataStyle() != dsNormal) clickMode(*deru, dsNormal);
+    ASSERT_TRUE(clickCell(*deru, day, code));
+    EXPECT_EQ(deru->Hyou()->CellData(), zk::Currency::fromInt(1234));
+    EXPECT_EQ(deru->Mod().MeisaiClt.FieldByName(QStringLiteral("HinmeiName")).AsString(), item);
+    shoot("walk-assist-6-restarted.png");
 }
 
 
