@@ -61,7 +61,8 @@ bool TCreateDatMod::MoveAside(const QString& file)
     return true;
 }
 
-bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersion, const QString& password)
+bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersion, const QString& password,
+                             int forcedWrites)
 {
     if (!MoveAside(file)) return false;
     Close();
@@ -70,6 +71,7 @@ bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersi
     p.user = user;
     p.password = password;
     p.pageSize = 16384;
+    p.forcedWrites = forcedWrites;
     zk::db::Connection c(p);
     c.createDatabase();
     c.close();

@@ -45,7 +45,10 @@ public:
     static bool MoveAside(const QString& file);
     // Creates the empty database file. An existing file is first moved aside
     // (after the user agreed); false when the user declined or the move failed.
-    bool CreateDB(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    // `forcedWrites` (0 or 1) is set in the new file by the creation itself;
+    // -1 leaves the server's default.
+    bool CreateDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
+                  int forcedWrites = -1);
     // The schema, one IDENTKEY for the initial rows and the book's identity.
     void CreateTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     void InsertSampleData(const QString& file, const QString& user, TOdsVersion version, const QString& password);

@@ -40,10 +40,11 @@ void TCreateDB::CreateEmptyDataIB(const QString& inDBFileName)
     // A phone book is always a new file; an existing one is never moved aside here.
     if (QFileInfo::exists(inDBFileName))
         throw zk::Exception(QStringLiteral("データファイルが既に存在します: %1").arg(inDBFileName));
-    if (!FCreateDatMod.CreateDB(inDBFileName, DefaultUserId(), FOdsVersion, DefaultPassword()))
+    // Built without forced writes (set by the creation, no extra attachment);
+    // CloseAndSync turns them on once the book is complete.
+    if (!FCreateDatMod.CreateDB(inDBFileName, DefaultUserId(), FOdsVersion, DefaultPassword(), 0))
         throw zk::Exception(QStringLiteral("データベースを作成できません: %1").arg(inDBFileName));
     FFileName = inDBFileName;
-    setForcedWrites(inDBFileName, false);
     FCreateDatMod.CreateTable(inDBFileName, DefaultUserId(), FOdsVersion, DefaultPassword());
     SetSequence(IsInterbaseOds(FOdsVersion));
     FCreateDatMod.Commit();

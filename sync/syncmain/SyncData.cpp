@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 void syncDataShow(const std::exception& e)
@@ -118,7 +119,14 @@ TBackupInfo TSyncData::UnZipSaveToFile(const QByteArray& stream, const QString& 
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     const TBackupInfo info = TFmxBackup::ReadDecompessBackupStream(in, out);
-    StreamFile::WriteWhole(fileName, out.data());
+    // A scratch database under a new name, deleted after use: written whole
+    // and renamed into place, but not synced to the disk (a crash loses
+    // nothing the user keeps, and the leftover is removed at the next start).
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out.data()) != out.data().size() || !file.commit())
+        throw zk::Exception(QStringLiteral("ファイルに保存できません。\r\n") + fileName + QStringLiteral("\r\n") +
+                            file.errorString());
     return info;
 }
 

@@ -90,6 +90,8 @@ TEST_P(PhoneBook, HoldsEveryCopiedTableRowForRowAndItsIdentity)
     EXPECT_EQ(pc().rows(QStringLiteral("SELECT COUNT(*) FROM DIARY")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(phone.rows(QStringLiteral("SELECT COUNT(*) FROM DIARY")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(phone.rows(QStringLiteral("SELECT COUNT(*) FROM MEMORANDUM")), QStringList{QStringLiteral("0")});
+    // Built without forced writes, handed over with them.
+    EXPECT_EQ(phone.rows(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")), QStringList{QStringLiteral("1")});
     // The InterBase form: no sync bookkeeping of its own.
     EXPECT_FALSE(tablesOf(phone).contains(QStringLiteral("MERGED_DB")));
 
