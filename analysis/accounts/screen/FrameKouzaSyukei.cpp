@@ -178,10 +178,15 @@ void TFrameKouzaSyukei::DoCreateForm()
     for (const char* name : {"KariName", "KasiName"})
         FMeisaiClt->AddField(QString::fromLatin1(name), zk::ds::TFieldType::ftString, 40,
                              zk::ds::TFieldKind::fkCalculated);
+    // Runs on every move and every field set of the list, so the names are
+    // built once and spelt as the dataset keeps them (upper case): no string
+    // is made or upper-cased per row.
     FMeisaiClt->OnCalcFields = [](TClientDataSet& ds) {
-        for (const auto& [code, name] : {std::pair{"KARICODE", "KariName"}, std::pair{"KASICODE", "KasiName"}}) {
-            const PHimokuData h = AllHimokuDic.value(ds.FieldByName(QString::fromLatin1(code)).AsInteger(), nullptr);
-            ds.FieldByName(QString::fromLatin1(name)).SetAsString(h ? h->DataName : QString());
+        static const QString codes[] = {QStringLiteral("KARICODE"), QStringLiteral("KASICODE")};
+        static const QString names[] = {QStringLiteral("KARINAME"), QStringLiteral("KASINAME")};
+        for (int i = 0; i < 2; ++i) {
+            const PHimokuData h = AllHimokuDic.value(ds.FieldByName(codes[i]).AsInteger(), nullptr);
+            ds.FieldByName(names[i]).SetAsString(h ? h->DataName : QString());
         }
     };
     FMeisaiClt->FieldByName(QStringLiteral("RECDATE")).SetDisplayFormat(QStringLiteral("yy.mm.dd aaa"));
