@@ -29,8 +29,8 @@ PACKAGES=(
   libssl-dev
   # the desktop secret store for server-book passwords
   qtkeychain-qt6-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (eatmydata: the suite runs without syncs to disk)
+  libgtest-dev libgmock-dev libbenchmark-dev eatmydata
 )
 
 missing=()

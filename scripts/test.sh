@@ -6,12 +6,21 @@ cd "$(dirname "$0")/.."
 start=$SECONDS
 bash scripts/setup.sh
 setup=$((SECONDS - start))
-bash scripts/build.sh
+# The benchmarks are not part of the suite: they are built on demand
+# (scripts/build.sh -DZK_BUILD_BENCH=ON).
+bash scripts/build.sh -DZK_BUILD_BENCH=OFF
 build=$((SECONDS - start - setup))
 jobs=$(nproc 2>/dev/null || echo 2)
 # The console output stays in build/ctest.log for scripts/times.sh.
 status=0
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee ctest.log) || status=$?
+# The tests run without syncs to disk (eatmydata): a kill leaves the page
+# cache to the next reader, so every check of a killed write sees what it
+# would see with them; only a power loss could tell the difference, and no
+# test makes one. On a virtual machine's disk the syncs are most of the
+# suite's time.
+nosync=()
+if command -v eatmydata >/dev/null 2>&1; then nosync=(eatmydata); fi
+(cd build && "${nosync[@]}" ctest --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee ctest.log) || status=$?
 tests=$((SECONDS - start - setup - build))
 bash scripts/times.sh || true
 printf 'set-up %d s, build %d s, tests %d s (elapsed, %s cores)\n' "$setup" "$build" "$tests" "$jobs"
