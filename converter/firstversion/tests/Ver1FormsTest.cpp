@@ -247,6 +247,9 @@ TEST_F(ver1_forms, TheVer1ButtonLeadsFromTheFolderToARegisteredNewBook)
         for (const QString& section : store.ReadSections()) store.EraseSection(section);
     }
     WriteFirstVersionFolder(Source(), Ver1StandardPlan());
+    // The converted data go to a place of this test's own: the default place
+    // outlives the test, and a second run would find the first run's data.
+    m_dm->Registry().SetData(QStringLiteral("CurrentFolders"), QStringLiteral("DataPlace"), m_root.file("place"));
     InstallOldDataUpgrader(*m_dm);
     TZumiDataConverterMainForm form(*m_dm, AppSettings(), {QStringLiteral("ZumiDataConverter")});
     form.AccountBookRunning = [] { return false; };
