@@ -363,6 +363,8 @@ TTetheringAppProfile::TTetheringAppProfile(TTetheringManager& manager, QObject* 
     : QObject(parent), FManager(manager), FIdentifier(tetherManagerDetail::newId())
 {
     FManager.FProfile = this;
+    FAnswerTimer.setSingleShot(true);
+    connect(&FAnswerTimer, &QTimer::timeout, this, &TTetheringAppProfile::answerTimedOut);
 }
 
 TTetheringAppProfile::~TTetheringAppProfile()
@@ -591,10 +593,26 @@ void TTetheringAppProfile::frame(TTetherSession* s, quint8 kind, const QJsonObje
     }
 }
 
+void TTetheringAppProfile::ClearAwaitedRequest()
+{
+    FAwaited = 0;
+    FAnswerTimer.stop();
+}
+
+void TTetheringAppProfile::answerTimedOut()
+{
+    const quint64 id = FAwaited;
+    if (id == 0)
+        return;
+    ClearAwaitedRequest();
+    emit FManager.Log(QStringLiteral("要求への応答が時間内に届きませんでした"));
+    emit AnswerTimedOut(id);
+}
+
 void TTetheringAppProfile::streamReceived(TTetherSession*, TTetherReceived item)
 {
     if (FManager.Role() == TTetherRole::Parent)
-        FAwaited = 0;  // one answer per request
+        ClearAwaitedRequest();  // one answer per request
     // Handed on from the event loop, not from inside the socket's read: the
     // handler may send and wait for this same session.
     QMetaObject::invokeMethod(
@@ -611,7 +629,7 @@ void TTetheringAppProfile::finishAction(TTetherSession*, quint64 id, bool ok)
     it->second.Timer.release()->deleteLater();
     FPendingActions.erase(it);
     if (!ok && FAwaited == id)
-        FAwaited = 0;
+        ClearAwaitedRequest();
     emit ASyncRemoteActionEnd(name, id, ok);
 }
 
@@ -645,8 +663,10 @@ quint64 TTetheringAppProfile::RunRemoteActionAsync(const TTetherProfileInfo& inf
     a.Timer->setSingleShot(true);
     connect(a.Timer.get(), &QTimer::timeout, this, [this, id] { finishAction(nullptr, id, false); });
     FPendingActions.emplace(id, std::move(a));
-    if (expectAnswer)
+    if (expectAnswer) {
         FAwaited = id;
+        FAnswerTimer.start(FManager.Settings().AnswerTimeLimitMs);
+    }
     if (!s || !s->Connected) {
         QTimer::singleShot(0, this, [this, id] { finishAction(nullptr, id, false); });
         return id;

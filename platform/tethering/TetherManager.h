@@ -177,9 +177,11 @@ public:
     // returned id) is awaited: any other stream or text is dropped.
     quint64 RunRemoteActionAsync(const TTetherProfileInfo& info, const QString& actionName, bool expectAnswer = false);
     // The request whose answer is awaited (0: none). The program clears it
-    // when it gives up on an answer.
+    // when it gives up on an answer; the layer gives up by itself when the
+    // whole answer has not arrived within the answer time limit
+    // (AnswerTimedOut).
     quint64 AwaitedRequest() const { return FAwaited; }
-    void ClearAwaitedRequest() { FAwaited = 0; }
+    void ClearAwaitedRequest();
 
     // Sends a stream; `done` runs once with the outcome: confirmed by the
     // peer, or failed (dropped, refused, too large, past the time limit).
@@ -201,6 +203,9 @@ signals:
     void Disconnected(const zk::tether::TTetherProfileInfo& info);
     void RemoteProfileUpdate(const zk::tether::TTetherProfileInfo& info);
     void ASyncRemoteActionEnd(const QString& actionName, quint64 id, bool ok);
+    // The awaited request's answer did not arrive in time; the request is
+    // closed, so its answer is dropped if it still comes.
+    void AnswerTimedOut(quint64 id);
     void ResourceUpdated(const QString& name);
     void ResourceReceived(const zk::tether::TTetherReceived& item);
     void StreamProgress(qint64 sent, qint64 total);
@@ -217,6 +222,7 @@ private:
     void applyRemoteResource(const QJsonObject& o);
     void publish(const TTetherResource& r);
     void finishAction(TTetherSession* s, quint64 id, bool ok);
+    void answerTimedOut();
 
     TTetheringManager& FManager;
     QString FIdentifier;
@@ -234,6 +240,7 @@ private:
     std::map<quint64, PendingAction> FPendingActions;
     quint64 FNextId = 1;
     quint64 FAwaited = 0;
+    QTimer FAnswerTimer;
 };
 
 }  // namespace zk::tether

@@ -317,6 +317,15 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
             Close(QStringLiteral("ストリームの長さが宣言と異なります"));
             return;
         }
+        if (in->Taken && FManager.Role() == TTetherRole::Parent) {
+            // The request may have been given up while its answer came in.
+            auto* p = FManager.Profile();
+            if (!p || p->FAwaited != in->RequestId) {
+                in->Taken = false;
+                in->Data = QByteArray();
+                emit FManager.Log(QStringLiteral("時間内に届かなかった応答のストリームを破棄しました"));
+            }
+        }
         SendFrame(TFrameKind::StreamAck, {{QStringLiteral("id"), double(in->Id)}, {QStringLiteral("ok"), in->Taken}});
         if (in->Taken) {
             TTetherReceived item;

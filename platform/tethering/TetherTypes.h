@@ -31,6 +31,9 @@ struct TTetherSettings {
     int SendTimeLimitMs = 120000;
     int ConnectTimeLimitMs = 10000;
     int ActionTimeLimitMs = 30000;
+    // A request's whole answer (stream or text) that has not arrived within
+    // this time is given up: the request is closed, a late answer dropped.
+    int AnswerTimeLimitMs = 120000;
     // A session that has not paired within this time is closed.
     int PairingTimeLimitMs = 120000;
     // Identifiers both ends compare (they gate nothing on their own).

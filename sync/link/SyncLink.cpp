@@ -59,6 +59,12 @@ TSyncLink::TSyncLink(TSyncData& sync, ISyncProgress& progress, TTetheringCommon&
             emit ExchangeEnded();
         }
     });
+    // A phone that took the request but never sends its book: the layer
+    // has given up on the answer (and drops it if it still comes).
+    connect(&FProfile, &TTetheringAppProfile::AnswerTimedOut, this, [this](quint64) {
+        if (FPendingMode != smNon)
+            endUnanswered(SyncLinkText::AnswerLate);
+    });
 }
 
 void TSyncLink::actionListNormal()
@@ -149,15 +155,19 @@ bool TSyncLink::AwaitingAnswer() const { return FPendingMode != smNon && FProfil
 
 void TSyncLink::LinkLost()
 {
-    if (!AwaitingAnswer())
-        return;
+    if (AwaitingAnswer())
+        endUnanswered(SyncLinkText::LinkLost);
+}
+
+void TSyncLink::endUnanswered(const QString& message)
+{
     FPendingMode = smNon;
     FProfile.ClearAwaitedRequest();
     FSync.ClearReceiveData();
     FHaveOwnCopy = false;
     FProgress.SetStatusText(SyncLinkText::ReceiveFailed);
     actionListNormal();
-    zk::showError(SyncLinkText::LinkLost);
+    zk::showError(message);
     emit ExchangeEnded();
 }
 

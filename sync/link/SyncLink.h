@@ -26,6 +26,7 @@ inline const QString Empty = QStringLiteral("空のデータ");
 inline const QString EmptyReceived = QStringLiteral("空のデータが受信されました。\r\n接続し直してみてください。");
 inline const QString ReceiveFailed = QStringLiteral("受信失敗");
 inline const QString LinkLost = QStringLiteral("スマホとの通信が途中で切れたため、データを受信できませんでした。");
+inline const QString AnswerLate = QStringLiteral("スマホからの応答が時間内になかったため、データを受信できませんでした。");
 inline const QString NoPhoneData = QStringLiteral("スマホにデータがありません。");
 inline const QString SendPcBook = QStringLiteral("パソコンの家計簿をスマホに送ります。\r\nよろしいですか？\r\n");
 inline const QString MergeAsk = QStringLiteral("スマホの家計簿をパソコンの家計簿に統合します。\r\nよろしいですか？");
@@ -131,6 +132,9 @@ private:
     void onReceived(const zk::tether::TTetherReceived& item);
     void onReceiveData(const zk::tether::TTetherReceived& item);
     void actionListNormal();
+    // The request outstanding ends unanswered (nothing received is used),
+    // with the message.
+    void endUnanswered(const QString& message);
     void remoteTimer(bool start);
     void mergeReceivedLink(const QByteArray& stream);
     QString directSmOpen(const QByteArray& stream);

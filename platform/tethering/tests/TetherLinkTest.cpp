@@ -367,6 +367,33 @@ TEST_F(TetherLink, PeerDroppingMidStreamDeliversNothing)
     EXPECT_TRUE(Pc->Manager->RemoteProfiles().isEmpty());
 }
 
+TEST_F(TetherLink, AnswerStillComingAtTheAnswerLimitIsDropped)
+{
+    makePc([](TTetherSettings& s) { s.AnswerTimeLimitMs = 300; });
+    makePhone();
+    ASSERT_TRUE(connectPhone());
+    // The phone takes the request; its answer comes by hand below.
+    Phone->Profile->AddAction(QStringLiteral("ActRemoteSend"), [](quint64) {});
+    QSignalSpy late(Pc->Profile.get(), &TTetheringAppProfile::AnswerTimedOut);
+    const quint64 id =
+        Pc->Profile->RunRemoteActionAsync(Pc->Manager->RemoteProfiles().first(), QStringLiteral("ActRemoteSend"), true);
+    // Half of the answer before the limit, the rest after it.
+    phoneSession()->WriteRawForTest(beginFrame(10000, id) + EncodeFrame(TFrameKind::StreamData, QByteArray(5000, 'a')));
+    ASSERT_TRUE(late.wait(3000));
+    EXPECT_EQ(late[0][0].toULongLong(), id);
+    EXPECT_EQ(Pc->Profile->AwaitedRequest(), 0u);
+    EXPECT_TRUE(Pc->logHas(QStringLiteral("時間内に届きません")));
+    phoneSession()->WriteRawForTest(EncodeFrame(TFrameKind::StreamData, QByteArray(5000, 'b')) +
+                                    EncodeFrame(TFrameKind::StreamEnd, QJsonObject{{QStringLiteral("id"), 1}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pc->logHas(QStringLiteral("応答のストリームを破棄")); }, 3000))
+        << Pc->Log.join(QLatin1Char('|')).toStdString();
+    QTest::qWait(100);
+    EXPECT_TRUE(Pc->Received.isEmpty());
+    // The link itself is fine.
+    EXPECT_EQ(Pc->Profile->ConnectedProfiles().size(), 1);
+    EXPECT_EQ(late.count(), 1);
+}
+
 TEST_F(TetherLink, SendToAStalledPhoneFailsWithinTheTimeLimit)
 {
     makePc([](TTetherSettings& s) { s.SendTimeLimitMs = 700; });

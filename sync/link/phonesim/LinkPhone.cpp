@@ -112,6 +112,14 @@ TTetherProfileInfo TLinkPhone::pc() const
 
 void TLinkPhone::answer(const QString& name, quint64 requestId)
 {
+    if (AnswerDelayMs > 0)
+        QTimer::singleShot(AnswerDelayMs, this, [this, name, requestId] { answerNow(name, requestId); });
+    else
+        answerNow(name, requestId);
+}
+
+void TLinkPhone::answerNow(const QString& name, quint64 requestId)
+{
     switch (NextAnswer) {
     case TAnswer::Nothing:
         return;

@@ -30,6 +30,8 @@ public:
     void SetSyncVersion(int v);
 
     TAnswer NextAnswer = TAnswer::Stream;
+    // The answer goes out this long after the request (a slow phone).
+    int AnswerDelayMs = 0;
     // Stops reading (a phone that stalls while the PC sends).
     void SetStalled(bool stalled);
     // Runs the PC's "ActRemoteLive".
@@ -52,6 +54,7 @@ public:
 
 private:
     void answer(const QString& name, quint64 requestId);
+    void answerNow(const QString& name, quint64 requestId);
     void publishList();
     zk::tether::TTetherProfileInfo pc() const;
 

@@ -50,6 +50,7 @@ protected:
         s.DiscoveryPort = 0;
         s.AnnounceIntervalMs = 100;
         s.SendTimeLimitMs = 3000;
+        s.AnswerTimeLimitMs = answerLimitMs;
         s.PinFile = folder.file(QStringLiteral("pc-pins.ini"));
         pcManager = std::make_unique<TTetheringManager>(TTetherRole::Parent, s, identity(QStringLiteral("pc")));
         pcProfile = std::make_unique<TTetheringAppProfile>(*pcManager);
@@ -168,6 +169,7 @@ protected:
     QList<bool> busyLog;
     int normals = 0;
     QString saveFile, openFile;
+    int answerLimitMs = 120000;
 };
 
 TEST_F(LinkExchange, SavesThePhonesBookByteForByte)
@@ -306,6 +308,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkBadAnswer,
                                            // The phone's text is shown as it came, markup and all.
                                            BadAnswerCase{"errorText", TLinkPhone::TAnswer::ErrorText,
                                                          "<b>データがありません</b>"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A phone that takes the request but does not send its book in time.
+struct UnansweredCase {
+    const char* Name;
+    TLinkPhone::TAnswer Answer;
+    int AnswerDelayMs;  // 0: never
+};
+
+class LinkUnanswered : public LinkExchange, public ::testing::WithParamInterface<UnansweredCase> {
+protected:
+    LinkUnanswered() { answerLimitMs = 400; }
+};
+
+TEST_P(LinkUnanswered, EndsAtTheAnswerLimitAndDropsALateAnswer)
+{
+    phone->SetBook(kBook, QByteArray("phone book"));
+    phone->SetCurrent(kBook);
+    connectPhone();
+    phone->NextAnswer = GetParam().Answer;
+    phone->AnswerDelayMs = GetParam().AnswerDelayMs;
+    QStringList pcLog;
+    link->ProfileLog = [&](const QString& t) { pcLog << t; };
+    saveFile = folder.file(QStringLiteral("saved.ibzbk"));
+    syncLink->ActReceiveFileSave();
+    ASSERT_TRUE(waitEnded(5000));
+    EXPECT_TRUE(answers.asked.contains(SyncLinkText::AnswerLate)) << answers.asked.join(u'|').toStdString();
+    EXPECT_EQ(progress.statuses().value(progress.statuses().size() - 1), SyncLinkText::ReceiveFailed);
+    EXPECT_GE(normals, 1);
+    EXPECT_EQ(syncLink->PendingMode(), smNon);
+    EXPECT_FALSE(syncLink->AwaitingAnswer());
+
+    if (GetParam().AnswerDelayMs > 0) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pcLog.join(u'|').contains(QStringLiteral("破棄")); }, 5000))
+            << pcLog.join(u'|').toStdString();
+        QTest::qWait(200);
+    }
+    // Nothing late is taken: no file, no second message, and the link stays.
+    EXPECT_FALSE(QFile::exists(saveFile));
+    EXPECT_EQ(answers.asked.count(SyncLinkText::AnswerLate), 1);
+    EXPECT_EQ(answers.asked.value(answers.asked.size() - 1), SyncLinkText::AnswerLate);
+    EXPECT_EQ(link->ConnectState(), csConnectedProfile);
+    EXPECT_TRUE(syncLink->ExchangesEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkUnanswered,
+                         ::testing::Values(UnansweredCase{"neverAnswers", TLinkPhone::TAnswer::Nothing, 0},
+                                           UnansweredCase{"streamAfterTheLimit", TLinkPhone::TAnswer::Stream, 1200},
+                                           UnansweredCase{"textAfterTheLimit", TLinkPhone::TAnswer::ErrorText, 1200}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LinkExchange, ExchangesStayOffWhileThePhonesVersionIsUnfitOrMissing)
