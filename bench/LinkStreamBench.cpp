@@ -1,9 +1,13 @@
 // A 50 MB backup stream sent to the simulated phone over loopback through
 // the link, against the same bytes over a bare TLS socket pair and a bare
-// TCP pair (same certificates, same event loop, same chunking).
+// TCP pair (same certificates, same event loop, same chunking). Every
+// receiver keeps the bytes, as the link must; BM_BareTlsDropped is the bare
+// TLS pair throwing them away, the transport alone. Each benchmark sends one
+// stream first, untimed, and reports its fastest repetition.
 #include "BenchSupport.h"
 #include "TetherManager.h"
 #include "TetherSession.h"
+#include "TetherStreamBuffer.h"
 
 #include <QCoreApplication>
 #include <QSslConfiguration>
@@ -59,9 +63,50 @@ QSslConfiguration tlsConf(const TTetherIdentity& id)
     return c;
 }
 
+// What a bare receiver does with the bytes. The link keeps every stream
+// (the program writes it to a file or opens it), so the fair baselines keep
+// them too, in the same kind of buffer; Drop is the bare transport alone.
+enum class Keep { Bytes, Drop };
+
+struct BareReceiver {
+    QTcpSocket* In = nullptr;
+    Keep Mode = Keep::Bytes;
+    TTetherStreamBuffer Kept;
+    qint64 Received = 0;
+    QEventLoop* Loop = nullptr;
+
+    void start()
+    {
+        Received = 0;
+        if (Mode == Keep::Bytes)
+            Kept = TTetherStreamBuffer(kLinkBenchBytes);
+    }
+    void onReadyRead()
+    {
+        if (Mode == Keep::Bytes) {
+            while (In->bytesAvailable() > 0) {
+                const qint64 got = Kept.ReadFrom(*In, In->bytesAvailable());
+                if (got <= 0)
+                    break;
+                Received += got;
+            }
+        } else {
+            Received += In->readAll().size();
+        }
+        if (Received >= kLinkBenchBytes && Loop)
+            Loop->quit();
+    }
+    // What the receiver holds at the end is handed on, as the link's is.
+    void finish()
+    {
+        if (Mode == Keep::Bytes)
+            benchmark::DoNotOptimize(Kept.Take());
+    }
+};
+
 // Writes the payload in chunks as the sender drains, until the receiver has
 // all of it.
-void pump(QTcpSocket& out, qint64& received)
+void pump(QTcpSocket& out, BareReceiver& rx)
 {
     const QByteArray& data = payload();
     qint64 pos = 0;
@@ -76,71 +121,72 @@ void pump(QTcpSocket& out, qint64& received)
             pos += n;
         }
     };
-    // Run the event loop without sleeping until the receiver has it all.
     QEventLoop loop;
-    QTimer check;
-    check.setInterval(0);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (received >= data.size())
-            loop.quit();
-    });
+    rx.Loop = &loop;
+    rx.start();
     auto c = QObject::connect(&out, &QIODevice::bytesWritten, fill);
     QMetaObject::Connection c2;
     if (ssl)
         c2 = QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, fill);
     fill();
-    check.start();
-    loop.exec();
+    if (rx.Received < data.size())
+        loop.exec();
     QObject::disconnect(c);
     QObject::disconnect(c2);
+    rx.Loop = nullptr;
+    rx.finish();
 }
 
-void BM_BareTcp(benchmark::State& state)
+void bareTcp(benchmark::State& state, Keep keep)
 {
     DescriptorServer server;
     QTcpSocket in;
-    qint64 received = 0;
+    BareReceiver rx{&in, keep};
     server.OnIncoming = [&](qintptr h) { in.setSocketDescriptor(h); };
     server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&in, &QIODevice::readyRead, [&] { received += in.readAll().size(); });
+    QObject::connect(&in, &QIODevice::readyRead, [&] { rx.onReadyRead(); });
     QTcpSocket out;
     out.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QTest::qWaitFor([&] { return in.state() == QAbstractSocket::ConnectedState; }, 5000);
-    for (auto _ : state) {
-        received = 0;
-        pump(out, received);
+    if (!QTest::qWaitFor([&] { return in.state() == QAbstractSocket::ConnectedState; }, 5000)) {
+        state.SkipWithError("no connection");
+        return;
     }
+    pump(out, rx);  // warm-up: the first stream pays for the process's fresh heap
+    for (auto _ : state)
+        pump(out, rx);
     state.SetBytesProcessed(state.iterations() * kLinkBenchBytes);
 }
 
-void BM_BareTls(benchmark::State& state)
+void bareTls(benchmark::State& state, Keep keep)
 {
     DescriptorServer server;
     QSslSocket in;
+    BareReceiver rx{&in, keep};
     in.setSslConfiguration(tlsConf(benchId(1)));
     QObject::connect(&in, &QSslSocket::sslErrors, [&] { in.ignoreSslErrors(); });
-    qint64 received = 0;
     server.OnIncoming = [&](qintptr h) {
         in.setSocketDescriptor(h);
         in.startServerEncryption();
     };
     server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&in, &QIODevice::readyRead, [&] { received += in.readAll().size(); });
+    QObject::connect(&in, &QIODevice::readyRead, [&] { rx.onReadyRead(); });
     QSslSocket out;
     out.setSslConfiguration(tlsConf(benchId(0)));
     QObject::connect(&out, &QSslSocket::sslErrors, [&] { out.ignoreSslErrors(); });
     out.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
-    QTest::qWaitFor([&] { return out.isEncrypted() && in.isEncrypted(); }, 5000);
-    for (auto _ : state) {
-        received = 0;
-        if (!out.isEncrypted()) {
-            state.SkipWithError("no TLS handshake");
-            return;
-        }
-        pump(out, received);
+    if (!QTest::qWaitFor([&] { return out.isEncrypted() && in.isEncrypted(); }, 5000)) {
+        state.SkipWithError("no TLS handshake");
+        return;
     }
+    pump(out, rx);  // warm-up
+    for (auto _ : state)
+        pump(out, rx);
     state.SetBytesProcessed(state.iterations() * kLinkBenchBytes);
 }
+
+void BM_BareTcp(benchmark::State& state) { bareTcp(state, Keep::Bytes); }
+void BM_BareTls(benchmark::State& state) { bareTls(state, Keep::Bytes); }
+void BM_BareTlsDropped(benchmark::State& state) { bareTls(state, Keep::Drop); }
 
 void BM_LinkStream(benchmark::State& state)
 {
@@ -172,7 +218,15 @@ void BM_LinkStream(benchmark::State& state)
     phP.SetEnabled(true);
     phM.OnPairRequest = [](const TPairRequest&) { return TPairDecision::Approve; };
     qint64 got = 0;
-    QObject::connect(&phP, &TTetheringAppProfile::ResourceReceived, [&](const TTetherReceived& r) { got = r.Data.size(); });
+    QEventLoop* waiting = nullptr;
+    // The phone keeps what it receives until the next stream replaces it.
+    QByteArray kept;
+    QObject::connect(&phP, &TTetheringAppProfile::ResourceReceived, [&](const TTetherReceived& r) {
+        kept = r.Data;
+        got = r.Data.size();
+        if (waiting)
+            waiting->quit();
+    });
     phM.SetEnabled(true);
     if (!QTest::qWaitFor([&] { return !pcM.RemoteProfiles().isEmpty(); }, 10000) ||
         !pcP.Connect(pcM.RemoteProfiles().first())) {
@@ -180,20 +234,55 @@ void BM_LinkStream(benchmark::State& state)
         return;
     }
     const TTetherProfileInfo phone = pcM.RemoteProfiles().first();
-    for (auto _ : state) {
+    // One stream: sent, confirmed, and handed to the phone's program.
+    auto send = [&] {
         got = 0;
-        if (!pcP.SendStreamWait(phone, QStringLiteral("3"), payload())) {
+        kept = QByteArray();
+        if (!pcP.SendStreamWait(phone, QStringLiteral("3"), payload()))
+            return false;
+        QEventLoop loop;
+        waiting = &loop;
+        if (got != kLinkBenchBytes)
+            loop.exec();
+        waiting = nullptr;
+        return got == kLinkBenchBytes;
+    };
+    if (!send()) {  // warm-up
+        state.SkipWithError("send failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!send()) {
             state.SkipWithError("send failed");
             return;
         }
-        QTest::qWaitFor([&] { return got == kLinkBenchBytes; }, 10000);
     }
     state.SetBytesProcessed(state.iterations() * kLinkBenchBytes);
 }
 
-BENCHMARK(BM_LinkStream)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_BareTls)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_BareTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The machine is shared: each benchmark's figure is its fastest repetition,
+// which load from elsewhere can only slow down (aggregates are left out).
+class FastestRepetitionReporter : public RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type == Run::RT_Aggregate)
+                continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            const auto it = seconds.find(name);
+            if (it == seconds.end() || t < it->second)
+                seconds[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+BENCHMARK(BM_LinkStream)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_BareTls)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_BareTlsDropped)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_BareTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
@@ -202,13 +291,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     payload();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    FastestRepetitionReporter reporter;
     std::printf("machine: %s\n", BenchMachine().c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("link stream / bare TLS (goal <= 1.3)", "BM_LinkStream", "BM_BareTls");
+    reporter.printRatio("link stream / bare TLS dropping", "BM_LinkStream", "BM_BareTlsDropped");
     reporter.printRatio("link stream / bare TCP", "BM_LinkStream", "BM_BareTcp");
     reporter.printRatio("bare TLS / bare TCP", "BM_BareTls", "BM_BareTcp");
-    // MB/s: the bytes_per_second column above (50 MiB per iteration).
+    for (const char* name : {"BM_LinkStream", "BM_BareTls", "BM_BareTlsDropped", "BM_BareTcp"}) {
+        const auto it = reporter.seconds.find(name);
+        if (it != reporter.seconds.end() && it->second > 0)
+            std::printf("MB/s %-40s %.1f\n", name, double(kLinkBenchBytes) / (1024.0 * 1024.0) / (it->second / 1000.0));
+    }
     benchmark::Shutdown();
     return 0;
 }

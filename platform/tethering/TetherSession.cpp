@@ -7,24 +7,12 @@
 #include <QSslKey>
 #include <QtEndian>
 
-#include <sys/mman.h>
-
 namespace zk::tether {
 
 namespace tetherSessionDetail {
 // The output buffer is refilled below this mark, so a big stream is never
 // copied into the socket whole.
 constexpr qint64 SessionOutLowMark = 4 * StreamChunkBytes;
-// A big stream's buffer is filled at once: large pages cut the page faults
-// of first touching it, the main cost of taking a stream of many MB.
-void adviseLargeBuffer(char* data, qint64 size)
-{
-    constexpr quintptr page = 2 * 1024 * 1024;
-    const quintptr begin = (quintptr(data) + page - 1) & ~(page - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 }  // namespace tetherSessionDetail
 
 TTetherSession::TTetherSession(TTetheringManager& manager, bool outgoing)
@@ -244,7 +232,7 @@ void TTetherSession::readData()
     const qint64 n = qMin(FDataLeft, FSocket->bytesAvailable());
     qint64 got = 0;
     if (FIncoming->Taken) {
-        got = qMax<qint64>(FSocket->read(FIncoming->Data.data() + FIncoming->Got, n), 0);
+        got = FIncoming->Data.ReadFrom(*FSocket, n);
     } else {
         got = qMax<qint64>(FSocket->skip(n), 0);
     }
@@ -322,7 +310,7 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
             auto* p = FManager.Profile();
             if (!p || p->FAwaited != in->RequestId) {
                 in->Taken = false;
-                in->Data = QByteArray();
+                in->Data = TTetherStreamBuffer();
                 emit FManager.Log(QStringLiteral("時間内に届かなかった応答のストリームを破棄しました"));
             }
         }
@@ -330,7 +318,7 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
         if (in->Taken) {
             TTetherReceived item;
             item.Profile = Profile;
-            item.Data = std::move(in->Data);
+            item.Data = in->Data.Take();
             item.Description = in->Description;
             item.RequestId = in->RequestId;
             if (auto* p = FManager.Profile())
@@ -378,12 +366,10 @@ void TTetherSession::beginIn(const QJsonObject& o)
         }
     }
     in->Taken = taken;
-    // Allocated whole at once; data frames are read straight into it, and
-    // StreamEnd checks that it was filled.
-    if (taken) {
-        in->Data = QByteArray(in->Size, Qt::Uninitialized);
-        tetherSessionDetail::adviseLargeBuffer(in->Data.data(), in->Data.size());
-    }
+    // Reserved at the declared size; data frames are read straight into it,
+    // and StreamEnd checks that it was filled.
+    if (taken)
+        in->Data = TTetherStreamBuffer(in->Size);
     FIncoming = std::move(in);
 }
 

@@ -3,6 +3,7 @@
 // chunks with their confirmation. The manager and the app profile give the
 // frames their meaning.
 #include "TetherFrame.h"
+#include "TetherStreamBuffer.h"
 #include "TetherTypes.h"
 
 #include <QElapsedTimer>
@@ -113,7 +114,7 @@ private:
         QString Description;
         qint64 Size = 0;
         bool Taken = false;
-        QByteArray Data;
+        TTetherStreamBuffer Data;  // only when taken
         qint64 Got = 0;
     };
     std::unique_ptr<InStream> FIncoming;
