@@ -36,6 +36,10 @@ void TBandedGrid::Apply()
         col.SetTitleCaption(QString());
         col.SetWidth(std::max(8, FLayout.BandWidth(b)));
     }
+    // The fixed bands on the left stay in place when the rest scrolls sideways.
+    int fixed = 0;
+    while (fixed < int(FShown.size()) && FLayout.Bands[size_t(FShown[size_t(fixed)])].Fixed) ++fixed;
+    FGrid.SetFrozenColumns(fixed);
     const int lines = FLayout.RecordLines();
     FGrid.SetOptions(FGrid.Options() & ~TDBGridOptions(dgColLines | dgRowLines));
     FGrid.SetDefaultDrawing(false);

@@ -4,7 +4,8 @@
 // and the band's columns are drawn inside the cell as the layout places
 // them, the header likewise with the columns' captions. Merged columns
 // write a value once for a run of equal values and leave out the lines
-// between them. The grid's own cell and row lines are replaced by the
+// between them. The fixed bands at the left end stay in place when the
+// grid scrolls sideways (the grid's frozen columns). The grid's own cell and row lines are replaced by the
 // lines drawn here: a horizontal line below each column's cell and a
 // vertical one along its right edge.
 #include "BandLayout.h"

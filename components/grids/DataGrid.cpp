@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -484,27 +485,54 @@ public:
     }
     // The logical sections under the mouse and pressed on; -1 for none.
     int HotSection = -1, PressedSection = -1;
+    // The keys held at the last press.
+    Qt::KeyboardModifiers PressModifiers;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
         m_grid->paintTitleCell(*painter, rect, logicalIndex);
     }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QHeaderView::paintEvent(e);
+        // The frozen titles over whatever scrolled beneath them.
+        const int frozen = m_grid->FrozenWidth();
+        if (frozen <= 0) return;
+        QPainter p(viewport());
+        p.setClipRect(QRect(0, 0, frozen, height()));
+        for (int c = 0; c < m_grid->ColumnCount(); ++c) {
+            if (!m_grid->ColumnFrozen(c)) continue;
+            const int l = m_grid->ModelColumn(c);
+            paintSection(&p, QRect(sectionPosition(l), 0, sectionSize(l), height()), l);
+        }
+    }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        track(logicalIndexAt(e->position().toPoint()), PressedSection);
-        QHeaderView::mouseMoveEvent(e);
+        const QPoint at = frozenToReal(e->position().toPoint(), m_pressInFrozen);
+        track(logicalIndexAt(at), PressedSection);
+        forward(e, at, [this](QMouseEvent* m) { QHeaderView::mouseMoveEvent(m); });
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        const int s = logicalIndexAt(e->position().toPoint());
+        m_pressInFrozen = e->position().x() < m_grid->FrozenWidth();
+        const QPoint at = frozenToReal(e->position().toPoint(), m_pressInFrozen);
+        const int s = logicalIndexAt(at);
         track(s, e->button() == Qt::LeftButton ? s : -1);
-        QHeaderView::mousePressEvent(e);
+        PressModifiers = e->modifiers();
+        forward(e, at, [this](QMouseEvent* m) { QHeaderView::mousePressEvent(m); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        track(logicalIndexAt(e->position().toPoint()), -1);
-        QHeaderView::mouseReleaseEvent(e);
+        const QPoint at = frozenToReal(e->position().toPoint(), m_pressInFrozen);
+        m_pressInFrozen = false;
+        track(logicalIndexAt(at), -1);
+        forward(e, at, [this](QMouseEvent* m) { QHeaderView::mouseReleaseEvent(m); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        const QPoint at = frozenToReal(e->position().toPoint(), e->position().x() < m_grid->FrozenWidth());
+        forward(e, at, [this](QMouseEvent* m) { QHeaderView::mouseDoubleClickEvent(m); });
     }
     void leaveEvent(QEvent* e) override
     {
@@ -513,6 +541,27 @@ protected:
     }
 
 private:
+    // A point over the frozen titles names the section drawn there, whose
+    // real place lies scrolled away to the left. `frozen`: the point is
+    // over them (or a press that began there is still held).
+    QPoint frozenToReal(QPoint p, bool frozen) const
+    {
+        if (!frozen && p.x() >= m_grid->FrozenWidth()) return p;
+        if (m_grid->FrozenWidth() <= 0) return p;
+        return {p.x() - offset(), p.y()};
+    }
+    template <class F>
+    void forward(QMouseEvent* e, QPoint at, F base)
+    {
+        if (at == e->position().toPoint()) {
+            base(e);
+            return;
+        }
+        QMouseEvent moved(e->type(), QPointF(at), e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
+                          e->modifiers(), e->pointingDevice());
+        base(&moved);
+        e->setAccepted(moved.isAccepted());
+    }
     void track(int hot, int pressed)
     {
         if (hot == HotSection && pressed == PressedSection) return;
@@ -521,6 +570,7 @@ private:
         viewport()->update();
     }
     TMyDBGrid* m_grid;
+    bool m_pressInFrozen = false;
 };
 
 // ---------------------------------------------------------------- TMyDBGrid
@@ -587,6 +637,15 @@ TMyDBGrid::TMyDBGrid(QWidget* parent) : QTableView(parent), m_model(std::make_un
     connect(hh, &QHeaderView::sectionClicked, this, [this](int logical) {
         const int c = columnOfLogical(logical);
         if (c >= 0 && OnTitleClick) OnTitleClick(*this, *m_columns[size_t(c)]);
+    });
+    // A press on a title selects no column here: the table view's own
+    // column selection would make the top row on screen the current record.
+    disconnect(hh, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(hh, &QHeaderView::sectionEntered, this, nullptr);
+    connect(hh, &QHeaderView::sectionPressed, this, [this](int logical) {
+        const int c = columnOfLogical(logical);
+        const auto* title = static_cast<const TDBGridTitleHeader*>(horizontalHeader());
+        if (c >= 0 && OnTitlePress) OnTitlePress(*this, c, title->PressModifiers);
     });
     applyOptions();
 }
@@ -876,7 +935,124 @@ int TMyDBGrid::ColumnX(int column) const
 {
     const int l = logicalOf(column);
     if (l < 0 || horizontalHeader()->isSectionHidden(l)) return -1;
-    return viewport()->geometry().x() + horizontalHeader()->sectionViewportPosition(l);
+    const QHeaderView* h = horizontalHeader();
+    return viewport()->geometry().x() + (logicalFrozen(l) ? h->sectionPosition(l) : h->sectionViewportPosition(l));
+}
+
+// ---------------------------------------------------------------- frozen columns
+
+void TMyDBGrid::SetFrozenColumns(int n)
+{
+    n = std::max(0, n);
+    if (n == m_frozenColumns) return;
+    m_frozenColumns = n;
+    updateEditorGeometries();
+    repaintAll();
+}
+
+int TMyDBGrid::FrozenWidth() const
+{
+    if (m_frozenColumns <= 0) return 0;
+    const QHeaderView* h = horizontalHeader();
+    int width = 0;
+    const int n = std::min(m_frozenColumns, ColumnCount());
+    for (int c = 0; c < n; ++c) {
+        const int l = logicalOf(c);
+        if (l >= 0 && !h->isSectionHidden(l)) width += h->sectionSize(l);
+    }
+    // Frozen columns as wide as the cells would leave nothing to scroll to.
+    return width < viewport()->width() ? width : 0;
+}
+
+bool TMyDBGrid::ColumnFrozen(int column) const
+{
+    if (column < 0 || column >= std::min(m_frozenColumns, ColumnCount())) return false;
+    const int l = logicalOf(column);
+    return l >= 0 && !horizontalHeader()->isSectionHidden(l) && FrozenWidth() > 0;
+}
+
+bool TMyDBGrid::logicalFrozen(int logical) const
+{
+    return ColumnFrozen(columnOfLogical(logical));
+}
+
+QRect TMyDBGrid::visualRect(const QModelIndex& index) const
+{
+    const QRect r = QTableView::visualRect(index);
+    const int frozen = FrozenWidth();
+    if (frozen <= 0 || !index.isValid() || r.isEmpty()) return r;
+    if (logicalFrozen(index.column())) {
+        const QHeaderView* h = horizontalHeader();
+        return {h->sectionPosition(index.column()), r.y(), h->sectionSize(index.column()), r.height()};
+    }
+    // The part that the frozen columns leave uncovered.
+    QRect open = r;
+    open.setLeft(std::max(r.left(), frozen));
+    return open.isEmpty() ? QRect() : open;
+}
+
+QModelIndex TMyDBGrid::indexAt(const QPoint& point) const
+{
+    const int frozen = FrozenWidth();
+    if (frozen <= 0 || point.x() >= frozen || point.x() < 0) return QTableView::indexAt(point);
+    const int row = rowAt(point.y());
+    if (row < 0) return {};
+    const QHeaderView* h = horizontalHeader();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!ColumnFrozen(c)) continue;
+        const int l = logicalOf(c);
+        if (point.x() >= h->sectionPosition(l) && point.x() < h->sectionPosition(l) + h->sectionSize(l))
+            return m_model->index(row, l);
+    }
+    return {};
+}
+
+void TMyDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int frozen = FrozenWidth();
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    QTableView::scrollTo(index, hint);
+    if (frozen <= 0 || !index.isValid()) return;
+    if (logicalFrozen(index.column())) {
+        bar->setValue(before);  // a frozen cell is in view already: only the rows move
+        return;
+    }
+    // A cell must not stay hidden under the frozen columns.
+    const int left = horizontalHeader()->sectionViewportPosition(index.column());
+    if (left < frozen) bar->setValue(bar->value() - (frozen - left));
+}
+
+void TMyDBGrid::updateEditorGeometries()
+{
+    QTableView::updateEditorGeometries();
+    // An editor of a cell that slid under the frozen columns is hidden with it.
+    if (m_editor && FrozenWidth() > 0 && currentIndex().isValid() && !visualRect(currentIndex()).isValid())
+        m_editor->hide();
+}
+
+void TMyDBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const int frozen = FrozenWidth();
+    if (frozen <= 0 || !linkActive()) return;
+    QPainter p(viewport());
+    const QRect area(0, 0, frozen, viewport()->height());
+    p.setClipRegion(event->region() & area);
+    p.fillRect(area, ToQColor(m_color));
+    const int rows = m_model->rowCount();
+    const int top = rowAt(0);
+    if (top < 0) return;
+    int bottom = rowAt(viewport()->height() - 1);
+    if (bottom < 0) bottom = rows - 1;
+    const QHeaderView* h = horizontalHeader();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!ColumnFrozen(c)) continue;
+        const int l = logicalOf(c);
+        for (int r = top; r <= bottom; ++r)
+            paintDataCell(p, QRect(h->sectionPosition(l), rowViewportPosition(r), h->sectionSize(l), rowHeight(r)),
+                          m_model->index(r, l));
+    }
 }
 
 QRect TMyDBGrid::CellRect(int column, int row) const
@@ -1147,6 +1323,12 @@ void TMyDBGrid::changeEvent(QEvent* event)
 void TMyDBGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    // A sideways scroll moves the pixels of the frozen columns too: draw anew.
+    if (dx != 0 && FrozenWidth() > 0) {
+        updateEditorGeometries();  // an editor of a frozen cell stays on it
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    }
     if (OnTopLeftChanged) OnTopLeftChanged(*this);
 }
 

@@ -16,6 +16,10 @@
 // - Column widths from the fields (ColWidthAutoSet), pick lists for Boolean
 //   columns (ListAutoSet), and DrawOK to leave repeated values undrawn.
 //
+// - SetFrozenColumns keeps the first columns in place when the grid
+//   scrolls sideways: they scroll up and down with the rows, the other
+//   columns pass under them, and their titles stay above them.
+//
 // Columns: by default one per visible field, in field order, rebuilt when
 // the dataset's fields change (a column keeps its settings while its field
 // stays). Adding a column by hand makes the list the caller's own: then only
@@ -262,8 +266,19 @@ public:
     // The model column a column shows (-1 for none).
     int ModelColumn(int column) const { return logicalOf(column); }
     // The left edge of a column in the grid's own coordinates, after
-    // scrolling; -1 when the column is hidden.
+    // scrolling (a frozen column does not scroll); -1 when the column is hidden.
     int ColumnX(int column) const;
+
+    // ---- frozen columns
+    // The first n columns stay in place when the grid scrolls sideways.
+    // They hold only while their shown width leaves room for the others
+    // (less than the cells' width); wider, the grid scrolls as a whole.
+    int FrozenColumns() const { return m_frozenColumns; }
+    void SetFrozenColumns(int n);
+    // The width the frozen columns take on screen; 0 when none hold.
+    int FrozenWidth() const;
+    // Whether a column is one of the frozen columns that hold.
+    bool ColumnFrozen(int column) const;
 
     // ---- the system's settings
     int CurrencyWidth() const { return m_currencyWidth; }
@@ -373,6 +388,10 @@ public:
     std::function<void(QPainter& painter, const QRect& rect, int row, int image)> OnDrawIndicator;
     // The state of a column's title.
     THeaderCellState TitleState(int column) const;
+    // A left press on a column's title (not on its edge, which sizes it),
+    // with the keys held. The press changes neither the current record nor
+    // the current column: that is for the receiver to decide.
+    std::function<void(TMyDBGrid& sender, int column, Qt::KeyboardModifiers modifiers)> OnTitlePress;
     void RepaintHeaders();
     std::function<void(TMyDBGrid& sender)> OnColWidthsChanged;
     // One column's width changed by the user or by SetWidth.
@@ -402,6 +421,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateEditorGeometries() override;
+
+public:
+    // Frozen cells sit where they are drawn, and no other cell is found or
+    // placed under them.
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+protected:
 
 private:
     friend class TDBGridColumn;
@@ -433,6 +463,7 @@ private:
     int logicalOf(int column) const;
     int columnOfLogical(int logical) const;
     int currentRow() const;
+    bool logicalFrozen(int logical) const;
 
     void paintDataCell(QPainter& p, const QRect& rect, const QModelIndex& index);
     void paintIndicatorCell(QPainter& p, const QRect& rect, int row);
@@ -461,6 +492,7 @@ private:
     std::optional<QFont> m_titleFont;
     bool m_defaultDrawing = true;
     int m_titleLines = 1;
+    int m_frozenColumns = 0;
 
     TRowSelection m_selection;
     int m_selectedCountAtPress = 0;

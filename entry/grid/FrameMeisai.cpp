@@ -23,6 +23,7 @@
 #include "Prompt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
@@ -158,6 +159,10 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     FBands->OnBandHeaderClick = [this](int band) {
         if (OnBandHeaderClick) guarded([&] { OnBandHeaderClick(band); });
         else guarded([&] { FFrMeisai_Sub.GRVMeisaiBands0HeaderClick(band); });
+        // Without a focused column the band's own column takes the focus.
+        const TMeisaiBand& b = FBands->Band(band);
+        if (!FGrid->currentIndex().isValid() && !b.Columns.empty() && FGrid->Model().rowCount() > 0)
+            FGrid->SetSelectedIndex(b.Columns.front());
     };
     FFrMeisai_Sub.SetFrame(this, &FMod);
     FBands->OnBandResized = [this](int band) {
@@ -173,6 +178,15 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
         FBands->update();
         if (!FMeisaiColChanging) SaveColumnWidth(FIniSection, FFieldView, column, widthStore());
     };
+    FGrid->OnTitlePress = [this](TMyDBGrid&, int column, Qt::KeyboardModifiers mods) {
+        gridTitlePress(column, mods);
+    };
+    // Focus that comes from another control of the window enters the grid;
+    // coming back from another window or a drop-down list does not.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inGrid = [this](const QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
+        if (inGrid(now) && old && !inGrid(old) && old->window() == FGrid->window()) GridEntered();
+    });
     FGrid->SetDataSource(FMeisaiSrc);
     FGrid->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
@@ -422,6 +436,61 @@ void TFrameMeisai::CheckNewReceipt()
     if (!FMod.MeisaiClt.Active() && FStyle != dsNormal && OnNewReceipt) OnNewReceipt();
 }
 
+bool TFrameMeisai::gridHasFocus() const
+{
+    const QWidget* w = QApplication::focusWidget();
+    return w && (w == FGrid || FGrid->isAncestorOf(w));
+}
+
+void TFrameMeisai::GridEntered()
+{
+    if (FEntering) return;
+    if (!FEntryScreenOwner) {
+        if (FTargetSelecter && FTargetSelecter->Docked()) FTargetSelecter->HideSelecter();
+        return;
+    }
+    FEntering = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{FEntering};
+    guarded([&] {
+        CheckNewReceipt();
+        TClientDataSet& l = FMod.MeisaiClt;
+        if (l.Active() && l.IsEmpty() && l.State() == TDataSetState::dsBrowse) {
+            if (!FMod.IsFixNormalDate()) FMod.AppendDataSet(l, true);
+            FMod.SetNeedCalcSelectedRows(false);
+        }
+        const int c = FGrid->SelectedIndex();
+        if (c >= 0 && FGrid->Columns(c).Visible() && OnEnterField)
+            if (zk::ds::TField* f = FGrid->Columns(c).Field()) OnEnterField(FGrid, f);
+    });
+}
+
+void TFrameMeisai::gridTitlePress(int column, Qt::KeyboardModifiers mods)
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    const bool noLines = !l.Active() || l.IsEmpty();
+    // The press takes the focus into the grid (entering it), or enters an
+    // empty grid that has it already.
+    if (!gridHasFocus()) FGrid->setFocus(Qt::MouseFocusReason);
+    if (!gridHasFocus() || noLines) GridEntered();
+    if (!noLines) {
+        const QModelIndex cur = FGrid->currentIndex();
+        if (mods & Qt::ControlModifier) {
+            FGrid->SetMultiSelectMode(true);
+            if (cur.isValid()) FGrid->SelectRows(cur.row(), cur.row());
+        } else if (!(mods & Qt::ShiftModifier)) {
+            FGrid->SetMultiSelectMode(false);
+        } else if (!FGrid->MultiSelectMode()) {
+            FGrid->SetMultiSelectMode(true);
+            if (cur.isValid()) FGrid->SelectRows(cur.row(), cur.row());
+        }
+    }
+    // The pressed column takes the focus on the line that has it.
+    if (FGrid->Columns(column).Visible()) FGrid->SetSelectedIndex(column);
+}
+
 zk::ds::TField* TFrameMeisai::headerEditorField(QWidget* w) const
 {
     TClientDataSet& h = FMod.SiwakeHeaderClt;
@@ -597,6 +666,11 @@ void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
         col.SetWidth(widthStore().ReadInteger(FIniSection, ViewName() + c.FieldName, col.Width()));
     }
     for (int b : FPlacement.FixedBands) FBands->Band(b).Fixed = true;
+    // The columns of the fixed bands at the left end stay in place when the grid scrolls sideways.
+    int frozen = 0;
+    while (frozen < int(FPlacement.Columns.size()) && FBands->Band(FPlacement.Columns[size_t(frozen)].Band).Fixed)
+        ++frozen;
+    FGrid->SetFrozenColumns(frozen);
     FBandHeadersOfStyle = bandHeaders;
     FBands->SetControlBtn(FControlBtn && bandHeaders);
     FGrid->SetLeftCol(0);
@@ -1245,7 +1319,10 @@ bool TFrameMeisai::SetSelecterItem(const TToolBtnRec* entry)
     }
     for (int i = 0; i < FGrid->ColumnCount(); ++i) {
         if (ColumnEntry(i) != entry || !FGrid->Columns(i).Visible()) continue;
-        const bool was = FGrid->hasFocus() && FGrid->SelectedIndex() == i;
+        const bool was = gridHasFocus() && FGrid->SelectedIndex() == i;
+        // The column being edited keeps its editor: focusing the grid
+        // itself would take the focus from the editor and close it.
+        if (was && FGrid->InplaceEditor() && FGrid->InplaceEditor()->isVisible()) return false;
         FSelecterItemMoving = true;
         struct Reset {
             bool& f;

@@ -111,6 +111,16 @@ public:
     void AfterOpenDepyou();
     // Without open lines a voucher style first makes a new voucher (OnNewReceipt).
     void CheckNewReceipt();
+    // Owned by an entry screen: taking the focus then opens a voucher or a
+    // first line (GridEntered). Another owner (the scheduled entries) only
+    // puts a docked assistant away.
+    bool EntryScreenOwner() const { return FEntryScreenOwner; }
+    void SetEntryScreenOwner(bool v) { FEntryScreenOwner = v; }
+    // The focus came into the grid from elsewhere in its window: for an
+    // entry screen a voucher style without open lines makes a new voucher,
+    // lines without any line get a first one unless the date is locked,
+    // and the focused column is reported (OnEnterField).
+    void GridEntered();
     // The screen's new-voucher action.
     std::function<void()> OnNewReceipt;
     // A header editor or a grid column was entered (sender, its field or null).
@@ -223,6 +233,12 @@ private:
     // multi-selection gestures. The release on the focused cell is the click.
     void gridMousePress(QMouseEvent* m);
     void gridCellClick(QMouseEvent* m);
+    // A left press on a column's title: the column takes the focus; the
+    // current line stays.
+    void gridTitlePress(int column, Qt::KeyboardModifiers mods);
+    bool gridHasFocus() const;
+    bool FEntryScreenOwner = false;
+    bool FEntering = false;
     bool FPressOnCell = false;
 
     TMeisaiDatMod& FMod;

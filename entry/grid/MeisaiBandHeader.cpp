@@ -72,8 +72,24 @@ QRect TMeisaiBandHeader::BandRect(int band) const
     return QRect(left + gridOffset(), 0, w, height());
 }
 
+bool TMeisaiBandHeader::bandFrozen(int band) const
+{
+    const TMeisaiBand& b = Band(band);
+    return !b.Columns.empty() && FGrid.ColumnFrozen(b.Columns.front());
+}
+
+int TMeisaiBandHeader::frozenRight() const
+{
+    const int w = FGrid.FrozenWidth();
+    return w > 0 ? gridOffset() + FGrid.viewport()->geometry().x() + w : -1;
+}
+
 int TMeisaiBandHeader::BandAt(const QPoint& p) const
 {
+    // The frozen bands lie over the ones that scrolled beneath them.
+    for (int b = 0; b < BandCount(); ++b)
+        if (bandFrozen(b) && BandRect(b).contains(p)) return b;
+    if (p.x() < frozenRight()) return -1;
     for (int b = 0; b < BandCount(); ++b)
         if (BandRect(b).contains(p)) return b;
     return -1;
@@ -81,9 +97,12 @@ int TMeisaiBandHeader::BandAt(const QPoint& p) const
 
 int TMeisaiBandHeader::edgeAt(const QPoint& p) const
 {
+    const int under = frozenRight();
     for (int b = 0; b < BandCount(); ++b) {
         const QRect r = BandRect(b);
-        if (!r.isEmpty() && std::abs(p.x() - (r.right() + 1)) <= 3) return b;
+        if (r.isEmpty() || std::abs(p.x() - (r.right() + 1)) > 3) continue;
+        if (!bandFrozen(b) && r.right() + 1 < under) continue;  // its edge lies under the frozen bands
+        return b;
     }
     return -1;
 }
@@ -104,9 +123,22 @@ void TMeisaiBandHeader::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QColor base = palette().color(QPalette::Button);
-    for (int b = 0; b < BandCount(); ++b) {
+    // The bands that scroll first, clear of the frozen ones, then the frozen ones.
+    const int under = frozenRight();
+    std::vector<int> order;
+    for (int b = 0; b < BandCount(); ++b)
+        if (!bandFrozen(b)) order.push_back(b);
+    for (int b = 0; b < BandCount(); ++b)
+        if (bandFrozen(b)) order.push_back(b);
+    for (int b : order) {
         const QRect r = BandRect(b);
         if (r.isEmpty()) continue;
+        if (under >= 0 && !bandFrozen(b)) {
+            if (r.right() < under) continue;
+            p.setClipRect(QRect(under, 0, width() - under, height()));
+        } else {
+            p.setClipping(false);
+        }
         if (OnDrawBand) {
             p.save();
             OnDrawBand(p, r, Band(b), BandState(b));

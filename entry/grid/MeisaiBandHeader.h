@@ -2,7 +2,8 @@
 // The band-header row above the journal-line grid: one band per shown
 // column (the reserve style puts every column into band 0), each with a
 // text that the remembered values fill and that takes clicks. A band is as
-// wide as its column; dragging a band's right edge sizes that column.
+// wide as its column; dragging a band's right edge sizes that column. The
+// bands of the grid's frozen columns stay in place when it scrolls sideways.
 #include "DataGrid.h"
 #include "MeisaiGridRules.h"
 
@@ -67,6 +68,10 @@ protected:
 
 private:
     int edgeAt(const QPoint& p) const;
+    // A band whose columns are the grid's frozen columns stays in place.
+    bool bandFrozen(int band) const;
+    // Where the frozen bands end in this widget; -1 without any.
+    int frozenRight() const;
     int gridOffset() const;
 
     TMyDBGrid& FGrid;

@@ -38,4 +38,6 @@ public:
     virtual void ActAsistExecute() = 0;
     // The field its current item writes to; null when none.
     virtual zk::ds::TField* TargetField() const { return nullptr; }
+    // Docked in the main window (not floating on its own).
+    virtual bool Docked() const { return false; }
 };

@@ -33,6 +33,10 @@ bool TMeisaiSelecterLink::CalendarShowing() const
 }
 void TMeisaiSelecterLink::SetCalendarDate(const QDate& date) { FForm.SetCalenderDate(date); }
 void TMeisaiSelecterLink::HideSelecter() { FForm.HideSelecter(); }
+bool TMeisaiSelecterLink::Docked() const
+{
+    return FForm.parentWidget() && FForm.parentWidget() == FForm.DockParent();
+}
 void TMeisaiSelecterLink::SetOnAsistText(TAsistTextEvent event) { FForm.SetOnAsistText(std::move(event)); }
 
 void TMeisaiSelecterLink::SetOnSelecterSendData(TSendDataEvent event)

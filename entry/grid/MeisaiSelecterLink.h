@@ -34,6 +34,7 @@ public:
     std::optional<QStringList> CandidateNames() const override;
     void ActAsistExecute() override;
     zk::ds::TField* TargetField() const override;
+    bool Docked() const override;
 
 private:
     TFormSelecter& FForm;

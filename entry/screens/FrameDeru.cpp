@@ -416,6 +416,7 @@ void TFrameDeru::makePanels()
     rv->addWidget(LbMeisaiTitle);
     FFrMeisai = new TFrameMeisai(*FMod, PnlRight);
     FFrMeisai->setObjectName(QStringLiteral("FrMeisai"));
+    FFrMeisai->SetEntryScreenOwner(true);  // taking the focus opens a voucher or a first line
     rv->addWidget(FFrMeisai, 1);
     SplMain->addWidget(PnlLeft);
     SplMain->addWidget(PnlRight);

@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <gmock/gmock.h>
 
@@ -292,6 +294,38 @@ TEST_F(SearchScreens, OverviewMonthYearPrintAndJump)
     QFile::remove(pdf);
     EXPECT_TRUE(f.PrintToPdf(pdf));
     EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+TEST_F(SearchScreens, OverviewKeepsItsDateBandInPlaceWhenScrolledSideways)
+{
+    sql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                       "UPDATETIME) VALUES (99001, '2024-01-08', '成人の日', 1, NULL, False, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
+    Line(12, QDate(2024, 1, 8), kClothes, kCash, 1200, 1, 901, 901);
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    TFrameItiran& f = OpenItiran();
+    f.resize(760, 420);  // narrower than its bands
+    zk::test::Spin(10);
+    TMyDBGrid* g = f.Grid();
+    EXPECT_EQ(g->FrozenColumns(), 1) << "the date band";
+    ASSERT_GT(g->FrozenWidth(), 0);
+    QScrollBar* bar = g->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int x0 = g->ColumnX(0), x1 = g->ColumnX(1);
+    bar->setValue(bar->maximum() / 2);
+    zk::test::Spin(10);
+    EXPECT_EQ(g->ColumnX(0), x0);
+    EXPECT_LT(g->ColumnX(1), x1);
+    // A line is still found under its date, and a click there scrolls nothing back.
+    const QModelIndex date = g->indexAt(g->CellRect(0, 1).center());
+    EXPECT_EQ(date.row(), 1);
+    EXPECT_EQ(date.column(), g->ModelColumn(0));
+    const int scrolled = bar->value();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, 1).center());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(g->DataSet()->RecNo(), 2);
+    Shot(f, "overview-scrolled-sideways.png");
 }
 
 TEST_F(SearchScreens, BothScreensAreRegisteredForTheirKinds)

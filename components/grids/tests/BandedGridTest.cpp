@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -114,4 +115,45 @@ TEST_F(MergedGrid, ABandedGridDrawsEachBandAsOneColumnOfItsRows)
     EXPECT_LT(darkest(im, QRect(b.left() + 1, b.top() + 1, b.width() - 3, b.height() / 2 - 2)), 100);
     EXPECT_LT(darkest(im, QRect(b.left() + 1, b.center().y() + 1, b.width() - 3, b.height() / 2 - 2)), 100);
     im.save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("banded-grid.png")));
+}
+
+TEST_F(MergedGrid, TheFixedBandStaysInPlaceWhenTheOthersScrollSideways)
+{
+    TBandLayout l;
+    l.Bands.resize(3);
+    l.Bands[0].Fixed = true;
+    const auto column = [](const char* field, const char* caption, int band, int width) {
+        TBandColumn c;
+        c.FieldName = QString::fromLatin1(field);
+        c.Caption = QString::fromUtf8(caption);
+        c.Band = band;
+        c.Width = width;
+        return c;
+    };
+    TBandColumn date = column("HIZUKE", "日付", 0, 110);
+    date.Merged = true;
+    date.Lines = 2;
+    TBandColumn kakutei = column("KAKUTEI", "確定", 1, 250);
+    kakutei.Row = 1;
+    l.Columns = {date, column("BIKOU", "備考", 1, 250), kakutei, column("KINGAKU", "金額", 2, 250)};
+    TBandedGrid banded(grid);
+    banded.SetLayout(l);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.FrozenColumns(), 1);
+    EXPECT_EQ(grid.FrozenWidth(), 110);
+    const int x0 = grid.ColumnX(0);
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(grid.ColumnX(0), x0);
+    const QImage im = shot();
+    // The date is still written at its place, once per run; the last band passes beside it.
+    EXPECT_LT(darkest(im, grid.CellRect(0, 0).adjusted(1, 1, -2, -2)), 100);
+    EXPECT_GT(darkest(im, grid.CellRect(0, 1).adjusted(1, 1, -2, -2)), 200);
+    EXPECT_GE(grid.CellRect(2, 0).left(), 110);
+    im.save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("banded-grid-fixed-band-scrolled.png")));
+
+    // Without a fixed band nothing stays.
+    l.Bands[0].Fixed = false;
+    banded.SetLayout(l);
+    EXPECT_EQ(grid.FrozenColumns(), 0);
 }

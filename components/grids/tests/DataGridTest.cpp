@@ -5,6 +5,7 @@
 
 #include "DBNavigator.h"
 #include "DataGridTestData.h"
+#include "GridTestSupport.h"
 #include "Prompt.h"
 #include "TestSupport.h"
 
@@ -553,6 +554,119 @@ TEST_F(GridTest, ADataSetThatGoesAwayLeavesAnEmptyGrid)
     own.reset();
     EXPECT_EQ(grid.DataSource(), nullptr);
     EXPECT_EQ(grid.Model().rowCount(), 0);
+}
+
+TEST_F(GridTest, ATitleClickLeavesTheCurrentRecordWhereItIs)
+{
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> pressed;
+    int clicked = -1;
+    grid.OnTitlePress = [&](TMyDBGrid&, int column, Qt::KeyboardModifiers mods) { pressed.push_back({column, mods}); };
+    grid.OnTitleClick = [&](TMyDBGrid& g, TDBGridColumn& col) {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (&g.Columns(c) == &col) clicked = c;
+    };
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());  // the last rows on screen
+    ds.First();
+    ds.MoveBy(25);
+    grid.SetSelectedIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid.TopRow(), 0);
+    ASSERT_NE(grid.TopRow(), 25);
+    QHeaderView* h = grid.horizontalHeader();
+    const int l = grid.ModelColumn(3);
+    const QPoint title(h->sectionViewportPosition(l) + h->sectionSize(l) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::ControlModifier, title);
+    EXPECT_EQ(ds.RecNo(), 26);
+    EXPECT_EQ(grid.currentIndex().row(), 25);
+    EXPECT_EQ(grid.SelectedIndex(), 1) << "the grid itself focuses no column";
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].first, 3);
+    EXPECT_EQ(pressed[0].second, Qt::KeyboardModifiers(Qt::ControlModifier));
+    EXPECT_EQ(clicked, 3);
+    // Sizing a column by its edge is no press on the title.
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(l) + h->sectionSize(l) - 1, 5));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(l) + h->sectionSize(l) - 1, 5));
+    EXPECT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(ds.RecNo(), 26);
+}
+
+// The grid's pixels in a rectangle of its own coordinates.
+QImage region(TMyDBGrid& grid, const QRect& r)
+{
+    return grid.grab(r).toImage();
+}
+
+TEST_F(GridTest, FrozenColumnsStayInPlaceWhenTheGridScrollsSideways)
+{
+    for (int c = 0; c < grid.ColumnCount(); ++c) grid.Columns(c).SetWidth(150);
+    grid.SetFrozenColumns(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid.FrozenWidth(), 300);
+    EXPECT_TRUE(grid.ColumnFrozen(1));
+    EXPECT_FALSE(grid.ColumnFrozen(2));
+    QScrollBar* bar = grid.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ds.First();
+    ds.MoveBy(3);
+    grid.SetSelectedIndex(0);
+    const int x0 = grid.ColumnX(0), x1 = grid.ColumnX(1);
+    // The frozen columns' cells and titles, before and after a scroll to the far right.
+    // (Titles and the first ten rows: not the scroll bar below.)
+    const QRect frozen(grid.viewport()->geometry().x(), 0, grid.FrozenWidth(),
+                       grid.viewport()->geometry().y() + grid.rowViewportPosition(10));
+    QCoreApplication::processEvents();
+    const QImage before = region(grid, frozen);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.ColumnX(0), x0);
+    EXPECT_EQ(grid.ColumnX(1), x1);
+    const QImage after = region(grid, frozen);
+    if (after != before) {
+        before.save(zk::test::outputFolder() + QStringLiteral("/frozen-before.png"));
+        after.save(zk::test::outputFolder() + QStringLiteral("/frozen-after.png"));
+    }
+    EXPECT_TRUE(after == before) << "the frozen cells and titles did not move";
+    gridtest::SavePng(grid, QStringLiteral("DataGridFrozenColumnsScrolled.png"));
+
+    // A point over them finds their cell, and a click there scrolls nothing sideways.
+    const QRect cell1 = grid.CellRect(1, 6);
+    EXPECT_EQ(cell1.left(), x1 - grid.viewport()->geometry().x());
+    EXPECT_EQ(grid.indexAt(cell1.center()), grid.Model().index(6, grid.ModelColumn(1)));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell1.center());
+    EXPECT_EQ(ds.RecNo(), 7);
+    EXPECT_EQ(grid.SelectedIndex(), 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Its editor opens over the frozen cell.
+    grid.edit(grid.currentIndex());
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    EXPECT_EQ(grid.InplaceEditor()->geometry(), cell1);
+    QTest::keyClick(grid.InplaceEditor(), Qt::Key_Escape);
+    // A column that passed under them comes out to their right when it takes the focus.
+    grid.SetSelectedIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.ColumnX(2), x1 + 150);
+    EXPECT_EQ(grid.indexAt(QPoint(grid.FrozenWidth() + 5, cell1.center().y())).column(), grid.ModelColumn(2));
+
+    // Rows scroll under them as everywhere: the cell under a point follows the rows.
+    grid.verticalScrollBar()->setValue(10);
+    QCoreApplication::processEvents();
+    const QModelIndex under = grid.indexAt(QPoint(5, 5));
+    EXPECT_EQ(under.row(), grid.TopRow());
+    EXPECT_EQ(under.column(), grid.ModelColumn(0));
+
+    // A title over them names its own column, wherever the header scrolled to.
+    std::vector<int> pressed;
+    grid.OnTitlePress = [&](TMyDBGrid&, int column, Qt::KeyboardModifiers) { pressed.push_back(column); };
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x1 - frozen.x() + 40, 5));
+    EXPECT_EQ(pressed, std::vector<int>{1});
+
+    // Frozen columns as wide as the cells hold nothing: the grid scrolls as a whole.
+    grid.Columns(0).SetWidth(grid.viewport()->width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.FrozenWidth(), 0);
+    EXPECT_FALSE(grid.ColumnFrozen(0));
+    bar->setValue(bar->maximum());
+    EXPECT_LT(grid.ColumnX(0), x0);
 }
 
 TEST(DataGridPicture, GridWithNavigator)

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSizeGrip>
 #include <QTest>
 
@@ -840,4 +841,220 @@ TEST_F(FrameMeisaiFixture, TheNativeLookDrawsItsOwnHeaders)
     f->SetLook(usSkin);
     EXPECT_FALSE(TcxGridControl::HasDrawEvent(g));
     EXPECT_FALSE(bands.OnDrawBand);
+}
+
+namespace {
+
+// Gives the frame's window the focus and puts it on a control outside the grid.
+void focusElsewhere(TFrameMeisai& f, QWidget& other)
+{
+    QApplication::setActiveWindow(&f);
+    other.show();
+    other.setFocus();
+    zk::test::Spin(5);
+}
+
+QPoint titleCentre(TMyDBGrid& g, int column)
+{
+    const QHeaderView* h = g.horizontalHeader();
+    const int l = g.ModelColumn(column);
+    return {h->sectionViewportPosition(l) + h->sectionSize(l) / 2, h->height() / 2};
+}
+
+}  // namespace
+
+TEST_F(FrameMeisaiFixture, TheFixedBandsStayInPlaceWhenTheGridScrollsSideways)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500, dsNormal, ogDeru, kDay, {{"BIKOU", QStringLiteral("特売の牛乳と卵")}}},
+           {2, kDrinks, kCash, 300, dsNormal, ogDeru, kDay, {{"BIKOU", QStringLiteral("麦茶")}}},
+           {3, kGroceries, kCash, -120}});
+    widths.values[QStringLiteral("FrameMeisai/GRVMeisaiBIKOU")] = 260;
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    f->resize(420, 240);  // narrower than its columns
+    f->BandHeader().SetBandText(0, QStringLiteral("2024/05/10"));
+    f->BandHeader().SetBandText(1, QStringLiteral("食料品"));
+    f->BandHeader().SetBandText(3, QStringLiteral("牛乳"));
+    zk::test::Spin(10);
+    TMyDBGrid& g = f->Grid();
+    TMeisaiBandHeader& bands = f->BandHeader();
+    // The bands of the first two columns (日付, 費目) are fixed, and so are their columns.
+    EXPECT_TRUE(bands.Band(0).Fixed && bands.Band(1).Fixed && !bands.Band(2).Fixed);
+    EXPECT_EQ(g.FrozenColumns(), 2);
+    ASSERT_GT(g.FrozenWidth(), 0);
+    QScrollBar* bar = g.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QRect band0 = bands.BandRect(0), band1 = bands.BandRect(1), band2 = bands.BandRect(2);
+    const int x0 = g.ColumnX(0), x1 = g.ColumnX(1);
+    go(2);
+    g.SetSelectedIndex(3);  // the memo column: the grid scrolls to show it
+    bar->setValue(bar->maximum());
+    zk::test::Spin(10);
+    EXPECT_EQ(bands.BandRect(0), band0);
+    EXPECT_EQ(bands.BandRect(1), band1);
+    EXPECT_EQ(g.ColumnX(0), x0);
+    EXPECT_EQ(g.ColumnX(1), x1);
+    EXPECT_LT(bands.BandRect(2).left(), band2.left()) << "the other bands scroll";
+    // A point over a fixed band is that band's, even where a scrolled band lies beneath.
+    EXPECT_EQ(bands.BandAt(QPoint(band1.right() - 2, band1.center().y())), 1);
+    EXPECT_EQ(g.indexAt(g.CellRect(1, 0).center()).column(), g.ModelColumn(1));
+    bar->setValue(40);  // the amounts half under the fixed bands
+    save(*f, "meisai-grid-frozen-bands-scrolled.png");
+}
+
+TEST_F(FrameMeisaiFixture, TakingTheFocusOpensAVoucherOrAFirstLine)
+{
+    struct Case {
+        const char* name;
+        bool entryScreen;
+        TDataStyle style;
+        bool closed, lines, locked, docked;
+        bool newVoucher, firstLine, hidden, entered;
+    } cases[] = {
+        {"no lines get a first one", true, dsNormal, false, false, false, false, false, true, false, true},
+        {"not on a locked date", true, dsNormal, false, false, true, false, false, false, false, true},
+        {"lines that are there stay", true, dsNormal, false, true, false, false, false, false, false, true},
+        {"a voucher style without lines makes a voucher", true, dsFree, true, false, false, false, true, false,
+         false, false},
+        {"the direct style makes none", true, dsNormal, true, false, false, false, false, false, false, false},
+        {"another owner puts a docked assistant away", false, dsNormal, false, false, false, true, false, false,
+         true, false},
+        {"and leaves a floating one", false, dsNormal, false, false, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        if (c.style == dsNormal) Direct(ssDeru, kFood, kDay);
+        else Page(ssDeru, c.style);
+        CommonState().SetMainLockDate(c.locked ? kDay : QDate());
+        if (c.lines) Lines({{1, kGroceries, kCash, 500}});
+        else Lines({});
+        auto f = frame(c.style, ssDeru, expenseList());
+        if (c.closed) mod->CloseMeisai();
+        f->SetEntryScreenOwner(c.entryScreen);
+        int made = 0, entered = 0, hidden = 0;
+        f->OnNewReceipt = [&] { ++made; };
+        f->OnEnterField = [&](QObject* s, zk::ds::TField* fld) { entered += s == &f->Grid() && fld; };
+        struct DockedSelecter : FakeSelecter {
+            bool docked = false;
+            int* hidden = nullptr;
+            bool Docked() const override { return docked; }
+            void HideSelecter() override { ++*hidden; }
+        } a;
+        a.docked = c.docked;
+        a.hidden = &hidden;
+        f->SetTargetSelecter(&a);
+        mod->SetNeedCalcSelectedRows(true);
+        QLineEdit other(f.get());
+        focusElsewhere(*f, other);
+        f->Grid().setFocus(Qt::TabFocusReason);
+        zk::test::Spin(5);
+        EXPECT_EQ(made, c.newVoucher ? 1 : 0) << c.name;
+        EXPECT_EQ(mod->MeisaiClt.Active() && mod->MeisaiClt.State() == zk::ds::TDataSetState::dsInsert, c.firstLine)
+            << c.name;
+        EXPECT_EQ(hidden, c.hidden ? 1 : 0) << c.name;
+        EXPECT_EQ(entered > 0, c.entered) << c.name;
+        if (c.entryScreen && !c.closed && !c.lines) EXPECT_FALSE(mod->NeedCalcSelectedRows()) << c.name;
+        // Coming back from the grid's own editor is no entry.
+        if (c.firstLine) {
+            const int before = entered;
+            f->Grid().edit(f->Grid().currentIndex());
+            zk::test::Spin(5);
+            QWidget* ed = f->Grid().InplaceEditor();
+            ASSERT_NE(ed, nullptr) << c.name;
+            ed->setFocus();
+            zk::test::Spin(5);
+            f->Grid().setFocus();
+            zk::test::Spin(5);
+            EXPECT_EQ(entered, before) << c.name;
+            EXPECT_EQ(f->Grid().Model().rowCount(), 1) << c.name;
+        }
+        f->SetTargetSelecter(nullptr);
+    }
+}
+
+TEST_F(FrameMeisaiFixture, AHeaderPressFocusesItsColumnAndLeavesTheLine)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kGroceries, kCash, 600}, {3, kDrinks, kCash, 700}, {4, kDrinks, kCash, 800}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    f->SetEntryScreenOwner(true);
+    TMyDBGrid& g = f->Grid();
+    QWidget* titles = g.horizontalHeader()->viewport();
+    QLineEdit other(f.get());
+    focusElsewhere(*f, other);
+    go(3);
+    g.SetSelectedIndex(0);
+    const int rows = mod->MeisaiClt.RecordCount();
+
+    // A press takes the focus into the grid and to its column, on the same line.
+    QTest::mouseClick(titles, Qt::LeftButton, {}, titleCentre(g, 2));
+    EXPECT_TRUE(g.hasFocus());
+    EXPECT_EQ(g.SelectedIndex(), 2);
+    EXPECT_EQ(at("DATANO").toInt(), 3);
+    EXPECT_EQ(mod->MeisaiClt.State(), zk::ds::TDataSetState::dsBrowse);
+    EXPECT_EQ(g.InplaceEditor(), nullptr);
+    EXPECT_EQ(mod->MeisaiClt.RecordCount(), rows) << "no line appended, none sorted";
+    EXPECT_EQ(g.Columns(0).FieldName(), QStringLiteral("RECDATE")) << "no column moved";
+    // With Ctrl the focused line joins a selection; a plain press ends it.
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::ControlModifier, titleCentre(g, 3));
+    EXPECT_TRUE(g.MultiSelectMode());
+    EXPECT_EQ(g.SelectedRows().Rows(), std::vector<int>{2});
+    EXPECT_EQ(g.SelectedIndex(), 3);
+    EXPECT_EQ(at("DATANO").toInt(), 3);
+    QTest::mouseClick(titles, Qt::LeftButton, {}, titleCentre(g, 1));
+    EXPECT_FALSE(g.MultiSelectMode());
+    EXPECT_EQ(g.SelectedIndex(), 1);
+
+    // An empty grid gets its first line, and the pressed column the focus; not on a locked date.
+    for (bool locked : {false, true}) {
+        Fresh();
+        Direct(ssDeru, kFood, kDay);
+        CommonState().SetMainLockDate(locked ? kDay : QDate());
+        Lines({});
+        auto e = frame(dsNormal, ssDeru, expenseList());
+        e->SetEntryScreenOwner(true);
+        QLineEdit away(e.get());
+        focusElsewhere(*e, away);
+        QTest::mouseClick(e->Grid().horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCentre(e->Grid(), 2));
+        EXPECT_EQ(mod->MeisaiClt.State() == zk::ds::TDataSetState::dsInsert, !locked) << locked;
+        if (!locked) EXPECT_EQ(e->Grid().SelectedIndex(), 2);
+        if (!locked) EXPECT_EQ(e->Grid().Model().rowCount(), 1) << "one line, not one for the focus and one for the press";
+    }
+}
+
+TEST_F(FrameMeisaiFixture, AnAssistantItemForTheEditedColumnLeavesItsEditorOpen)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500}, {2, kDrinks, kCash, 300}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    FakeSelecter a;
+    a.mode = kkChange;
+    f->SetTargetSelecter(&a);
+    QApplication::setActiveWindow(f.get());
+    go(1);
+    g.setFocus();
+    g.SetSelectedIndex(3);  // 備考
+    g.edit(g.currentIndex());
+    zk::test::Spin(5);
+    auto* ed = qobject_cast<QLineEdit*>(g.InplaceEditor());
+    ASSERT_NE(ed, nullptr);
+    ed->setFocus();
+    QTest::keyClicks(ed, "ab");
+    zk::test::Spin(5);
+    ASSERT_TRUE(ed->hasFocus());
+
+    EXPECT_FALSE(f->SetSelecterItem(&m_list[3])) << "the focus had not to move";
+    zk::test::Spin(5);
+    EXPECT_EQ(g.InplaceEditor(), ed);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_TRUE(ed->hasFocus());
+    EXPECT_EQ(ed->text(), QStringLiteral("ab"));
+
+    // Another column's item moves there, and the typed text goes in.
+    EXPECT_TRUE(f->SetSelecterItem(&m_list[2]));
+    zk::test::Spin(5);
+    EXPECT_EQ(g.SelectedIndex(), 2);
+    EXPECT_EQ(at("BIKOU").toString(), QStringLiteral("ab"));
+    f->SetTargetSelecter(nullptr);
 }
