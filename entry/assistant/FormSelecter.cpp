@@ -1328,8 +1328,10 @@ void TFormSelecter::showEvent(QShowEvent* e)
 
 void TFormSelecter::hideEvent(QHideEvent* e)
 {
+    // The keypad's marks keep their colours while nobody sees them: the
+    // next show makes them active again anyway, and every recolouring
+    // repolishes the labels.
     TCommonForm::hideEvent(e);
-    FFrCalclater->FormDeactivate();
 }
 
 void TFormSelecter::closeEvent(QCloseEvent* e)
