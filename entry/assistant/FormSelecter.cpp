@@ -306,10 +306,11 @@ void TFormSelecter::DoCreateForm()
     ls->addWidget(FPnlFukuHinmei);
     sel.FrFukuHinmei = FFrFukuHinmei;
     FFrSelecter->SetFrFukuHinmei(FFrFukuHinmei);
-    FFrSelecter->SubPanelShowing = [this] { return FPnlFukuHinmei->isVisible(); };
+    // Up on the choice page, also while the window itself is still hidden:
+    // the sub-items are read before the window shows them.
+    FFrSelecter->SubPanelShowing = [this] { return FPnlFukuHinmei->isVisibleTo(this); };
     FFrSelecter->SetSubDockVisible = [this](bool on) {
-        if (on) ShowFukuHinmei();
-        else FPnlFukuHinmei->hide();
+        if (FPnlFukuHinmei->isHidden() == on) FPnlFukuHinmei->setVisible(on);
     };
     FFrSelecter->OnNeedFukuHinOpen = [this] { ShowFukuHinmei(); };
     FFrSelecter->OnSizeChanged = [this] { SaveSetting(); };
@@ -566,7 +567,15 @@ TSelecterPage TFormSelecter::ActivePage() const { return TSelecterPage(FPageMain
 void TFormSelecter::SetActivePage(TSelecterPage page)
 {
     const TSelecterPage from = ActivePage();
-    if (from != page) pageChanging(from, page);
+    if (from == page) return;
+    pageChanging(from, page);
+    // The focus the page change hands from the old page to the choice grid
+    // is no return of the user from the sub-item dock: the dock stays.
+    FSwitchingPage = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{FSwitchingPage};
     FPageMain->setCurrentIndex(page);
 }
 
@@ -713,7 +722,7 @@ TTopNodeMode TFormSelecter::GetTopNodeMode() const
 bool TFormSelecter::eventFilter(QObject* o, QEvent* e)
 {
     // The sub-item dock hides itself when the choice grid takes the focus back.
-    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid()) AutoHideFukuHinmei();
+    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid() && !FSwitchingPage) AutoHideFukuHinmei();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -750,10 +759,11 @@ void TFormSelecter::ListSelecterSet(TSelecterItem Item, int HimokuCode, TTopNode
         s.SetToSearchText(nullptr, SearchText);
         if (Items) FFrSelecter->SetItems(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), *Items);
         else {
+            // The page first: the sub-item dock reads the sub-items of the
+            // new list's choice only when it is up on the shown page.
+            SetActivePage(spSelector);
             FFrSelecter->GridSelecterSet(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), false,
                                          ForceRefresh);
-            SetActivePage(spSelector);
-            FFrSelecter->show();
         }
         return;
     }

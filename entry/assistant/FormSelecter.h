@@ -253,4 +253,5 @@ private:
     TTopNodeMode FTopNodeMode = tnNon;
     bool FTopNodeChanged = true;
     bool FIdleQueued = false;
+    bool FSwitchingPage = false;
 };
