@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -125,6 +124,113 @@ private:
     QPoint m_grab;
 };
 
+// The pages of the window, one shown at a time. A stacked widget would do,
+// but it turns the updates of all five pages off and on again at every
+// change, and showing a page in it lays out the whole window again; the
+// focus walk changes pages twice a line. Here a change hides one page and
+// shows the other, at the size of the container; the container's size hints
+// are those of its largest page, as a stack's are.
+class TSelecterPages : public QWidget {
+public:
+    explicit TSelecterPages(QWidget* parent) : QWidget(parent) {}
+    void addWidget(QWidget* page)
+    {
+        page->setParent(this);
+        m_pages.push_back(page);
+        if (m_current < 0) {
+            m_current = 0;
+            page->setGeometry(rect());
+        } else {
+            page->hide();
+        }
+        updateGeometry();
+    }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index)
+    {
+        if (index < 0 || index >= int(m_pages.size()) || index == m_current) return;
+        QWidget* prev = m_current >= 0 ? m_pages[size_t(m_current)] : nullptr;
+        QWidget* next = m_pages[size_t(index)];
+        // The focus moves on with the page, as in a stacked widget.
+        QPointer<QWidget> fw = window()->focusWidget();
+        const bool focusWasOnOldPage = fw && prev && prev->isAncestorOf(fw);
+        if (prev) {
+            prev->clearFocus();
+            prev->hide();
+        }
+        m_current = index;
+        next->setGeometry(rect());
+        next->show();
+        if (!focusWasOnOldPage) return;
+        if (QWidget* nfw = next->focusWidget()) {
+            nfw->setFocus();
+            return;
+        }
+        QWidget* i = fw;
+        while ((i = i->nextInFocusChain()) != fw) {
+            if ((i->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !i->focusProxy() && i->isVisibleTo(next) &&
+                i->isEnabled() && next->isAncestorOf(i)) {
+                i->setFocus();
+                return;
+            }
+        }
+        next->setFocus();
+    }
+    QSize sizeHint() const override
+    {
+        QSize s(0, 0);
+        for (const QWidget* w : m_pages) {
+            QSize ws = w->sizeHint();
+            if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) ws.setWidth(0);
+            if (w->sizePolicy().verticalPolicy() == QSizePolicy::Ignored) ws.setHeight(0);
+            s = s.expandedTo(ws);
+        }
+        return s;
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize s(0, 0);
+        for (const QWidget* w : m_pages) s = s.expandedTo(smartMinimum(*w));
+        return s;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (m_current >= 0) m_pages[size_t(m_current)]->setGeometry(rect());
+    }
+    bool event(QEvent* e) override
+    {
+        // A page's layout changed: its size hints may have, so the window's
+        // layout asks again.
+        if (e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QWidget::event(e);
+    }
+
+private:
+    // The smallest size a layout gives the widget.
+    static QSize smartMinimum(const QWidget& w)
+    {
+        const QSizePolicy p = w.sizePolicy();
+        const QSize hint = w.sizeHint(), minHint = w.minimumSizeHint(), min = w.minimumSize();
+        QSize s(0, 0);
+        if (p.horizontalPolicy() != QSizePolicy::Ignored)
+            s.setWidth((p.horizontalPolicy() & QSizePolicy::ShrinkFlag) ? minHint.width()
+                                                                         : std::max(hint.width(), minHint.width()));
+        if (p.verticalPolicy() != QSizePolicy::Ignored)
+            s.setHeight((p.verticalPolicy() & QSizePolicy::ShrinkFlag) ? minHint.height()
+                                                                        : std::max(hint.height(), minHint.height()));
+        s = s.boundedTo(w.maximumSize());
+        if (min.width() > 0) s.setWidth(min.width());
+        if (min.height() > 0) s.setHeight(min.height());
+        return s.expandedTo(QSize(0, 0));
+    }
+
+    std::vector<QWidget*> m_pages;
+    int m_current = -1;
+};
+
 void SetToolBtnRec(TToolBtnRec& Rec, const QString& Name, TSelecterItem SelecterItem, TField* DisplayField,
                    TField* TargetField, QObject* TargetCtrl)
 {
@@ -216,7 +322,7 @@ void TFormSelecter::DoCreateForm()
     v->addWidget(FBarNavi);
     v->addWidget(FBarField);
 
-    FPageMain = new QStackedWidget(host);
+    FPageMain = new TSelecterPages(host);
     FPageMain->setObjectName(QStringLiteral("PageMain"));
     FPageMain->setFocusPolicy(Qt::NoFocus);
     v->addWidget(FPageMain, 1);
