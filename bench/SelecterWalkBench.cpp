@@ -2,8 +2,9 @@
 // page with the input assistant docked: every move is one
 // TFormSelecter::SelecterSet (category tree, item grid, person grid, amount),
 // whose list is reused when the line's category did not change and rebuilt
-// when it did; against the distinct candidate statements of that walk read
-// bare through the Firebird layer. Prints the ratio and the mean time per move.
+// when it did; against the distinct candidate statements of that walk (the
+// lists and the sub-items the dock shows) read bare through the Firebird
+// layer. Prints the ratio and the mean time per move.
 #include "BenchBook.h"
 #include "BenchSupport.h"
 
@@ -13,12 +14,14 @@
 #include "DatModSelecter.h"
 #include "Field.h"
 #include "FormSelecter.h"
+#include "FrameFukuHinmei.h"
 #include "HimokuListMaker.h"
 #include "MeisaiDatMod.h"
 #include "MyRegistryIniFile.h"
 #include "Query.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QMainWindow>
 #include <QTemporaryDir>
 
@@ -65,6 +68,15 @@ void walk(bool collect)
                 continue;
             }
             g_distinct.emplace(keyOf(text, params), std::make_pair(text, params));
+            // The sub-items of the choice, when the dock shows them.
+            TFrameFukuHinmei& sub = *g_form->FrFukuHinmei();
+            if (g_form->PnlFukuHinmei()->isVisibleTo(g_form) && sub.FukuSelecterClt().Active()) {
+                QStringList subSql;
+                TSqlParams subParams;
+                sub.MakeSubListSql(subSql, subParams);
+                const QString subText = subSql.join(u'\n');
+                g_distinct.emplace(keyOf(subText, subParams), std::make_pair(subText, subParams));
+            }
         }
     }
 }

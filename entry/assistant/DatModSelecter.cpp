@@ -635,6 +635,12 @@ QString ListCacheKey(const QString& text, const TSqlParams& params)
 void TDatModSelecter::openList(TClientDataSet& ds, const QString& text, const TSqlParams& params, bool refresh)
 {
     SelecterSrc.SetDataSet(nullptr);
+    OpenKeptList(ds, text, params, refresh);
+    if (!SelecterSrc.DataSet()) SelecterSrc.SetDataSet(&ds);
+}
+
+void TDatModSelecter::OpenKeptList(TClientDataSet& ds, const QString& text, const TSqlParams& params, bool refresh)
+{
     ds.DisableControls();
     struct Enable {
         TClientDataSet& ds;
@@ -667,7 +673,6 @@ void TDatModSelecter::openList(TClientDataSet& ds, const QString& text, const TS
         cache.push_back({key, std::move(rows)});
     }
     m_opened.insert(&ds, params);
-    if (!SelecterSrc.DataSet()) SelecterSrc.SetDataSet(&ds);
 }
 
 void TDatModSelecter::GridSelecterSet(TSelecterItem inSelecterItem, int inHimokuCode, TSyuSiIdo inSyuSiIdo,

@@ -124,6 +124,10 @@ public:
     // After the choice lists were written (a move, copy or edit), no kept
     // list may be shown again: a change reaches the lists of other categories.
     void ForgetKeptLists() { m_listCache.clear(); }
+    // Opens a dataset on a statement, from the kept lists when it was read
+    // since the last Clear (`refresh` reads it again and forgets the rest).
+    void OpenKeptList(zk::ds::TClientDataSet& ds, const QString& text, const TSqlParams& params,
+                      bool refresh = false);
     void SelecterCltClose();
 
     // ---- statements (the current state: category, mode, direction, search text)

@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -125,6 +124,113 @@ private:
     QPoint m_grab;
 };
 
+// The pages of the window, one shown at a time. A stacked widget would do,
+// but it turns the updates of all five pages off and on again at every
+// change, and showing a page in it lays out the whole window again; the
+// focus walk changes pages twice a line. Here a change hides one page and
+// shows the other, at the size of the container; the container's size hints
+// are those of its largest page, as a stack's are.
+class TSelecterPages : public QWidget {
+public:
+    explicit TSelecterPages(QWidget* parent) : QWidget(parent) {}
+    void addWidget(QWidget* page)
+    {
+        page->setParent(this);
+        m_pages.push_back(page);
+        if (m_current < 0) {
+            m_current = 0;
+            page->setGeometry(rect());
+        } else {
+            page->hide();
+        }
+        updateGeometry();
+    }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index)
+    {
+        if (index < 0 || index >= int(m_pages.size()) || index == m_current) return;
+        QWidget* prev = m_current >= 0 ? m_pages[size_t(m_current)] : nullptr;
+        QWidget* next = m_pages[size_t(index)];
+        // The focus moves on with the page, as in a stacked widget.
+        QPointer<QWidget> fw = window()->focusWidget();
+        const bool focusWasOnOldPage = fw && prev && prev->isAncestorOf(fw);
+        if (prev) {
+            prev->clearFocus();
+            prev->hide();
+        }
+        m_current = index;
+        next->setGeometry(rect());
+        next->show();
+        if (!focusWasOnOldPage) return;
+        if (QWidget* nfw = next->focusWidget()) {
+            nfw->setFocus();
+            return;
+        }
+        QWidget* i = fw;
+        while ((i = i->nextInFocusChain()) != fw) {
+            if ((i->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !i->focusProxy() && i->isVisibleTo(next) &&
+                i->isEnabled() && next->isAncestorOf(i)) {
+                i->setFocus();
+                return;
+            }
+        }
+        next->setFocus();
+    }
+    QSize sizeHint() const override
+    {
+        QSize s(0, 0);
+        for (const QWidget* w : m_pages) {
+            QSize ws = w->sizeHint();
+            if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) ws.setWidth(0);
+            if (w->sizePolicy().verticalPolicy() == QSizePolicy::Ignored) ws.setHeight(0);
+            s = s.expandedTo(ws);
+        }
+        return s;
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize s(0, 0);
+        for (const QWidget* w : m_pages) s = s.expandedTo(smartMinimum(*w));
+        return s;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (m_current >= 0) m_pages[size_t(m_current)]->setGeometry(rect());
+    }
+    bool event(QEvent* e) override
+    {
+        // A page's layout changed: its size hints may have, so the window's
+        // layout asks again.
+        if (e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QWidget::event(e);
+    }
+
+private:
+    // The smallest size a layout gives the widget.
+    static QSize smartMinimum(const QWidget& w)
+    {
+        const QSizePolicy p = w.sizePolicy();
+        const QSize hint = w.sizeHint(), minHint = w.minimumSizeHint(), min = w.minimumSize();
+        QSize s(0, 0);
+        if (p.horizontalPolicy() != QSizePolicy::Ignored)
+            s.setWidth((p.horizontalPolicy() & QSizePolicy::ShrinkFlag) ? minHint.width()
+                                                                         : std::max(hint.width(), minHint.width()));
+        if (p.verticalPolicy() != QSizePolicy::Ignored)
+            s.setHeight((p.verticalPolicy() & QSizePolicy::ShrinkFlag) ? minHint.height()
+                                                                        : std::max(hint.height(), minHint.height()));
+        s = s.boundedTo(w.maximumSize());
+        if (min.width() > 0) s.setWidth(min.width());
+        if (min.height() > 0) s.setHeight(min.height());
+        return s.expandedTo(QSize(0, 0));
+    }
+
+    std::vector<QWidget*> m_pages;
+    int m_current = -1;
+};
+
 void SetToolBtnRec(TToolBtnRec& Rec, const QString& Name, TSelecterItem SelecterItem, TField* DisplayField,
                    TField* TargetField, QObject* TargetCtrl)
 {
@@ -216,7 +322,7 @@ void TFormSelecter::DoCreateForm()
     v->addWidget(FBarNavi);
     v->addWidget(FBarField);
 
-    FPageMain = new QStackedWidget(host);
+    FPageMain = new TSelecterPages(host);
     FPageMain->setObjectName(QStringLiteral("PageMain"));
     FPageMain->setFocusPolicy(Qt::NoFocus);
     v->addWidget(FPageMain, 1);
@@ -306,10 +412,11 @@ void TFormSelecter::DoCreateForm()
     ls->addWidget(FPnlFukuHinmei);
     sel.FrFukuHinmei = FFrFukuHinmei;
     FFrSelecter->SetFrFukuHinmei(FFrFukuHinmei);
-    FFrSelecter->SubPanelShowing = [this] { return FPnlFukuHinmei->isVisible(); };
+    // Up on the choice page, also while the window itself is still hidden:
+    // the sub-items are read before the window shows them.
+    FFrSelecter->SubPanelShowing = [this] { return FPnlFukuHinmei->isVisibleTo(this); };
     FFrSelecter->SetSubDockVisible = [this](bool on) {
-        if (on) ShowFukuHinmei();
-        else FPnlFukuHinmei->hide();
+        if (FPnlFukuHinmei->isHidden() == on) FPnlFukuHinmei->setVisible(on);
     };
     FFrSelecter->OnNeedFukuHinOpen = [this] { ShowFukuHinmei(); };
     FFrSelecter->OnSizeChanged = [this] { SaveSetting(); };
@@ -566,7 +673,15 @@ TSelecterPage TFormSelecter::ActivePage() const { return TSelecterPage(FPageMain
 void TFormSelecter::SetActivePage(TSelecterPage page)
 {
     const TSelecterPage from = ActivePage();
-    if (from != page) pageChanging(from, page);
+    if (from == page) return;
+    pageChanging(from, page);
+    // The focus the page change hands from the old page to the choice grid
+    // is no return of the user from the sub-item dock: the dock stays.
+    FSwitchingPage = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{FSwitchingPage};
     FPageMain->setCurrentIndex(page);
 }
 
@@ -713,7 +828,7 @@ TTopNodeMode TFormSelecter::GetTopNodeMode() const
 bool TFormSelecter::eventFilter(QObject* o, QEvent* e)
 {
     // The sub-item dock hides itself when the choice grid takes the focus back.
-    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid()) AutoHideFukuHinmei();
+    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid() && !FSwitchingPage) AutoHideFukuHinmei();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -750,10 +865,11 @@ void TFormSelecter::ListSelecterSet(TSelecterItem Item, int HimokuCode, TTopNode
         s.SetToSearchText(nullptr, SearchText);
         if (Items) FFrSelecter->SetItems(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), *Items);
         else {
+            // The page first: the sub-item dock reads the sub-items of the
+            // new list's choice only when it is up on the shown page.
+            SetActivePage(spSelector);
             FFrSelecter->GridSelecterSet(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), false,
                                          ForceRefresh);
-            SetActivePage(spSelector);
-            FFrSelecter->show();
         }
         return;
     }
@@ -1328,8 +1444,10 @@ void TFormSelecter::showEvent(QShowEvent* e)
 
 void TFormSelecter::hideEvent(QHideEvent* e)
 {
+    // The keypad's marks keep their colours while nobody sees them: the
+    // next show makes them active again anyway, and every recolouring
+    // repolishes the labels.
     TCommonForm::hideEvent(e);
-    FFrCalclater->FormDeactivate();
 }
 
 void TFormSelecter::closeEvent(QCloseEvent* e)

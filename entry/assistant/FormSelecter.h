@@ -22,7 +22,6 @@
 class QAction;
 class QActionGroup;
 class QLabel;
-class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QFrame;
@@ -33,6 +32,7 @@ class TFrameHimokuSelecterTree;
 class TFrameSelecterGird;
 class TMyCalendar;
 class TMyRegistryIniFile;
+class TSelecterPages;
 class TSelecterTitleStrip;
 struct TStringListItem;
 using TStringListItems = QList<TStringListItem>;
@@ -219,7 +219,7 @@ private:
     TFrameHimokuSelecterTree* FFrTree = nullptr;
     TFrameCalclater* FFrCalclater = nullptr;
     TMyCalendar* FMyCalendar = nullptr;
-    QStackedWidget* FPageMain = nullptr;
+    TSelecterPages* FPageMain = nullptr;
     QFrame* FPnlFukuHinmei = nullptr;
     TSelecterTitleStrip* FPbTitle = nullptr;
     QToolBar *FBarMain = nullptr, *FBarNavi = nullptr, *FBarField = nullptr;
@@ -253,4 +253,5 @@ private:
     TTopNodeMode FTopNodeMode = tnNon;
     bool FTopNodeChanged = true;
     bool FIdleQueued = false;
+    bool FSwitchingPage = false;
 };

@@ -120,6 +120,8 @@ void TFrameFukuHinmei::Clear()
 
 void TFrameFukuHinmei::SimpleRefresh()
 {
+    // A sub-item was written: no kept list may be shown again.
+    m_mod.ForgetKeptLists();
     if (!m_selecterClt->Active()) return;
     m_selecterClt->Close();
     m_selecterClt->Open();
@@ -214,16 +216,9 @@ void TFrameFukuHinmei::openSubList()
         return;
     }
     m_src->SetDataSet(nullptr);
-    ds->DisableControls();
-    struct Enable {
-        TClientDataSet* ds;
-        ~Enable() { ds->EnableControls(); }
-    } enable{ds};
-    ds->Close();
-    ds->SetCommandText(text);
-    ds->ClearParams();
-    for (const TSqlParam& p : params) ds->SetParam(p.Name, p.Value);
-    ds->Open();
+    // The sub-items of a choice read since the last clear are kept with the
+    // lists: walking over lines of other categories reads each once.
+    m_mod.OpenKeptList(*ds, text, params);
     m_openedParams = params;
     m_src->SetDataSet(ds);
     scheduleIdle();

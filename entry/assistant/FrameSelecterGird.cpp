@@ -33,6 +33,12 @@ using zk::ds::TClientDataSet;
 
 namespace {
 
+// Showing or hiding a widget costs a relayout even when nothing changes.
+void setVisibleIfChanged(QWidget* w, bool on)
+{
+    if (w->isHidden() == on) w->setVisible(on);
+}
+
 QVariant rowValue(TClientDataSet& ds, int row, const char* field)
 {
     const TField* f = ds.FindField(QString::fromLatin1(field));
@@ -255,9 +261,12 @@ bool TFrameSelecterGird::ctrlHeldOnGrid() const
 
 void TFrameSelecterGird::placeBars(TSelecterItem item)
 {
-    m_barInfo->setVisible(item == siHinmei);
-    m_edit->setVisible(item == siHinmei);
-    if (SetSubDockVisible) SetSubDockVisible(item != siPerson && m_mod.DataStyle() != dsPrePayedPopup);
+    setVisibleIfChanged(m_barInfo, item == siHinmei);
+    setVisibleIfChanged(m_edit, item == siHinmei);
+    const bool dock = item != siPerson && m_mod.DataStyle() != dsPrePayedPopup;
+    if (SetSubDockVisible) SetSubDockVisible(dock);
+    // The sub-items follow the list just opened, once.
+    if (dock) SetFukuSentakusi();
 }
 
 void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHimokuCode, TSyuSiIdo inSyuSiIdo,
@@ -270,7 +279,9 @@ void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHim
         TFrameSelecterGird* f;
         ~Resume() { f->m_resizeSuspended = false; }
     } resume{this};
-    m_barInfo->setVisible(inSelecterItem == siHinmei);
+    // The bars and the dock as the list will have them, so the grid counts
+    // its rows on its final height; the sub-items wait for the list.
+    setVisibleIfChanged(m_barInfo, inSelecterItem == siHinmei);
     if (SetSubDockVisible) SetSubDockVisible(inSelecterItem != siPerson && inDataStyle != dsPrePayedPopup);
     m_resizeSuspended = false;
     PnlSelecterResize();

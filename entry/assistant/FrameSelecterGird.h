@@ -44,8 +44,8 @@ public:
 
     // ---- what the window gives
     TSendValue SendValue;                       // its DoSendValue
-    std::function<bool()> SubPanelShowing;      // the sub-item panel is showing
-    std::function<void(bool)> SetSubDockVisible;
+    std::function<bool()> SubPanelShowing;      // the sub-item panel is up on the shown page
+    std::function<void(bool)> SetSubDockVisible;  // shows or hides the panel, reads nothing
     std::function<void()> OnSizeChanged;
     std::function<void()> OnNeedFukuHinOpen;
     // Asks for the target category of a bulk copy or move (-1: none); the

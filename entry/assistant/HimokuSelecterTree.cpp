@@ -238,22 +238,11 @@ void TFrameHimokuSelecterTree::rebuildView()
     m_model->clear();
     const auto& nodes = m_logic.Nodes();
     std::vector<QStandardItem*> items(nodes.size(), nullptr);
-    QStyle* st = style();
-    auto icon = [st](int index) {
-        switch (index) {
-        case 0: return st->standardIcon(QStyle::SP_DirClosedIcon);
-        case 1: return st->standardIcon(QStyle::SP_DirOpenIcon);
-        case 2: return st->standardIcon(QStyle::SP_FileIcon);
-        case 5: return st->standardIcon(QStyle::SP_DirLinkIcon);
-        case 6: return st->standardIcon(QStyle::SP_DirLinkOpenIcon);
-        default: return QIcon();
-        }
-    };
     for (int i : m_logic.ShownNodes()) {
         const TSelTreeNode& n = nodes[size_t(i)];
         auto* item = new QStandardItem(THimokuSelecterTreeLogic::NodeText(*n.Data));
         item->setData(i, NodeIndexRole);
-        item->setIcon(icon(THimokuSelecterTreeLogic::StateImageIndex(*n.Data, n.Expanded)));
+        item->setIcon(nodeIcon(THimokuSelecterTreeLogic::StateImageIndex(*n.Data, n.Expanded)));
         if (!isUserItem(n.Data)) item->setForeground(QColor(192, 192, 192));
         item->setSelectable(isUserItem(n.Data));
         items[size_t(i)] = item;
@@ -261,6 +250,31 @@ void TFrameHimokuSelecterTree::rebuildView()
         else m_model->appendRow(item);
     }
     m_view->expandAll();
+}
+
+QIcon TFrameHimokuSelecterTree::nodeIcon(int index)
+{
+    if (index < 0 || index >= int(m_icons.size())) return {};
+    if (!m_iconRead[size_t(index)]) {
+        QStyle::StandardPixmap which;
+        switch (index) {
+        case 0: which = QStyle::SP_DirClosedIcon; break;
+        case 1: which = QStyle::SP_DirOpenIcon; break;
+        case 2: which = QStyle::SP_FileIcon; break;
+        case 5: which = QStyle::SP_DirLinkIcon; break;
+        case 6: which = QStyle::SP_DirLinkOpenIcon; break;
+        default: return {};
+        }
+        m_icons[size_t(index)] = style()->standardIcon(which);
+        m_iconRead[size_t(index)] = true;
+    }
+    return m_icons[size_t(index)];
+}
+
+void TFrameHimokuSelecterTree::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) m_iconRead.fill(false);
 }
 
 void TFrameHimokuSelecterTree::showFocus()

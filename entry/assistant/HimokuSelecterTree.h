@@ -7,7 +7,10 @@
 // a window; TFrameHimokuSelecterTree shows it on a QTreeView.
 #include "DefineUnit.h"
 
+#include <QIcon>
 #include <QWidget>
+
+#include <array>
 
 #include <functional>
 #include <vector>
@@ -105,9 +108,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuildView();
+    // The node icon of a state image index (the style's folder and file icons).
+    QIcon nodeIcon(int index);
     void showFocus();
     void sendNode(int index, int key, Qt::KeyboardModifiers shift, QPoint at);
 
@@ -115,4 +121,7 @@ private:
     QTreeView* m_view = nullptr;
     QStandardItemModel* m_model = nullptr;
     const THimokuTree* m_tree = nullptr;
+    // The style's icons, read once: reading them costs more than building the tree.
+    std::array<QIcon, 7> m_icons;
+    std::array<bool, 7> m_iconRead{};
 };

@@ -301,6 +301,10 @@ void TCalcRegister::applyColor(const QColor& color)
 {
     FColor = color;
     if (!FLabel) return;
+    // A palette change repolishes the label: only when the colour changes.
+    if (FLabel->palette().isBrushSet(QPalette::Active, QPalette::WindowText) &&
+        FLabel->palette().color(QPalette::WindowText) == color)
+        return;
     QPalette p = FLabel->palette();
     p.setColor(QPalette::WindowText, color);
     FLabel->setPalette(p);

@@ -54,6 +54,9 @@ void setPixelFont(QWidget* w, int pixels)
 
 void setTextColor(QLabel* label, const QColor& color)
 {
+    // A palette change repolishes the label: only when the colour changes.
+    const QPalette& now = label->palette();
+    if (now.isBrushSet(QPalette::Active, QPalette::WindowText) && now.color(QPalette::WindowText) == color) return;
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);

@@ -13,6 +13,7 @@
 #include "MyCalendar.h"
 #include "MyDBCtrlGrid.h"
 #include "MyRegistryIniFile.h"
+#include "Query.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -263,6 +264,59 @@ TEST_F(FormSelecterFixture, ChoicesCarryTheirValueAndReleaseTheSwitches)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_DOUBLE_EQ(got[0].Value.toDouble(), 75.0);
     f().SetPinned(false);
+}
+
+TEST_F(FormSelecterFixture, ANewCategoryReadsItsListAndTheSubItemsOfItsChoiceOnce)
+{
+    // A receipt whose lines take their category each: 精肉, then お茶.
+    Voucher(ssDeru, dsReceipt, 7, 0, QDate(2024, 5, 10));
+    Lines({{.DataNo = 1, .Kari = kMeat, .Kasi = kCash, .Kingaku = 300, .Style = dsReceipt},
+           {.DataNo = 2, .Kari = kTea, .Kasi = kCash, .Kingaku = 120, .Style = dsReceipt}});
+    list = {rec(u"費目", siHimoku, "KARICODE"), rec(u"品名", siHinmei, "HinmeiName"),
+            rec(u"使用者", siPerson, "PersonName")};
+    f().SetToolBtnList(list, 0);
+    f().ClearSelecterData();
+    f().ShowSelecter(true);
+    TFrameFukuHinmei& sub = *f().FrFukuHinmei();
+    auto move = [&](int line, TSelecterItem item) {
+        mod->MeisaiClt.SetRecNo(line);
+        const uint64_t before = zk::db::StatementsRun();
+        f().SelecterSet(of(item), *mod, nullptr, false, QString());
+        return zk::db::StatementsRun() - before;
+    };
+
+    // Once over both kinds of list, so that the tables' keys are known.
+    move(1, siHinmei);
+    move(1, siPerson);
+    f().ClearSelecterData();
+
+    // From the tree to the choice page: the dock shows the sub-items of the
+    // first choice, 牛肉, not what it held before.
+    move(1, siHimoku);
+    EXPECT_EQ(move(1, siHinmei), 2u) << "the items of 精肉 and the sub-items of 牛肉";
+    EXPECT_EQ(f().ActivePage(), spSelector);
+    EXPECT_TRUE(f().PnlFukuHinmei()->isVisible());
+    EXPECT_EQ(f().FrSelecter()->SelCODE(), kBeef);
+    EXPECT_EQ(sub.OyaCode(), kBeef);
+    EXPECT_EQ(codes(sub.FukuSelecterClt()), QList<int>{kMince});
+
+    // The choice page up already when the category changes.
+    EXPECT_EQ(move(2, siHinmei), 2u) << "the items of お茶 and the sub-items of 緑茶";
+    EXPECT_EQ(sub.OyaCode(), kGreenTea);
+    EXPECT_EQ(codes(sub.FukuSelecterClt()), QList<int>{kBarleyTea});
+
+    // Persons have no sub-items; back on the first line both lists are kept.
+    move(2, siPerson);
+    EXPECT_FALSE(f().PnlFukuHinmei()->isVisible());
+    EXPECT_EQ(move(1, siHinmei), 0u);
+    EXPECT_TRUE(f().PnlFukuHinmei()->isVisible());
+    EXPECT_EQ(sub.OyaCode(), kBeef);
+    EXPECT_EQ(codes(sub.FukuSelecterClt()), QList<int>{kMince});
+
+    // A cleared assistant reads them again.
+    f().ClearSelecterData();
+    EXPECT_EQ(move(1, siHinmei), 2u);
+    EXPECT_EQ(codes(sub.FukuSelecterClt()), QList<int>{kMince});
 }
 
 TEST_F(FormSelecterFixture, NothingIsSentWithoutAChoiceOrInReadOnlyMode)
