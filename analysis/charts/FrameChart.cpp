@@ -15,6 +15,7 @@
 #include "FrameAutoLightRep.h"
 #include "FrameHimokuTree.h"
 #include "FrameMeisaiGrid.h"
+#include "GridControl.h"
 #include "FrameRegistry.h"
 #include "HimokuListMaker.h"
 #include "HimokuTree.h"
@@ -507,6 +508,7 @@ void TFrameChart::SkinChanged(const TSkinInfo& skin)
     g.setColorAt(1, Qt::white);
     FChart->setBackgroundBrush(g);
     FChart->legend()->setLabelColor(text);
+    if (FFrMeisaiGrid) TcxGridControl::SetGridLookAndFeel(FFrMeisaiGrid->Grid());
     if (FFrHimokuTree) {
         QPalette p = FFrHimokuTree->palette();
         p.setColor(QPalette::Text, text);

@@ -9,8 +9,8 @@
 #include "DataUtilityHoliday.h"
 #include "Exceptions.h"
 #include "Prompt.h"
-#include "FrameMeisai.h"
 #include "FrameRegistry.h"
+#include "GridControl.h"
 #include "ItiranBands.h"
 #include "ItiranPrint.h"
 #include "MainForm.h"
@@ -97,9 +97,10 @@ void TFrameItiran::makeControls()
 
     auto* pnlDate = new QWidget(split);
     pnlDate->setObjectName(QStringLiteral("PnlDate"));
-    pnlDate->setFixedWidth(220);
+    pnlDate->setFixedWidth(ItiranDatePanelWidth(FScale));
     auto* dl = new QVBoxLayout(pnlDate);
     auto* dateBar = new QToolBar(pnlDate);
+    dateBar->setObjectName(QStringLiteral("dxBarManager1Bar2"));
     FCmbYear = new QComboBox(dateBar);
     FCmbYear->setObjectName(QStringLiteral("CmbYear"));
     FCmbYear->setMinimumWidth(69);
@@ -227,16 +228,9 @@ TBandCellStyle TFrameItiran::cellStyle(int row, const TBandColumn& c)
     cell.DateType = value("DATETYPE");
     cell.MonthItem = c.FieldName == u"CREDITGETUDO" || c.FieldName == u"PAYGETUDO";
     const TGridStyleRole role = GridGetContentStyle(cell, {});
-    const TMeisaiGridLook& look = MeisaiGridLook();
-    using R = TGridStyleRole;
-    switch (role) {
-    case R::Reserved: out.Background = look.ReservedBack; break;
-    case R::ReservedBlue: out.Background = look.ReservedBack; out.FontColor = look.BlueFont; break;
-    case R::ReservedRed: out.Background = look.ReservedBack; out.FontColor = look.RedFont; break;
-    case R::BlueFont: out.FontColor = look.BlueFont; break;
-    case R::RedFont: out.FontColor = look.RedFont; break;
-    default: break;
-    }
+    const TLineCellLook look = LineStateLook(role);
+    if (look.Back) out.Background = ToQColor(*look.Back);
+    if (look.Text) out.FontColor = ToQColor(*look.Text);
     return out;
 }
 
@@ -356,8 +350,10 @@ void TFrameItiran::AfterFirstShow()
 {
     TCommonFrameForm::AfterFirstShow();
     FPnlMeisai->show();
-    if (auto* split = qobject_cast<QSplitter*>(FPnlMeisai->parentWidget()))
-        split->setSizes({220, std::max(200, width() - 220)});
+    if (auto* split = qobject_cast<QSplitter*>(FPnlMeisai->parentWidget())) {
+        const int w = ItiranDatePanelWidth(FScale);
+        split->setSizes({w, std::max(200, width() - w)});
+    }
     DoIdle();
 }
 
@@ -379,16 +375,26 @@ void TFrameItiran::SkinChanged(const TSkinInfo& skin)
         FCalendar->SetTitleRowColor(CalendarTitleColor);
         FCalendar->SetTitleFontColor(clBlack);
     }
-    // The list takes the look's content colour; its lines the grid-line colour.
-    FGrid->SetColor(skin.HasPainter ? TColor(skin.ContentColor) : clWindow);
+    // The list takes the shared grid look; its lines the grid-line colour.
+    TcxGridControl::SetGridLookAndFeel(*FGrid);
     FBands->LineColor = ToQColor(GridLineColor);
     FGrid->viewport()->update();
+    // Under a skin the bars take its look; else they melt into the window.
+    for (const char* name : {"dxBarManager1Bar1", "dxBarManager1Bar2"})
+        if (auto* bar = findChild<QToolBar*>(QLatin1String(name))) SetToolBarLook(*bar, skin.HasPainter, skin.ContentColor);
+}
+
+void TFrameItiran::DpiScaled(double scale)
+{
+    TCommonFrameForm::DpiScaled(scale);
+    FScale = scale > 0 ? scale : 1.0;
+    if (QWidget* p = findChild<QWidget*>(QStringLiteral("PnlDate"))) p->setFixedWidth(ItiranDatePanelWidth(FScale));
 }
 
 void TFrameItiran::CalcDispSize()
 {
     TCommonFrameForm::CalcDispSize();
-    if (QWidget* p = findChild<QWidget*>(QStringLiteral("PnlDate"))) p->setMinimumWidth(220);
+    if (QWidget* p = findChild<QWidget*>(QStringLiteral("PnlDate"))) p->setFixedWidth(ItiranDatePanelWidth(FScale));
     if (!FBands) return;
     // The widths follow the font every time; they are written for the
     // reports and tools that read them, never read back here.

@@ -37,6 +37,8 @@ public:
     void Reload() override;
     void AfterFirstShow() override;
     void SkinChanged(const TSkinInfo& skin) override;
+    // The monitor-to-design ratio the calendar panel is sized by.
+    void DpiScaled(double scale) override;
 
     TItiranList& List() { return FList; }
     // Opens a line in its entry screen (the main window's jump).
@@ -88,6 +90,7 @@ private:
     bool FNeedReload = false;
     bool FIdleQueued = false;
     bool FSyncing = false;
+    double FScale = 1.0;
     QComboBox* FCmbYear = nullptr;
     QComboBox* FCmbMonth = nullptr;
     TMyCalendar* FCalendar = nullptr;

@@ -1,6 +1,8 @@
 #include "FrameTyuSyutu.h"
 
 #include "BandedGrid.h"
+#include "ClientDataSet.h"
+#include "ComMod.h"
 #include "CommonState.h"
 #include "DBGridTableView.h"
 #include "DataGrid.h"
@@ -11,10 +13,12 @@
 #include "EditMod.h"
 #include "ExcelExport.h"
 #include "Exceptions.h"
+#include "Field.h"
 #include "Prompt.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
 #include "FrameRegistry.h"
+#include "GridControl.h"
 #include "MainForm.h"
 #include "MeisaiGridView.h"
 #include "ProjectUtil.h"
@@ -34,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,7 +283,10 @@ void TFrameTyuSyutu::makeControls()
     // Left: the run, totals and switches; right: the results.
     auto* body = new QHBoxLayout;
     root->addLayout(body, 1);
-    auto* left = new QVBoxLayout;
+    FPnlInfo = new QWidget(this);
+    FPnlInfo->setObjectName(QStringLiteral("PnlInfo"));
+    auto* left = new QVBoxLayout(FPnlInfo);
+    left->setContentsMargins(0, 0, 0, 0);
     auto* exec = new QPushButton(QStringLiteral("抽出開始"), this);
     exec->setObjectName(QStringLiteral("FrBtnExecute"));
     auto* actExec = new QAction(QStringLiteral("抽出開始"), this);
@@ -302,6 +310,7 @@ void TFrameTyuSyutu::makeControls()
     FChkQuantity = new QCheckBox(QStringLiteral("単価換算を行う"), this);
     left->addWidget(FChkQuantity);
     auto* unit = new QGroupBox(QStringLiteral("換算単位"), this);
+    unit->setObjectName(QStringLiteral("RdGrpQuantity"));
     auto* ul = new QVBoxLayout(unit);
     FRdGrpQuantity = new QButtonGroup(unit);
     for (int i = 0; i < 2; ++i) {
@@ -344,7 +353,7 @@ void TFrameTyuSyutu::makeControls()
     connect(actJump, &QAction::changed, jump, [jump, actJump] { jump->setEnabled(actJump->isEnabled()); });
     left->addWidget(jump);
     left->addStretch();
-    body->addLayout(left);
+    body->addWidget(FPnlInfo);
 
     const auto resultPane = [this](TTyuSyutuList list, const char* grid, const char* memo) {
         auto* split = new QSplitter(Qt::Horizontal, this);
@@ -364,10 +373,26 @@ void TFrameTyuSyutu::makeControls()
         FSource[list] = new TDataSource(&FSearch->Detail(list), this);
         FGrid[list]->SetDataSource(FSource[list]);
         FView[list] = std::make_unique<TDBGridTableView>(*FGrid[list]);
-        // A day's lines show their date once.
-        FGrid[list]->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int, TDBGridColumn& c,
-                                           TGridDrawState) {
-            if (c.FieldName() == QLatin1String("RECDATE")) DrawMergedCell(g, p, rect, c);
+        // A day's lines show their date once; scheduled lines, weekends,
+        // holidays and negative amounts take the line grids' colours.
+        FGrid[list]->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int column,
+                                           TDBGridColumn& c, TGridDrawState state) {
+            const bool merged = c.FieldName() == QLatin1String("RECDATE");
+            TBandCellStyle style;
+            if (merged || !(state & gdSelected)) {
+                const TLineCellLook look = LineStateLook(TyuSyutuCellRole(g, c));
+                if (look.Back) style.Background = ToQColor(*look.Back);
+                if (look.Text) style.FontColor = ToQColor(*look.Text);
+            }
+            if (merged) {
+                DrawMergedCell(g, p, rect, c, style);
+                return;
+            }
+            if (!style.Background && !style.FontColor) return;
+            if (style.Background) p.setBrush(*style.Background);
+            if (style.FontColor) p.setPen(*style.FontColor);
+            p.fillRect(rect, p.brush());
+            g.DefaultDrawColumnCell(p, rect, column, c, {}, 0);
         };
         FGrid[list]->OnTopLeftChanged = [](TMyDBGrid& g) { g.viewport()->update(); };
         // A width the user drags is kept for the next time.
@@ -425,6 +450,53 @@ void TFrameTyuSyutu::makeControls()
         if (QMenu* m = i == 0 ? ExportPopup1() : i == 1 ? ExportPopup2() : ExportPopup3()) a->setMenu(m);
         (i < 2 ? FPopupDeru : FPopupKouza)->addAction(a);
     }
+}
+
+TGridStyleRole TyuSyutuCellRole(TMyDBGrid& grid, TDBGridColumn& column)
+{
+    zk::ds::TClientDataSet* ds = grid.DataSet();
+    zk::ds::TField* f = column.Field();
+    const int row = grid.DrawingRow();
+    if (!ds || !ds->Active() || !f || row < 0) return TGridStyleRole::Unchanged;
+    TContentCell cell;
+    cell.Value = ds->DisplayValue(row, *f);
+    cell.Type = f->DataType();
+    // Only the scheduled flag tells the line's state here.
+    if (zk::ds::TField* r = ds->FindField(QStringLiteral("RESERVED"))) cell.Reserved = ds->DisplayValue(row, *r);
+    return GridGetContentStyle(cell, [](const QDate& d) {
+        PHoliDayRec h = FindHoliDayRec(d);
+        return h && h->HoliDayType.Contains(hdPublic);
+    });
+}
+
+void TFrameTyuSyutu::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonFrameForm::SkinChanged(skin);
+    if (!FPnlInfo) return;  // before the set-up
+    const auto fill = [](QWidget* w, const QColor& c) {
+        if (!w) return;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    // The screen's colour is the look's content colour.
+    const QColor content = ToQColor(TColor(skin.ContentColor));
+    fill(findChild<QWidget*>(QStringLiteral("RdGrpQuantity")), content);
+    for (TMyDBGrid* g : FGrid) TcxGridControl::SetGridLookAndFeel(*g);
+    fill(FPnlInfo, content);
+    // The condition panels: fixed pastels on light looks, the skin's header colours on dark ones.
+    const TComMod* look = TComMod::Instance();
+    const TSkinPainter* painter = skin.HasPainter && look ? look->GetPainter() : nullptr;
+    const bool light = LightSkin || !painter;
+    const QColor syusi = ToQColor(light ? TColor(0xF0DCD9) : painter->HeaderBackground);
+    const QColor row = ToQColor(light ? TColor(0xD7D5D5) : painter->Header);
+    fill(FPnlSyusiJyouken, syusi);
+    fill(FPnlHuriJyouken, syusi);
+    for (const char* name : {"PnlIriJyouken", "PnlDeruJyouken", "PnlKouzaJyouken"})
+        fill(findChild<QWidget*>(QLatin1String(name)), row);
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar1")))
+        SetToolBarLook(*bar, skin.DarkSkin, skin.ContentColor);
 }
 
 bool TFrameTyuSyutu::eventFilter(QObject* watched, QEvent* event)

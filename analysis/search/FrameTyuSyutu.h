@@ -43,6 +43,7 @@ public:
     void Deactivate() override;
     void Reload() override;
     void AfterFirstShow() override;
+    void SkinChanged(const TSkinInfo& skin) override;
 
     // ILrpTyuSyutuScreen
     IGridTableView* GRVMeisaiIri() override;
@@ -132,6 +133,7 @@ private:
     QButtonGroup *FRGNext = nullptr, *FRGLike = nullptr, *FRdGrpQuantity = nullptr;
     QWidget *FPnlSyusiJyouken = nullptr, *FPnlHuriJyouken = nullptr;
     QWidget *FPnlSyuSi = nullptr, *FPnlHuriMeisai = nullptr;
+    QWidget* FPnlInfo = nullptr;
     std::array<QRadioButton*, 3> FPick{};
     QLineEdit *FEditHinmei = nullptr, *FEditShop = nullptr;
     std::array<QLineEdit*, 4> FGoukei{};
@@ -146,6 +148,12 @@ private:
 };
 
 void RegisterFrameTyuSyutu(TDatMod& dm);
+
+// The line grids' style of a result cell: scheduled lines, weekends and
+// holidays of dates, negative numbers.
+enum class TGridStyleRole;
+class TDBGridColumn;
+TGridStyleRole TyuSyutuCellRole(TMyDBGrid& grid, TDBGridColumn& column);
 
 class QCalendarWidget;
 // A drop-down calendar's month: public holidays and Sundays red, Saturdays blue.

@@ -2,6 +2,8 @@
 
 #include "DateEngine.h"
 
+#include <cmath>
+
 QDate TItiranCalendar::FirstDay(int Nendo, int Getudo, const QDate& Today) const
 {
     if (Getudo >= 1 && Getudo <= 12 && Nendo > 0) {
@@ -67,4 +69,10 @@ TTyuSyutuStatement ItiranSql(TItiranMode Mode, const TItiranPeriod& Period, bool
     s.Lines << QStringLiteral("ORDER BY") << QStringLiteral("     M.RECDATE") << QStringLiteral("   , M.RECEIPTNO")
             << QStringLiteral("   , M.GYONO") << QStringLiteral("   , M.DATANO");
     return s;
+}
+
+int ItiranDatePanelWidth(double scale)
+{
+    // The default rounding of the floating-point environment: halves to even.
+    return int(std::nearbyint(220.0 * scale));
 }

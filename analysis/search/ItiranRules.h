@@ -23,6 +23,9 @@ struct TItiranCalendar {
     void ToNendoGetudo(const QDate& Date, int& Nendo, int& Getudo) const;
 };
 
+// The calendar panel's width in pixels on a monitor of `scale` times the
+// design's pixels per inch: 220 scaled, halves rounded to even.
+int ItiranDatePanelWidth(double scale);
 // The period of a mode around the base date.
 TItiranPeriod ItiranPeriod(TItiranMode Mode, const QDate& Base);
 // "全期間", or "  yyyy.mm.dd ～ yyyy.mm.dd".

@@ -16,6 +16,7 @@
 #include "FormPrintPreViewHyou.h"
 #include "FrameAutoLightRep.h"
 #include "FrameMeisaiGrid.h"
+#include "GridControl.h"
 #include "FormatSettings.h"
 #include "FrameRegistry.h"
 #include "HimokuGridLayout.h"
@@ -44,6 +45,9 @@
 #include <cmath>
 
 namespace {
+
+// The colour sets of the five tables: summary, income, expense, assets, liabilities.
+constexpr std::array<int, 5> kHyouSchemes{4, 1, 2, 3, 3};
 
 namespace Txt {
 const QString Section = QStringLiteral("FrameNenSyusi");
@@ -351,7 +355,6 @@ void TFrameNenSyusi::makeGrids()
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     const char* names[] = {"SyusiHyou", "IriHyou", "DeruHyou", "SisanHyou", "FusaiHyou"};
-    const int schemes[] = {4, 1, 2, 3, 3};
     for (int i = 0; i < 5; ++i) {
         auto* g = new TExpandCurrencyGrid;
         g->setObjectName(QString::fromLatin1(names[i]));
@@ -362,7 +365,7 @@ void TFrameNenSyusi::makeGrids()
         g->SetOptions(g->Options() | goColSizing | goRowSizing);
         g->SetSizingOptions(soSameColSize | soSameRowSize | soFixedColSizing | soFixedRowSizing);
         g->SetIndentOffset(2);
-        SetGridColorScheme(*g, schemes[i], i != 0);
+        SetGridColorScheme(*g, kHyouSchemes[size_t(i)], i != 0);
         FGrids[std::size_t(i)] = g;
         g->OnSelectCell = [this, g](int c, int r, bool& can) { IriHyouSelectCell(g, c, r, can); };
         g->OnFixSelect = [this, g](int c, int r, bool& can) { IriHyouSelectCell(g, c, r, can); };
@@ -579,6 +582,18 @@ void TFrameNenSyusi::fillConditions()
     FCmbPerson->clear();
     for (const TStringListItem& p : persons) FCmbPerson->addItem(p.Text, p.Code ? QVariant(*p.Code) : QVariant());
     FCmbPerson->setCurrentIndex(std::max(0, FCmbPerson->findText(old)));
+}
+
+void TFrameNenSyusi::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonFrameForm::SkinChanged(skin);
+    if (!FFrMeisaiGrid) return;  // before the set-up
+    TcxGridControl::SetGridLookAndFeel(FFrMeisaiGrid->Grid());
+    // The summary table keeps going without expand buttons, as it was made.
+    for (size_t i = 0; i < FGrids.size(); ++i)
+        if (FGrids[i]) SetGridColorScheme(*FGrids[i], kHyouSchemes[i], i != 0);
+    for (QToolBar* b : {FBar, FBarJyouken})
+        if (b) SetToolBarLook(*b, skin.HasPainter, skin.ContentColor);
 }
 
 void TFrameNenSyusi::Reload()

@@ -56,6 +56,8 @@ public:
     void Deactivate() override;
     void Reload() override;
     void AfterFirstShow() override;
+    // The tables' colour sets, the drill-down list's look and the bars' look anew.
+    void SkinChanged(const TSkinInfo& skin) override;
     // ISyukeiMessageInterface
     void CheckSyukeiMessage() override;
     // IPrintMeisaiGridInterface: the drill-down list's grid.

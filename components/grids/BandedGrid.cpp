@@ -128,7 +128,7 @@ void TBandedGrid::drawTitle(QPainter& p, const QRect& rect, int gridColumn)
     }
 }
 
-void DrawMergedCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, TDBGridColumn& column)
+void DrawMergedCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, TDBGridColumn& column, const TBandCellStyle& style)
 {
     TClientDataSet* ds = grid.DataSet();
     TField* f = column.Field();
@@ -138,12 +138,12 @@ void DrawMergedCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, TDBGridColu
     const auto same = [&](int other) {
         return other >= 0 && other < rows && zk::ds::SameValue(ds->DisplayValue(row, *f), ds->DisplayValue(other, *f));
     };
-    const QColor back = ToQColor(column.Color());
+    const QColor back = style.Background.value_or(ToQColor(column.Color()));
     p.fillRect(rect, back);
     if (!MergedCellClosesBelow(same(row + 1)) && (grid.Options() & dgRowLines))
         p.fillRect(QRect(rect.left(), rect.bottom() + 1, rect.width(), 1), back);
     if (!MergedCellShowsText(row, grid.TopRow(), same(row - 1))) return;
-    p.setPen(ToQColor(grid.isEnabled() ? column.FontColor() : clGrayText));
+    p.setPen(!grid.isEnabled() ? ToQColor(clGrayText) : style.FontColor.value_or(ToQColor(column.FontColor())));
     p.setFont(column.Font());
     p.drawText(rect.adjusted(2, 2, -3, 0), int(column.Alignment() & Qt::AlignHorizontal_Mask) | int(Qt::AlignTop),
                ds->DisplayTextAt(row, *f));

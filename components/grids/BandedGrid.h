@@ -67,6 +67,7 @@ private:
 
 // A merged column of a plain data grid, drawn from its OnDrawColumnCell
 // with the rect it gets: the value only on the first row of a run of equal
-// values (or the top row on screen), in the column's colour, and no row
-// line to the next row while the run goes on.
-void DrawMergedCell(TMyDBGrid& grid, QPainter& painter, const QRect& rect, TDBGridColumn& column);
+// values (or the top row on screen), in the column's colour (or the style's
+// where it gives one), and no row line to the next row while the run goes on.
+void DrawMergedCell(TMyDBGrid& grid, QPainter& painter, const QRect& rect, TDBGridColumn& column,
+                    const TBandCellStyle& style = {});

@@ -758,6 +758,18 @@ void TMyDBGrid::SetSelectedColor(TColor color)
     repaintAll();
 }
 
+void TMyDBGrid::SetActiveSelectedFontColor(std::optional<TColor> color)
+{
+    m_activeSelectedFontColor = color;
+    repaintAll();
+}
+
+void TMyDBGrid::SetSelectedFontColor(std::optional<TColor> color)
+{
+    m_selectedFontColor = color;
+    repaintAll();
+}
+
 void TMyDBGrid::SetBookMarkColor(TColor color)
 {
     m_bookMarkColor = color;
@@ -1457,15 +1469,22 @@ void TMyDBGrid::paintDataCell(QPainter& p, const QRect& rect, const QModelIndex&
     if (selected && focused) state |= gdFocused;
     const bool multi = MultiSelectMode() && m_selection.Contains(row);
     TColor brush = col.Color();
+    TColor text = col.FontColor();
     switch (DataCellColoring(selected, focused, m_options & dgAlwaysShowSelection, multi)) {
-    case TCellColoring::ActiveSelected: brush = m_activeSelectedColor; break;
-    case TCellColoring::Selected: brush = m_selectedColor; break;
+    case TCellColoring::ActiveSelected:
+        brush = m_activeSelectedColor;
+        text = m_activeSelectedFontColor.value_or(text);
+        break;
+    case TCellColoring::Selected:
+        brush = m_selectedColor;
+        text = m_selectedFontColor.value_or(text);
+        break;
     case TCellColoring::BookMark: brush = m_bookMarkColor; break;
     case TCellColoring::Column: break;
     }
     p.save();
     p.setBrush(ToQColor(brush));
-    p.setPen(ToQColor(isEnabled() ? col.FontColor() : clGrayText));
+    p.setPen(ToQColor(isEnabled() ? text : clGrayText));
     p.setFont(col.Font());
     m_drawRow = row;
     try {

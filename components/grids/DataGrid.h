@@ -9,7 +9,8 @@
 //   rows of the multi-selection.
 // - Data cells take ActiveSelectedColor (current cell of a focused grid),
 //   SelectedColor (current cell otherwise), BookMarkColor (rows of the
-//   multi-selection) or the column's colour.
+//   multi-selection) or the column's colour; the two current cells take
+//   their own text colour when one is set.
 // - With MultiSelectMode a click selects nothing but clears the selection,
 //   Ctrl+click toggles a row, Shift+click and Shift+Up/Down select the range
 //   from the old current row to the new one.
@@ -306,6 +307,11 @@ public:
     void SetActiveSelectedColor(TColor color);
     TColor SelectedColor() const { return m_selectedColor; }
     void SetSelectedColor(TColor color);
+    // The text of those two cells; none: the column's font colour.
+    std::optional<TColor> ActiveSelectedFontColor() const { return m_activeSelectedFontColor; }
+    void SetActiveSelectedFontColor(std::optional<TColor> color);
+    std::optional<TColor> SelectedFontColor() const { return m_selectedFontColor; }
+    void SetSelectedFontColor(std::optional<TColor> color);
     TColor BookMarkColor() const { return m_bookMarkColor; }
     void SetBookMarkColor(TColor color);
     QFont TitleFont() const { return m_titleFont ? *m_titleFont : font(); }
@@ -488,6 +494,7 @@ private:
     TColor m_editColor = 0xD3F8FF;
     TColor m_activeSelectedColor = 0xFFF46A;
     TColor m_selectedColor = 0xFFE9BB;
+    std::optional<TColor> m_activeSelectedFontColor, m_selectedFontColor;
     TColor m_bookMarkColor = 0xD9F3D6;
     std::optional<QFont> m_titleFont;
     bool m_defaultDrawing = true;

@@ -187,6 +187,18 @@ void TCommonForm::SetSkinApplier(std::function<void(QWidget&)> applier)
     g_skinApplier = std::move(applier);
 }
 
+void SetToolBarLook(QToolBar& bar, bool bordered, quint32 contentColor)
+{
+    bar.setStyleSheet(bordered ? QStringLiteral("QToolBar{border:1px solid palette(mid);}")
+                               : QStringLiteral("QToolBar{border:none;}"));
+    QPalette p = bar.palette();
+    p.setColor(QPalette::Window, bordered ? QApplication::palette().color(QPalette::Window)
+                                          : QColor(int(contentColor & 0xFF), int((contentColor >> 8) & 0xFF),
+                                                   int((contentColor >> 16) & 0xFF)));
+    bar.setPalette(p);
+    bar.setAutoFillBackground(true);
+}
+
 void TCommonForm::ApplySkin(QWidget& form)
 {
     if (g_skinApplier) g_skinApplier(form);

@@ -28,6 +28,7 @@
 
 class QAbstractItemView;
 class QMenu;
+class QToolBar;
 
 // ---------------------------------------------------------------------------
 // The application font
@@ -69,6 +70,11 @@ struct TSkinInfo {
     bool LightHeaderText = false;
     bool DarkSkin = false;
 };
+
+// A tool bar under the look in use: `bordered`, a single border and the
+// default (palette) colour; otherwise no border and the content colour
+// (0x00BBGGRR, as TSkinInfo gives it).
+void SetToolBarLook(QToolBar& bar, bool bordered, quint32 contentColor);
 
 class ICommonInterface {
 public:

@@ -2,6 +2,7 @@
 
 #include "AppRegistry.h"
 #include "CurrencyGridCommon.h"
+#include "LineGridLook.h"
 #include "WaitForm.h"
 
 #include <QApplication>
@@ -273,6 +274,42 @@ void TComMod::PublishGridLook()
     look.OffSelectedColor = OffSelectedColor;
     look.NodeImages = {expandButton(false), expandButton(true)};
     SetGridLook(std::move(look));
+
+    // The line grids: the line states as the named styles give them (the
+    // text styles of ordinary lines only change the text), the selection,
+    // the background and the headers.
+    TLineGridLook line;
+    const auto cell = [this](const char* name) {
+        const TLookStyle s = Style(QLatin1String(name));
+        return TLineCellLook{s.Color, s.TextColor};
+    };
+    line.OtherMode = cell("cxsOtherMode");
+    line.OtherModeBlue = cell("cxsOtherModeBlue");
+    line.OtherModeRed = cell("cxsOtherModeRed");
+    line.Reserved = cell("cxsReserved");
+    line.ReservedBlue = cell("cxsReservedBlue");
+    line.ReservedRed = cell("cxsReservedRed");
+    line.FixedText = cell("cxsFixedText");
+    line.FixedTextBlue = cell("cxsFixedTextBlue");
+    line.FixedTextRed = cell("cxsFixedTextRed");
+    line.BlueFont = {std::nullopt, Style(QStringLiteral("cxsBlueFont")).TextColor};
+    line.RedFont = {std::nullopt, Style(QStringLiteral("cxsRedFont")).TextColor};
+    const TLookStyle selection = Style(QStringLiteral("cxsSelection"));
+    const TLookStyle inactive = Style(QStringLiteral("cxsInactive"));
+    line.Selection = selection.Color;
+    line.SelectionText = selection.TextColor;
+    line.Inactive = inactive.Color;
+    line.InactiveText = inactive.TextColor;
+    const TSkinPainter* p = CurrentPainter;
+    line.SkinSelection = p ? p->Selection : selection.Color;
+    line.SkinSelectionText = p ? p->SelectionText : selection.TextColor;
+    line.SkinInactive = p ? p->Inactive : inactive.Color;
+    line.SkinInactiveText = p ? p->InactiveText : inactive.TextColor;
+    line.Background = LightSkin ? Style(QStringLiteral("cxsGrdBackGroud")).Color : clWindow;
+    line.Header = p ? p->Header : HeaderBaseColor;
+    line.HeaderFill = LightSkin ? Style(QStringLiteral("cxsOriginalHeader")).Color : HeaderBaseColor;
+    line.HeaderFrame = p ? p->FixedSeparator : clSilver;
+    SetLineGridLook(line);
 }
 
 void TComMod::MakeColorSets()
@@ -429,15 +466,21 @@ void TComMod::ApplySkinToForm(QWidget& Form)
     }
     if (auto* main = qobject_cast<QMainWindow*>(&Form)) main->setContextMenuPolicy(Qt::NoContextMenu);
     if (auto* common = qobject_cast<TCommonForm*>(&Form)) {
-        TSkinInfo info;
-        info.Name = FSkinName;
-        info.HasPainter = CurrentPainter != nullptr;
-        info.ContentColor = CurrentPainter ? CurrentPainter->Content : ColorToRGB(ContentColor);
-        info.LightHeaderText = LightHeaderText;
-        info.DarkSkin = DarkSkin;
+        const TSkinInfo info = SkinInfo();
         common->SkinChanged(info);
         for (TCommonForm* child : common->findChildren<TCommonForm*>()) child->SkinChanged(info);
     }
+}
+
+TSkinInfo TComMod::SkinInfo() const
+{
+    TSkinInfo info;
+    info.Name = FSkinName;
+    info.HasPainter = CurrentPainter != nullptr;
+    info.ContentColor = CurrentPainter ? CurrentPainter->Content : ColorToRGB(ContentColor);
+    info.LightHeaderText = LightHeaderText;
+    info.DarkSkin = DarkSkin;
+    return info;
 }
 
 void TComMod::SetFont(const QFont& Font)

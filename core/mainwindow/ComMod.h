@@ -94,6 +94,9 @@ public:
     TColor TitleTextColor() const { return FTitleTextColor; }
     // The painter of the skin in use, none in the native look.
     const TSkinPainter* GetPainter() const { return CurrentPainter; }
+    // What a window is told of the look in use (SkinChanged); windows that
+    // are no TCommonForm take their look from it themselves.
+    TSkinInfo SkinInfo() const;
 
     // Grid styles by name ("cxsSelection", "cxsInactive", "cxsGridBack",
     // "cxsOriginalHeader", "cxsGrdBackGroud", "cxsOddRow"), the text

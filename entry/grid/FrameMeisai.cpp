@@ -46,12 +46,6 @@ using zk::ds::TDataSetState;
 
 namespace {
 
-TMeisaiGridLook& lookStore()
-{
-    static TMeisaiGridLook look;
-    return look;
-}
-
 struct ActionDef {
     const char* name;
     const char16_t* caption;
@@ -93,16 +87,6 @@ QLabel* label(const QString& text, QWidget* parent, const char* name)
 }
 
 }  // namespace
-
-const TMeisaiGridLook& MeisaiGridLook()
-{
-    return lookStore();
-}
-
-void SetMeisaiGridLook(const TMeisaiGridLook& look)
-{
-    lookStore() = look;
-}
 
 TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     : QWidget(parent),
@@ -1009,25 +993,10 @@ void TFrameMeisai::drawCell(QPainter& p, const QRect& r, int column, bool select
         PHoliDayRec h = FindHoliDayRec(d);
         return h && h->HoliDayType.Contains(hdPublic);
     });
-    const TMeisaiGridLook& look = MeisaiGridLook();
-    using R = TGridStyleRole;
-    QColor back, font;
-    switch (role) {
-    case R::OtherMode: back = look.OtherModeBack; break;
-    case R::OtherModeBlue: back = look.OtherModeBack; font = look.BlueFont; break;
-    case R::OtherModeRed: back = look.OtherModeBack; font = look.RedFont; break;
-    case R::Reserved: back = look.ReservedBack; break;
-    case R::ReservedBlue: back = look.ReservedBack; font = look.BlueFont; break;
-    case R::ReservedRed: back = look.ReservedBack; font = look.RedFont; break;
-    case R::FixedText: font = look.FixedTextFont; break;
-    case R::FixedTextBlue: font = look.BlueFont; break;
-    case R::FixedTextRed: font = look.RedFont; break;
-    case R::BlueFont: font = look.BlueFont; break;
-    case R::RedFont: font = look.RedFont; break;
-    default: return;
-    }
-    if (back.isValid()) p.setBrush(back);
-    if (font.isValid()) p.setPen(font);
+    const TLineCellLook look = LineStateLook(role);
+    if (!look.Back && !look.Text) return;
+    if (look.Back) p.setBrush(ToQColor(*look.Back));
+    if (look.Text) p.setPen(ToQColor(*look.Text));
     p.fillRect(r, p.brush());
     FGrid->DefaultDrawColumnCell(p, r, column, col, {}, 0);
 }

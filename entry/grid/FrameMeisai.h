@@ -38,17 +38,6 @@ class TDataSource;
 class TMeisaiDatMod;
 class TMyDBGrid;
 
-// The colours of the line states, filled from the look resources.
-struct TMeisaiGridLook {
-    QColor OtherModeBack{0xE8, 0xE8, 0xE8};
-    QColor ReservedBack{0xFF, 0xF4, 0xD8};
-    QColor FixedTextFont{0x80, 0x80, 0x80};
-    QColor BlueFont{0x00, 0x00, 0xFF};
-    QColor RedFont{0xFF, 0x00, 0x00};
-};
-const TMeisaiGridLook& MeisaiGridLook();
-void SetMeisaiGridLook(const TMeisaiGridLook& look);
-
 class TFrameMeisai : public QWidget {
     Q_OBJECT
 public:

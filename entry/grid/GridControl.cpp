@@ -7,22 +7,26 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
-namespace {
-TGridHeaderLook& headerLookStore()
+TLineCellLook LineStateLook(TGridStyleRole role)
 {
-    static TGridHeaderLook look;
-    return look;
-}
-}  // namespace
-
-const TGridHeaderLook& GridHeaderLook()
-{
-    return headerLookStore();
-}
-
-void SetGridHeaderLook(const TGridHeaderLook& look)
-{
-    headerLookStore() = look;
+    const TLineGridLook& l = LineGridLook();
+    using R = TGridStyleRole;
+    switch (role) {
+    case R::OtherMode: return l.OtherMode;
+    case R::OtherModeBlue: return l.OtherModeBlue;
+    case R::OtherModeRed: return l.OtherModeRed;
+    case R::Reserved: return l.Reserved;
+    case R::ReservedBlue: return l.ReservedBlue;
+    case R::ReservedRed: return l.ReservedRed;
+    case R::FixedText: return l.FixedText;
+    case R::FixedTextBlue: return l.FixedTextBlue;
+    case R::FixedTextRed: return l.FixedTextRed;
+    case R::BlueFont: return l.BlueFont;
+    case R::RedFont: return l.RedFont;
+    case R::None:
+    case R::Unchanged: break;
+    }
+    return {};
 }
 
 void TcxGridControl::DrawHeaderBackground(QPainter& p, const QRect& r, THeaderCellState state, const QWidget* styled)
@@ -38,9 +42,9 @@ void TcxGridControl::DrawHeaderBackground(QPainter& p, const QRect& r, THeaderCe
         styled->style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, styled);
         return;
     }
-    const TGridHeaderLook& look = GridHeaderLook();
-    p.fillRect(r, look.HeaderFill);
-    p.setPen(look.HeaderFrame);
+    const TLineGridLook& look = LineGridLook();
+    p.fillRect(r, ToQColor(look.HeaderFill));
+    p.setPen(ToQColor(look.HeaderFrame));
     p.setBrush(Qt::NoBrush);
     // One pixel outside the top and left edges, so neighbours share a line.
     p.drawRect(r.adjusted(-1, -1, -1, -1));
@@ -97,4 +101,17 @@ void TcxGridControl::SetGridLookAndFeel(TMyDBGrid& inGV, TUseSkin skin, TMeisaiB
 {
     if (skin != usDefault) ClearDrawEvent(inGV, bands);
     if (skin == usNative) SetDrawEvent(inGV, bands);
+    const TLineGridLook& look = LineGridLook();
+    const bool own = skin != usSkin;
+    inGV.SetActiveSelectedColor(own ? look.Selection : look.SkinSelection);
+    inGV.SetActiveSelectedFontColor(own ? look.SelectionText : look.SkinSelectionText);
+    inGV.SetSelectedColor(own ? look.Inactive : look.SkinInactive);
+    inGV.SetSelectedFontColor(own ? look.InactiveText : look.SkinInactiveText);
+    inGV.SetColor(look.Background);
+    inGV.SetFixedColor(look.Header);
+}
+
+void TcxGridControl::SetGridLookAndFeel(TMyDBGrid& inGV)
+{
+    if (const TComMod* cm = TComMod::Instance()) SetGridLookAndFeel(inGV, cm->UseSkins());
 }

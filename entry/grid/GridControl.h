@@ -4,8 +4,13 @@
 // indicator: a header cell is filled with the header colour and framed one
 // pixel outside its top and left edges; under the mouse or pressed it takes
 // the style's header in that state.
+//
+// The colours are those of the line-grid look (LineGridLook), which the look
+// resources fill on every change of skin.
 #include "ComMod.h"
 #include "DataGrid.h"
+#include "LineGridLook.h"
+#include "MeisaiGridRules.h"
 
 #include <QColor>
 
@@ -13,19 +18,19 @@ class QPainter;
 class QWidget;
 class TMeisaiBandHeader;
 
-// The header colours of the look resources.
-struct TGridHeaderLook {
-    QColor HeaderFill{0xF4, 0xF4, 0xF4};
-    QColor HeaderFrame{0xC0, 0xC0, 0xC0};  // silver unless the painter gives its separator colour
-};
-const TGridHeaderLook& GridHeaderLook();
-void SetGridHeaderLook(const TGridHeaderLook& look);
+// The colours of a cell style role of GridGetContentStyle; nothing for
+// None and Unchanged.
+TLineCellLook LineStateLook(TGridStyleRole role);
 
 class TcxGridControl {
 public:
     // Native: the own drawing; default: the grid's own; skin: the grid's own too
-    // (the application's look). The band headers follow when given.
+    // (the application's look). The band headers follow when given. The
+    // grid takes the selection colours (the look's own, or the skin's under a
+    // skin), the background and the header colour of the line-grid look.
     static void SetGridLookAndFeel(TMyDBGrid& inGV, TUseSkin skin, TMeisaiBandHeader* bands = nullptr);
+    // The same with the look choice in use; nothing without look resources.
+    static void SetGridLookAndFeel(TMyDBGrid& inGV);
     static void SetDrawEvent(TMyDBGrid& inGV, TMeisaiBandHeader* bands = nullptr);
     static void ClearDrawEvent(TMyDBGrid& inGV, TMeisaiBandHeader* bands = nullptr);
     static bool HasDrawEvent(const TMyDBGrid& inGV) { return bool(inGV.OnDrawTitle); }

@@ -748,6 +748,8 @@ void TFrameDeru::SkinChanged(const TSkinInfo& skin)
             face(b, QApplication::palette().color(QPalette::Window));
         }
     }
+    // The lines take the look anew: selection, background, headers.
+    if (const TComMod* look = TComMod::Instance()) FFrMeisai->SetLook(look->UseSkins());
 }
 
 void TFrameDeru::makeDayPanel()

@@ -10,6 +10,7 @@
 #include "ClientDataSet.h"
 #include "ComMod.h"
 #include "EditMod.h"
+#include "LineGridLook.h"
 #include "CommonState.h"
 #include "ExpandCurrencyGrid.h"
 #include "FormLrpPreView.h"
@@ -470,3 +471,18 @@ TEST_F(FrameChartTest, RegisteredForKindTen)
 }
 
 }  // namespace
+
+// A change of skin reaches the drill-down list.
+TEST_F(FrameChartTest, TheDrillDownListTakesTheLookOnASkinChange)
+{
+    TFrameChart& f = Open();
+    TMyDBGrid& g = f.FrMeisaiGrid()->Grid();
+    for (const char* name : {"Office2016Dark", "MySkin_Caramel"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        EXPECT_EQ(g.ActiveSelectedColor(), com->UseSkins() == usSkin ? l.SkinSelection : l.Selection);
+        EXPECT_EQ(g.Color(), l.Background);
+    }
+    com->SetSkin(QStringLiteral("Default"));
+}

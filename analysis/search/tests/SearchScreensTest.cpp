@@ -10,6 +10,8 @@
 #include "FieldDispInfo.h"
 #include "ComMod.h"
 #include "FormBase.h"
+#include "ItiranRules.h"
+#include "LineGridLook.h"
 #include "MyRegistryIniFile.h"
 #include "DataSource.h"
 #include "FormLrpPreView.h"
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gmock/gmock.h>
 
@@ -463,7 +467,8 @@ TEST_F(SearchScreens, ExtractionWidthsAreComputedStoredAndRestored)
               CalcFieldColumnWidth(QStringLiteral("KINGAKU"), 2, m));
 }
 
-// A change of look recolours the calendar's title and the list.
+// A change of look recolours the calendar's title, the list and the bars;
+// the calendar panel follows the display scale.
 TEST_F(SearchScreens, OverviewTakesTheLookOnASkinChange)
 {
     CommonState().SetMainNendo(2024);
@@ -471,24 +476,100 @@ TEST_F(SearchScreens, OverviewTakesTheLookOnASkinChange)
     TFrameItiran& f = OpenItiran();
     f.Reload();
     ASSERT_TRUE(zk::test::SpinUntil([&] { return !f.ReloadNeeded(); }));
-    TSkinInfo native;
-    f.SkinChanged(native);
-    EXPECT_EQ(f.Calendar()->TitleRowColor(), CalendarTitleColor);
-    EXPECT_EQ(f.Calendar()->TitleFontColor(), clBlack);
-    EXPECT_EQ(f.Calendar()->SelectedColor(), SelectedColor);
-    EXPECT_EQ(f.Grid()->Color(), clWindow);
-    TSkinInfo skin;
-    skin.Name = QStringLiteral("Sky");
-    skin.HasPainter = true;
-    skin.ContentColor = 0xF5E8DC;
-    skin.LightHeaderText = false;
-    f.SkinChanged(skin);
-    if (!TComMod::Instance() || !TComMod::Instance()->GetPainter()) {
-        EXPECT_EQ(f.Calendar()->TitleRowColor(), TColor(0xF5E8DC));
-        EXPECT_EQ(f.Calendar()->TitleFontColor(), clBlack);
+    const TLineGridLook before = LineGridLook();
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+    auto com = std::make_unique<TComMod>(settings);  // tells every open window
+    QToolBar* bar = f.findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar1"));
+    QToolBar* dateBar = f.findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar2"));
+    ASSERT_TRUE(bar && dateBar);
+    for (const char* name : {"Native", "MySkin_Caramel", "Office2016Dark"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TSkinPainter* p = CurrentPainter;
+        EXPECT_EQ(f.Calendar()->TitleRowColor(), p ? p->Header : CalendarTitleColor);
+        EXPECT_EQ(f.Calendar()->TitleFontColor(), p ? p->HeaderText : clBlack);
+        EXPECT_EQ(f.Calendar()->SelectedColor(), SelectedColor);
+        EXPECT_EQ(f.Grid()->Color(), LineGridLook().Background);
+        EXPECT_EQ(f.Grid()->ActiveSelectedColor(),
+                  com->UseSkins() == usSkin ? LineGridLook().SkinSelection : LineGridLook().Selection);
+        // Under a skin the bars take its border and colour; else none and the content colour.
+        for (QToolBar* b : {bar, dateBar}) {
+            EXPECT_EQ(b->styleSheet().contains(QStringLiteral("solid")), p != nullptr);
+            EXPECT_EQ(b->palette().color(QPalette::Window),
+                      p ? QApplication::palette().color(QPalette::Window)
+                        : ToQColor(TColor(com->SkinInfo().ContentColor)));
+        }
+        zk::test::Spin(50);
+        Shot(f, (std::string("overview-skin-") + name + ".png").c_str());
     }
-    EXPECT_EQ(f.Grid()->Color(), TColor(0xF5E8DC));
-    zk::test::Spin(50);
-    Shot(f, "overview-skin-look.png");
-    f.SkinChanged(native);
+    com->SetSkin(QStringLiteral("Native"));
+    com.reset();
+    SetLineGridLook(before);
+
+    // The calendar panel: 220 pixels at the design's pixels per inch, scaled.
+    QWidget* panel = f.findChild<QWidget*>(QStringLiteral("PnlDate"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->width(), 220);
+    f.DpiScaled(1.5);
+    EXPECT_EQ(panel->width(), 330);
+    f.DpiScaled(1.0);
+    EXPECT_EQ(panel->width(), 220);
+    for (const auto& [scale, width] : std::vector<std::pair<double, int>>{{1.0, 220}, {1.25, 275}, {1.75, 385}, {2.0, 440}})
+        EXPECT_EQ(ItiranDatePanelWidth(scale), width) << scale;
+}
+
+// The extraction screen's look: the condition panels, the lists, the bar.
+TEST_F(SearchScreens, ExtractionTakesTheLookOnASkinChange)
+{
+    CommonState().SetIncludeReseved(true);
+    Line(13, QDate(2024, 1, 20), kMedical, kCash, 800, 1, 0, 0, true);
+    TFrameTyuSyutu& f = OpenTyuSyutu();
+    TMyDBGrid* deru = f.Grid(tlDeruList);
+    // A corner of a line's amount cell, where no text reaches.
+    const auto amountBack = [&](int dataNo) {
+        const std::vector<int> nos = GridDataNos(deru);
+        const int row = int(std::find(nos.begin(), nos.end(), dataNo) - nos.begin());
+        int column = 0;
+        while (column < deru->ColumnCount() && deru->Columns(column).FieldName() != QLatin1String("KINGAKU")) ++column;
+        const QRect r = deru->CellRect(column, row);
+        return deru->viewport()->grab().toImage().pixelColor(r.left() + 1, r.top() + 1);
+    };
+    const TLineGridLook before = LineGridLook();
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+    auto com = std::make_unique<TComMod>(settings);
+    const auto window = [&](const char* name) {
+        QWidget* w = f.findChild<QWidget*>(QLatin1String(name));
+        return w ? w->palette().color(QPalette::Window) : QColor();
+    };
+    QToolBar* bar = f.findChild<QToolBar*>(QStringLiteral("dxBarManager1Bar1"));
+    ASSERT_TRUE(bar);
+    for (const char* name : {"MySkin_Caramel", "Office2016Dark"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TSkinPainter* p = CurrentPainter;
+        const QColor syusi = ToQColor(LightSkin ? TColor(0xF0DCD9) : p->HeaderBackground);
+        const QColor row = ToQColor(LightSkin ? TColor(0xD7D5D5) : p->Header);
+        EXPECT_EQ(window("PnlSyusiJyouken"), syusi);
+        EXPECT_EQ(window("PnlHuriJyouken"), syusi);
+        for (const char* panel : {"PnlIriJyouken", "PnlDeruJyouken", "PnlKouzaJyouken"}) EXPECT_EQ(window(panel), row) << panel;
+        EXPECT_EQ(window("PnlInfo"), ToQColor(TColor(com->SkinInfo().ContentColor)));
+        EXPECT_EQ(window("RdGrpQuantity"), ToQColor(TColor(com->SkinInfo().ContentColor)));
+        for (TTyuSyutuList list : {tlIriList, tlDeruList, tlKouzaList})
+            EXPECT_EQ(f.Grid(list)->Color(), LineGridLook().Background) << list;
+        // Only the two dark office skins give the bar its border and the default colour.
+        EXPECT_EQ(bar->styleSheet().contains(QStringLiteral("solid")), DarkSkin);
+        Run();
+        zk::test::Spin(50);
+        // The scheduled line takes its style; an ordinary one the list's background.
+        const std::vector<int> nos = GridDataNos(deru);
+        ASSERT_NE(std::find(nos.begin(), nos.end(), 13), nos.end());
+        EXPECT_EQ(amountBack(13), ToQColor(*LineGridLook().Reserved.Back));
+        EXPECT_EQ(amountBack(nos.front() == 13 ? nos.back() : nos.front()), ToQColor(LineGridLook().Background));
+        Shot(f, (std::string("extraction-skin-") + name + ".png").c_str());
+    }
+    com->SetSkin(QStringLiteral("Native"));
+    com.reset();
+    SetLineGridLook(before);
 }

@@ -16,6 +16,7 @@
 #include "FrameMeisaiGrid.h"
 #include "FrameRegistry.h"
 #include "HimokuTree.h"
+#include "LineGridLook.h"
 #include "MyRegistryIniFile.h"
 #include "NenSyusiRules.h"
 #include "PrinterKit.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QToolBar>
 #include <gmock/gmock.h>
 
 using namespace zk::kouzatest;
@@ -581,3 +583,24 @@ TEST_F(NenSyusi, RegisteredForKindSeven)
 }
 
 }  // namespace
+
+// A change of skin reaches the drill-down list and both bars.
+TEST_F(NenSyusi, TheDrillDownListAndTheBarsTakeTheLookOnASkinChange)
+{
+    TFrameNenSyusi& f = Open();
+    TMyDBGrid& g = f.FrMeisaiGrid()->Grid();
+    for (const char* name : {"Office2016Dark", "Native"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        EXPECT_EQ(g.ActiveSelectedColor(), com->UseSkins() == usSkin ? l.SkinSelection : l.Selection);
+        EXPECT_EQ(g.Color(), l.Background);
+        EXPECT_EQ(f.IriHyou()->GridlColor(), GridColorSet(1));
+        for (const char* bar : {"dxBarManager1Bar1", "BarJyouken"}) {
+            QToolBar* b = f.findChild<QToolBar*>(QLatin1String(bar));
+            ASSERT_TRUE(b) << bar;
+            EXPECT_EQ(b->styleSheet().contains(QStringLiteral("solid")), CurrentPainter != nullptr) << bar;
+        }
+    }
+    com->SetSkin(QStringLiteral("Default"));
+}

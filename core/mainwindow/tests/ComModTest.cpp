@@ -2,6 +2,7 @@
 
 #include "CurrencyGridCommon.h"
 #include "FormBase.h"
+#include "LineGridLook.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -117,6 +118,57 @@ TEST_F(LookResources, CellStateStylesAndTheirBlueAndRedVariants)
     EXPECT_EQ(mod.Style(QStringLiteral("cxsCanEditRed")).TextColor, clRed);
     EXPECT_EQ(mod.Style(QStringLiteral("cxsGrayText")).TextColor, clGray);
     for (const QString& n : names) EXPECT_TRUE(names.count(n) == 1) << n.toStdString();
+}
+
+// The line grids read the look through LineGridLook: every skin change
+// fills it from the named styles, the selection and the painter.
+TEST_F(LookResources, TheLineGridLookFollowsTheSkin)
+{
+    const TLineGridLook before = LineGridLook();
+    TComMod com(settings);
+    for (const char* name : {"Native", "MySkin_Caramel", "Office2016Colorful", "Office2016Dark"}) {
+        SCOPED_TRACE(name);
+        com.SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        const auto same = [&](const TLineCellLook& cell, const char* style) {
+            const TLookStyle s = com.Style(QLatin1String(style));
+            EXPECT_EQ(cell.Back, std::optional<TColor>(s.Color)) << style;
+            EXPECT_EQ(cell.Text, std::optional<TColor>(s.TextColor)) << style;
+        };
+        same(l.OtherMode, "cxsOtherMode");
+        same(l.OtherModeBlue, "cxsOtherModeBlue");
+        same(l.OtherModeRed, "cxsOtherModeRed");
+        same(l.Reserved, "cxsReserved");
+        same(l.ReservedBlue, "cxsReservedBlue");
+        same(l.ReservedRed, "cxsReservedRed");
+        same(l.FixedText, "cxsFixedText");
+        same(l.FixedTextBlue, "cxsFixedTextBlue");
+        same(l.FixedTextRed, "cxsFixedTextRed");
+        // Ordinary lines keep their background and only change the text.
+        EXPECT_FALSE(l.BlueFont.Back);
+        EXPECT_FALSE(l.RedFont.Back);
+        EXPECT_EQ(l.RedFont.Text, std::optional<TColor>(clRed));
+        EXPECT_EQ(l.Selection, com.Style(QStringLiteral("cxsSelection")).Color);
+        EXPECT_EQ(l.SelectionText, com.Style(QStringLiteral("cxsSelection")).TextColor);
+        EXPECT_EQ(l.Inactive, com.Style(QStringLiteral("cxsInactive")).Color);
+        const TSkinPainter* p = CurrentPainter;
+        EXPECT_EQ(l.SkinSelection, p ? p->Selection : l.Selection);
+        EXPECT_EQ(l.SkinInactiveText, p ? p->InactiveText : l.InactiveText);
+        EXPECT_EQ(l.Background, LightSkin ? com.Style(QStringLiteral("cxsGrdBackGroud")).Color : clWindow);
+        EXPECT_EQ(l.Header, p ? p->Header : HeaderBaseColor);
+        EXPECT_EQ(l.HeaderFill, HeaderBaseColor);
+        EXPECT_EQ(l.HeaderFrame, p ? p->FixedSeparator : clSilver);
+        // What a window is told matches the look in use.
+        const TSkinInfo info = com.SkinInfo();
+        EXPECT_EQ(info.HasPainter, p != nullptr);
+        EXPECT_EQ(info.DarkSkin, DarkSkin);
+        EXPECT_EQ(info.ContentColor, p ? p->Content : ColorToRGB(ContentColor));
+    }
+    // The dark skins' line states keep the window's background, light ones have their own.
+    EXPECT_EQ(LineGridLook().Reserved.Back, std::optional<TColor>(clWindow));
+    com.SetSkin(QStringLiteral("Native"));
+    EXPECT_NE(LineGridLook().Reserved.Back, std::optional<TColor>(clWindow));
+    SetLineGridLook(before);
 }
 
 }  // namespace

@@ -824,8 +824,8 @@ TEST_F(FrameMeisaiFixture, TheNativeLookDrawsItsOwnHeaders)
     QHeaderView* titles = g.horizontalHeader();
     const QRect title0(titles->sectionViewportPosition(g.ModelColumn(0)), 0, titles->sectionSize(g.ModelColumn(0)),
                        titles->height());
-    EXPECT_EQ(titles->viewport()->grab().toImage().pixelColor(title0.left() + 1, 1), GridHeaderLook().HeaderFill);
-    EXPECT_EQ(bands.grab().toImage().pixelColor(bands.BandRect(0).left() + 1, 1), GridHeaderLook().HeaderFill);
+    EXPECT_EQ(titles->viewport()->grab().toImage().pixelColor(title0.left() + 1, 1), ToQColor(LineGridLook().HeaderFill));
+    EXPECT_EQ(bands.grab().toImage().pixelColor(bands.BandRect(0).left() + 1, 1), ToQColor(LineGridLook().HeaderFill));
     QTest::mouseMove(&bands, bands.BandRect(1).center());
     EXPECT_EQ(bands.BandState(1), THeaderCellState::Hot);
     EXPECT_EQ(bands.BandState(0), THeaderCellState::Normal);
@@ -1057,4 +1057,60 @@ TEST_F(FrameMeisaiFixture, AnAssistantItemForTheEditedColumnLeavesItsEditorOpen)
     EXPECT_EQ(g.SelectedIndex(), 2);
     EXPECT_EQ(at("BIKOU").toString(), QStringLiteral("ab"));
     f->SetTargetSelecter(nullptr);
+}
+
+// The line states, the selection and the background come from the look
+// resources, in every skin: another page's line, a scheduled and a locked
+// line take their named styles, an ordinary line the skin's background.
+using GridLook = FrameMeisaiFixture;
+TEST_F(GridLook, TheLineStatesTakeTheLookResourcesStyles)
+{
+    const TLineGridLook before = LineGridLook();
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+    auto com = std::make_unique<TComMod>(settings);
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500},
+           {2, kBank, kWages, 200000, dsNormal, ogIri},
+           {3, kGroceries, kCash, 800, dsNormal, ogDeru, kDay, {{"RESERVED", true}}},
+           {4, kDrinks, kCash, 300, dsNormal, ogDeru, kDay, {{"FIXED", true}}},
+           {5, kDrinks, kCash, -120}});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    TMyDBGrid& g = f->Grid();
+    go(1);
+    g.SetSelectedIndex(0);
+    for (const char* skin : {"Native", "MySkin_Caramel", "Office2016Dark"}) {
+        SCOPED_TRACE(skin);
+        com->SetSkin(QLatin1String(skin));
+        f->SetLook(com->UseSkins());
+        zk::test::Spin(10);
+        const QImage img = g.viewport()->grab().toImage();
+        // A corner of a line's amount cell, where no text reaches.
+        const auto back = [&](int dataNo) {
+            zk::ds::TClientDataSet& l = mod->MeisaiClt;
+            int row = 0;
+            while (row < l.DisplayRowCount() &&
+                   l.DisplayValue(row, l.FieldByName(QStringLiteral("DATANO"))).toInt() != dataNo)
+                ++row;
+            const QRect r = g.CellRect(2, row);
+            return img.pixelColor(r.left() + 1, r.top() + 1);
+        };
+        const auto style = [&](const char* name) { return ToQColor(com->Style(QLatin1String(name)).Color); };
+        EXPECT_EQ(back(2), style("cxsOtherMode"));
+        EXPECT_EQ(back(3), style("cxsReserved"));
+        EXPECT_EQ(back(4), style("cxsFixedText"));
+        const QColor plain = ToQColor(LightSkin ? com->Style(QStringLiteral("cxsGrdBackGroud")).Color : clWindow);
+        EXPECT_EQ(back(1), plain);
+        EXPECT_EQ(back(5), plain) << "a negative amount only turns red";
+        // The selection: the look's own, or the skin's under a skin.
+        const TLookStyle sel = com->Style(QStringLiteral("cxsSelection"));
+        const bool skinned = com->UseSkins() == usSkin;
+        EXPECT_EQ(g.ActiveSelectedColor(), skinned ? CurrentPainter->Selection : sel.Color);
+        EXPECT_EQ(g.ActiveSelectedFontColor(), skinned ? CurrentPainter->SelectionText : sel.TextColor);
+        EXPECT_EQ(g.SelectedColor(), skinned ? CurrentPainter->Inactive : com->Style(QStringLiteral("cxsInactive")).Color);
+        save(*f, (std::string("meisai-grid-look-") + skin + ".png").c_str());
+    }
+    com->SetSkin(QStringLiteral("Native"));
+    com.reset();
+    SetLineGridLook(before);
 }

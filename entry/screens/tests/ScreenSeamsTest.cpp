@@ -7,7 +7,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ComMod.h"
+#include "DataGrid.h"
+#include "LineGridLook.h"
 #include "MyRegistryIniFile.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +180,26 @@ TEST_F(ScreenSeams, TheMainWindowsScaleFontAndLookReachTheScreen)
     dark.DarkSkin = true;
     s.ApplySkin(dark);
     EXPECT_NE(s.BarModeCtrl->palette().color(QPalette::Window), QColor(0xFF, 0xF0, 0xE0));
+
+    // The look resources' skin change reaches the lines: selection, background, headers.
+    const TLineGridLook before = LineGridLook();
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+    auto com = std::make_unique<TComMod>(settings);
+    TMyDBGrid& g = s.Meisai()->Grid();
+    for (const char* name : {"MySkin_Caramel", "Office2016Dark"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        const bool skinned = com->UseSkins() == usSkin;
+        EXPECT_EQ(g.ActiveSelectedColor(), skinned ? l.SkinSelection : l.Selection);
+        EXPECT_EQ(g.SelectedFontColor(), skinned ? l.SkinInactiveText : l.InactiveText);
+        EXPECT_EQ(g.Color(), l.Background);
+        EXPECT_EQ(g.FixedColor(), l.Header);
+    }
+    com->SetSkin(QStringLiteral("Native"));
+    com.reset();
+    SetLineGridLook(before);
     screen.reset();
 }
 

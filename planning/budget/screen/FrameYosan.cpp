@@ -8,6 +8,7 @@
 #include "CurrencyGridView.h"
 #include "DBGridTableView.h"
 #include "DataGrid.h"
+#include "GridControl.h"
 #include "DatMod.h"
 #include "DatModYosan.h"
 #include "DateEngine.h"
@@ -374,6 +375,8 @@ void TFrameYosan::SkinChanged(const TSkinInfo& skin)
 {
     TCommonSaveDBForm::SkinChanged(skin);
     setColorSchemes();
+    // The drill-down lines take the look anew.
+    if (FFrMeisaiGrid) TcxGridControl::SetGridLookAndFeel(FFrMeisaiGrid->Grid());
 }
 
 // ---------------------------------------------------------------- sizes and layout

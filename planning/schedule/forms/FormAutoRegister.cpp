@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "DatMod.h"
 #include "FieldDispInfo.h"
+#include "GridControl.h"
 #include "MeisaiDatMod.h"
 #include "Prompt.h"
 #include "ReserveDue.h"
@@ -38,6 +39,8 @@ TFormAutoRegister::TFormAutoRegister(TDatMod& dm, QWidget* owner, bool ownTaskba
     layout->addWidget(title);
     GRVMeisai = new TMyDBGrid(this);
     GRVMeisai->setObjectName(QStringLiteral("GRVMeisai"));
+    // A dialog gets no look of its own from the look resources: the grid takes it here.
+    TcxGridControl::SetGridLookAndFeel(*GRVMeisai);
     layout->addWidget(GRVMeisai, 1);
     Navigator = new TMyDBNavigator(this);
     Navigator->SetDataSource(m_source);

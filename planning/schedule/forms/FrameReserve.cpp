@@ -11,6 +11,7 @@
 #include "FrameAutoLightRep.h"
 #include "FrameMeisai.h"
 #include "FrameRegistry.h"
+#include "ComMod.h"
 #include "HimokuListMaker.h"
 #include "MeisaiDatMod.h"
 #include "MeisaiGridView.h"
@@ -36,6 +37,7 @@
 #include <QStyle>
 #include <QSplitter>
 #include <QTabBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 using zk::ds::TClientDataSet;
@@ -88,6 +90,16 @@ TFrameReserve::TFrameReserve(TDatMod& dm, QWidget* owner, bool mdiChild)
 }
 
 TFrameReserve::~TFrameReserve() = default;
+
+void TFrameReserve::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonSelecterForm::SkinChanged(skin);
+    if (!FrMeisai) return;  // before the set-up
+    if (const TComMod* look = TComMod::Instance()) FrMeisai->SetLook(look->UseSkins());
+    // Light looks: the bar melts into the window; dark looks keep a thin edge.
+    if (auto* bar = FrMeisai->findChild<QToolBar*>(QStringLiteral("BarMainControl")))
+        SetToolBarLook(*bar, skin.DarkSkin, skin.ContentColor);
+}
 
 void TFrameReserve::DoCreateForm()
 {

@@ -44,6 +44,8 @@ public:
     void CancelUpdates() override;
     bool CanPrint() override { return true; }
     void Print(int X, int Y) override;
+    // The list takes the grid look; its bar the skin's border and colour.
+    void SkinChanged(const TSkinInfo& skin) override;
 
     // ---- input assistant (none attached: the screen works without it)
     void SetSelecterCommonValue() override {}

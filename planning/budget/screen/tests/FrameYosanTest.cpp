@@ -2,6 +2,9 @@
 // both tabs, editing, locked months, the comparison month, copying, a failed
 // save, the drill-down, and the spreadsheet.
 #include "FrameYosan.h"
+#include "LineGridLook.h"
+#include "DataGrid.h"
+#include "FrameMeisaiGrid.h"
 #include "YosanBookFixture.h"
 
 #include "ClientDataSet.h"
@@ -366,6 +369,22 @@ TEST_F(FrameYosanTest, TheDrillDownListsTheCategorysLines)
     EXPECT_EQ(ds.RecordCount(), 1);
     // Rows that are no user category cannot be selected.
     EXPECT_FALSE(f.SelectCell(f.YosanHyou(), 1, 1));
+}
+
+// A change of skin reaches the drill-down list as well as the tables.
+TEST_F(FrameYosanTest, TheDrillDownListTakesTheLookOnASkinChange)
+{
+    TFrameYosan& f = Open();
+    TMyDBGrid& g = f.FrMeisaiGrid()->Grid();
+    for (const char* name : {"Office2016Dark", "MySkin_Caramel"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        const bool skinned = com->UseSkins() == usSkin;
+        EXPECT_EQ(g.ActiveSelectedColor(), skinned ? l.SkinSelection : l.Selection);
+        EXPECT_EQ(g.Color(), l.Background);
+    }
+    com->SetSkin(QStringLiteral("Default"));
 }
 
 TEST_F(FrameYosanTest, TheSpreadsheetHoldsFiveGridsOnOneSheet)

@@ -2,7 +2,9 @@
 // its buttons leave in the book.
 #include "ScheduleBookFixture.h"
 
+#include "ComMod.h"
 #include "DataGrid.h"
+#include "LineGridLook.h"
 #include "FormAutoRegister.h"
 #include "MeisaiDatMod.h"
 
@@ -83,3 +85,23 @@ TEST_F(FormAutoRegisterTest, CancelAllThenSaveWritesNothing)
 }
 
 }  // namespace
+
+// A dialog is not told of the look: its grid takes it when made.
+TEST_F(FormAutoRegisterTest, TheGridTakesTheLook)
+{
+    const TLineGridLook before = LineGridLook();
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+    settings.WriteString("MainForm", "SkinName", "MySkin_Caramel");
+    auto com = std::make_unique<TComMod>(settings);
+    {
+        TFormAutoRegister f(dm, nullptr, true);
+        EXPECT_EQ(f.GRVMeisai->Color(), LineGridLook().Background);
+        EXPECT_EQ(f.GRVMeisai->ActiveSelectedColor(), LineGridLook().Selection);
+        EXPECT_EQ(f.GRVMeisai->SelectedColor(), LineGridLook().Inactive);
+        EXPECT_EQ(f.GRVMeisai->FixedColor(), LineGridLook().Header);
+    }
+    com->SetSkin(QStringLiteral("Native"));
+    com.reset();
+    SetLineGridLook(before);
+}

@@ -4,6 +4,7 @@
 
 #include "BookList.h"
 #include "ClientDataSet.h"
+#include "ComMod.h"
 #include "ConnectionString.h"
 #include "Cp932.h"
 #include "CrashHarness.h"
@@ -14,6 +15,7 @@
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
 #include "FrameReserve.h"
+#include "LineGridLook.h"
 #include "GridExport.h"
 #include "ExportTable.h"
 #include "MeisaiDatMod.h"
@@ -36,6 +38,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace zk::scheduletest;
 
@@ -436,3 +439,33 @@ TEST_F(FrameReserveTest, TheMonthlyAmountsDialog)
 }
 
 }  // namespace
+
+// A change of skin reaches the list: its selection, background and bar.
+TEST_F(FrameReserveTest, TheListTakesTheLookOnASkinChange)
+{
+    typeRentCard(kClothes);
+    screen->BtnSaveCard->click();
+    ASSERT_TRUE(screen->SaveToDB());
+    const TLineGridLook before = LineGridLook();
+    zk::test::TempFolder dir;
+    TMyRegistryIniFile settings{TIniFileName{dir.file("settings.ini")}};
+    auto com = std::make_unique<TComMod>(settings);
+    TMyDBGrid& g = screen->FrMeisai->Grid();
+    QToolBar* bar = screen->FrMeisai->findChild<QToolBar*>(QStringLiteral("BarMainControl"));
+    ASSERT_TRUE(bar);
+    for (const char* name : {"MySkin_Caramel", "Office2016Dark"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        const bool skinned = com->UseSkins() == usSkin;
+        EXPECT_EQ(g.ActiveSelectedColor(), skinned ? l.SkinSelection : l.Selection);
+        EXPECT_EQ(g.ActiveSelectedFontColor(), skinned ? l.SkinSelectionText : l.SelectionText);
+        EXPECT_EQ(g.Color(), l.Background);
+        EXPECT_EQ(g.FixedColor(), l.Header);
+        EXPECT_EQ(bar->styleSheet().contains(QStringLiteral("solid")), DarkSkin);
+        shot((std::string("schedule-screen-skin-") + name + ".png").c_str());
+    }
+    com->SetSkin(QStringLiteral("Native"));
+    com.reset();
+    SetLineGridLook(before);
+}
