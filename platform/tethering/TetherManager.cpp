@@ -604,9 +604,22 @@ void TTetheringAppProfile::answerTimedOut()
     const quint64 id = FAwaited;
     if (id == 0)
         return;
+    // A slow answer that keeps coming is not cut: only silence for the
+    // whole limit ends the request.
+    const qint64 left = qint64(FManager.Settings().AnswerTimeLimitMs) - FAnswerSilence.elapsed();
+    if (left > 0) {
+        FAnswerTimer.start(int(left));
+        return;
+    }
     ClearAwaitedRequest();
     emit FManager.Log(QStringLiteral("要求への応答が時間内に届きませんでした"));
     emit AnswerTimedOut(id);
+}
+
+void TTetheringAppProfile::answerCame(quint64 requestId)
+{
+    if (FAwaited != 0 && requestId == FAwaited)
+        FAnswerSilence.start();
 }
 
 void TTetheringAppProfile::streamReceived(TTetherSession*, TTetherReceived item)
@@ -665,6 +678,7 @@ quint64 TTetheringAppProfile::RunRemoteActionAsync(const TTetherProfileInfo& inf
     FPendingActions.emplace(id, std::move(a));
     if (expectAnswer) {
         FAwaited = id;
+        FAnswerSilence.start();
         FAnswerTimer.start(FManager.Settings().AnswerTimeLimitMs);
     }
     if (!s || !s->Connected) {

@@ -12,6 +12,7 @@
 #include "TetherIdentity.h"
 #include "TetherTypes.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -178,8 +179,8 @@ public:
     quint64 RunRemoteActionAsync(const TTetherProfileInfo& info, const QString& actionName, bool expectAnswer = false);
     // The request whose answer is awaited (0: none). The program clears it
     // when it gives up on an answer; the layer gives up by itself when the
-    // whole answer has not arrived within the answer time limit
-    // (AnswerTimedOut).
+    // phone has sent nothing of the answer for the answer time limit, from
+    // the request on (AnswerTimedOut).
     quint64 AwaitedRequest() const { return FAwaited; }
     void ClearAwaitedRequest();
 
@@ -203,8 +204,9 @@ signals:
     void Disconnected(const zk::tether::TTetherProfileInfo& info);
     void RemoteProfileUpdate(const zk::tether::TTetherProfileInfo& info);
     void ASyncRemoteActionEnd(const QString& actionName, quint64 id, bool ok);
-    // The awaited request's answer did not arrive in time; the request is
-    // closed, so its answer is dropped if it still comes.
+    // The awaited request's answer stopped coming (or never started) for the
+    // answer time limit; the request is closed, so whatever of its answer
+    // still comes is dropped.
     void AnswerTimedOut(quint64 id);
     void ResourceUpdated(const QString& name);
     void ResourceReceived(const zk::tether::TTetherReceived& item);
@@ -223,6 +225,9 @@ private:
     void publish(const TTetherResource& r);
     void finishAction(TTetherSession* s, quint64 id, bool ok);
     void answerTimedOut();
+    // A part of an answer to `requestId` arrived: for the awaited request,
+    // the answer time limit counts again from now.
+    void answerCame(quint64 requestId);
 
     TTetheringManager& FManager;
     QString FIdentifier;
@@ -241,6 +246,10 @@ private:
     quint64 FNextId = 1;
     quint64 FAwaited = 0;
     QTimer FAnswerTimer;
+    // Since the request was sent or the last part of its answer arrived.
+    // The timer is not restarted per part (a large answer comes in many
+    // thousand reads): when it fires early it is set for the time left.
+    QElapsedTimer FAnswerSilence;
 };
 
 }  // namespace zk::tether

@@ -238,6 +238,9 @@ void TTetherSession::readData()
     }
     FIncoming->Got += got;
     FDataLeft -= got;
+    if (got > 0 && FIncoming->Taken)
+        if (auto* p = FManager.Profile())
+            p->answerCame(FIncoming->RequestId);
 }
 
 void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
@@ -306,7 +309,7 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
             return;
         }
         if (in->Taken && FManager.Role() == TTetherRole::Parent) {
-            // The request may have been given up while its answer came in.
+            // The request may have been given up while its answer stalled.
             auto* p = FManager.Profile();
             if (!p || p->FAwaited != in->RequestId) {
                 in->Taken = false;
@@ -366,6 +369,8 @@ void TTetherSession::beginIn(const QJsonObject& o)
         }
     }
     in->Taken = taken;
+    if (taken)
+        p->answerCame(in->RequestId);
     // Reserved at the declared size; data frames are read straight into it,
     // and StreamEnd checks that it was filled.
     if (taken)

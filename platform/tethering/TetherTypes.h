@@ -31,8 +31,10 @@ struct TTetherSettings {
     int SendTimeLimitMs = 120000;
     int ConnectTimeLimitMs = 10000;
     int ActionTimeLimitMs = 30000;
-    // A request's whole answer (stream or text) that has not arrived within
-    // this time is given up: the request is closed, a late answer dropped.
+    // How long the phone may send nothing of a request's answer: counted
+    // from the request, and again from each part of the answer that arrives
+    // (stream data or the text), so a large answer that keeps coming is
+    // never cut. Past it the request is closed and the rest dropped.
     int AnswerTimeLimitMs = 120000;
     // A session that has not paired within this time is closed.
     int PairingTimeLimitMs = 120000;

@@ -6,6 +6,7 @@
 #include "TetherPins.h"
 #include "TetherSession.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -367,9 +368,10 @@ TEST_F(TetherLink, PeerDroppingMidStreamDeliversNothing)
     EXPECT_TRUE(Pc->Manager->RemoteProfiles().isEmpty());
 }
 
-TEST_F(TetherLink, AnswerStillComingAtTheAnswerLimitIsDropped)
+TEST_F(TetherLink, AnswerStallingHalfWayForTheAnswerLimitIsDropped)
 {
-    makePc([](TTetherSettings& s) { s.AnswerTimeLimitMs = 300; });
+    constexpr int limitMs = 400;
+    makePc([](TTetherSettings& s) { s.AnswerTimeLimitMs = limitMs; });
     makePhone();
     ASSERT_TRUE(connectPhone());
     // The phone takes the request; its answer comes by hand below.
@@ -377,12 +379,19 @@ TEST_F(TetherLink, AnswerStillComingAtTheAnswerLimitIsDropped)
     QSignalSpy late(Pc->Profile.get(), &TTetheringAppProfile::AnswerTimedOut);
     const quint64 id =
         Pc->Profile->RunRemoteActionAsync(Pc->Manager->RemoteProfiles().first(), QStringLiteral("ActRemoteSend"), true);
-    // Half of the answer before the limit, the rest after it.
+    // Half of the answer late in the limit, then nothing: the limit counts
+    // again from that half, not from the request.
+    QTest::qWait(limitMs * 3 / 4);
+    ASSERT_EQ(late.count(), 0);
+    QElapsedTimer sinceHalf;
+    sinceHalf.start();
     phoneSession()->WriteRawForTest(beginFrame(10000, id) + EncodeFrame(TFrameKind::StreamData, QByteArray(5000, 'a')));
-    ASSERT_TRUE(late.wait(3000));
+    ASSERT_TRUE(late.wait(5000));
+    EXPECT_GE(sinceHalf.elapsed(), limitMs);
     EXPECT_EQ(late[0][0].toULongLong(), id);
     EXPECT_EQ(Pc->Profile->AwaitedRequest(), 0u);
     EXPECT_TRUE(Pc->logHas(QStringLiteral("時間内に届きません")));
+    // The rest after the limit is dropped whole.
     phoneSession()->WriteRawForTest(EncodeFrame(TFrameKind::StreamData, QByteArray(5000, 'b')) +
                                     EncodeFrame(TFrameKind::StreamEnd, QJsonObject{{QStringLiteral("id"), 1}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Pc->logHas(QStringLiteral("応答のストリームを破棄")); }, 3000))
@@ -392,6 +401,43 @@ TEST_F(TetherLink, AnswerStillComingAtTheAnswerLimitIsDropped)
     // The link itself is fine.
     EXPECT_EQ(Pc->Profile->ConnectedProfiles().size(), 1);
     EXPECT_EQ(late.count(), 1);
+}
+
+TEST_F(TetherLink, SlowAnswerThatKeepsComingIsTakenWholePastTheAnswerLimit)
+{
+    constexpr int limitMs = 400;
+    makePc([](TTetherSettings& s) { s.AnswerTimeLimitMs = limitMs; });
+    makePhone();
+    ASSERT_TRUE(connectPhone());
+    Phone->Profile->AddAction(QStringLiteral("ActRemoteSend"), [](quint64) {});
+    QSignalSpy late(Pc->Profile.get(), &TTetheringAppProfile::AnswerTimedOut);
+    QElapsedTimer total;
+    total.start();
+    const quint64 id =
+        Pc->Profile->RunRemoteActionAsync(Pc->Manager->RemoteProfiles().first(), QStringLiteral("ActRemoteSend"), true);
+    // A piece every 60 ms, three times the limit in all; each piece's bytes
+    // tell where it belongs.
+    constexpr int pieces = 20, pieceBytes = 3000;
+    QByteArray whole;
+    for (int i = 0; i < pieces; ++i)
+        whole += QByteArray(pieceBytes, char('a' + i));
+    phoneSession()->WriteRawForTest(beginFrame(whole.size(), id));
+    for (int i = 0; i < pieces; ++i) {
+        QTest::qWait(60);
+        phoneSession()->WriteRawForTest(EncodeFrame(TFrameKind::StreamData, whole.mid(i * pieceBytes, pieceBytes)));
+    }
+    phoneSession()->WriteRawForTest(EncodeFrame(TFrameKind::StreamEnd, QJsonObject{{QStringLiteral("id"), 1}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pc->Received.isEmpty(); }, 3000))
+        << Pc->Log.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(total.elapsed(), 2 * limitMs);
+    EXPECT_EQ(Pc->Received[0].RequestId, id);
+    EXPECT_TRUE(Pc->Received[0].Data == whole);
+    EXPECT_EQ(Pc->Profile->AwaitedRequest(), 0u);
+    // Answered, so the limit never ends it afterwards either.
+    QTest::qWait(limitMs + 200);
+    EXPECT_EQ(late.count(), 0);
+    EXPECT_FALSE(Pc->logHas(QStringLiteral("時間内に届きません")));
+    EXPECT_EQ(Pc->Received.size(), 1);
 }
 
 TEST_F(TetherLink, SendToAStalledPhoneFailsWithinTheTimeLimit)
