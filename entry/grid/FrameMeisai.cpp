@@ -429,6 +429,7 @@ bool TFrameMeisai::gridHasFocus() const
 void TFrameMeisai::GridEntered()
 {
     if (FEntering) return;
+    ++FEntries;
     if (!FEntryScreenOwner) {
         if (FTargetSelecter && FTargetSelecter->Docked()) FTargetSelecter->HideSelecter();
         return;
@@ -455,10 +456,11 @@ void TFrameMeisai::gridTitlePress(int column, Qt::KeyboardModifiers mods)
 {
     TClientDataSet& l = FMod.MeisaiClt;
     const bool noLines = !l.Active() || l.IsEmpty();
-    // The press takes the focus into the grid (entering it), or enters an
-    // empty grid that has it already.
+    // The press takes the focus into the grid, which enters it; an empty
+    // grid is entered all the same (once) when the focus was there already.
+    const int entries = FEntries;
     if (!gridHasFocus()) FGrid->setFocus(Qt::MouseFocusReason);
-    if (!gridHasFocus() || noLines) GridEntered();
+    if (noLines && FEntries == entries) GridEntered();
     if (!noLines) {
         const QModelIndex cur = FGrid->currentIndex();
         if (mods & Qt::ControlModifier) {

@@ -228,6 +228,7 @@ private:
     bool gridHasFocus() const;
     bool FEntryScreenOwner = false;
     bool FEntering = false;
+    int FEntries = 0;  // how often the grid was entered
     bool FPressOnCell = false;
 
     TMeisaiDatMod& FMod;

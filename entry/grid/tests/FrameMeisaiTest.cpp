@@ -1015,10 +1015,13 @@ TEST_F(FrameMeisaiFixture, AHeaderPressFocusesItsColumnAndLeavesTheLine)
         e->SetEntryScreenOwner(true);
         QLineEdit away(e.get());
         focusElsewhere(*e, away);
+        int entered = 0;
+        e->OnEnterField = [&](QObject*, zk::ds::TField*) { ++entered; };
         QTest::mouseClick(e->Grid().horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCentre(e->Grid(), 2));
         EXPECT_EQ(mod->MeisaiClt.State() == zk::ds::TDataSetState::dsInsert, !locked) << locked;
         if (!locked) EXPECT_EQ(e->Grid().SelectedIndex(), 2);
         if (!locked) EXPECT_EQ(e->Grid().Model().rowCount(), 1) << "one line, not one for the focus and one for the press";
+        if (!locked) EXPECT_EQ(entered, 2) << "entered once, then the pressed column";
     }
 }
 
