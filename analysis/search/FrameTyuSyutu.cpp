@@ -1,7 +1,6 @@
 #include "FrameTyuSyutu.h"
 
 #include "BandedGrid.h"
-#include "ClientDataSet.h"
 #include "ComMod.h"
 #include "CommonState.h"
 #include "DBGridTableView.h"
@@ -13,7 +12,6 @@
 #include "EditMod.h"
 #include "ExcelExport.h"
 #include "Exceptions.h"
-#include "Field.h"
 #include "Prompt.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
