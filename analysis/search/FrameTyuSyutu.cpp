@@ -1,7 +1,6 @@
 #include "FrameTyuSyutu.h"
 
 #include "BandedGrid.h"
-#include "ClientDataSet.h"
 #include "ComMod.h"
 #include "CommonState.h"
 #include "DBGridTableView.h"
@@ -13,7 +12,6 @@
 #include "EditMod.h"
 #include "ExcelExport.h"
 #include "Exceptions.h"
-#include "Field.h"
 #include "Prompt.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
@@ -377,22 +375,7 @@ void TFrameTyuSyutu::makeControls()
         // holidays and negative amounts take the line grids' colours.
         FGrid[list]->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int column,
                                            TDBGridColumn& c, TGridDrawState state) {
-            const bool merged = c.FieldName() == QLatin1String("RECDATE");
-            TBandCellStyle style;
-            if (merged || !(state & gdSelected)) {
-                const TLineCellLook look = LineStateLook(TyuSyutuCellRole(g, c));
-                if (look.Back) style.Background = ToQColor(*look.Back);
-                if (look.Text) style.FontColor = ToQColor(*look.Text);
-            }
-            if (merged) {
-                DrawMergedCell(g, p, rect, c, style);
-                return;
-            }
-            if (!style.Background && !style.FontColor) return;
-            if (style.Background) p.setBrush(*style.Background);
-            if (style.FontColor) p.setPen(*style.FontColor);
-            p.fillRect(rect, p.brush());
-            g.DefaultDrawColumnCell(p, rect, column, c, {}, 0);
+            DrawReservedContentCell(g, p, rect, column, c, state);
         };
         FGrid[list]->OnTopLeftChanged = [](TMyDBGrid& g) { g.viewport()->update(); };
         // A width the user drags is kept for the next time.
@@ -450,23 +433,6 @@ void TFrameTyuSyutu::makeControls()
         if (QMenu* m = i == 0 ? ExportPopup1() : i == 1 ? ExportPopup2() : ExportPopup3()) a->setMenu(m);
         (i < 2 ? FPopupDeru : FPopupKouza)->addAction(a);
     }
-}
-
-TGridStyleRole TyuSyutuCellRole(TMyDBGrid& grid, TDBGridColumn& column)
-{
-    zk::ds::TClientDataSet* ds = grid.DataSet();
-    zk::ds::TField* f = column.Field();
-    const int row = grid.DrawingRow();
-    if (!ds || !ds->Active() || !f || row < 0) return TGridStyleRole::Unchanged;
-    TContentCell cell;
-    cell.Value = ds->DisplayValue(row, *f);
-    cell.Type = f->DataType();
-    // Only the scheduled flag tells the line's state here.
-    if (zk::ds::TField* r = ds->FindField(QStringLiteral("RESERVED"))) cell.Reserved = ds->DisplayValue(row, *r);
-    return GridGetContentStyle(cell, [](const QDate& d) {
-        PHoliDayRec h = FindHoliDayRec(d);
-        return h && h->HoliDayType.Contains(hdPublic);
-    });
 }
 
 void TFrameTyuSyutu::SkinChanged(const TSkinInfo& skin)

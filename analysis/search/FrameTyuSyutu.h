@@ -149,12 +149,6 @@ private:
 
 void RegisterFrameTyuSyutu(TDatMod& dm);
 
-// The line grids' style of a result cell: scheduled lines, weekends and
-// holidays of dates, negative numbers.
-enum class TGridStyleRole;
-class TDBGridColumn;
-TGridStyleRole TyuSyutuCellRole(TMyDBGrid& grid, TDBGridColumn& column);
-
 class QCalendarWidget;
 // A drop-down calendar's month: public holidays and Sundays red, Saturdays blue.
 void ColourCalendarMonth(QCalendarWidget& cal, int year, int month);

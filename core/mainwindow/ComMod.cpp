@@ -237,9 +237,11 @@ void TComMod::SetSkin(const QString& Name)
         LightSkin = true;
     }
 
+    // The palette first: the colour sets resolve the window-text colour,
+    // which must be the new skin's, not the one it replaces.
+    ApplyApplicationLook();
     MakeColorSets();
     PublishGridLook();
-    ApplyApplicationLook();
     SetMainFormSkin();
     if (qApp)
         for (QWidget* w : QApplication::topLevelWidgets()) ApplySkinToForm(*w);

@@ -2,6 +2,11 @@
 
 #include "MeisaiBandHeader.h"
 
+#include "BandedGrid.h"
+#include "ClientDataSet.h"
+#include "DataUtilityHoliday.h"
+#include "Field.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -27,6 +32,43 @@ TLineCellLook LineStateLook(TGridStyleRole role)
     case R::Unchanged: break;
     }
     return {};
+}
+
+TGridStyleRole GridGetReservedContentStyle(TMyDBGrid& grid, TDBGridColumn& column)
+{
+    zk::ds::TClientDataSet* ds = grid.DataSet();
+    zk::ds::TField* f = column.Field();
+    const int row = grid.DrawingRow();
+    if (!ds || !ds->Active() || !f || row < 0) return TGridStyleRole::Unchanged;
+    TContentCell cell;
+    cell.Value = ds->DisplayValue(row, *f);
+    cell.Type = f->DataType();
+    if (zk::ds::TField* r = ds->FindField(QStringLiteral("RESERVED"))) cell.Reserved = ds->DisplayValue(row, *r);
+    return GridGetContentStyle(cell, [](const QDate& d) {
+        PHoliDayRec h = FindHoliDayRec(d);
+        return h && h->HoliDayType.Contains(hdPublic);
+    });
+}
+
+void DrawReservedContentCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, int column, TDBGridColumn& c,
+                             TGridDrawState state)
+{
+    const bool merged = c.FieldName() == QLatin1String("RECDATE");
+    TBandCellStyle style;
+    if (merged || !(state & gdSelected)) {
+        const TLineCellLook look = LineStateLook(GridGetReservedContentStyle(grid, c));
+        if (look.Back) style.Background = ToQColor(*look.Back);
+        if (look.Text) style.FontColor = ToQColor(*look.Text);
+    }
+    if (merged) {
+        DrawMergedCell(grid, p, rect, c, style);
+        return;
+    }
+    if (!style.Background && !style.FontColor) return;
+    if (style.Background) p.setBrush(*style.Background);
+    if (style.FontColor) p.setPen(*style.FontColor);
+    p.fillRect(rect, p.brush());
+    grid.DefaultDrawColumnCell(p, rect, column, c, {}, 0);
 }
 
 void TcxGridControl::DrawHeaderBackground(QPainter& p, const QRect& r, THeaderCellState state, const QWidget* styled)

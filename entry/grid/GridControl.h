@@ -22,6 +22,16 @@ class TMeisaiBandHeader;
 // None and Unchanged.
 TLineCellLook LineStateLook(TGridStyleRole role);
 
+// The cell style of a list whose lines tell only their scheduled flag
+// (RESERVED, when the dataset has it): dates by weekday and the book's
+// public holidays, numbers by sign. Read while the grid draws the cell.
+TGridStyleRole GridGetReservedContentStyle(TMyDBGrid& grid, TDBGridColumn& column);
+// A data grid's OnDrawColumnCell for such a list: the cell drawn again in
+// its style's colours, a merged one (RECDATE) as one cell down a run of
+// equal dates; a selected cell that is not merged keeps the selection.
+void DrawReservedContentCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, int column, TDBGridColumn& c,
+                             TGridDrawState state);
+
 class TcxGridControl {
 public:
     // Native: the own drawing; default: the grid's own; skin: the grid's own too

@@ -25,6 +25,7 @@
 #include "FrameAutoLightRep.h"
 #include "FrameCalclater.h"
 #include "FrameRegistry.h"
+#include "GridControl.h"
 #include "HimokuGridLayout.h"
 #include "HimokuListMaker.h"
 #include "HimokuTree.h"
@@ -537,6 +538,32 @@ void TFrameKouzaSyukei::makeLeft(QWidget* parent)
     static_cast<QSplitter*>(parent)->addWidget(FPnlLeft);
 }
 
+void TFrameKouzaSyukei::syousaiColors(int tabClass)
+{
+    // Colours by the side of the tab's class.
+    TExpandCurrencyGrid& g = *FHyouSyousai;
+    const TBunruiRec* rec = nullptr;
+    for (const TBunruiRec& b : BunruiTable)
+        if (b.Code == tabClass) rec = &b;
+    if (tabClass == 3) SetGridColorScheme(g, 3, false);
+    else if (rec && rec->KariKasi == kkKari) SetGridColorScheme(g, 1, false);
+    else if (rec && rec->KariKasi != kkNon) SetGridColorScheme(g, 2, false);
+}
+
+void TFrameKouzaSyukei::SkinChanged(const TSkinInfo& skin)
+{
+    TCommonFrameForm::SkinChanged(skin);
+    if (!FGrid) return;  // before the set-up
+    SetGridColorScheme(*FHyouSougou, 4, false);
+    SetGridColorScheme(*FHyouSisan, 1, true);
+    SetGridColorScheme(*FHyouFusai, 2, true);
+    SetGridColorScheme(*FHyouSyousai, 3, false);
+    if (FTabCntKouza->currentIndex() >= 0) syousaiColors(FTabCntKouza->tabData(FTabCntKouza->currentIndex()).toInt());
+    TcxGridControl::SetGridLookAndFeel(*FGrid);
+    for (QToolBar* b : {FBdcTop, FBdcSubTop, FBdcGaiyou, FBarJyouken})
+        if (b) SetToolBarLook(*b, skin.HasPainter, skin.ContentColor);
+}
+
 void TFrameKouzaSyukei::makeRight(QWidget* parent)
 {
     auto* right = new QWidget(parent);
@@ -635,11 +662,11 @@ void TFrameKouzaSyukei::makeRight(QWidget* parent)
         col.SetVisible(c.visible);
         if (QByteArray(c.name) == "RESERVED" || QByteArray(c.name) == "ZEIATUKAI") col.SetAlignment(Qt::AlignCenter);
     }
-    // A day's lines show their date once, as one cell down the run.
-    FGrid->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int, TDBGridColumn& c,
-                                 TGridDrawState) {
-        if (c.FieldName() == QLatin1String("RECDATE")) DrawMergedCell(g, p, rect, c);
-    };
+    // A day's lines show their date once, as one cell down the run;
+    // scheduled lines, weekends, holidays and negative amounts take the
+    // line grids' colours.
+    FGrid->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int column, TDBGridColumn& c,
+                                 TGridDrawState state) { DrawReservedContentCell(g, p, rect, column, c, state); };
     FGrid->OnTopLeftChanged = [](TMyDBGrid& g) { g.viewport()->update(); };
     FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
         if (FSizing) return;
@@ -1196,13 +1223,10 @@ void TFrameKouzaSyukei::SetSyousaiHyou()
     const int keepRow = g.Row();
     g.setUpdatesEnabled(false);
     g.SetRowCount(g.FixedRows() + (getudo ? 9 : 11));
-    // Colours by the side of the tab's class.
     const TBunruiRec* rec = nullptr;
     for (const TBunruiRec& b : BunruiTable)
         if (b.Code == tabClass) rec = &b;
-    if (tabClass == 3) SetGridColorScheme(g, 3, false);
-    else if (rec && rec->KariKasi == kkKari) SetGridColorScheme(g, 1, false);
-    else if (rec && rec->KariKasi != kkNon) SetGridColorScheme(g, 2, false);
+    syousaiColors(tabClass);
     g.Clear();
     std::vector<PKouzaData> cols;
     if (MainHimokuTree)

@@ -66,6 +66,8 @@ public:
     void Deactivate() override;
     void Reload() override;
     void AfterFirstShow() override;
+    // The tables' colour sets, the list's look and the bars' look anew.
+    void SkinChanged(const TSkinInfo& skin) override;
 
     // ILrpKouzaSyukeiScreen
     zk::ds::TClientDataSet* MeisaiClt() override { return FMeisaiClt.get(); }
@@ -178,6 +180,8 @@ private:
     bool refuseGetudoTotal(TExpandCurrencyGrid* grid);
     void expandChange(TExpandCurrencyGrid* grid);
     void reselectAfterExpand();
+    // The detail table's colour set by the side of the shown tab's class.
+    void syousaiColors(int tabClass);
     void needIdle();
     void updateActions();
     void saveHyouSize(const QString& prefix, const TExpandCurrencyGrid& g);

@@ -120,6 +120,22 @@ TEST_F(LookResources, CellStateStylesAndTheirBlueAndRedVariants)
     for (const QString& n : names) EXPECT_TRUE(names.count(n) == 1) << n.toStdString();
 }
 
+// The colour sets' text is the new skin's: a light skin after a dark one
+// does not keep the dark skin's light text.
+TEST_F(LookResources, ALightSkinAfterADarkOneKeepsDarkText)
+{
+    TComMod com(settings);
+    for (const char* name : {"MySkin_Caramel", "Office2016Dark", "MySkin_Caramel", "Native"}) {
+        SCOPED_TRACE(name);
+        com.SetSkin(QLatin1String(name));
+        const TColor text = CurrentPainter ? CurrentPainter->Text : ColorToRGB(clWindowText);
+        for (int set = 1; set <= 6; ++set)
+            EXPECT_EQ(GridColor(GridColorSet(set), GridColorRole::Font), LightSkin ? text : CurrentPainter->ContentText)
+                << set;
+    }
+    EXPECT_LT(GrayLevel(GridColor(GridColorSet(1), GridColorRole::Font)), 100);
+}
+
 // The line grids read the look through LineGridLook: every skin change
 // fills it from the named styles, the selection and the painter.
 TEST_F(LookResources, TheLineGridLookFollowsTheSkin)

@@ -6,6 +6,7 @@
 #include "KouzaBookFixture.h"
 
 #include "ComMod.h"
+#include "LineGridLook.h"
 #include "CommonState.h"
 #include "DataGrid.h"
 #include "EditMod.h"
@@ -29,6 +30,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QToolBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -719,4 +721,48 @@ TEST_F(KouzaScreen, TheEntryListMergesTheDatesOfADay)
               ToQColor(g->Columns(col).Color()))
         << "no line inside the day";
     Shot("kouza-entry-list-merged-dates.png");
+}
+
+// A change of skin reaches the tables, the list and the four bars; the
+// list's scheduled line takes its style.
+TEST_F(KouzaScreen, TheTablesListAndBarsTakeTheLookOnASkinChange)
+{
+    TFrameKouzaSyukei& f = Open();
+    Click(f.HyouSisan(), kCash);
+    TMyDBGrid* g = f.MeisaiGrid();
+    // A corner of a line's category cell, where no text reaches.
+    const auto nameBack = [&](int dataNo) {
+        zk::ds::TClientDataSet& ds = *f.MeisaiClt();
+        int row = 0;
+        while (row < ds.DisplayRowCount() &&
+               ds.DisplayValue(row, ds.FieldByName(QStringLiteral("DATANO"))).toInt() != dataNo)
+            ++row;
+        int col = 0;
+        while (col < g->ColumnCount() && g->Columns(col).FieldName() != QLatin1String("KariName")) ++col;
+        const QRect r = g->CellRect(col, row);
+        return g->viewport()->grab().toImage().pixelColor(r.left() + 1, r.top() + 1);
+    };
+    for (const char* name : {"Office2016Dark", "MySkin_Caramel"}) {
+        SCOPED_TRACE(name);
+        com->SetSkin(QLatin1String(name));
+        const TLineGridLook& l = LineGridLook();
+        EXPECT_EQ(g->ActiveSelectedColor(), com->UseSkins() == usSkin ? l.SkinSelection : l.Selection);
+        EXPECT_EQ(g->Color(), l.Background);
+        EXPECT_EQ(f.HyouSougou()->GridlColor(), GridColorSet(4));
+        EXPECT_EQ(f.HyouSisan()->GridlColor(), GridColorSet(1));
+        EXPECT_EQ(f.HyouFusai()->GridlColor(), GridColorSet(2));
+        for (const char* bar : {"BDCTop", "BdcSubTop", "BdcGaiyou", "BarJyouken"}) {
+            QToolBar* b = f.findChild<QToolBar*>(QLatin1String(bar));
+            ASSERT_TRUE(b) << bar;
+            EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("solid"))) << bar;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nameBack(5), ToQColor(*l.Reserved.Back)) << "the scheduled line";
+        EXPECT_EQ(nameBack(1), ToQColor(l.Background));
+        Shot((std::string("kouza-entry-list-skin-") + name + ".png").c_str());
+    }
+    com->SetSkin(QStringLiteral("Native"));
+    for (const char* bar : {"BDCTop", "BdcSubTop", "BdcGaiyou", "BarJyouken"})
+        EXPECT_FALSE(f.findChild<QToolBar*>(QLatin1String(bar))->styleSheet().contains(QStringLiteral("solid"))) << bar;
+    com->SetSkin(QStringLiteral("Default"));
 }
