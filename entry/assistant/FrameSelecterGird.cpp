@@ -269,6 +269,13 @@ void TFrameSelecterGird::placeBars(TSelecterItem item)
     if (dock) SetFukuSentakusi();
 }
 
+void TFrameSelecterGird::PrepareBars(TSelecterItem item, TDataStyle style)
+{
+    setVisibleIfChanged(m_barInfo, item == siHinmei);
+    setVisibleIfChanged(m_edit, item == siHinmei);
+    if (SetSubDockVisible) SetSubDockVisible(item != siPerson && style != dsPrePayedPopup);
+}
+
 void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHimokuCode, TSyuSiIdo inSyuSiIdo,
                                          TDataStyle inDataStyle, bool inRefresh, bool inForceRefresh,
                                          const QStringList* inSql, const TSqlParams* inParms)
@@ -281,8 +288,7 @@ void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHim
     } resume{this};
     // The bars and the dock as the list will have them, so the grid counts
     // its rows on its final height; the sub-items wait for the list.
-    setVisibleIfChanged(m_barInfo, inSelecterItem == siHinmei);
-    if (SetSubDockVisible) SetSubDockVisible(inSelecterItem != siPerson && inDataStyle != dsPrePayedPopup);
+    PrepareBars(inSelecterItem, inDataStyle);
     m_resizeSuspended = false;
     PnlSelecterResize();
     m_resizeSuspended = true;
