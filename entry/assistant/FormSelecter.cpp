@@ -1188,8 +1188,9 @@ void TFormSelecter::SearchTextChange(QObject* sender, const QString& text)
 
 void TFormSelecter::SelecterItemChanged()
 {
-    if (FFrSelecter) FFrSelecter->EdName()->clear();
-    if (FFrFukuHinmei) FFrFukuHinmei->EdName()->clear();
+    // Every move to another kind of field comes here; most find them empty.
+    if (FFrSelecter && !FFrSelecter->EdName()->text().isEmpty()) FFrSelecter->EdName()->clear();
+    if (FFrFukuHinmei && !FFrFukuHinmei->EdName()->text().isEmpty()) FFrFukuHinmei->EdName()->clear();
 }
 
 // ---------------------------------------------------------------------------
