@@ -866,7 +866,9 @@ void TFormSelecter::ListSelecterSet(TSelecterItem Item, int HimokuCode, TTopNode
         if (Items) FFrSelecter->SetItems(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), *Items);
         else {
             // The page first: the sub-item dock reads the sub-items of the
-            // new list's choice only when it is up on the shown page.
+            // new list's choice only when it is up on the shown page. Its
+            // bars before it: what changes on a hidden page costs no relayout.
+            FFrSelecter->PrepareBars(Item, s.DataStyle());
             SetActivePage(spSelector);
             FFrSelecter->GridSelecterSet(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), false,
                                          ForceRefresh);
@@ -1186,8 +1188,9 @@ void TFormSelecter::SearchTextChange(QObject* sender, const QString& text)
 
 void TFormSelecter::SelecterItemChanged()
 {
-    if (FFrSelecter) FFrSelecter->EdName()->clear();
-    if (FFrFukuHinmei) FFrFukuHinmei->EdName()->clear();
+    // Every move to another kind of field comes here; most find them empty.
+    if (FFrSelecter && !FFrSelecter->EdName()->text().isEmpty()) FFrSelecter->EdName()->clear();
+    if (FFrFukuHinmei && !FFrFukuHinmei->EdName()->text().isEmpty()) FFrFukuHinmei->EdName()->clear();
 }
 
 // ---------------------------------------------------------------------------

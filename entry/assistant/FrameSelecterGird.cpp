@@ -269,6 +269,13 @@ void TFrameSelecterGird::placeBars(TSelecterItem item)
     if (dock) SetFukuSentakusi();
 }
 
+void TFrameSelecterGird::PrepareBars(TSelecterItem item, TDataStyle style)
+{
+    setVisibleIfChanged(m_barInfo, item == siHinmei);
+    setVisibleIfChanged(m_edit, item == siHinmei);
+    if (SetSubDockVisible) SetSubDockVisible(item != siPerson && style != dsPrePayedPopup);
+}
+
 void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHimokuCode, TSyuSiIdo inSyuSiIdo,
                                          TDataStyle inDataStyle, bool inRefresh, bool inForceRefresh,
                                          const QStringList* inSql, const TSqlParams* inParms)
@@ -281,8 +288,7 @@ void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHim
     } resume{this};
     // The bars and the dock as the list will have them, so the grid counts
     // its rows on its final height; the sub-items wait for the list.
-    setVisibleIfChanged(m_barInfo, inSelecterItem == siHinmei);
-    if (SetSubDockVisible) SetSubDockVisible(inSelecterItem != siPerson && inDataStyle != dsPrePayedPopup);
+    PrepareBars(inSelecterItem, inDataStyle);
     m_resizeSuspended = false;
     PnlSelecterResize();
     m_resizeSuspended = true;
@@ -293,9 +299,13 @@ void TFrameSelecterGird::GridSelecterSet(TSelecterItem inSelecterItem, int inHim
 void TFrameSelecterGird::GridSelecterSetDone(TSelecterItem item)
 {
     const int first = item == siPerson ? 20 : 40;
-    if (m_edName->maxLength() != first) m_edName->setMaxLength(first);
+    const int last = std::max(1, SearchBoxLimit(item));
+    // The search text is cut to the smaller of the two; setting an unchanged
+    // limit still redoes the line edit.
+    if (m_edName->maxLength() != first && m_edName->text().size() > std::min(first, last))
+        m_edName->setMaxLength(first);
     if (m_fuku && m_fuku->EdName()->maxLength() != first) m_fuku->EdName()->setMaxLength(first);
-    m_edName->setMaxLength(std::max(1, SearchBoxLimit(item)));
+    if (m_edName->maxLength() != last) m_edName->setMaxLength(last);
     ShowSelecterInfo();
     placeBars(item);
     UpdateActions();
@@ -446,17 +456,26 @@ bool TFrameSelecterGird::TryFoucusFukuHinmei()
 
 void TFrameSelecterGird::UpdateActions()
 {
+    // Every move of the focus asks again; a button changes only when its
+    // state does.
+    auto enable = [](QWidget* w, bool on) {
+        // Its own switch: a disabled window must not hide a needed change.
+        if (w->testAttribute(Qt::WA_ForceDisabled) == on) w->setEnabled(on);
+    };
+    auto enableAction = [](QAction* a, bool on) {
+        if (a->isEnabled() != on) a->setEnabled(on);
+    };
     const TSelecterItem item = m_mod.SelecterItem();
     const int code = m_mod.SelecterHimokuCODE();
     TClientDataSet* ds = m_mod.SelecterClt();
     const bool row = ds && ds->Active() && !ds->IsEmpty();
     const bool list = item == siHinmei || item == siShop;
-    m_append->setEnabled((list && code > 0) || item == siAllShop || item == siPerson);
-    m_edit->setEnabled(list && code > 0 && row);
-    m_delete->setEnabled(!m_mod.Asisted && row && code > 0);
-    m_menuButton->setEnabled(list || item == siAllShop || item == siPerson);
+    enable(m_append, (list && code > 0) || item == siAllShop || item == siPerson);
+    enable(m_edit, list && code > 0 && row);
+    enable(m_delete, !m_mod.Asisted && row && code > 0);
+    enable(m_menuButton, list || item == siAllShop || item == siPerson);
     const bool bulk = !m_mod.Asisted && (list || item == siAllShop) && code > 0 && row;
-    for (QAction* a : {m_copy, m_move, m_bulkDelete}) a->setEnabled(bulk);
+    for (QAction* a : {m_copy, m_move, m_bulkDelete}) enableAction(a, bulk);
 }
 
 void TFrameSelecterGird::gridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos)

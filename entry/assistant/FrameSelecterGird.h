@@ -56,6 +56,9 @@ public:
                          TDataStyle inDataStyle, bool inRefresh, bool inForceRefresh,
                          const QStringList* inSql = nullptr, const TSqlParams* inParms = nullptr);
     void GridSelecterSetDone(TSelecterItem item);
+    // The information bar and the sub-item dock as a list of the item shows
+    // them (the window sets them before its page comes up: cheaper hidden).
+    void PrepareBars(TSelecterItem item, TDataStyle style);
     void SetItems(TSelecterItem inSelecterItem, int inHimokuCode, TSyuSiIdo inSyuSiIdo, TDataStyle inDataStyle,
                   TStringListItems& inItems);
     void DoSetSizeByFont();
