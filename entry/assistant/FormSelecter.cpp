@@ -167,6 +167,10 @@ public:
             return;
         }
         QWidget* i = fw;
+        if (!i) {
+            next->setFocus();
+            return;
+        }
         while ((i = i->nextInFocusChain()) != fw) {
             if ((i->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !i->focusProxy() && i->isVisibleTo(next) &&
                 i->isEnabled() && next->isAncestorOf(i)) {
