@@ -166,10 +166,14 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
         gridTitlePress(column, mods);
     };
     // Focus that comes from another control of the window enters the grid;
-    // coming back from another window or a drop-down list does not.
+    // coming back from another window, a drop-down list or the docked
+    // assistant does not: the assistant takes the focus for the column it
+    // shows, and entering again from it would hand the focus straight back.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const auto inGrid = [this](const QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
-        if (inGrid(now) && old && !inGrid(old) && old->window() == FGrid->window()) GridEntered();
+        if (inGrid(now) && old && !inGrid(old) && old->window() == FGrid->window() &&
+            !(FTargetSelecter && FTargetSelecter->Holds(old)))
+            GridEntered();
     });
     FGrid->SetDataSource(FMeisaiSrc);
     FGrid->installEventFilter(this);

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QWidget;
+
 #include <functional>
 #include <optional>
 
@@ -40,4 +42,7 @@ public:
     virtual zk::ds::TField* TargetField() const { return nullptr; }
     // Docked in the main window (not floating on its own).
     virtual bool Docked() const { return false; }
+    // Whether the widget is one of its own (the focus coming back from it
+    // is no entry into the grid).
+    virtual bool Holds(const QWidget* /*w*/) const { return false; }
 };

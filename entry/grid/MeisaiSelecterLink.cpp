@@ -37,6 +37,10 @@ bool TMeisaiSelecterLink::Docked() const
 {
     return FForm.parentWidget() && FForm.parentWidget() == FForm.DockParent();
 }
+bool TMeisaiSelecterLink::Holds(const QWidget* w) const
+{
+    return w && (w == &FForm || FForm.isAncestorOf(w));
+}
 void TMeisaiSelecterLink::SetOnAsistText(TAsistTextEvent event) { FForm.SetOnAsistText(std::move(event)); }
 
 void TMeisaiSelecterLink::SetOnSelecterSendData(TSendDataEvent event)

@@ -35,6 +35,7 @@ public:
     void ActAsistExecute() override;
     zk::ds::TField* TargetField() const override;
     bool Docked() const override;
+    bool Holds(const QWidget* w) const override;
 
 private:
     TFormSelecter& FForm;

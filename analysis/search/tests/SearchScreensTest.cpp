@@ -310,15 +310,16 @@ TEST_F(SearchScreens, OverviewKeepsItsDateBandInPlaceWhenScrolledSideways)
     CommonState().SetMainGetudo(1);
     TFrameItiran& f = OpenItiran();
     f.resize(760, 420);  // narrower than its bands
-    zk::test::Spin(10);
     TMyDBGrid* g = f.Grid();
+    QScrollBar* bar = g->horizontalScrollBar();
+    // The frozen band holds once the grid is laid out at its new size.
+    zk::test::SpinUntil([&] { return g->FrozenWidth() > 0 && bar->maximum() > 0; }, 5000);
     EXPECT_EQ(g->FrozenColumns(), 1) << "the date band";
     ASSERT_GT(g->FrozenWidth(), 0);
-    QScrollBar* bar = g->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     const int x0 = g->ColumnX(0), x1 = g->ColumnX(1);
     bar->setValue(bar->maximum() / 2);
-    zk::test::Spin(10);
+    zk::test::SpinUntil([&] { return g->ColumnX(1) < x1; }, 5000);
     EXPECT_EQ(g->ColumnX(0), x0);
     EXPECT_LT(g->ColumnX(1), x1);
     // A line is still found under its date, and a click there scrolls nothing back.

@@ -972,6 +972,37 @@ TEST_F(FrameMeisaiFixture, TakingTheFocusOpensAVoucherOrAFirstLine)
     }
 }
 
+// The docked assistant takes the focus for the column it shows; the focus
+// coming back from it is no new entry, or a click on a cell would hand the
+// focus straight back to the assistant.
+TEST_F(FrameMeisaiFixture, FocusComingBackFromTheAssistantIsNoEntry)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({});
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    f->SetEntryScreenOwner(true);
+    int entered = 0;
+    f->OnEnterField = [&](QObject* s, zk::ds::TField* fld) { entered += s == &f->Grid() && fld; };
+    QLineEdit assistant(f.get()), other(f.get());
+    struct Holding : FakeSelecter {
+        const QWidget* own = nullptr;
+        bool Holds(const QWidget* w) const override { return w == own; }
+    } a;
+    a.own = &assistant;
+    f->SetTargetSelecter(&a);
+    focusElsewhere(*f, assistant);
+    f->Grid().setFocus(Qt::MouseFocusReason);
+    zk::test::Spin(5);
+    EXPECT_EQ(entered, 0);
+    EXPECT_FALSE(mod->MeisaiClt.State() == zk::ds::TDataSetState::dsInsert) << "no first line from the assistant";
+    focusElsewhere(*f, other);
+    f->Grid().setFocus(Qt::MouseFocusReason);
+    zk::test::Spin(5);
+    EXPECT_EQ(entered, 1) << "another control's focus still enters";
+    EXPECT_TRUE(mod->MeisaiClt.State() == zk::ds::TDataSetState::dsInsert);
+    f->SetTargetSelecter(nullptr);
+}
+
 TEST_F(FrameMeisaiFixture, AHeaderPressFocusesItsColumnAndLeavesTheLine)
 {
     Direct(ssDeru, kFood, kDay);
