@@ -1178,17 +1178,17 @@ void TClientDataSet::SetCurrentValues(std::span<const TFieldValue> values)
     if (LogChanges()) throw EDataSetError(QStringLiteral("%1: 変更を記録する行には直接書き込めません").arg(m_name));
     const int slot = currentSlot();
     if (slot < 0) throw EDataSetError(QStringLiteral("%1: 行がありません").arg(m_name));
-    const QVariant* now = m_store->row(slot);
-    std::vector<QVariant> row(now, now + m_store->width());
+    std::vector<std::pair<int, QVariant>> cells;
+    cells.reserve(values.size());
     for (const auto& [f, v] : values) {
         if (!f || f->m_dataSet != this || !f->IsStored() || f->m_readOnly)
             throw EDataSetError(QStringLiteral("フィールド '%1' は変更できません").arg(f ? f->DisplayLabel() : QString()));
         QVariant nv = ConvertToFieldType(v, f->m_type);
         if ((f->m_type == TFieldType::ftString || f->m_type == TFieldType::ftMemo) && nv.toString().isEmpty())
             nv = QVariant();
-        row[size_t(f->m_storeIndex)] = std::move(nv);
+        cells.emplace_back(f->m_storeIndex, std::move(nv));
     }
-    m_store->modify(slot, row, {}, this);
+    m_store->setCells(slot, cells, this);
     refreshCurrentCalc();
 }
 

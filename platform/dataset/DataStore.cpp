@@ -154,6 +154,22 @@ void DataStore::modify(int slot, const std::vector<QVariant>& values, const std:
     if (!m_logChanges) mergeSlots({slot});
 }
 
+void DataStore::setCells(int slot, const std::vector<std::pair<int, QVariant>>& changed, TClientDataSet* origin)
+{
+    QVariant* row = cells(slot);
+    if (m_logChanges || m_recs[size_t(slot)].flags != rfAlive || m_changes.find(slot) != m_changes.end()) {
+        std::vector<QVariant> values(row, row + width());
+        for (const auto& [col, v] : changed) values[size_t(col)] = v;
+        modify(slot, values, {}, origin);
+        return;
+    }
+    std::vector<QVariant> old(row, row + width());
+    for (const auto& [col, v] : changed) row[col] = v;
+    bump();
+    const auto cursors = m_cursors;
+    for (TClientDataSet* c : cursors) c->storeModified(slot, old.data(), origin);
+}
+
 void DataStore::remove(int slot, TClientDataSet* origin)
 {
     Rec& r = m_recs[size_t(slot)];

@@ -496,6 +496,7 @@ TEST_F(LinesTest, CurrentValuesAreWrittenInPlaceOnlyWithoutALog)
     clone.CloneCursor(ds);
     const TClientDataSet::TFieldValue amount[] = {{&f("KINGAKU"), QVariant::fromValue(yen(55))},
                                                   {&f("BIKOU"), QString()}};
+    edit(ds, 3, "BIKOU", QStringLiteral("pending"));
     ASSERT_TRUE(ds.Locate(QStringLiteral("DATANO"), 2));
     EXPECT_THROW(ds.SetCurrentValues(amount), EDataSetError);
     ds.SetLogChanges(false);
@@ -508,9 +509,14 @@ TEST_F(LinesTest, CurrentValuesAreWrittenInPlaceOnlyWithoutALog)
     EXPECT_EQ(f("KINGAKU").AsCurrency(), yen(55));
     EXPECT_TRUE(f("BIKOU").IsNull()) << "an empty text is no value";
     EXPECT_EQ(ds.UpdateStatus(), TUpdateStatus::usUnmodified);
-    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.ChangeCount(), 1);
     ASSERT_TRUE(clone.Locate(QStringLiteral("DATANO"), 2));
     EXPECT_EQ(f("KINGAKU", &clone).AsCurrency(), yen(55));
+    // The row changed while logging is merged with its new value.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("DATANO"), 3));
+    ds.SetCurrentValues(amount);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(f("KINGAKU").AsCurrency(), yen(55));
 }
 
 }  // namespace
