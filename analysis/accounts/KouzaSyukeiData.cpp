@@ -13,6 +13,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 using zk::Currency;
 using zk::ds::TClientDataSet;
@@ -50,6 +52,20 @@ public:
 private:
     TClientDataSet& m_ds;
     bool& m_nowCalc;
+};
+
+// The carry-forward row and the balances are the list's own values, never
+// written back: no change log for them while they are made.
+class Unlogged {
+public:
+    explicit Unlogged(TClientDataSet& ds) : m_ds(ds), m_was(ds.LogChanges()) { m_ds.SetLogChanges(false); }
+    ~Unlogged() { m_ds.SetLogChanges(m_was); }
+    Unlogged(const Unlogged&) = delete;
+    Unlogged& operator=(const Unlogged&) = delete;
+
+private:
+    TClientDataSet& m_ds;
+    bool m_was;
 };
 
 const QStringList& listHead()
@@ -594,6 +610,7 @@ void TKouzaSyukeiData::fillList(const QStringList& head, const QStringList& from
     ListFillGuard guard(FMeisaiClt, FNowCalc);
     FDatMod.SetJyoukenSql(FMeisaiClt, j, head, listTail(), where, from);
     FMeisaiClt.Open();
+    const Unlogged unlogged(FMeisaiClt);
     FMeisaiStratDay = p.start;
     FMeisaiEndDay = p.end;
     if (!FMeisaiStratDay.isValid()) {
@@ -731,6 +748,7 @@ void TKouzaSyukeiData::MakeZankinList(bool inKari, Currency inKuriGaku)
     TField& fZan = FMeisaiClt.FieldByName(QStringLiteral("ZanGaku"));
     TField& fKariGaku = FMeisaiClt.FieldByName(QStringLiteral("KariGaku"));
     TField& fKasiGaku = FMeisaiClt.FieldByName(QStringLiteral("KasiGaku"));
+    const Unlogged unlogged(FMeisaiClt);
     int index = 0;
     for (FMeisaiClt.First(); !FMeisaiClt.Eof(); FMeisaiClt.Next(), ++index) {
         const TKariKasiBoth kk = classify(fKari.AsInteger(), fKasi.AsInteger());
@@ -747,13 +765,15 @@ void TKouzaSyukeiData::MakeZankinList(bool inKari, Currency inKuriGaku)
         z.DataNo = fDataNo.AsInteger();
         z.KariKasi = kk;
         z.ZanGaku = running;
-        FMeisaiClt.Edit();
-        fZan.SetAsCurrency(running);
+        // Written in place: the list logs no changes and has no edit to run.
+        std::array<TClientDataSet::TFieldValue, 3> values;
+        std::size_t n = 0;
+        values[n++] = {&fZan, QVariant::fromValue(running)};
         if (index > 0) {
-            if (kk == kkbKari || kk == kkNone || kk == kkbBoth) fKariGaku.SetAsCurrency(gaku);
-            if (kk == kkbKasi || kk == kkNone || kk == kkbBoth) fKasiGaku.SetAsCurrency(gaku);
+            if (kk == kkbKari || kk == kkNone || kk == kkbBoth) values[n++] = {&fKariGaku, QVariant::fromValue(gaku)};
+            if (kk == kkbKasi || kk == kkNone || kk == kkbBoth) values[n++] = {&fKasiGaku, QVariant::fromValue(gaku)};
         }
-        FMeisaiClt.Post();
+        FMeisaiClt.SetCurrentValues(std::span(values.data(), n));
     }
 }
 

@@ -257,6 +257,7 @@ void TClientDataSet::deactivate()
     m_bufferAssigned.clear();
     m_modified = false;
     m_curCalc.clear();
+    m_curCalcStale = false;
     m_rowCalc.clear();
     m_rowCalcSlot = -1;
     m_lookupIndexes.clear();
@@ -656,6 +657,7 @@ const QVariant* TClientDataSet::activeValues() const
 const std::vector<QVariant>* TClientDataSet::activeCalc() const
 {
     if (m_ctx) return m_ctx->calc;
+    if (m_curCalcStale) const_cast<TClientDataSet*>(this)->computeCurrentCalc();
     return &m_curCalc;
 }
 
@@ -753,9 +755,15 @@ QVariant TClientDataSet::lookupValue(const TField& f) const
     }
 }
 
+// Computed when a calculated field of the current row is next read: a cursor
+// walked over many rows (a running total, a search) computes none of them.
 void TClientDataSet::refreshCurrentCalc()
 {
-    if (!m_hasCalcFields) return;
+    if (m_hasCalcFields) m_curCalcStale = true;
+}
+
+void TClientDataSet::computeCurrentCalc()
+{
     Context* saved = m_ctx;
     m_ctx = nullptr;
     struct Restore {
@@ -768,6 +776,7 @@ void TClientDataSet::refreshCurrentCalc()
     if (values) computeCalc(values, calc);
     else calc.assign(size_t(m_calcCount), QVariant());
     m_curCalc = std::move(calc);
+    m_curCalcStale = false;
 }
 
 const std::vector<QVariant>& TClientDataSet::rowCalc(int slot)
@@ -1159,6 +1168,28 @@ void TClientDataSet::Post()
     refreshCurrentCalc();
     notify(TDataEvent::deStateChanged);
     if (AfterPost) AfterPost(*this);
+}
+
+void TClientDataSet::SetCurrentValues(std::span<const TFieldValue> values)
+{
+    checkCanModify();
+    if (m_state != TDataSetState::dsBrowse)
+        throw EDataSetError(QStringLiteral("%1: 編集中の行には直接書き込めません").arg(m_name));
+    if (LogChanges()) throw EDataSetError(QStringLiteral("%1: 変更を記録する行には直接書き込めません").arg(m_name));
+    const int slot = currentSlot();
+    if (slot < 0) throw EDataSetError(QStringLiteral("%1: 行がありません").arg(m_name));
+    std::vector<std::pair<int, QVariant>> cells;
+    cells.reserve(values.size());
+    for (const auto& [f, v] : values) {
+        if (!f || f->m_dataSet != this || !f->IsStored() || f->m_readOnly)
+            throw EDataSetError(QStringLiteral("フィールド '%1' は変更できません").arg(f ? f->DisplayLabel() : QString()));
+        QVariant nv = ConvertToFieldType(v, f->m_type);
+        if ((f->m_type == TFieldType::ftString || f->m_type == TFieldType::ftMemo) && nv.toString().isEmpty())
+            nv = QVariant();
+        cells.emplace_back(f->m_storeIndex, std::move(nv));
+    }
+    m_store->setCells(slot, cells, this);
+    refreshCurrentCalc();
 }
 
 void TClientDataSet::Cancel()

@@ -29,6 +29,8 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace zk::ds {
@@ -192,6 +194,13 @@ public:
     void Delete();
     // Posts a changed row being edited, cancels an unchanged one.
     void CheckBrowseMode();
+    // Writes stored fields of the current row while browsing, without the
+    // edit cycle and without field events: for values a program derives from
+    // the rows it read (a running balance), on a dataset that logs no
+    // changes. The row keeps its update status; clones and views are told as
+    // for a post.
+    using TFieldValue = std::pair<TField*, QVariant>;
+    void SetCurrentValues(std::span<const TFieldValue> values);
     // A field of the row being edited changed since Edit/Insert.
     bool Modified() const { return m_modified; }
 
@@ -318,7 +327,8 @@ private:
     QVariant oldFieldValue(const TField& f) const;
     QVariant lookupValue(const TField& f) const;
     void computeCalc(const QVariant* values, std::vector<QVariant>& out);
-    void refreshCurrentCalc();
+    void refreshCurrentCalc();  // marks the current row's calculated values stale
+    void computeCurrentCalc();
     const std::vector<QVariant>& rowCalc(int slot);
     template <typename F>
     auto withRow(int row, F&& f);
@@ -366,6 +376,7 @@ private:
 
     // calculated values of the current row, and a cache for other rows
     std::vector<QVariant> m_curCalc;
+    bool m_curCalcStale = false;
     std::vector<QVariant> m_rowCalc;  // of m_rowCalcSlot, while the store is at m_rowCalcVersion
     int m_rowCalcSlot = -1;
     quint64 m_rowCalcVersion = 0;

@@ -125,6 +125,14 @@ void DataStore::modify(int slot, const std::vector<QVariant>& values, const std:
     Rec& r = m_recs[size_t(slot)];
     QVariant* row = cells(slot);
     std::vector<QVariant> old(row, row + width());
+    // Without a log a clean row stays clean: no log entry, nothing to merge.
+    if (!m_logChanges && r.flags == rfAlive && m_changes.find(slot) == m_changes.end()) {
+        for (int i = 0; i < width(); ++i) row[i] = values[size_t(i)];
+        bump();
+        const auto cursors = m_cursors;
+        for (TClientDataSet* c : cursors) c->storeModified(slot, old.data(), origin);
+        return;
+    }
     Change& ch = m_changes[slot];
     const bool inserted = r.flags & rfInserted;
     if (!inserted && ch.original.empty()) ch.original = old;
@@ -144,6 +152,22 @@ void DataStore::modify(int slot, const std::vector<QVariant>& values, const std:
     const auto cursors = m_cursors;
     for (TClientDataSet* c : cursors) c->storeModified(slot, old.data(), origin);
     if (!m_logChanges) mergeSlots({slot});
+}
+
+void DataStore::setCells(int slot, const std::vector<std::pair<int, QVariant>>& changed, TClientDataSet* origin)
+{
+    QVariant* row = cells(slot);
+    if (m_logChanges || m_recs[size_t(slot)].flags != rfAlive || m_changes.find(slot) != m_changes.end()) {
+        std::vector<QVariant> values(row, row + width());
+        for (const auto& [col, v] : changed) values[size_t(col)] = v;
+        modify(slot, values, {}, origin);
+        return;
+    }
+    std::vector<QVariant> old(row, row + width());
+    for (const auto& [col, v] : changed) row[col] = v;
+    bump();
+    const auto cursors = m_cursors;
+    for (TClientDataSet* c : cursors) c->storeModified(slot, old.data(), origin);
 }
 
 void DataStore::remove(int slot, TClientDataSet* origin)

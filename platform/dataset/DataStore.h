@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zk::ds {
@@ -84,6 +85,9 @@ public:
     void modify(int slot, const std::vector<QVariant>& values, const std::vector<bool>& assigned,
                 TClientDataSet* origin);
     void remove(int slot, TClientDataSet* origin);
+    // Some cells of a row, outside the log (which must be off); a row with
+    // changes waiting goes through modify and its merge.
+    void setCells(int slot, const std::vector<std::pair<int, QVariant>>& changed, TClientDataSet* origin);
 
     // Change log
     bool logChanges() const { return m_logChanges; }

@@ -131,9 +131,11 @@ QString TField::AsString() const
     return FormatValue(v, false);
 }
 
+// A value already stored as the asked kind is read without a conversion.
 int TField::AsInteger() const
 {
     const QVariant v = Value();
+    if (v.typeId() == QMetaType::Int) return v.toInt();
     return IsNullValue(v) ? 0 : ConvertToFieldType(v, TFieldType::ftInteger).toInt();
 }
 
@@ -152,6 +154,7 @@ double TField::AsFloat() const
 zk::Currency TField::AsCurrency() const
 {
     const QVariant v = Value();
+    if (v.metaType() == QMetaType::fromType<zk::Currency>()) return *static_cast<const zk::Currency*>(v.constData());
     return IsNullValue(v) ? zk::Currency() : ConvertToFieldType(v, TFieldType::ftCurrency).value<zk::Currency>();
 }
 
@@ -164,6 +167,7 @@ bool TField::AsBoolean() const
 QDate TField::AsDate() const
 {
     const QVariant v = Value();
+    if (v.typeId() == QMetaType::QDate) return *static_cast<const QDate*>(v.constData());
     return IsNullValue(v) ? QDate() : ConvertToFieldType(v, TFieldType::ftDate).toDate();
 }
 

@@ -231,6 +231,36 @@ TEST_F(KouzaSyukei, OneAccountListCarriesForwardAndRunsTheBalance)
                                                ListRow{2, QDate(2024, 1, 31), yen(3000)}));
 }
 
+// The carry-forward takes both sides of the lines before the list: for a
+// group, a transfer between two of its accounts adds and takes away the same
+// amount; scheduled lines count only when the filter takes them, deleted
+// lines never.
+TEST_F(KouzaSyukei, CarryForwardOfAnAccountAndOfItsGroup)
+{
+    AddLines();
+    Line(8, QDate(2023, 12, 15), kCash, kBank, 1000);
+    Line(9, QDate(2023, 12, 20), kGroceries, kCash, 700, true);
+    Line(10, QDate(2023, 12, 22), kGroceries, kCash, 900, false, true);
+    Reload();
+    const int group = AllHimokuDic.value(kCash)->OyaCode;
+    ASSERT_EQ(AllHimokuDic.value(kBank)->OyaCode, group);
+    struct Case {
+        int code;
+        bool reserve;
+        qint64 kuri;
+    };
+    for (const Case& c : {Case{kCash, false, 61000}, Case{kCash, true, 60300}, Case{kBank, false, -1000},
+                          Case{kBank, true, -1000}, Case{group, false, 60000}, Case{group, true, 59300}}) {
+        filter.IncludeReserve = c.reserve;
+        Detail(true);
+        engine->SetMeisaiKikanMode(mkGekkan);
+        engine->DoMeisaiSet(&Rec(c.code), {}, true);
+        EXPECT_EQ(engine->KuriKosiGaku(), yen(c.kuri)) << c.code << " reserve " << c.reserve;
+        ASSERT_FALSE(Rows().empty());
+        EXPECT_EQ(Rows().front().zan, yen(c.kuri)) << c.code;
+    }
+}
+
 TEST_F(KouzaSyukei, AllAccountsListCarriesTheAssetsLessTheLiabilities)
 {
     AddLines();

@@ -419,3 +419,104 @@ TEST_F(LinesTest, LogChangesOffKeepsNothingToApply)
 }
 
 }  // namespace
+
+namespace {
+
+// Calculated values are made when read, from the row current at that time:
+// a walk over the rows runs no handler, yet every read sees its own row,
+// also after an edit here or a change made through a clone.
+TEST_F(LinesTest, CalculatedFieldsAreComputedWhenReadForTheCurrentRow)
+{
+    TClientDataSet calc;
+    calc.AddField(QStringLiteral("KINGAKU"), TFieldType::ftCurrency);
+    calc.AddField(QStringLiteral("Double"), TFieldType::ftCurrency, 0, TFieldKind::fkCalculated);
+    int runs = 0;
+    calc.OnCalcFields = [&runs](TClientDataSet& d) {
+        ++runs;
+        d.FieldByName(QStringLiteral("Double")).SetAsCurrency(d.FieldByName(QStringLiteral("KINGAKU")).AsCurrency() +
+                                                              d.FieldByName(QStringLiteral("KINGAKU")).AsCurrency());
+    };
+    calc.CreateDataSet();
+    for (int v : {1, 2, 3}) {
+        calc.Append();
+        calc.FieldByName(QStringLiteral("KINGAKU")).SetAsCurrency(yen(v));
+        calc.Post();
+    }
+    TField& twice = calc.FieldByName(QStringLiteral("Double"));
+    runs = 0;
+    for (calc.First(); !calc.Eof(); calc.Next()) {}
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(twice.AsCurrency(), yen(6));
+    EXPECT_EQ(twice.AsCurrency(), yen(6));
+    EXPECT_EQ(runs, 1) << "read twice, computed once";
+    calc.Edit();
+    calc.FieldByName(QStringLiteral("KINGAKU")).SetAsCurrency(yen(10));
+    EXPECT_EQ(twice.AsCurrency(), yen(20));
+    calc.Cancel();
+    EXPECT_EQ(twice.AsCurrency(), yen(6));
+    TClientDataSet clone;
+    clone.CloneCursor(calc);
+    clone.Last();
+    clone.Edit();
+    clone.FieldByName(QStringLiteral("KINGAKU")).SetAsCurrency(yen(7));
+    clone.Post();
+    EXPECT_EQ(twice.AsCurrency(), yen(14));
+    calc.Prior();
+    EXPECT_EQ(twice.AsCurrency(), yen(4));
+    EXPECT_EQ(calc.DisplayValue(2, twice).value<zk::Currency>(), yen(14));
+}
+
+// Without a log, edits of clean rows keep them clean; a row changed while
+// logging still goes through its merge.
+TEST_F(LinesTest, LogChangesOffEditsLeaveRowsUnmodifiedAndCloneSeesThem)
+{
+    TClientDataSet clone;
+    clone.CloneCursor(ds);
+    edit(ds, 2, "BIKOU", QStringLiteral("pending"));
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    ds.SetLogChanges(false);
+    edit(ds, 3, "KINGAKU", QVariant::fromValue(yen(333)));
+    EXPECT_EQ(ds.UpdateStatus(), TUpdateStatus::usUnmodified);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    edit(ds, 2, "BIKOU", QStringLiteral("merged"));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    ASSERT_TRUE(clone.Locate(QStringLiteral("DATANO"), 3));
+    EXPECT_EQ(f("KINGAKU", &clone).AsCurrency(), yen(333));
+    ASSERT_TRUE(clone.Locate(QStringLiteral("DATANO"), 2));
+    EXPECT_EQ(f("BIKOU", &clone).AsString(), QStringLiteral("merged"));
+    EXPECT_FALSE(ds.UndoLastChange(false));
+}
+
+// Values written in place while browsing: refused while the log runs or a
+// row is being edited; otherwise the row reads them at once, a clone sees
+// them and nothing waits to be applied.
+TEST_F(LinesTest, CurrentValuesAreWrittenInPlaceOnlyWithoutALog)
+{
+    TClientDataSet clone;
+    clone.CloneCursor(ds);
+    const TClientDataSet::TFieldValue amount[] = {{&f("KINGAKU"), QVariant::fromValue(yen(55))},
+                                                  {&f("BIKOU"), QString()}};
+    edit(ds, 3, "BIKOU", QStringLiteral("pending"));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("DATANO"), 2));
+    EXPECT_THROW(ds.SetCurrentValues(amount), EDataSetError);
+    ds.SetLogChanges(false);
+    ds.Edit();
+    EXPECT_THROW(ds.SetCurrentValues(amount), EDataSetError);
+    ds.Cancel();
+    const TClientDataSet::TFieldValue other[] = {{&f("KINGAKU", &clone), QVariant::fromValue(yen(1))}};
+    EXPECT_THROW(ds.SetCurrentValues(other), EDataSetError);
+    ds.SetCurrentValues(amount);
+    EXPECT_EQ(f("KINGAKU").AsCurrency(), yen(55));
+    EXPECT_TRUE(f("BIKOU").IsNull()) << "an empty text is no value";
+    EXPECT_EQ(ds.UpdateStatus(), TUpdateStatus::usUnmodified);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    ASSERT_TRUE(clone.Locate(QStringLiteral("DATANO"), 2));
+    EXPECT_EQ(f("KINGAKU", &clone).AsCurrency(), yen(55));
+    // The row changed while logging is merged with its new value.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("DATANO"), 3));
+    ds.SetCurrentValues(amount);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(f("KINGAKU").AsCurrency(), yen(55));
+}
+
+}  // namespace
