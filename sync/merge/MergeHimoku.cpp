@@ -49,20 +49,35 @@ QDateTime TMergeHimoku::MergeHimoku(int inRelationNo, int inSyncRev, zk::ds::TCl
         q.close();
     }
 
-    // The new user items, each with the first PC category it may become.
-    FSQL = {QStringLiteral("SELECT T.*, (SELECT FIRST 1 H.CODE FROM HIMOKU H WHERE H.CODE >= %1 "
-                           "AND H.NAME = T.NAME AND H.NODETYPE = T.NODETYPE AND H.BUNRUI = T.BUNRUI AND %2 "
-                           "ORDER BY H.CODE) AS PC_CODE")
-                .arg(kFirstUserCode)
-                .arg(notMerged.arg(kHimokuTable).arg(QStringLiteral("H"))),
-            QStringLiteral("FROM TEMP_HIMOKU T WHERE T.CODE >= %1 AND T.CODE > %2 AND T.NODETYPE = %3 AND %4")
-                .arg(kFirstUserCode)
-                .arg(hw)
-                .arg(kUserItem)
-                .arg(notMerged.arg(kHimokuTable).arg(QStringLiteral("T"))),
-            QStringLiteral("ORDER BY T.CODE")};
+    // The new user items.
+    const QString newItems = QStringLiteral("T.CODE >= %1 AND T.CODE > %2 AND T.NODETYPE = %3 AND %4")
+                                 .arg(kFirstUserCode)
+                                 .arg(hw)
+                                 .arg(kUserItem)
+                                 .arg(notMerged.arg(kHimokuTable).arg(QStringLiteral("T")));
+    FSQL = {QStringLiteral("SELECT T.* FROM TEMP_HIMOKU T WHERE %1 ORDER BY T.CODE").arg(newItems)};
     std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
     if (set->RecordCount() == 0) return {};
+
+    // Each one's first PC category of its name, node type and class that no
+    // mapping row names: the PC side grouped once and joined, where a lookup
+    // per phone row would walk the whole category table each time.
+    QHash<int, int> pcCodes;
+    {
+        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+        q.setSql(QStringLiteral("SELECT T.CODE, M.PC_CODE FROM TEMP_HIMOKU T JOIN "
+                                "(SELECT H.NAME, H.NODETYPE, H.BUNRUI, MIN(H.CODE) AS PC_CODE FROM HIMOKU H "
+                                "WHERE H.CODE >= %1 AND %2 GROUP BY H.NAME, H.NODETYPE, H.BUNRUI) M "
+                                "ON M.NAME = T.NAME AND M.NODETYPE = T.NODETYPE AND M.BUNRUI = T.BUNRUI WHERE %3")
+                     .arg(kFirstUserCode)
+                     .arg(notMerged.arg(kHimokuTable).arg(QStringLiteral("H")))
+                     .arg(newItems));
+        q.param(QStringLiteral("RELATION_NO")).setInt(inRelationNo);
+        q.param(QStringLiteral("SYNC_REV")).setInt(inSyncRev);
+        q.open();
+        while (q.next()) pcCodes.insert(q.field(0).asInt(), q.field(1).asInt());
+        q.close();
+    }
 
     const QDateTime result = GetMaxUpdateTime(*set);
     zk::ds::TClientDataSet& relation = FMod.RelationClt();
@@ -72,13 +87,13 @@ QDateTime TMergeHimoku::MergeHimoku(int inRelationNo, int inSyncRev, zk::ds::TCl
     QSet<int> taken;
     for (auto it = dic.cbegin(); it != dic.cend(); ++it) taken.insert(it.value());
     zk::ds::TField& code = set->FieldByName(QStringLiteral("CODE"));
-    zk::ds::TField& pcCode = set->FieldByName(QStringLiteral("PC_CODE"));
     zk::ds::TField& identKey = set->FieldByName(QStringLiteral("IDENTKEY"));
     for (set->First(); !set->Eof(); set->Next()) {
         const int k = code.AsInteger();
         int target = 0;
-        if (!pcCode.IsNull() && !taken.contains(pcCode.AsInteger())) {
-            target = pcCode.AsInteger();
+        const auto pc = pcCodes.constFind(k);
+        if (pc != pcCodes.cend() && !taken.contains(pc.value())) {
+            target = pc.value();
             FDelList << k;
         } else {
             target = dm.GetAutoIncNo(TTableNo(kHimokuTable));

@@ -158,6 +158,33 @@ void setIdentity(zk::db::Connection& c, zk::db::Transaction& t, const QString& i
          {{QStringLiteral("IDENT"), ident}, {QStringLiteral("V"), text(value)}});
 }
 
+// The plain indexes of the new book's tables (those no key or constraint
+// stands on). They are switched off while the rows go in and built again
+// from all rows at the end: maintaining ten indexes row by row costs many
+// times what one sorted build does, and the finished book is the same.
+QStringList plainIndexes(zk::db::Connection& c, zk::db::Transaction& t)
+{
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral("SELECT I.RDB$INDEX_NAME FROM RDB$INDICES I "
+                            "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+                            "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS R "
+                            "WHERE R.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+                            "AND NOT EXISTS (SELECT 1 FROM RDB$INDICES F WHERE F.RDB$FOREIGN_KEY = I.RDB$INDEX_NAME) "
+                            "ORDER BY I.RDB$INDEX_NAME"));
+    q.open();
+    QStringList names;
+    while (q.next()) names << q.field(0).asString().trimmed();
+    return names;
+}
+
+void setIndexesActive(zk::db::Connection& c, zk::db::Transaction& t, const QStringList& indexes, bool active)
+{
+    for (const QString& index : indexes)
+        exec(c, t, QStringLiteral("ALTER INDEX %1 %2").arg(quotedName(index), active ? QStringLiteral("ACTIVE")
+                                                                                      : QStringLiteral("INACTIVE")));
+    t.commitRetaining();
+}
+
 }  // namespace
 
 TDatModNewChild::TDatModNewChild(TDatMod* datMod) : FDatMod(datMod) {}
@@ -277,6 +304,8 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         zk::db::Connection& c = db->CreateConnection();
         zk::db::Transaction& t = db->CreateDatMod().CreateTransaction();
         if (!t.isActive()) t.start();
+        const QStringList indexes = plainIndexes(c, t);
+        setIndexesActive(c, t, indexes, false);
 
         FProgress->SetProgressMax(int(collected.Tables.size()));
         for (size_t i = 0; i < collected.Tables.size(); ++i) {
@@ -325,6 +354,8 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
             }
         }
 
+        t.commitRetaining();
+        setIndexesActive(c, t, indexes, true);
         setIdentity(c, t, QStringLiteral("DataBaseID"), collected.ChildDBId);
         exec(c, t, QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('Data', 'SYNC_REV', :V)"),
              {{QStringLiteral("V"), QString::number(collected.Revision)}});

@@ -111,6 +111,41 @@ TEST_P(PhoneBook, HoldsEveryCopiedTableRowForRowAndItsIdentity)
               QStringList{QStringLiteral("5")});
 }
 
+// The rows go in with the plain indexes switched off; the book handed over
+// has every index of its form, active, and reading through one finds every row.
+TEST_P(PhoneBook, HasEveryIndexOfItsFormActiveAndFilled)
+{
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"), GetParam());
+    ASSERT_FALSE(phoneFile.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    const QString empty = folder.file(QStringLiteral("empty.ib"));
+    {
+        TCreateDB db(GetParam());
+        db.CreateEmptyDataIB(empty);
+    }
+    const QString indexes = QStringLiteral("SELECT TRIM(RDB$INDEX_NAME), TRIM(RDB$RELATION_NAME), "
+                                           "COALESCE(RDB$INDEX_INACTIVE, 0) FROM RDB$INDICES "
+                                           "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    const BookFile phone(phoneFile);
+    const QStringList phoneIndexes = phone.rows(indexes);
+    EXPECT_EQ(phoneIndexes, BookFile(empty).rows(indexes));
+    EXPECT_TRUE(phoneIndexes.contains(QStringLiteral("SIWAKE_IDX1|SIWAKE|0")));
+    for (const QString& row : phoneIndexes) EXPECT_TRUE(row.endsWith(QLatin1String("|0"))) << row.toStdString();
+    const struct {
+        const char* table;
+        const char* condition;  // every row with a value
+        const char* index;
+    } reads[] = {{"SIWAKE", "RECDATE >= DATE '1900-01-01'", "SIWAKE_IDX1"},
+                 {"SIWAKE", "KARICODE >= -32768", "SIWAKE_IDX2"},
+                 {"SIWAKE_HEADER", "RECDATE >= DATE '1900-01-01'", "SIWAKE_HEADER_IDX1"},
+                 {"HINMEI", "NAME >= ''", "HINMEI_IDX1"}};
+    for (const auto& r : reads) {
+        const QString where = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(r.table, r.condition);
+        const QString byIndex = where + QStringLiteral(" PLAN (%1 INDEX (%2))").arg(r.table, r.index);
+        EXPECT_EQ(phone.rows(byIndex), pc().rows(where)) << r.index;
+        EXPECT_NE(phone.rows(byIndex), QStringList{QStringLiteral("0")}) << r.index;
+    }
+}
+
 TEST_P(PhoneBook, RecordsTheMarksOfAFirstAndASecondMakeForThePair)
 {
     const QString first = make(QStringLiteral("PHONE-1"), QStringLiteral("端末A"));
