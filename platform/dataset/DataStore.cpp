@@ -18,14 +18,7 @@ constexpr qint64 kSeqStep = qint64(1) << 20;
 // comparison of values, which a post would otherwise make on every column.
 bool sameBits(const QVariant& a, const QVariant& b)
 {
-    static_assert(sizeof(QVariant) % sizeof(quint64) == 0);
-    constexpr size_t n = sizeof(QVariant) / sizeof(quint64);
-    quint64 x[n], y[n];
-    std::memcpy(x, static_cast<const void*>(&a), sizeof x);
-    std::memcpy(y, static_cast<const void*>(&b), sizeof y);
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(QVariant)) == 0;
 }
 
 bool sameCell(const QVariant& a, const QVariant& b)
