@@ -67,8 +67,17 @@ void BM_RecodeOurs(benchmark::State& state)
     }
 }
 
-void BM_RecodeBarePerRow(benchmark::State& state)
+// With reread, the filtered journal is read again after the commit, as the
+// common course reopens it: that read also collects the old versions the
+// UPDATEs left, which the bare run alone leaves to its next (untimed) read.
+void recodeBare(benchmark::State& state, bool reread)
 {
+    QString journal;  // the filtered journal's statement, as the module builds it
+    if (reread) {
+        openFiltered();
+        journal = g_op->SiwakeStatement();
+        g_op->SiwakeSql.Close();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::tuple<int, QString, QDateTime>> rows;
@@ -96,8 +105,31 @@ void BM_RecodeBarePerRow(benchmark::State& state)
             if (q.execute() != 1) state.SkipWithError("row changed");
         }
         g_dm->Commit();
+        if (reread) {
+            zk::db::Query r(g_dm->MainConnection());
+            r.setSql(journal);
+            r.param(QStringLiteral("KariCode")).setInt(g_from);
+            r.open();
+            qint64 cells = 0;
+            while (r.next())
+                for (int i = 0; i < r.fieldCount(); ++i) {
+                    benchmark::DoNotOptimize(r.field(i).asVariant());
+                    ++cells;
+                }
+            benchmark::DoNotOptimize(cells);
+        }
         flip();
     }
+}
+
+void BM_RecodeBarePerRow(benchmark::State& state)
+{
+    recodeBare(state, false);
+}
+
+void BM_RecodeBarePerRowReread(benchmark::State& state)
+{
+    recodeBare(state, true);
 }
 
 void BM_RecodeSetBased(benchmark::State& state)
@@ -169,6 +201,9 @@ int main(int argc, char** argv)
     for (int round = 0; round < 3; ++round) {
         benchmark::RegisterBenchmark("RecodeBarePerRow", BM_RecodeBarePerRow)->Iterations(4)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("RecodeOurs", BM_RecodeOurs)->Iterations(4)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("RecodeBarePerRowReread", BM_RecodeBarePerRowReread)
+            ->Iterations(4)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("RecodeSetBased", BM_RecodeSetBased)->Iterations(4)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("OpenJournalBare", BM_OpenJournalBare)->Iterations(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("OpenJournalOurs", BM_OpenJournalOurs)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -179,6 +214,7 @@ int main(int argc, char** argv)
     reporter.printRatio("recode 10000 of 100000 lines", "RecodeOurs", "RecodeBarePerRow");
     reporter.printRatio("open the journal of 100000 lines", "OpenJournalOurs", "OpenJournalBare");
     reporter.printRatio("(set-based UPDATE / bare per row)", "RecodeSetBased", "RecodeBarePerRow");
+    reporter.printRatio("(recode / bare per row + the journal read again)", "RecodeOurs", "RecodeBarePerRowReread");
     op.AllClose();
     dm.LogOut(false, true);
     return 0;

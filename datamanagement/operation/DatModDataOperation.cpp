@@ -375,13 +375,18 @@ void TDatModDataOperation::execForEachRow(const QString& table, const QString& c
                                           " AND UPDATETIME IS NOT DISTINCT FROM :OLDTIME");
     q.setSql(sql);
     q.prepare();
+    // The same for every row: bound once. The parameters are found once; a
+    // prepared statement keeps them, and their values, from row to row.
+    q.param(QStringLiteral("NEWVALUE")).setValue(value);
+    q.param(QStringLiteral("UPDATEUSER")).setString(UpdateUserName);
+    zk::db::Param& dataNo = q.param(QStringLiteral("DATANO"));
+    zk::db::Param* oldUser = checkStamp ? &q.param(QStringLiteral("OLDUSER")) : nullptr;
+    zk::db::Param* oldTime = checkStamp ? &q.param(QStringLiteral("OLDTIME")) : nullptr;
     for (const TStampedRow& r : rows) {
-        q.param(QStringLiteral("NEWVALUE")).setValue(value);
-        q.param(QStringLiteral("UPDATEUSER")).setString(UpdateUserName);
-        q.param(QStringLiteral("DATANO")).setInt(r.DataNo);
+        dataNo.setInt(r.DataNo);
         if (checkStamp) {
-            q.param(QStringLiteral("OLDUSER")).setValue(r.User);
-            q.param(QStringLiteral("OLDTIME")).setValue(r.Time);
+            oldUser->setValue(r.User);
+            oldTime->setValue(r.Time);
         }
         if (q.execute() != 1) throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
     }

@@ -464,7 +464,7 @@ void TMeisaiDatMod::SetMeisaiCltData()
                                         ? SiwakeHeaderClt.FieldByName(fn("HIMOKUCODE")).Value()
                                         : QVariant();
         TClientDataSet& c = MeisaiCltClone;
-        auto f = [&c](const char* name) -> TField& { return c.FieldByName(fn(name)); };
+        zk::entry::FieldCache f(c);
         for (c.First(); !c.Eof(); c.Next()) {
             c.Edit();
             const int origin = intOf(f("ORIGIN")), style = intOf(f("STYLE"));

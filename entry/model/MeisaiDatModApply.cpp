@@ -595,7 +595,7 @@ void TMeisaiDatMod_Apply::SetCreditFields()
     const bool bill = m.DataStyle() == dsBill;
     const TDateEngine& engine = m.DatMod().DateEngine();
     TClientDataSet& w = m.MeisaiCltClone;
-    auto f = [&w](const char* name) -> TField& { return w.FieldByName(fn(name)); };
+    zk::entry::FieldCache f(w);
     auto changed = [&](const char* name) { return !SameValue(f(name).Value(), f(name).OldValue()); };
     for (w.First(); !w.Eof(); w.Next()) {
         if (!f("CREDITGETUDO").IsNull()) {
@@ -748,7 +748,7 @@ void TMeisaiDatMod_Apply::AddHinmeiUse()
     const TSyuSiIdo page = m.SyuSiIdo();
     TClientDataSet all;
     all.CloneCursor(m.MeisaiClt, true);
-    auto f = [&all](const char* name) -> TField& { return all.FieldByName(fn(name)); };
+    zk::entry::FieldCache f(all);
     for (all.First(); !all.Eof(); all.Next()) {
         const TUpdateStatus status = all.UpdateStatus();
         if (status != TUpdateStatus::usInserted && status != TUpdateStatus::usModified) continue;

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace zk::entry {
 
 // Sets a flag for the life of the scope and restores the earlier value
@@ -26,6 +30,28 @@ private:
 
 // A field name written as a plain literal.
 inline QString fn(const char* name) { return QString::fromLatin1(name); }
+
+// The fields a pass over every row reads, each looked up by name once (a
+// dataset keeps its fields while it is open).
+class FieldCache {
+public:
+    explicit FieldCache(const zk::ds::TClientDataSet& ds) : m_ds(ds) {}
+    TField& operator()(const char* name)
+    {
+        // The same literal is mostly the same pointer; the text decides otherwise.
+        for (const auto& [n, f] : m_fields)
+            if (n == name) return *f;
+        for (const auto& [n, f] : m_fields)
+            if (std::strcmp(n, name) == 0) return *f;
+        TField& f = m_ds.FieldByName(fn(name));
+        m_fields.emplace_back(name, &f);
+        return f;
+    }
+
+private:
+    const zk::ds::TClientDataSet& m_ds;
+    std::vector<std::pair<const char*, TField*>> m_fields;
+};
 
 inline bool isEditing(const zk::ds::TClientDataSet& ds)
 {

@@ -124,7 +124,7 @@ TField& TClientDataSet::AddField(const QString& name, TFieldType type, int size,
     auto f = std::unique_ptr<TField>(new TField(*this, name, type, size, kind));
     f->m_index = int(m_fields.size());
     if (kind == TFieldKind::fkData) f->m_providerFlags = pfInUpdate | pfInWhere;
-    m_fieldIndex.insert(name.toUpper(), f->m_index);
+    indexFieldName(name, f->m_index);
     m_fields.push_back(std::move(f));
     return *m_fields.back();
 }
@@ -136,6 +136,15 @@ TField& TClientDataSet::AddLookupField(const QString& name, TFieldType type, int
     TField& f = AddField(name, type, size, TFieldKind::fkLookup);
     f.SetLookup(keyFields, lookupDataSet, lookupKeyFields, lookupResultField);
     return f;
+}
+
+// Under the upper-case name, and under the name as it was defined, so
+// that callers spelling it either way find it without an upper-cased copy.
+void TClientDataSet::indexFieldName(const QString& name, int index)
+{
+    const QString upper = name.toUpper();
+    m_fieldIndex.insert(upper, index);
+    if (upper != name) m_fieldIndex.insert(name, index);
 }
 
 TField* TClientDataSet::FindField(const QString& name) const
@@ -276,7 +285,7 @@ void TClientDataSet::deactivate()
         m_fieldIndex.clear();
         for (size_t i = 0; i < m_fields.size(); ++i) {
             m_fields[i]->m_index = int(i);
-            m_fieldIndex.insert(m_fields[i]->m_name.toUpper(), int(i));
+            indexFieldName(m_fields[i]->m_name, int(i));
         }
     }
     notify(TDataEvent::deActiveChanged);
@@ -421,7 +430,12 @@ void TClientDataSet::rebuildView()
     m_order.clear();
     for (int s : m_store->natural())
         if (inFilter(s)) m_order.push_back(s);
-    if (!m_indexCols.empty()) std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return less(a, b); });
+    if (!m_indexCols.empty()) {
+        // The rows often come in the index's order already (a list read
+        // sorted, an index set again): one pass tells, instead of a sort.
+        const auto cmp = [this](int a, int b) { return less(a, b); };
+        if (!std::is_sorted(m_order.begin(), m_order.end(), cmp)) std::sort(m_order.begin(), m_order.end(), cmp);
+    }
     m_posOf.assign(size_t(m_store->slotCount()), -1);
     for (size_t i = 0; i < m_order.size(); ++i) m_posOf[size_t(m_order[i])] = int(i);
     ++m_viewVersion;
@@ -717,7 +731,7 @@ QVariant TClientDataSet::oldFieldValue(const TField& f) const
     return m_store->row(s)[f.m_storeIndex];
 }
 
-void TClientDataSet::computeCalc(const QVariant* values, std::vector<QVariant>& out)
+void TClientDataSet::computeCalc(const QVariant* values, std::vector<QVariant>& out, bool withLookups)
 {
     out.assign(size_t(m_calcCount), QVariant());
     if (!m_hasCalcFields) return;
@@ -730,8 +744,9 @@ void TClientDataSet::computeCalc(const QVariant* values, std::vector<QVariant>& 
         ~Restore() { ds.m_ctx = prev; }
     } restore{*this, prev};
     StateGuard state(m_state, TDataSetState::dsCalcFields);
-    for (auto& f : m_fields)
-        if (f->m_kind == TFieldKind::fkLookup) out[size_t(f->m_calcIndex)] = lookupValue(*f);
+    if (withLookups)
+        for (auto& f : m_fields)
+            if (f->m_kind == TFieldKind::fkLookup) out[size_t(f->m_calcIndex)] = lookupValue(*f);
     if (OnCalcFields) OnCalcFields(*this);
 }
 
@@ -773,7 +788,10 @@ void TClientDataSet::computeCurrentCalc()
     } restore{*this, saved};
     const QVariant* values = activeValues();
     std::vector<QVariant> calc;
-    if (values) computeCalc(values, calc);
+    // A lookup field of the current row is looked up when it is read
+    // (fieldValue), never from these values: looking all of them up on
+    // every move would cost a search of each lookup table per row passed.
+    if (values) computeCalc(values, calc, false);
     else calc.assign(size_t(m_calcCount), QVariant());
     m_curCalc = std::move(calc);
     m_curCalcStale = false;

@@ -310,6 +310,7 @@ private:
     bool less(int a, int b) const;
     int placeFor(int slot) const;
     void rebuildView();
+    void indexFieldName(const QString& name, int index);
     void viewInsert(int pos, int slot);
     void viewRemove(int pos);
     int posOf(int slot) const;
@@ -326,7 +327,7 @@ private:
     void setFieldValue(TField& f, const QVariant& v);
     QVariant oldFieldValue(const TField& f) const;
     QVariant lookupValue(const TField& f) const;
-    void computeCalc(const QVariant* values, std::vector<QVariant>& out);
+    void computeCalc(const QVariant* values, std::vector<QVariant>& out, bool withLookups = true);
     void refreshCurrentCalc();  // marks the current row's calculated values stale
     void computeCurrentCalc();
     const std::vector<QVariant>& rowCalc(int slot);
@@ -347,7 +348,7 @@ private:
 
     QString m_name;
     std::vector<std::unique_ptr<TField>> m_fields;
-    QHash<QString, int> m_fieldIndex;  // upper-case name -> index
+    QHash<QString, int> m_fieldIndex;  // upper-case and defined name -> index
     int m_calcCount = 0;
     bool m_hasCalcFields = false;
 

@@ -4,6 +4,7 @@
 #include "DataFormat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <unordered_set>
 
@@ -11,7 +12,20 @@ namespace zk::ds::detail {
 
 namespace {
 constexpr qint64 kSeqStep = qint64(1) << 20;
+
+// A cell an edit left alone is a copy of the stored one, bit for bit (a
+// shared value shares its data): only cells whose bits differ need the
+// comparison of values, which a post would otherwise make on every column.
+bool sameBits(const QVariant& a, const QVariant& b)
+{
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(QVariant)) == 0;
 }
+
+bool sameCell(const QVariant& a, const QVariant& b)
+{
+    return sameBits(a, b) || SameValue(a, b);
+}
+}  // namespace
 
 DataStore::DataStore(std::vector<StoreColumn> columns) : m_columns(std::move(columns)) {}
 
@@ -145,9 +159,10 @@ void DataStore::modify(int slot, const std::vector<QVariant>& values, const std:
         r.flags |= rfModified;
         ch.touched.resize(size_t(width()), false);
         for (int i = 0; i < width(); ++i)
-            if (!ch.touched[size_t(i)] && !SameValue(row[i], values[size_t(i)])) ch.touched[size_t(i)] = true;
+            if (!ch.touched[size_t(i)] && !sameCell(row[i], values[size_t(i)])) ch.touched[size_t(i)] = true;
     }
-    for (int i = 0; i < width(); ++i) row[i] = values[size_t(i)];
+    for (int i = 0; i < width(); ++i)
+        if (!sameBits(row[i], values[size_t(i)])) row[i] = values[size_t(i)];
     bump();
     const auto cursors = m_cursors;
     for (TClientDataSet* c : cursors) c->storeModified(slot, old.data(), origin);

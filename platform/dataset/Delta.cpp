@@ -114,6 +114,10 @@ TUpdateKind TDeltaDataSet::UpdateKind() const
 
 TDeltaField* TDeltaDataSet::FindField(const QString& name)
 {
+    // Names are unique without regard to case; most callers spell them as
+    // defined, which a plain comparison finds for a fraction of the cost.
+    for (TDeltaField& f : m_fields)
+        if (f.m_name == name) return &f;
     for (TDeltaField& f : m_fields)
         if (f.m_name.compare(name, Qt::CaseInsensitive) == 0) return &f;
     return nullptr;

@@ -135,8 +135,11 @@ QString TField::AsString() const
 int TField::AsInteger() const
 {
     const QVariant v = Value();
-    if (v.typeId() == QMetaType::Int) return v.toInt();
-    return IsNullValue(v) ? 0 : ConvertToFieldType(v, TFieldType::ftInteger).toInt();
+    if (IsNullValue(v)) return 0;
+    // A value of the kind asked for is read in place (rows are read this way
+    // field by field in every pass over a dataset).
+    if (v.typeId() == QMetaType::Int) return *static_cast<const int*>(v.constData());
+    return ConvertToFieldType(v, TFieldType::ftInteger).toInt();
 }
 
 qint64 TField::AsLargeInt() const
@@ -154,21 +157,25 @@ double TField::AsFloat() const
 zk::Currency TField::AsCurrency() const
 {
     const QVariant v = Value();
+    if (IsNullValue(v)) return zk::Currency();
     if (v.metaType() == QMetaType::fromType<zk::Currency>()) return *static_cast<const zk::Currency*>(v.constData());
-    return IsNullValue(v) ? zk::Currency() : ConvertToFieldType(v, TFieldType::ftCurrency).value<zk::Currency>();
+    return ConvertToFieldType(v, TFieldType::ftCurrency).value<zk::Currency>();
 }
 
 bool TField::AsBoolean() const
 {
     const QVariant v = Value();
-    return IsNullValue(v) ? false : ConvertToFieldType(v, TFieldType::ftBoolean).toBool();
+    if (IsNullValue(v)) return false;
+    if (v.typeId() == QMetaType::Bool) return *static_cast<const bool*>(v.constData());
+    return ConvertToFieldType(v, TFieldType::ftBoolean).toBool();
 }
 
 QDate TField::AsDate() const
 {
     const QVariant v = Value();
+    if (IsNullValue(v)) return QDate();
     if (v.typeId() == QMetaType::QDate) return *static_cast<const QDate*>(v.constData());
-    return IsNullValue(v) ? QDate() : ConvertToFieldType(v, TFieldType::ftDate).toDate();
+    return ConvertToFieldType(v, TFieldType::ftDate).toDate();
 }
 
 QTime TField::AsTime() const
@@ -180,7 +187,9 @@ QTime TField::AsTime() const
 QDateTime TField::AsDateTime() const
 {
     const QVariant v = Value();
-    return IsNullValue(v) ? QDateTime() : ConvertToFieldType(v, TFieldType::ftDateTime).toDateTime();
+    if (IsNullValue(v)) return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime) return *static_cast<const QDateTime*>(v.constData());
+    return ConvertToFieldType(v, TFieldType::ftDateTime).toDateTime();
 }
 
 QByteArray TField::AsBytes() const

@@ -384,6 +384,48 @@ TEST(DataSetLookup, LookupAndCalculatedFieldsAreComputedPerRow)
     EXPECT_FALSE(lines.Locate(QStringLiteral("SHOPCODE"), QStringLiteral("x")));
 }
 
+// Moving the cursor does not look the lookup fields up; reading them does,
+// so a walk, a renamed name and a search by the looked-up name all see the
+// lookup table as it is.
+TEST(DataSetLookup, LookupFieldsAreReadLiveOnTheCurrentRow)
+{
+    TClientDataSet shops;
+    shops.AddField(QStringLiteral("CODE"), TFieldType::ftInteger);
+    shops.AddField(QStringLiteral("NAME"), TFieldType::ftString, 40);
+    shops.CreateDataSet();
+    for (auto [code, name] : {std::pair{1, "駅前店"}, std::pair{2, "本店"}}) {
+        shops.Append();
+        shops.FieldByName(QStringLiteral("CODE")).SetAsInteger(code);
+        shops.FieldByName(QStringLiteral("NAME")).SetAsString(QString::fromUtf8(name));
+        shops.Post();
+    }
+    TClientDataSet lines;
+    lines.AddField(QStringLiteral("SHOPCODE"), TFieldType::ftInteger);
+    lines.AddLookupField(QStringLiteral("ShopName"), TFieldType::ftString, 40, QStringLiteral("SHOPCODE"), &shops,
+                         QStringLiteral("CODE"), QStringLiteral("NAME"));
+    lines.CreateDataSet();
+    for (int code : {2, 1, 2}) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("SHOPCODE")).SetAsInteger(code);
+        lines.Post();
+    }
+    TField& name = lines.FieldByName(QStringLiteral("ShopName"));
+    QStringList walked;
+    for (lines.First(); !lines.Eof(); lines.Next()) walked << name.AsString();
+    EXPECT_EQ(walked, (QStringList{QStringLiteral("本店"), QStringLiteral("駅前店"), QStringLiteral("本店")}));
+
+    lines.First();
+    ASSERT_TRUE(shops.Locate(QStringLiteral("CODE"), 2));
+    shops.Edit();
+    shops.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("新本店"));
+    shops.Post();
+    EXPECT_EQ(name.AsString(), QStringLiteral("新本店"));  // without a move
+
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ShopName"), QStringLiteral("駅前店")));
+    EXPECT_EQ(lines.RecNo(), 2);
+    EXPECT_FALSE(lines.Locate(QStringLiteral("ShopName"), QStringLiteral("本店")));
+}
+
 TEST_F(LinesTest, DisabledControlsSendOneNoticeAtTheEnd)
 {
     struct Counter : TDataSetObserver {
