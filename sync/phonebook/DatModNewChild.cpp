@@ -371,7 +371,8 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
 
         db->SetSequence(true);
         db->CreateDatMod().Commit();
-        db->CloseAndSync();
+        // A scratch book: packed and deleted by the caller.
+        db->CloseForPacking();
         db.reset();
         if (!QFile::rename(building, fileName))
             throw zk::Exception(QStringLiteral("スマホ用データベースを保存できません: %1").arg(fileName));
