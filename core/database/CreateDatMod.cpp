@@ -72,9 +72,13 @@ bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersi
     p.password = password;
     p.pageSize = 16384;
     p.forcedWrites = forcedWrites;
-    zk::db::Connection c(p);
-    c.createDatabase();
-    c.close();
+    // The creating attachment stays as the book's connection: closing it
+    // and attaching again would shut the new database down and start it
+    // up once more for nothing.
+    auto c = std::make_unique<zk::db::Connection>(p);
+    c->createDatabase();
+    m_connection = std::move(c);
+    m_transaction = std::make_unique<zk::db::Transaction>(*m_connection);
     return true;
 }
 

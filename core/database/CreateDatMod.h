@@ -46,7 +46,8 @@ public:
     // Creates the empty database file. An existing file is first moved aside
     // (after the user agreed); false when the user declined or the move failed.
     // `forcedWrites` (0 or 1) is set in the new file by the creation itself;
-    // -1 leaves the server's default.
+    // -1 leaves the server's default. The new file stays attached as the
+    // connection the following steps use.
     bool CreateDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
                   int forcedWrites = -1);
     // The schema, one IDENTKEY for the initial rows and the book's identity.

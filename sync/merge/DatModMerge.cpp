@@ -167,7 +167,7 @@ int TDatModMerge::MapHimoku(int inChildCode) const
     return it.value();
 }
 
-void TDatModMerge::closeParent()
+void TDatModMerge::closeParent(bool keepConnection)
 {
     FLoader.reset();
     if (FSiwakeClt) {
@@ -177,9 +177,17 @@ void TDatModMerge::closeParent()
     FSiwakePrv.reset();
     if (FDatMod) {
         if (FDatMod->InTransaction()) FDatMod->RollBack();
+        if (keepConnection) return;
         if (FDatMod->DataBaseConnected()) FDatMod->DisConnectDB(true);
         FDatMod.reset();
     }
+}
+
+std::unique_ptr<TDatMod> TDatModMerge::TakeParent()
+{
+    if (!FParentKept || !FDatMod || !FDatMod->DataBaseConnected()) return nullptr;
+    FParentKept = false;
+    return std::move(FDatMod);
 }
 
 bool TDatModMerge::ChooseBook(const QString& inParentName, QString& outChoice)
@@ -214,6 +222,7 @@ bool TDatModMerge::MergeKakeibo(const QString& inIbFileName, const QString& inRe
     FDbTerminalId.clear();
     FDbFileName = inIbFileName;
     FChildSets.clear();
+    FParentKept = false;
 
     QString choice;
     QString childDBId, childOyaId;
@@ -247,7 +256,7 @@ bool TDatModMerge::MergeKakeibo(const QString& inIbFileName, const QString& inRe
         ~CloseAtEnd()
         {
             try {
-                self.closeParent();
+                self.closeParent(self.FParentKept);
             } catch (...) {
             }
         }
@@ -262,7 +271,9 @@ bool TDatModMerge::MergeKakeibo(const QString& inIbFileName, const QString& inRe
 
     const QVariant rec = zk::ds::TextToFieldValue(inRecDate.trimmed(), zk::ds::TFieldType::ftDateTime);
     if (!rec.toDateTime().isValid()) throw zk::EConvertError(BadRecDate + inRecDate);
-    return CheckStatusAndMerge(childDBId, syncRev, rec.toDateTime());
+    const bool merged = CheckStatusAndMerge(childDBId, syncRev, rec.toDateTime());
+    FParentKept = merged && FKeepParent;
+    return merged;
 }
 
 void TDatModMerge::BackUpParent(const QString& inDataName)

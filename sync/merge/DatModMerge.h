@@ -134,6 +134,12 @@ public:
     bool MergeKakeibo(const QString& inIbFileName, const QString& inRecDate, QString& outChildDBId,
                       QString& outDataName);
 
+    // A merge that is committed may leave the PC book connected, for a
+    // phone book made from it right after; TakeParent hands that
+    // connection over (none after a merge that was not committed).
+    void SetKeepParent(bool keep) { FKeepParent = keep; }
+    std::unique_ptr<TDatMod> TakeParent();
+
     int UpdateCount() const { return FUpdateCount; }
     int InsertCount() const { return FInsertCount; }
     QString DbTerminalId() const { return FDbTerminalId; }
@@ -173,7 +179,7 @@ private:
                  const QString& inChildDBId, bool inNewPair);
     bool ask(const QString& text, int type);
     void status(const QString& text);
-    void closeParent();
+    void closeParent(bool keepConnection = false);
 
     QString FDataName;
     QString FDbFileName;
@@ -186,6 +192,8 @@ private:
     QSet<int> FSiwakeHeader_Merge;
     QSet<int> FSiwakeHeader_Omit;
     QList<int> FSiwakeHeader_MergeOrder;
+    bool FKeepParent = false;
+    bool FParentKept = false;
     int FUpdateCount = 0;
     int FInsertCount = 0;
     QDateTime FLastUpdateTime;

@@ -69,6 +69,12 @@ void TCreateDB::CloseAndSync()
         throw zk::Exception(QStringLiteral("データベースを保存できません: %1").arg(FFileName));
 }
 
+void TCreateDB::CloseForPacking()
+{
+    FCreateDatMod.Close();
+    if (!FFileName.isEmpty()) setForcedWrites(FFileName, true);
+}
+
 void TCreateDB::SetSequence(bool inInterbase)
 {
     FCreateDatMod.SetSequence(inInterbase);

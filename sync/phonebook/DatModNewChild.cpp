@@ -236,9 +236,13 @@ QString TDatModNewChild::CreateChildData_PCtoSM(const QString& FromDataName, con
 
     FProgress->SetStatusText(Connecting);
     FProgress->SetProgressMax(100);
-    if (!FDatMod->ConnectDataBase(FromDataName)) return {};
+    // A module handed over still connected to this book (by the merge just
+    // before) is used as it is: attaching again costs a second start of the
+    // database and a cold page cache.
+    const bool connected = FDatMod->DataBaseConnected() && FDatMod->CurrentDataName() == FromDataName;
+    if (!connected && !FDatMod->ConnectDataBase(FromDataName)) return {};
     FProgress->SetProgress(50);
-    if (!FDatMod->LogIn(false)) return {};
+    if (!connected && !FDatMod->LogIn(false)) return {};
     FProgress->SetProgress(100);
 
     zk::db::Connection& pc = FDatMod->MainConnection();
@@ -371,7 +375,8 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
 
         db->SetSequence(true);
         db->CreateDatMod().Commit();
-        db->CloseAndSync();
+        // A scratch book: packed and deleted by the caller.
+        db->CloseForPacking();
         db.reset();
         if (!QFile::rename(building, fileName))
             throw zk::Exception(QStringLiteral("スマホ用データベースを保存できません: %1").arg(fileName));

@@ -45,7 +45,8 @@ public:
 
     // Makes a phone book from the registered PC book FromDataName for the
     // pair (inChildDBId, inDbTerminalId); an empty inChildDBId gets a new
-    // DataBaseID. Returns the phone book's file (in the work folder), or an
+    // DataBaseID. Returns the phone book's file (in the work folder, to be
+    // packed and deleted: it is not flushed to the disk), or an
     // empty text when the PC book cannot be opened or its password was not
     // given (the data module has told the user; nothing is written then).
     // Errors after the login are raised; before the bookkeeping is

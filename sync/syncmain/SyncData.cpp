@@ -1,4 +1,5 @@
 #include "SyncData.h"
+#include "DatMod.h"
 #include "DatModMerge.h"
 #include "DatModNewChild.h"
 #include "Exceptions.h"
@@ -149,7 +150,9 @@ QString TSyncData::MakeChildData(const QString& fromDataName, const QString& chi
         setWait(false);
     });
     try {
-        TDatModNewChild child;
+        TDatMod* parent =
+            FMergedParent && FMergedParent->CurrentDataName() == fromDataName ? FMergedParent.get() : nullptr;
+        TDatModNewChild child(parent);
         child.SetProgress(&FProgress);
         return child.CreateChildData_PCtoSM(fromDataName, childDBId, dbTerminalId, odsVersion);
     } catch (const std::exception& e) {
@@ -265,7 +268,15 @@ void TSyncData::MergeReceivedData(const QByteArray& stream, TSyncMode mode)
     }
     QString childDBId, dataName, terminalId;
     int updateCount = 0, insertCount = 0;
-    if (!DoMergeKakeibo(temp, header.RecDate, childDBId, dataName, updateCount, insertCount, terminalId)) {
+    SyncDataFinally closeParent([this] {
+        try {
+            if (FMergedParent && FMergedParent->DataBaseConnected()) FMergedParent->DisConnectDB(true);
+        } catch (...) {
+        }
+        FMergedParent.reset();
+    });
+    if (!DoMergeKakeibo(temp, header.RecDate, childDBId, dataName, updateCount, insertCount, terminalId,
+                        mode == smMergeFromFile)) {
         zk::showError(SyncDataText::MergeFailed);
         FProgress.SetStatusText({});
         return;
@@ -280,7 +291,8 @@ void TSyncData::MergeReceivedData(const QByteArray& stream, TSyncMode mode)
 }
 
 bool TSyncData::DoMergeKakeibo(const QString& dbFileName, const QString& recDate, QString& childDBId,
-                               QString& dataName, int& updateCount, int& insertCount, QString& dbTerminalId)
+                               QString& dataName, int& updateCount, int& insertCount, QString& dbTerminalId,
+                               bool keepParent)
 {
     FProgress.SetStatusText(SyncDataText::Importing);
     bool ok = false;
@@ -288,7 +300,9 @@ bool TSyncData::DoMergeKakeibo(const QString& dbFileName, const QString& recDate
         TDatModMerge merge;
         merge.SetProgress(&FProgress);
         if (FHooks.ChooseBook) merge.SetChooseBook(FHooks.ChooseBook);
+        merge.SetKeepParent(keepParent);
         ok = merge.MergeKakeibo(dbFileName, recDate, childDBId, dataName);
+        if (ok) FMergedParent = merge.TakeParent();
         updateCount = merge.UpdateCount();
         insertCount = merge.InsertCount();
         dbTerminalId = merge.DbTerminalId();

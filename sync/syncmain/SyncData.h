@@ -14,6 +14,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class TDatMod;
 
 namespace SyncDataText {
 inline const QString Unzipping = QStringLiteral("データ解凍中");
@@ -116,7 +119,7 @@ private:
                           const QString& dbTerminalId);
     void MergeReceivedData(const QByteArray& stream, TSyncMode mode);
     bool DoMergeKakeibo(const QString& dbFileName, const QString& recDate, QString& childDBId, QString& dataName,
-                        int& updateCount, int& insertCount, QString& dbTerminalId);
+                        int& updateCount, int& insertCount, QString& dbTerminalId, bool keepParent = false);
     void DoFileDirectOpen(const QByteArray& stream);
     void DirectOpenKakeibo(const QString& tempFileName, const std::function<void()>& succProc);
     bool WaitKakeibo(const QString& tempFileName, const std::function<void()>& succProc);
@@ -133,6 +136,9 @@ private:
     QString FFileDirectMotoFileName;
     QString FFileDirectDBFileName;
     QString FFileMergeMotoFileName;
+    // The PC book as the file merge left it connected, for the phone book
+    // made from it right after; closed at the end of the merge.
+    std::unique_ptr<TDatMod> FMergedParent;
     QString FLoadFileName;
     TSyncMode FSyncMode = smNon;
     QByteArray FReceive;
