@@ -7,8 +7,11 @@ start=$SECONDS
 bash scripts/setup.sh
 setup=$((SECONDS - start))
 # The benchmarks are not part of the suite: they are built on demand
-# (scripts/build.sh -DZK_BUILD_BENCH=ON).
-bash scripts/build.sh -DZK_BUILD_BENCH=OFF
+# (scripts/build.sh -DZK_BUILD_BENCH=ON). The suite's build carries no debug
+# information: no test reads it, and it is about a third of the time of every
+# compile and link.
+bash scripts/build.sh -DZK_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 build=$((SECONDS - start - setup))
 jobs=$(nproc 2>/dev/null || echo 2)
 # The console output stays in build/ctest.log for scripts/times.sh.
