@@ -333,9 +333,11 @@ TEST_F(LinesTest, ARefusedPostKeepsTheRowInEditWithTheHandlersMessage)
     EXPECT_EQ(f("KINGAKU").AsCurrency(), zk::Currency::parse(u"1234.5"));
 }
 
-TEST(DataSetLookup, LookupAndCalculatedFieldsAreComputedPerRow)
+namespace {
+
+// The lookup table of the lookup tests: shop 1 "駅前店", shop 2 "本店".
+void FillShops(TClientDataSet& shops)
 {
-    TClientDataSet shops;
     shops.AddField(QStringLiteral("CODE"), TFieldType::ftInteger);
     shops.AddField(QStringLiteral("NAME"), TFieldType::ftString, 40);
     shops.CreateDataSet();
@@ -345,6 +347,14 @@ TEST(DataSetLookup, LookupAndCalculatedFieldsAreComputedPerRow)
         shops.FieldByName(QStringLiteral("NAME")).SetAsString(QString::fromUtf8(name));
         shops.Post();
     }
+}
+
+}  // namespace
+
+TEST(DataSetLookup, LookupAndCalculatedFieldsAreComputedPerRow)
+{
+    TClientDataSet shops;
+    FillShops(shops);
 
     TClientDataSet lines;
     lines.AddField(QStringLiteral("SHOPCODE"), TFieldType::ftInteger);
@@ -390,15 +400,7 @@ TEST(DataSetLookup, LookupAndCalculatedFieldsAreComputedPerRow)
 TEST(DataSetLookup, LookupFieldsAreReadLiveOnTheCurrentRow)
 {
     TClientDataSet shops;
-    shops.AddField(QStringLiteral("CODE"), TFieldType::ftInteger);
-    shops.AddField(QStringLiteral("NAME"), TFieldType::ftString, 40);
-    shops.CreateDataSet();
-    for (auto [code, name] : {std::pair{1, "駅前店"}, std::pair{2, "本店"}}) {
-        shops.Append();
-        shops.FieldByName(QStringLiteral("CODE")).SetAsInteger(code);
-        shops.FieldByName(QStringLiteral("NAME")).SetAsString(QString::fromUtf8(name));
-        shops.Post();
-    }
+    FillShops(shops);
     TClientDataSet lines;
     lines.AddField(QStringLiteral("SHOPCODE"), TFieldType::ftInteger);
     lines.AddLookupField(QStringLiteral("ShopName"), TFieldType::ftString, 40, QStringLiteral("SHOPCODE"), &shops,
