@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TMainForm* TMainForm::s_instance = nullptr;
 
 namespace {
@@ -54,6 +56,11 @@ TMainForm::TMainForm(TDatMod& datMod, TComMod* comMod, QWidget* parent)
 TMainForm::~TMainForm()
 {
     if (FIdleTimer) FIdleTimer->stop();
+    // A closed screen waits for the event loop to delete it; when the window
+    // goes first (at the program's end, or a book's window replaced) the
+    // screen goes now, while the data module its datasets read is still there.
+    for (const QPointer<TCommonFrameForm>& f : std::exchange(FLetGoFrames, {}))
+        delete f.data();
     if (FSelecter) delete FSelecter.data();
     FCurrentFrame = nullptr;
     // Screens are children of the window and go with it; the list only refers to them.
@@ -380,8 +387,15 @@ void TMainForm::frameClosed(TCommonFrameForm* frame)
         FMdiArea->removeSubWindow(frame);
         sub->deleteLater();
     }
+    LetGoFrame(frame);
+}
+
+void TMainForm::LetGoFrame(TCommonFrameForm* frame)
+{
     frame->setParent(nullptr);
     frame->deleteLater();
+    FLetGoFrames.removeIf([](const QPointer<TCommonFrameForm>& p) { return p.isNull(); });
+    FLetGoFrames.append(frame);
 }
 
 void TMainForm::CloseFrames(bool All)
@@ -519,8 +533,7 @@ void TMainForm::MakeTabs()
                 f->hide();
                 if (f == FCurrentFrame) FCurrentFrame = nullptr;
                 FFrameList.removeAll(f);
-                f->setParent(nullptr);
-                f->deleteLater();
+                LetGoFrame(f);
             }
             QWidget* sheet = FPageControl->widget(i);
             FPageControl->removeTab(i);
@@ -688,8 +701,7 @@ void TMainForm::RescueMode(const std::exception* E)
         deru->hide();
         if (deru == FCurrentFrame) FCurrentFrame = nullptr;
         FFrameList.removeAll(deru);
-        deru->setParent(nullptr);
-        deru->deleteLater();
+        LetGoFrame(deru);
     }
     SetDataCaption(RescueCaption);
     attachPageHandlers(false);

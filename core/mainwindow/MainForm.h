@@ -197,6 +197,9 @@ private:
 
     // Part of the screens
     QList<TCommonFrameForm*> FFrameList;
+    // Screens closed and handed to the event loop for deletion.
+    QList<QPointer<TCommonFrameForm>> FLetGoFrames;
+    void LetGoFrame(TCommonFrameForm* frame);
     TCommonFrameForm* FCurrentFrame = nullptr;
     QMap<QString, QAction*> FActions;
     TTabbedToolBar* FRibbon = nullptr;

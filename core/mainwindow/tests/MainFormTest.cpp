@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QThread>
@@ -106,6 +107,12 @@ TEST_F(MainWindow, ARefusedCloseAsksWhetherToForceTheEnd)
     EXPECT_EQ(deru->saves, savesBefore + 1);
     // The place was written for the next start.
     EXPECT_TRUE(AppSettings().ValueExists(QStringLiteral("MainForm"), QStringLiteral("Width")));
+    // The closed screen waits for the event loop; a window that goes first
+    // takes it along, before the data module its datasets read can go.
+    QPointer<ProbeScreen> closed(deru);
+    ASSERT_FALSE(closed.isNull());
+    window.reset();
+    EXPECT_TRUE(closed.isNull());
 }
 
 TEST_F(MainWindow, AFailureWhilePreparingTheFirstScreenLeadsToTheRescueMode)
