@@ -499,6 +499,10 @@ void TFrameDeru::AfterFirstShow()
     PnlRight->show();
     SplMain->show();
     PnlLeft->show();
+    // The first day may have been loaded while the panels were still hidden
+    // (the idle work can run before the first show): the diary takes it now.
+    if (FDayInfo && FMod->DataStyle() == dsNormal && FMod->NormalDate().isValid() && FDayInfo->Widget()->isVisible())
+        FDayInfo->SetDayInfo(false, FMod->NormalDate());
     if (FMod->DataStyle() == dsNormal || FMod->DataStyle() == dsNon) FFrHyou->show();
     FFrMeisai->show();
     applyRightWidth(FMod->DataStyle() == dsNon ? dsNormal : FMod->DataStyle());

@@ -121,6 +121,32 @@ TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
     EXPECT_FALSE(s.DCSDiary->isVisible()) << "no diary beside vouchers";
 }
 
+// The idle work may load the first day before the screen first shows, while
+// its panels are still hidden: the diary still gets the day once it shows,
+// rather than staying blank until the next move.
+TEST_F(ScreenSeams, AScreenLoadedBeforeItShowsGivesTheDiaryItsDay)
+{
+    std::vector<std::string> log;
+    FakeDayPanel* made = nullptr;
+    EntryScreenHooks().CreateDayPanel = [&](QWidget* owner, TMeisaiDatMod&) {
+        made = new FakeDayPanel(QStringLiteral("日記"), owner);
+        made->log = &log;
+        return made;
+    };
+    auto* s = MakeCommonForm<TFrameDeru>(dm, nullptr, false);
+    screen.reset(s);
+    s->resize(1200, 700);
+    s->FirstShowInit();
+    s->Reload();
+    Idle();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(M().NormalDate().isValid());
+    s->show();
+    Idle();
+    EXPECT_EQ(made->shown, M().NormalDate());
+    screen.reset();  // before the panel's log goes
+}
+
 TEST_F(ScreenSeams, TheDiaryKeepsItsHeight)
 {
     std::vector<std::string> log;
