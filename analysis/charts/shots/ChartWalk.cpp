@@ -25,6 +25,7 @@
 #include "Prompt.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAction>
 #include <QAbstractBarSeries>
@@ -58,17 +59,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (const QString& name : AppBookList().Names()) AppBookList().Remove(name);
     }
-    void TearDown() override
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-        }
-        window.reset();
-        for (int kind : {2, 3, 4, 10}) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
-    }
+    void TearDown() override { walk.Stop(); }
     void line(const QString& file, int no, const QDate& day, int kari, int kasi, int gaku)
     {
         zk::test::BookSql(
@@ -97,20 +88,10 @@ protected:
         line(file, 3, second.addDays(2), kFood, kCash, 2000);
         line(file, 4, second.addDays(5), kFood, kCash, 1500);
         AppBookList().Write(QStringLiteral("わが家"), cs);
-        dm = std::make_unique<TDatMod>();
-        RegisterFrameChart(*dm);
-        RegisterEntryScreens(*dm);
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->move(0, 0);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        zk::test::Spin(500);
+        ASSERT_TRUE(walk.Start([](TDatMod& dm) {
+            RegisterFrameChart(dm);
+            RegisterEntryScreens(dm);
+        })) << prompt.asked.join(u'\n').toStdString();
     }
     void shoot(const char* name)
     {
@@ -134,8 +115,9 @@ protected:
     QDate first, second;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(ChartWalk, ExpenseBarLinesJumpAndPrint)

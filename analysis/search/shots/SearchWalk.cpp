@@ -23,6 +23,7 @@
 #include "Prompt.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,19 +55,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (const QString& name : AppBookList().Names()) AppBookList().Remove(name);
     }
-    void TearDown() override
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-        }
-        window.reset();
-        UnregisterFrameClass(1);
-        UnregisterFrameClass(9);
-        for (int kind = 2; kind <= 4; ++kind) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
-    }
+    void TearDown() override { walk.Stop(); }
     void line(const QString& file, int no, const QDate& day, int kari, int kasi, int gaku)
     {
         zk::test::BookSql(
@@ -92,24 +81,11 @@ protected:
         line(file, 3, month.addDays(2), kFood, kCash, 2000);
         line(file, 4, month.addDays(3), 112, kCash, 1500);
         AppBookList().Write(QStringLiteral("わが家"), cs);
-        dm = std::make_unique<TDatMod>();
-        RegisterFrameItiran(*dm);
-        RegisterFrameTyuSyutu(*dm);
-        RegisterEntryScreens(*dm);  // the jump lands on the real expense screen
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        // No window manager runs on the test display: the window is made the
-        // active one by hand, as a click would, so clicked grids take the focus.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        zk::test::Spin(500);
+        ASSERT_TRUE(walk.Start([](TDatMod& dm) {
+            RegisterFrameItiran(dm);
+            RegisterFrameTyuSyutu(dm);
+            RegisterEntryScreens(dm);  // the jump lands on the real expense screen
+        })) << prompt.asked.join(u'\n').toStdString();
     }
     void shoot(const char* name)
     {
@@ -145,8 +121,9 @@ protected:
     QTemporaryDir dir;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(SearchWalk, ExtractTwoCategoriesJumpThenTheYearlyOverviewToPdf)

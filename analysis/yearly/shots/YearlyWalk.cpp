@@ -24,6 +24,7 @@
 #include "Prompt.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,17 +50,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (const QString& name : AppBookList().Names()) AppBookList().Remove(name);
     }
-    void TearDown() override
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-        }
-        window.reset();
-        UnregisterFrameClass(7);
-        dm.reset();
-        CommonState().SetFouceClose(false);
-    }
+    void TearDown() override { walk.Stop(); }
     void line(const QString& file, int no, const QDate& day, int kari, int kasi, int gaku)
     {
         zk::test::BookSql(
@@ -88,18 +79,7 @@ protected:
         line(file, 3, second.addDays(2), kFood, kCash, 2000);
         line(file, 4, second.addDays(5), kFood, kCash, 1500);
         AppBookList().Write(QStringLiteral("わが家"), cs);
-        dm = std::make_unique<TDatMod>();
-        RegisterFrameNenSyusi(*dm);
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        zk::test::Spin(500);
+        ASSERT_TRUE(walk.Start([](TDatMod& dm) { RegisterFrameNenSyusi(dm); })) << prompt.asked.join(u'\n').toStdString();
     }
     void shoot(const char* name)
     {
@@ -160,8 +140,9 @@ protected:
     QDate first, second;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(YearlyWalk, ModesLinesJumpPrintAndExport)

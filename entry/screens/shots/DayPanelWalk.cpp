@@ -24,6 +24,7 @@
 #include "RtfReader.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -128,37 +129,10 @@ protected:
     // The program's start over the book.
     void start()
     {
-        dm = std::make_unique<TDatMod>();
-        RegisterEntryScreens(*dm);
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->move(0, 0);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        // No window manager runs on the test display: the window is made the
-        // active one by hand, as a click would, so clicked widgets take the focus.
-        activate(window.get());
-        zk::test::Spin(500);
+        ASSERT_TRUE(walk.Start([](TDatMod& dm) { RegisterEntryScreens(dm); })) << prompt.asked.join(u'\n').toStdString();
     }
     // The program's end: the main window closed as the user closes it.
-    void stop(bool force)
-    {
-        if (window) {
-            if (force) CommonState().SetFouceClose(true);
-            window->close();
-            zk::test::SpinUntil([&] { return !window->isVisible(); }, 10000);
-        }
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (int kind = 1; kind <= 4; ++kind) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
-    }
+    void stop(bool force) { walk.Stop(force); }
     void activate(QWidget* w)
     {
         w->activateWindow();
@@ -274,8 +248,9 @@ protected:
     QString file;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
     TFrameDeru* deru = nullptr;
 };
 

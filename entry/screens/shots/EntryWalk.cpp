@@ -35,6 +35,7 @@
 #include "SelecterServices.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 #include "ExpandCurrencyGrid.h"
 
 #include <QAction>
@@ -87,39 +88,22 @@ protected:
     }
     void close()
     {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-        }
-        window.reset();
-        for (int kind : {2, 3, 4}) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
+        walk.Stop();
     }
     // Started as the program starts: the screens, their companion windows
     // and the category services registered before the main window opens.
     void open()
     {
-        dm = std::make_unique<TDatMod>();
-        RegisterEntryScreens(*dm);
-        InstallEntryScreenCompanions();
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        InstallHimokuSetteiServices(*dm, &window->Services());
-        InstallSelecterServices(*dm, window->Services());
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->move(0, 0);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        // No window manager runs on the test display: the window is made the
-        // active one by hand, as a click would.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        wait(500);
+        ASSERT_TRUE(walk.Start(
+            [](TDatMod& dm) {
+                RegisterEntryScreens(dm);
+                InstallEntryScreenCompanions();
+            },
+            [](TDatMod& dm, TMainForm& w) {
+                InstallHimokuSetteiServices(dm, &w.Services());
+                InstallSelecterServices(dm, w.Services());
+            }))
+            << prompt.asked.join(u'\n').toStdString();
     }
     void shoot(const char* name)
     {
@@ -300,8 +284,9 @@ protected:
     QDate day;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(EntryWalk, ALineAndAReceiptAreThereAfterARestart)

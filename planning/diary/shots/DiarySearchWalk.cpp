@@ -23,6 +23,7 @@
 #include "RtfWriter.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,19 +79,7 @@ protected:
         diary(found, QStringLiteral("今日は漢字のてすとがあった。"));
         diary(found.addDays(3), QStringLiteral("雨。家で本を読んだ。"));
     }
-    void TearDown() override
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-            zk::test::SpinUntil([&] { return !window->isVisible(); }, 10000);
-        }
-        window.reset();
-        UnregisterFrameClass(8);
-        for (int kind = 1; kind <= 4; ++kind) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
-    }
+    void TearDown() override { walk.Stop(); }
     void activate(QWidget* w)
     {
         w->activateWindow();
@@ -110,27 +99,17 @@ protected:
     const QDate found = QDate(QDate::currentDate().addMonths(-2).year(), QDate::currentDate().addMonths(-2).month(), 10);
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(DiarySearchWalk, FuzzySearchFindsTheDayAndTheDiaryJumpsThere)
 {
-    dm = std::make_unique<TDatMod>();
-    RegisterEntryScreens(*dm);
-    RegisterFrameDiary(*dm);
-    window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-    window->SetArguments({});
-    window->resize(1280, 800);
-    window->move(0, 0);
-    window->show();
-    QElapsedTimer t;
-    t.start();
-    while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-    activate(window.get());
-    zk::test::Spin(500);
+    ASSERT_TRUE(walk.Start([](TDatMod& dm) {
+        RegisterEntryScreens(dm);
+        RegisterFrameDiary(dm);
+    })) << prompt.asked.join(u'\n').toStdString();
 
     // "日記".
     QTabBar* bar = window->PageControl()->tabBar();

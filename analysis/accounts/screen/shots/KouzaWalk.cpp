@@ -28,6 +28,7 @@
 #include "Prompt.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,40 +72,13 @@ protected:
         close();
         CommonState().SetFouceClose(false);
     }
-    void close()
-    {
-        if (window) {
-            CommonState().SetFouceClose(true);
-            window->close();
-        }
-        window.reset();
-        // Closed screens go by deleteLater and still hold queries of the
-        // book's connection: they go before the data module does.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (int kind : {2, 3, 4, 6}) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
-    }
+    void close() { walk.Stop(); }
     void open()
     {
-        dm = std::make_unique<TDatMod>();
-        RegisterEntryScreens(*dm);
-        RegisterFrameKouzaSyukei(*dm);
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->move(0, 0);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        // No window manager runs on the test display: the window is made the
-        // active one by hand, as a click would, so clicked grids take the focus.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        zk::test::Spin(500);
+        ASSERT_TRUE(walk.Start([](TDatMod& dm) {
+            RegisterEntryScreens(dm);
+            RegisterFrameKouzaSyukei(dm);
+        })) << prompt.asked.join(u'\n').toStdString();
     }
     void shoot(const char* name)
     {
@@ -218,8 +192,9 @@ protected:
     QDate day[4];
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(KouzaWalk, EntriesTheSummaryTheAdjustmentAndARestart)

@@ -33,6 +33,7 @@
 #include "ScheduleServices.h"
 #include "ShotsMain.h"
 #include "TestSupport.h"
+#include "WalkWindow.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -93,42 +94,18 @@ protected:
     // The program's start over the book, as main() wires it.
     void start()
     {
-        dm = std::make_unique<TDatMod>();
-        RegisterEntryScreens(*dm);
-        RegisterFrameReserve(*dm);
-        window.reset(MakeCommonForm<TMainForm>(*dm, TComMod::Instance()));
-        InstallScheduleServices(*dm, window->Services());
-        window->SetArguments({});
-        window->resize(1280, 800);
-        window->move(0, 0);
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while ((window->Starting() && !window->InRescueMode()) && t.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->InRescueMode()) << prompt.asked.join(u'\n').toStdString();
-        ASSERT_FALSE(window->Starting());
-        // No window manager runs on the test display: the window is made the
-        // active one by hand, as a click would.
-        activate(window.get());
-        zk::test::Spin(500);
+        ASSERT_TRUE(walk.Start(
+            [](TDatMod& dm) {
+                RegisterEntryScreens(dm);
+                RegisterFrameReserve(dm);
+            },
+            [](TDatMod& dm, TMainForm& w) { InstallScheduleServices(dm, w.Services()); }))
+            << prompt.asked.join(u'\n').toStdString();
     }
     void stop(bool force)
     {
         watchers.clear();
-        if (window) {
-            if (force) CommonState().SetFouceClose(true);
-            window->close();
-            zk::test::SpinUntil([&] { return !window->isVisible(); }, 10000);
-        }
-        window.reset();
-        // The screens closed at log-out go at the next turn of the loop; they
-        // hold queries of the data module's connection, so they go first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnregisterFrameClass(11);
-        for (int kind = 1; kind <= 4; ++kind) UnregisterFrameClass(kind);
-        dm.reset();
-        CommonState().SetFouceClose(false);
+        walk.Stop(force);
     }
     void activate(QWidget* w)
     {
@@ -231,8 +208,9 @@ protected:
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
     std::list<Watcher> watchers;
-    std::unique_ptr<TDatMod> dm;
-    std::unique_ptr<TMainForm> window;
+    TWalkWindow walk;
+    std::unique_ptr<TDatMod>& dm = walk.dm;
+    std::unique_ptr<TMainForm>& window = walk.window;
 };
 
 TEST_F(ReserveWalk, ARentCardOnANewBookThenStartAgain)
