@@ -173,6 +173,8 @@ void TFrameMeisaiGrid::ExcuteSQL()
     FMeisaiClt->Open();
     if (auto* d = FMeisaiClt->FindField(QStringLiteral("RECDATE")))
         d->OnGetText = [](TField& f, QString& text, bool) { text = MeisaiGridDateText(f.Value().toDate()); };
+    // The amount as money, with its digit groups, as every other list shows it.
+    if (auto* k = FMeisaiClt->FindField(QStringLiteral("KINGAKU"))) k->SetCurrency(true);
     if (auto* r = FMeisaiClt->FindField(QStringLiteral("RESERVED")))
         r->OnGetText = [](TField& f, QString& text, bool) {
             text = f.Value().toBool() ? QStringLiteral("未") : QStringLiteral("済");

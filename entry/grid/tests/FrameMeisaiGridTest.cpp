@@ -226,4 +226,5 @@ TEST_F(MeisaiGridList, WidthsAreKeptAndTheViewPrintsTheShownColumns)
     EXPECT_EQ(fields.first(), QStringLiteral("RECDATE"));
     EXPECT_EQ(t.RecordCount(), g.MeisaiClt().RecordCount());
     EXPECT_TRUE(t.DisplayText(0, 0).startsWith(QStringLiteral("24.05.")));
+    EXPECT_EQ(t.DisplayText(0, int(fields.indexOf(QStringLiteral("KINGAKU")))), QStringLiteral("5,000"));
 }
