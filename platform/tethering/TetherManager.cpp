@@ -579,7 +579,7 @@ void TTetheringAppProfile::frame(TTetherSession* s, quint8 kind, const QJsonObje
         item.Hint = o.value(QStringLiteral("hint")).toString();
         item.RequestId = quint64(o.value(QStringLiteral("requestId")).toDouble());
         bool taken = s->Connected && FEnabled && (!OnAcceptResource || OnAcceptResource(s->Profile));
-        if (taken && FManager.Role() == TTetherRole::Parent && (FAwaited == 0 || item.RequestId != FAwaited)) {
+        if (taken && FManager.Role() == TTetherRole::Parent && !Awaits(item.RequestId)) {
             taken = false;
             emit FManager.Log(QStringLiteral("要求していないテキストを破棄しました"));
         }
@@ -618,7 +618,7 @@ void TTetheringAppProfile::answerTimedOut()
 
 void TTetheringAppProfile::answerCame(quint64 requestId)
 {
-    if (FAwaited != 0 && requestId == FAwaited)
+    if (Awaits(requestId))
         FAnswerSilence.start();
 }
 

@@ -182,6 +182,8 @@ public:
     // phone has sent nothing of the answer for the answer time limit, from
     // the request on (AnswerTimedOut).
     quint64 AwaitedRequest() const { return FAwaited; }
+    // Whether `requestId` is the request outstanding, whose answer is taken.
+    bool Awaits(quint64 requestId) const { return FAwaited != 0 && requestId == FAwaited; }
     void ClearAwaitedRequest();
 
     // Sends a stream; `done` runs once with the outcome: confirmed by the

@@ -231,6 +231,16 @@ void TTetherSession::readData()
 {
     const qint64 n = qMin(FDataLeft, FSocket->bytesAvailable());
     qint64 got = 0;
+    if (FIncoming->Taken && FManager.Role() == TTetherRole::Parent) {
+        // The request was given up while its answer stalled: what still comes
+        // is not kept.
+        auto* p = FManager.Profile();
+        if (!p || !p->Awaits(FIncoming->RequestId)) {
+            FIncoming->Taken = false;
+            FIncoming->Data = TTetherStreamBuffer();
+            emit FManager.Log(QStringLiteral("時間内に届かなかった応答のストリームを破棄しました"));
+        }
+    }
     if (FIncoming->Taken) {
         got = FIncoming->Data.ReadFrom(*FSocket, n);
     } else {
@@ -311,9 +321,8 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
         if (in->Taken && FManager.Role() == TTetherRole::Parent) {
             // The request may have been given up while its answer stalled.
             auto* p = FManager.Profile();
-            if (!p || p->FAwaited != in->RequestId) {
+            if (!p || !p->Awaits(in->RequestId)) {
                 in->Taken = false;
-                in->Data = TTetherStreamBuffer();
                 emit FManager.Log(QStringLiteral("時間内に届かなかった応答のストリームを破棄しました"));
             }
         }
@@ -363,7 +372,7 @@ void TTetherSession::beginIn(const QJsonObject& o)
         taken = false;
     if (taken && FManager.Role() == TTetherRole::Parent) {
         // A stream is taken only as the answer to the request outstanding.
-        if (p->FAwaited == 0 || in->RequestId != p->FAwaited) {
+        if (!p->Awaits(in->RequestId)) {
             taken = false;
             emit FManager.Log(QStringLiteral("要求していないストリームを破棄しました"));
         }

@@ -1,8 +1,9 @@
 #include "TetherStreamBuffer.h"
 
+#include <utility>
+
 #include <QIODevice>
 
-#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ void TTetherStreamBuffer::reserveAhead(qint64 upTo)
     using namespace tetherStreamBufferDetail;
     if (upTo <= FReserved)
         return;
-    const qint64 to = qMin<qint64>(FData.size(), qMax(upTo, FReserved) + AheadBytes);
+    const qint64 to = qMin<qint64>(FData.size(), upTo + AheadBytes);
     const quintptr page = smallPage();
     // Whole pages inside the buffer only: the ones at its ends fault as usual.
     const quintptr begin = (quintptr(FData.data()) + quintptr(FReserved) + page - 1) & ~(page - 1);
@@ -68,21 +69,9 @@ qint64 TTetherStreamBuffer::ReadFrom(QIODevice& device, qint64 max)
     return got;
 }
 
-qint64 TTetherStreamBuffer::Append(const char* data, qint64 bytes)
-{
-    const qint64 n = qMin(bytes, Left());
-    if (n <= 0)
-        return 0;
-    reserveAhead(FFilled + n);
-    std::memcpy(FData.data() + FFilled, data, size_t(n));
-    FFilled += n;
-    return n;
-}
-
 QByteArray TTetherStreamBuffer::Take()
 {
-    QByteArray out = std::move(FData);
-    FData = QByteArray();
+    QByteArray out = std::exchange(FData, QByteArray());
     if (out.size() > FFilled)
         out.truncate(FFilled);
     FFilled = 0;

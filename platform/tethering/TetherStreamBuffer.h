@@ -28,8 +28,6 @@ public:
     // Reads at most `max` bytes (never beyond the size) from the device into
     // the buffer; returns how many were read (0 on none or a read error).
     qint64 ReadFrom(QIODevice& device, qint64 max);
-    // Copies at most Left() bytes in; returns how many were taken.
-    qint64 Append(const char* data, qint64 bytes);
 
     // The bytes received so far (the whole stream once Left() is 0); the
     // buffer is empty afterwards.

@@ -40,7 +40,6 @@ TEST(TetherStreamBuffer, FillsInPiecesAcrossItsWindowsAndStopsAtItsSize)
     // A full buffer reads nothing more: what follows the stream stays.
     EXPECT_EQ(buffer.ReadFrom(device, 100), 0);
     EXPECT_EQ(device.bytesAvailable(), 6);
-    EXPECT_EQ(buffer.Append("x", 1), 0);
     const QByteArray taken = buffer.Take();
     EXPECT_TRUE(taken == stream);
     EXPECT_EQ(buffer.Size(), 0);
@@ -51,8 +50,10 @@ TEST(TetherStreamBuffer, HandsOnOnlyWhatArrived)
 {
     for (const qint64 size : {qint64(0), qint64(10), qint64(9 * 1024 * 1024)}) {
         TTetherStreamBuffer buffer(size);
-        const QByteArray part = pattern(size / 2);
-        EXPECT_EQ(buffer.Append(part.constData(), part.size()), part.size());
+        QByteArray part = pattern(size / 2);
+        QBuffer device(&part);
+        device.open(QIODevice::ReadOnly);
+        EXPECT_EQ(buffer.ReadFrom(device, size), part.size());
         EXPECT_EQ(buffer.Left(), size - part.size());
         EXPECT_TRUE(buffer.Take() == part) << size;
     }
