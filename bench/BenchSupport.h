@@ -28,14 +28,15 @@ public:
     std::map<std::string, double> seconds;
 };
 
-// The machine the suite runs on is shared: keeps the fastest run of each
-// benchmark, which load from elsewhere can only slow down.
+// The machine the suite runs on is shared: keeps the fastest run (or
+// repetition) of each benchmark, which load from elsewhere can only slow
+// down; the aggregates of repetitions are left out.
 class FastestRunReporter : public RatioReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
+            if (r.error_occurred || r.run_type == Run::RT_Aggregate) continue;
             const std::string name = r.run_name.function_name;
             const double t = r.GetAdjustedRealTime();
             const auto it = seconds.find(name);

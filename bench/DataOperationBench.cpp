@@ -67,6 +67,18 @@ void BM_RecodeOurs(benchmark::State& state)
     }
 }
 
+// Reads every cell of an open statement, as a plain fetch of the journal.
+void readCells(zk::db::Query& q)
+{
+    qint64 cells = 0;
+    while (q.next())
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            benchmark::DoNotOptimize(q.field(i).asVariant());
+            ++cells;
+        }
+    benchmark::DoNotOptimize(cells);
+}
+
 // With reread, the filtered journal is read again after the commit, as the
 // common course reopens it: that read also collects the old versions the
 // UPDATEs left, which the bare run alone leaves to its next (untimed) read.
@@ -110,13 +122,7 @@ void recodeBare(benchmark::State& state, bool reread)
             r.setSql(journal);
             r.param(QStringLiteral("KariCode")).setInt(g_from);
             r.open();
-            qint64 cells = 0;
-            while (r.next())
-                for (int i = 0; i < r.fieldCount(); ++i) {
-                    benchmark::DoNotOptimize(r.field(i).asVariant());
-                    ++cells;
-                }
-            benchmark::DoNotOptimize(cells);
+            readCells(r);
         }
         flip();
     }
@@ -169,13 +175,7 @@ void BM_OpenJournalBare(benchmark::State& state)
         zk::db::Query q(g_dm->MainConnection());
         q.setSql(sql);
         q.open();
-        qint64 cells = 0;
-        while (q.next())
-            for (int i = 0; i < q.fieldCount(); ++i) {
-                benchmark::DoNotOptimize(q.field(i).asVariant());
-                ++cells;
-            }
-        benchmark::DoNotOptimize(cells);
+        readCells(q);
     }
 }
 

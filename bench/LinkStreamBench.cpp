@@ -260,25 +260,6 @@ void BM_LinkStream(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kLinkBenchBytes);
 }
 
-// The machine is shared: each benchmark's figure is its fastest repetition,
-// which load from elsewhere can only slow down (aggregates are left out).
-class FastestRepetitionReporter : public RatioReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type == Run::RT_Aggregate)
-                continue;
-            const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime();
-            const auto it = seconds.find(name);
-            if (it == seconds.end() || t < it->second)
-                seconds[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 BENCHMARK(BM_LinkStream)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_BareTls)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_BareTlsDropped)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseRealTime();
@@ -291,7 +272,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     payload();
     benchmark::Initialize(&argc, argv);
-    FastestRepetitionReporter reporter;
+    FastestRunReporter reporter;
     std::printf("machine: %s\n", BenchMachine().c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("link stream / bare TLS (goal <= 1.3)", "BM_LinkStream", "BM_BareTls");
