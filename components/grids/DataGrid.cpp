@@ -501,8 +501,8 @@ protected:
         if (frozen <= 0) return;
         QPainter p(viewport());
         p.setClipRect(QRect(0, 0, frozen, height()));
-        for (int c = 0; c < m_grid->ColumnCount(); ++c) {
-            if (!m_grid->ColumnFrozen(c)) continue;
+        for (int c = 0; c < m_grid->frozenCount(); ++c) {
+            if (!m_grid->frozenShown(c)) continue;
             const int l = m_grid->ModelColumn(c);
             paintSection(&p, QRect(sectionPosition(l), 0, sectionSize(l), height()), l);
         }
@@ -976,12 +976,14 @@ int TMyDBGrid::FrozenWidth() const
     return width < viewport()->width() ? width : 0;
 }
 
-bool TMyDBGrid::ColumnFrozen(int column) const
+bool TMyDBGrid::frozenShown(int column) const
 {
-    if (column < 0 || column >= std::min(m_frozenColumns, ColumnCount())) return false;
+    if (column < 0 || column >= frozenCount()) return false;
     const int l = logicalOf(column);
-    return l >= 0 && !horizontalHeader()->isSectionHidden(l) && FrozenWidth() > 0;
+    return l >= 0 && !horizontalHeader()->isSectionHidden(l);
 }
+
+bool TMyDBGrid::ColumnFrozen(int column) const { return frozenShown(column) && FrozenWidth() > 0; }
 
 bool TMyDBGrid::logicalFrozen(int logical) const
 {
@@ -1010,8 +1012,8 @@ QModelIndex TMyDBGrid::indexAt(const QPoint& point) const
     const int row = rowAt(point.y());
     if (row < 0) return {};
     const QHeaderView* h = horizontalHeader();
-    for (int c = 0; c < ColumnCount(); ++c) {
-        if (!ColumnFrozen(c)) continue;
+    for (int c = 0; c < frozenCount(); ++c) {
+        if (!frozenShown(c)) continue;
         const int l = logicalOf(c);
         if (point.x() >= h->sectionPosition(l) && point.x() < h->sectionPosition(l) + h->sectionSize(l))
             return m_model->index(row, l);
@@ -1058,8 +1060,8 @@ void TMyDBGrid::paintEvent(QPaintEvent* event)
     int bottom = rowAt(viewport()->height() - 1);
     if (bottom < 0) bottom = rows - 1;
     const QHeaderView* h = horizontalHeader();
-    for (int c = 0; c < ColumnCount(); ++c) {
-        if (!ColumnFrozen(c)) continue;
+    for (int c = 0; c < frozenCount(); ++c) {
+        if (!frozenShown(c)) continue;
         const int l = logicalOf(c);
         for (int r = top; r <= bottom; ++r)
             paintDataCell(p, QRect(h->sectionPosition(l), rowViewportPosition(r), h->sectionSize(l), rowHeight(r)),

@@ -38,6 +38,8 @@
 #include "GridTypes.h"
 
 #include <QFont>
+
+#include <algorithm>
 #include <QPixmap>
 #include <QPointer>
 #include <QTableView>
@@ -470,6 +472,10 @@ private:
     int columnOfLogical(int logical) const;
     int currentRow() const;
     bool logicalFrozen(int logical) const;
+    // The columns SetFrozenColumns names that exist, and whether one of them
+    // is shown: ColumnFrozen without the width check, for loops that made it.
+    int frozenCount() const { return std::min(m_frozenColumns, ColumnCount()); }
+    bool frozenShown(int column) const;
 
     void paintDataCell(QPainter& p, const QRect& rect, const QModelIndex& index);
     void paintIndicatorCell(QPainter& p, const QRect& rect, int row);
