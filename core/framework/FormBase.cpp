@@ -1,6 +1,7 @@
 #include "FormBase.h"
 
 #include "AppRegistry.h"
+#include "ColorUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,8 +194,7 @@ void SetToolBarLook(QToolBar& bar, bool bordered, quint32 contentColor)
                                : QStringLiteral("QToolBar{border:none;}"));
     QPalette p = bar.palette();
     p.setColor(QPalette::Window, bordered ? QApplication::palette().color(QPalette::Window)
-                                          : QColor(int(contentColor & 0xFF), int((contentColor >> 8) & 0xFF),
-                                                   int((contentColor >> 16) & 0xFF)));
+                                          : ToQColor(TColor(contentColor)));
     bar.setPalette(p);
     bar.setAutoFillBackground(true);
 }

@@ -309,7 +309,7 @@ void TComMod::PublishGridLook()
     line.SkinInactiveText = p ? p->InactiveText : inactive.TextColor;
     line.Background = LightSkin ? Style(QStringLiteral("cxsGrdBackGroud")).Color : clWindow;
     line.Header = p ? p->Header : HeaderBaseColor;
-    line.HeaderFill = LightSkin ? Style(QStringLiteral("cxsOriginalHeader")).Color : HeaderBaseColor;
+    line.HeaderFill = HeaderBaseColor;
     line.HeaderFrame = p ? p->FixedSeparator : clSilver;
     SetLineGridLook(line);
 }

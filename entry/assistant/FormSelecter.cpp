@@ -20,6 +20,7 @@
 #include "MyRegistryIniFile.h"
 #include "Prompt.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -681,11 +682,7 @@ void TFormSelecter::SetActivePage(TSelecterPage page)
     pageChanging(from, page);
     // The focus the page change hands from the old page to the choice grid
     // is no return of the user from the sub-item dock: the dock stays.
-    FSwitchingPage = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{FSwitchingPage};
+    const QScopedValueRollback<bool> switching(FSwitchingPage, true);
     FPageMain->setCurrentIndex(page);
 }
 
@@ -1446,15 +1443,9 @@ void TFormSelecter::resizeEvent(QResizeEvent* e)
 void TFormSelecter::showEvent(QShowEvent* e)
 {
     TCommonForm::showEvent(e);
+    // The keypad's marks keep their colours while the window is hidden (every
+    // recolouring repolishes the labels): a show makes them active again.
     FFrCalclater->FormActivate();
-}
-
-void TFormSelecter::hideEvent(QHideEvent* e)
-{
-    // The keypad's marks keep their colours while nobody sees them: the
-    // next show makes them active again anyway, and every recolouring
-    // repolishes the labels.
-    TCommonForm::hideEvent(e);
 }
 
 void TFormSelecter::closeEvent(QCloseEvent* e)

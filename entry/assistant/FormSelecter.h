@@ -149,6 +149,8 @@ public:
     void SetPinned(bool v);
     // The window that docks it (the main window); set at creation.
     QWidget* DockParent() const { return FDockParent; }
+    // Sitting in its dock rather than floating or pinned elsewhere.
+    bool Docked() const { return parentWidget() && parentWidget() == FDockParent; }
     void SetDockParent(QWidget* w) { FDockParent = w; }
 
     // ---- writing mode and switches
@@ -183,7 +185,6 @@ protected:
     void SkinChanged(const TSkinInfo& skin) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;

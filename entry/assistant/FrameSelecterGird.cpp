@@ -261,12 +261,9 @@ bool TFrameSelecterGird::ctrlHeldOnGrid() const
 
 void TFrameSelecterGird::placeBars(TSelecterItem item)
 {
-    setVisibleIfChanged(m_barInfo, item == siHinmei);
-    setVisibleIfChanged(m_edit, item == siHinmei);
-    const bool dock = item != siPerson && m_mod.DataStyle() != dsPrePayedPopup;
-    if (SetSubDockVisible) SetSubDockVisible(dock);
+    PrepareBars(item, m_mod.DataStyle());
     // The sub-items follow the list just opened, once.
-    if (dock) SetFukuSentakusi();
+    if (item != siPerson && m_mod.DataStyle() != dsPrePayedPopup) SetFukuSentakusi();
 }
 
 void TFrameSelecterGird::PrepareBars(TSelecterItem item, TDataStyle style)

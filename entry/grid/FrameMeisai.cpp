@@ -22,6 +22,7 @@
 #include "MeisaiDatMod.h"
 #include "Prompt.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -438,11 +439,7 @@ void TFrameMeisai::GridEntered()
         if (FTargetSelecter && FTargetSelecter->Docked()) FTargetSelecter->HideSelecter();
         return;
     }
-    FEntering = true;
-    struct Reset {
-        bool& b;
-        ~Reset() { b = false; }
-    } reset{FEntering};
+    const QScopedValueRollback<bool> entering(FEntering, true);
     guarded([&] {
         CheckNewReceipt();
         TClientDataSet& l = FMod.MeisaiClt;

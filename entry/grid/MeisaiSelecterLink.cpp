@@ -33,10 +33,7 @@ bool TMeisaiSelecterLink::CalendarShowing() const
 }
 void TMeisaiSelecterLink::SetCalendarDate(const QDate& date) { FForm.SetCalenderDate(date); }
 void TMeisaiSelecterLink::HideSelecter() { FForm.HideSelecter(); }
-bool TMeisaiSelecterLink::Docked() const
-{
-    return FForm.parentWidget() && FForm.parentWidget() == FForm.DockParent();
-}
+bool TMeisaiSelecterLink::Docked() const { return FForm.Docked(); }
 bool TMeisaiSelecterLink::Holds(const QWidget* w) const
 {
     return w && (w == &FForm || FForm.isAncestorOf(w));

@@ -103,7 +103,7 @@ public:
     void HideSelecter() override { FForm->HideSelecter(); }
     void AutoHideSelecter() override { FForm->AutoHideSelecter(); }
     bool IsShowing() const override { return FForm->isVisible(); }
-    bool Docked() const override { return FForm->parentWidget() && FForm->parentWidget() == FForm->DockParent(); }
+    bool Docked() const override { return FForm->Docked(); }
     int Width() const override { return FForm->width(); }
     TSelecterItem CurrentItem() const override { return FForm->SelecterItem(); }
     void SetToolBtnList(TToolBtnList& list, int from) override
