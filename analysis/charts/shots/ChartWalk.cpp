@@ -8,8 +8,6 @@
 #include "BookFixture.h"
 #include "BookList.h"
 #include "ClientDataSet.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DataGrid.h"
 #include "DatMod.h"
 #include "ChartEngine.h"
@@ -18,7 +16,6 @@
 #include "FrameMeisaiGrid.h"
 #include "FrameChart.h"
 #include "FrameDeru.h"
-#include "FrameRegistry.h"
 #include "MainForm.h"
 #include "PageControl.h"
 #include "PrinterKit.h"
@@ -37,7 +34,6 @@
 #include <QLabel>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QScreen>

@@ -8,15 +8,12 @@
 #include "AppRegistry.h"
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DataGrid.h"
 #include "DataUtility.h"
 #include "DatMod.h"
 #include "FormBase.h"
 #include "FrameDeru.h"
 #include "FrameItiran.h"
-#include "FrameRegistry.h"
 #include "FrameTyuSyutu.h"
 #include "MainForm.h"
 #include "PageControl.h"
@@ -30,7 +27,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>

@@ -8,8 +8,6 @@
 #include "BookFixture.h"
 #include "BookList.h"
 #include "ClientDataSet.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DataGrid.h"
 #include "DatMod.h"
 #include "ExpandCurrencyGrid.h"
@@ -17,7 +15,6 @@
 #include "FormPrintPreViewHyou.h"
 #include "FrameMeisaiGrid.h"
 #include "FrameNenSyusi.h"
-#include "FrameRegistry.h"
 #include "MainForm.h"
 #include "PageControl.h"
 #include "PrinterKit.h"
@@ -28,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QScreen>

@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 ::testing::AssertionResult TWalkWindow::Start(const std::function<void(TDatMod&)>& registerScreens,
@@ -21,10 +20,7 @@
     window->resize(1280, 800);
     window->move(0, 0);
     window->show();
-    QElapsedTimer t;
-    t.start();
-    while (window->Starting() && !window->InRescueMode() && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    zk::test::SpinUntil([&] { return !window->Starting() || window->InRescueMode(); }, 60000);
     if (window->InRescueMode()) return ::testing::AssertionFailure() << "the start fell into the rescue mode: ";
     if (window->Starting()) return ::testing::AssertionFailure() << "the window did not start within a minute: ";
     window->activateWindow();

@@ -9,14 +9,11 @@
 #include "AppRegistry.h"
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DatMod.h"
 #include "EntryScreenCompanions.h"
 #include "FormBase.h"
 #include "FrameDayInfo.h"
 #include "FrameDeru.h"
-#include "FrameRegistry.h"
 #include "FrameRichEditor.h"
 #include "MainForm.h"
 #include "PageControl.h"
@@ -30,7 +27,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -124,7 +120,6 @@ protected:
     void TearDown() override
     {
         stop(true);
-        CommonState().SetFouceClose(false);
     }
     // The program's start over the book.
     void start()

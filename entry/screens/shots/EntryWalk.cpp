@@ -9,8 +9,6 @@
 #include "AppRegistry.h"
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DataGrid.h"
 #include "DatMod.h"
 #include "EntryScreenCompanions.h"
@@ -25,7 +23,6 @@
 #include "FrameIri.h"
 #include "FrameMeisai.h"
 #include "FrameMonthHyou.h"
-#include "FrameRegistry.h"
 #include "HimokuSetteiServices.h"
 #include "HimokuTree.h"
 #include "MainForm.h"
@@ -41,7 +38,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,7 +80,6 @@ protected:
     void TearDown() override
     {
         close();
-        CommonState().SetFouceClose(false);
     }
     void close()
     {

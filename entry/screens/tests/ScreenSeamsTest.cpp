@@ -72,7 +72,21 @@ struct FakeDayPanel : QLabel, IDeruDayPanel {
     void SetDayInfo(bool, const QDate& d) override { shown = d; }
 };
 
-class ScreenSeams : public ScreenFixture {};
+class ScreenSeams : public ScreenFixture {
+protected:
+    // The screens make their day panel through the hook: a fake that logs
+    // its saves into `log`; the last one made is `made`.
+    void UseFakeDayPanel()
+    {
+        EntryScreenHooks().CreateDayPanel = [this](QWidget* owner, TMeisaiDatMod&) {
+            made = new FakeDayPanel(QStringLiteral("日記"), owner);
+            made->log = &log;
+            return made;
+        };
+    }
+    std::vector<std::string> log;
+    FakeDayPanel* made = nullptr;
+};
 
 TEST_F(ScreenSeams, AnAssistantInTheSlotServesTheScreen)
 {
@@ -94,13 +108,7 @@ TEST_F(ScreenSeams, AnAssistantInTheSlotServesTheScreen)
 
 TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
 {
-    std::vector<std::string> log;
-    FakeDayPanel* made = nullptr;
-    EntryScreenHooks().CreateDayPanel = [&](QWidget* owner, TMeisaiDatMod&) {
-        made = new FakeDayPanel(QStringLiteral("日記"), owner);
-        made->log = &log;
-        return made;
-    };
+    UseFakeDayPanel();
     TFrameDeru& s = Open();
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(s.DCSDiary->isVisible());
@@ -126,13 +134,7 @@ TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
 // rather than staying blank until the next move.
 TEST_F(ScreenSeams, AScreenLoadedBeforeItShowsGivesTheDiaryItsDay)
 {
-    std::vector<std::string> log;
-    FakeDayPanel* made = nullptr;
-    EntryScreenHooks().CreateDayPanel = [&](QWidget* owner, TMeisaiDatMod&) {
-        made = new FakeDayPanel(QStringLiteral("日記"), owner);
-        made->log = &log;
-        return made;
-    };
+    UseFakeDayPanel();
     auto* s = MakeCommonForm<TFrameDeru>(dm, nullptr, false);
     screen.reset(s);
     s->resize(1200, 700);
@@ -144,17 +146,11 @@ TEST_F(ScreenSeams, AScreenLoadedBeforeItShowsGivesTheDiaryItsDay)
     s->show();
     Idle();
     EXPECT_EQ(made->shown, M().NormalDate());
-    screen.reset();  // before the panel's log goes
 }
 
 TEST_F(ScreenSeams, TheDiaryKeepsItsHeight)
 {
-    std::vector<std::string> log;
-    EntryScreenHooks().CreateDayPanel = [&log](QWidget* owner, TMeisaiDatMod&) {
-        auto* p = new FakeDayPanel(QStringLiteral("日記"), owner);
-        p->log = &log;
-        return p;
-    };
+    UseFakeDayPanel();
     TMyRegistryIniFile& store = TCommonForm::FormSettings();
     const QString section = QStringLiteral("FrameDeru"), key = QStringLiteral("DayInfoHeight");
     // The first start writes the default.
@@ -175,17 +171,11 @@ TEST_F(ScreenSeams, TheDiaryKeepsItsHeight)
     emit s.SplDiary->splitterMoved(total - 150, 1);
     EXPECT_EQ(store.ReadInteger(section, key, 0), s.DCSDiary->height());
     EXPECT_EQ(s.DCSDiary->height(), 150);
-    screen.reset();  // before the panels' log goes
 }
 
 TEST_F(ScreenSeams, TheMainWindowsScaleFontAndLookReachTheScreen)
 {
-    std::vector<std::string> log;
-    EntryScreenHooks().CreateDayPanel = [&log](QWidget* owner, TMeisaiDatMod&) {
-        auto* p = new FakeDayPanel(QStringLiteral("日記"), owner);
-        p->log = &log;
-        return p;
-    };
+    UseFakeDayPanel();
     TCommonForm::FormSettings().WriteInteger(QStringLiteral("FrameDeru"), QStringLiteral("DayInfoHeight"), 100);
     TFrameDeru& s = Open();
     s.ApplyDpiScale(1.5);

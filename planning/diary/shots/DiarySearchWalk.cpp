@@ -6,15 +6,12 @@
 // picture of each step goes to <build>/test-output.
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DatMod.h"
 #include "DiaryPrint.h"
 #include "FormBase.h"
 #include "FormMemoSearch.h"
 #include "FrameDeru.h"
 #include "FrameDiary.h"
-#include "FrameRegistry.h"
 #include "MainForm.h"
 #include "PdfInfo.h"
 #include "PageControl.h"
@@ -30,7 +27,6 @@
 #include <QPrintPreviewWidget>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>

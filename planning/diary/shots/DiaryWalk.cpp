@@ -8,15 +8,12 @@
 #include "AppRegistry.h"
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DatMod.h"
 #include "FormBase.h"
 #include "FormDiaryEdit.h"
 #include "FormMemoRandum.h"
 #include "FrameDeru.h"
 #include "FrameDiary.h"
-#include "FrameRegistry.h"
 #include "FrameRichEditor.h"
 #include "MainForm.h"
 #include "PageControl.h"
@@ -27,7 +24,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -85,7 +81,6 @@ protected:
     void TearDown() override
     {
         stop(true);
-        CommonState().SetFouceClose(false);
     }
     // The program's start over the book.
     void start()

@@ -9,8 +9,6 @@
 #include "AppRegistry.h"
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DatMod.h"
 #include "ExpandCurrencyGrid.h"
 #include "FormBase.h"
@@ -19,7 +17,6 @@
 #include "FrameIri.h"
 #include "FrameKouzaSyukei.h"
 #include "FrameMonthHyou.h"
-#include "FrameRegistry.h"
 #include "HimokuTree.h"
 #include "MainForm.h"
 #include "MeisaiDatMod.h"
@@ -33,7 +30,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QChartView>
-#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -70,7 +66,6 @@ protected:
     void TearDown() override
     {
         close();
-        CommonState().SetFouceClose(false);
     }
     void close() { walk.Stop(); }
     void open()

@@ -8,15 +8,12 @@
 #include "AppRegistry.h"
 #include "BookFixture.h"
 #include "BookList.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "Currency.h"
 #include "DatMod.h"
 #include "DatModYosan.h"
 #include "ExpandCurrencyGrid.h"
 #include "FormBase.h"
 #include "FrameDeru.h"
-#include "FrameRegistry.h"
 #include "FrameYosan.h"
 #include "MainForm.h"
 #include "PageControl.h"
@@ -26,7 +23,6 @@
 #include "WalkWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QScreen>
 #include <QTabBar>
@@ -72,7 +68,6 @@ protected:
     void TearDown() override
     {
         stop(true);
-        CommonState().SetFouceClose(false);
     }
     // The program's start over the book, as main() wires it.
     void start()
@@ -87,11 +82,6 @@ protected:
     {
         watchers.clear();
         walk.Stop(force, [] { FreeDatModYosan(); });
-    }
-    void activate(QWidget* w)
-    {
-        w->activateWindow();
-        QTest::qWaitForWindowActive(w);
     }
     void shoot(QWidget* w, const char* name)
     {

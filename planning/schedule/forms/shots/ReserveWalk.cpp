@@ -12,8 +12,6 @@
 #include "BookFixture.h"
 #include "BookList.h"
 #include "ClientDataSet.h"
-#include "ComMod.h"
-#include "CommonState.h"
 #include "DataGrid.h"
 #include "DatMod.h"
 #include "DefineUnit.h"
@@ -22,7 +20,6 @@
 #include "FormCalender.h"
 #include "FrameDeru.h"
 #include "FrameMeisai.h"
-#include "FrameRegistry.h"
 #include "FrameReserve.h"
 #include "MainForm.h"
 #include "MeisaiDatMod.h"
@@ -40,7 +37,6 @@
 #include <QLabel>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,7 +85,6 @@ protected:
     {
         stop(true);
         SetReserveToday({});
-        CommonState().SetFouceClose(false);
     }
     // The program's start over the book, as main() wires it.
     void start()
@@ -106,11 +101,6 @@ protected:
     {
         watchers.clear();
         walk.Stop(force);
-    }
-    void activate(QWidget* w)
-    {
-        w->activateWindow();
-        QTest::qWaitForWindowActive(w);
     }
     void shoot(QWidget* w, const char* name)
     {
