@@ -61,9 +61,8 @@ void TCreateDB::CreateDataIB(const QString& inDBFileName)
 
 void TCreateDB::CloseAndSync()
 {
-    FCreateDatMod.Close();
+    CloseForPacking();
     if (FFileName.isEmpty()) return;
-    setForcedWrites(FFileName, true);
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
         throw zk::Exception(QStringLiteral("データベースを保存できません: %1").arg(FFileName));
