@@ -308,6 +308,8 @@ public:
     void SetReceiptAiteKoza();
     // Saves everything pending; inProc runs inside the saving transaction.
     bool ApplyUpdatesExecute(const std::function<void()>& inProc);
+    // Moves the open voucher to the calendar month of inNewGetudo (its
+    // first day is stored); false when the move is refused or fails.
     bool DoChangeGetudo(const QDate& inNewGetudo);
 
     // ---- dataset and field handlers (bound in the constructor)

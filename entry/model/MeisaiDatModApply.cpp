@@ -771,7 +771,12 @@ bool TMeisaiDatMod::DoChangeGetudo(const QDate& inNewGetudo)
     if (!hasRow(h) || !hasRow(MeisaiClt) || isEditing(h) || h.ChangeCount() > 0 || isEditing(MeisaiClt) ||
         MeisaiClt.ChangeCount() > 0)
         return true;
-    const QDate getudo = NendoGetudoToDate(GetMainSimeTuki(), GetMainNendoShift(), inNewGetudo);
+    // The month comes as a calendar month: the month-change dialog has
+    // already turned the fiscal year and month the user chose into it.
+    // Reading it as fiscal once more would move the voucher a year off
+    // whenever the book does not close in December or shifts its year names.
+    if (!inNewGetudo.isValid()) return false;
+    const QDate getudo(inNewGetudo.year(), inNewGetudo.month(), 1);
     h.Edit();
     h.FieldByName(fn("GETUDO")).SetValue(getudo);
     h.Post();

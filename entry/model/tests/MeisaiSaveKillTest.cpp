@@ -1,6 +1,8 @@
 // A saving program killed at any moment: every voucher in the book is whole
-// (its header and all of its lines, their names registered) or absent.
+// (its header and all of its lines, their names registered) or absent, and
+// a voucher being moved to another month is in one month or the other.
 #include "EntryBookFixture.h"
+#include "SavedMonthFixture.h"
 
 #include "BookList.h"
 #include "CrashHarness.h"
@@ -59,7 +61,50 @@ ZK_CRASH_WRITER(SaveReceipts)
     }
 }
 
+// Moves the May bill 903 to June and back again and again, as the month
+// change's 実行 does.
+ZK_CRASH_WRITER(MoveBillMonth)
+{
+    zk::ScriptedPrompt prompt;
+    zk::PromptScope scope(prompt);
+    AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, args.value(0), false));
+    TDatMod dm;
+    if (!dm.OpenKakeibo(QString())) {
+        std::fprintf(stderr, "no book: %s\n", qPrintable(prompt.asked.join(u'\n')));
+        std::exit(2);
+    }
+    TMeisaiDatMod mod(dm);
+    mod.SetSyuSiIdo(ssDeru);
+    mod.SetOrigin(ogDeru);
+    mod.SetDataStyle(dsBill);
+    mod.SetSimeBiCODE(ogDeru);
+    mod.SetDefaultReceiptAiteCODE(kCash);
+    int month = 0;
+    for (int m : {5, 6}) {
+        mod.ReceiptListSet(false, 2024, m, false, -1, -1);
+        if (mod.ReceiptListClt.Locate(QStringLiteral("DATANO"), 903)) {
+            month = m;
+            break;
+        }
+    }
+    if (!month) {
+        std::fprintf(stderr, "no bill 903\n");
+        std::exit(4);
+    }
+    mod.OpenDenpyou(false, -1);
+    zk::test::CrashWriterReady();
+    for (;;) {
+        month = month == 5 ? 6 : 5;
+        if (!mod.DoChangeGetudo(QDate(2024, month, 1))) {
+            std::fprintf(stderr, "move failed: %s\n", qPrintable(prompt.asked.join(u'\n')));
+            std::exit(3);
+        }
+        zk::test::CrashUnitDone();
+    }
+}
+
 class MeisaiSaveKill : public EntryBookFixture {};
+class MonthMoveKill : public SavedMonthFixture {};
 
 TEST_F(MeisaiSaveKill, EveryVoucherIsWholeOrAbsentAfterAKill)
 {
@@ -102,6 +147,34 @@ TEST_F(MeisaiSaveKill, EveryVoucherIsWholeOrAbsentAfterAKill)
             vouchers = int(now);
         });
     EXPECT_GT(vouchers, 0);
+}
+
+TEST_F(MonthMoveKill, AMovedVoucherIsInOneMonthOrTheOther)
+{
+    dm.LogOut(false, true);  // the book is the writer's alone
+    int moves = 0;
+    zk::test::KillDuring(
+        // One row's update per move: fewer trials than a save of many rows needs.
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("MoveBillMonth"), {file}), 8,
+        [&](const zk::test::KillTrial& trial) {
+            ASSERT_TRUE(zk::test::ValidateBook(file));
+            zk::db::Connection c(other());
+            c.open();
+            auto one = [&c](const char* text) {
+                zk::db::Query q(c);
+                q.setSql(QString::fromUtf8(text));
+                q.open();
+                return q.next() ? q.field(0).asInt64() : -1;
+            };
+            const qint64 now = one("SELECT EXTRACT(MONTH FROM GETUDO) FROM SIWAKE_HEADER WHERE DATANO = 903 AND "
+                                   "EXTRACT(YEAR FROM GETUDO) = 2024 AND EXTRACT(DAY FROM GETUDO) = 1");
+            EXPECT_TRUE(now == 5 || now == 6) << "the first of May or of June 2024, not " << now;
+            EXPECT_EQ(one("SELECT COUNT(*) FROM SIWAKE WHERE RECEIPTNO = 903 AND DELETED = FALSE"), 3)
+                << "the bill keeps its lines";
+            EXPECT_EQ(one("SELECT COUNT(*) FROM SIWAKE_HEADER WHERE DATANO = 903"), 1);
+            moves += trial.unitsDone;
+        });
+    EXPECT_GT(moves, 0);
 }
 
 }  // namespace
