@@ -748,6 +748,7 @@ void TMeisaiDatMod::ReceiptListCltBeforeScroll(TClientDataSet&)
 void TMeisaiDatMod::ReceiptListCltAfterScroll(TClientDataSet&)
 {
     FReceiptScrolled = true;
+    if (OnReceiptScrolled) OnReceiptScrolled();
 }
 
 void TMeisaiDatMod::ReceiptListCltDATANOGetText(TField& Sender, QString& Text)

@@ -224,6 +224,9 @@ public:
     TMeisaiGoukeiEvent OnAfterMeisaiCalcSum;
     zk::ds::TFieldNotifyEvent OnMeisaiFieldChange;
     TMeisaiNotifyEvent OnNewReceipt, OnMeisaiCancelUpdates;
+    // The user moved to another voucher of the list: the screen's idle work
+    // opens it (ReceiptScrolled).
+    std::function<void()> OnReceiptScrolled;
 
     // ---- set-up
     // The optional columns of the page kind from the global state.

@@ -434,6 +434,8 @@ void TFrameDeru::installHandlers()
     m.OnMeisaiAfterOpend = [this](zk::ds::TClientDataSet&) { FFrMeisai->Grid().setUpdatesEnabled(true); };
     m.OnMeisaiBeforeEdit = [this](zk::ds::TClientDataSet&) { FFrMeisai->Grid().clearSelection(); };
     m.OnNewReceipt = [this](QObject* Sender) { DoNewReceipt(Sender); };
+    // Nothing else wakes the idle work when only the voucher list moved.
+    m.OnReceiptScrolled = [this] { ScheduleIdle(); };
     m.OnNenGetudoChange = [this](TMeisaiDatMod&, int Year, int Month) {
         FComboSetting = true;
         CmbNendo->setCurrentText(QString::number(Year));
