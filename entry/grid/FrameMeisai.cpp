@@ -738,6 +738,28 @@ void TFrameMeisai::MeisaiSumShow()
     Action("ActTax")->setVisible(f.BtnTax);
 }
 
+void TFrameMeisai::OnMeisaiNeedCalcSum(const TMeisaiGoukei& inMesaiGoukei)
+{
+    MeisaiSumShow();
+    if (OnMeisaiSumChange)
+        OnMeisaiSumChange(inMesaiGoukei.KariGoukei, inMesaiGoukei.KasiGoukei, inMesaiGoukei.KingakuGoukei,
+                          inMesaiGoukei.ZeiGoukei, inMesaiGoukei.CodeGakuList);
+    if (OnMeisaiSagaku) {
+        THyouGakuArray now = inMesaiGoukei.NewHyouGakuArray;
+        const THyouGakuArray sagaku = FMod.GetSagakuArray(&now);
+        OnMeisaiSagaku(&sagaku);
+    }
+}
+
+void TFrameMeisai::OnMeisaiAfterClosed()
+{
+    const QString zero = zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), zk::Currency());
+    FBbLbKarigou->setText(zero);
+    FBbLbKasigou->setText(zero);
+    FGrid->clearSelection();
+    FGrid->SetMultiSelectMode(false);
+}
+
 void TFrameMeisai::SetKouzaCaption(int inKouzaCode)
 {
     if (FStyle == dsFree) return;

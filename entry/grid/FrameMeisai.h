@@ -11,6 +11,7 @@
 #include "MeisaiGridSelecter.h"
 #include "MeisaiGridView.h"
 #include "MeisaiLineCommands.h"
+#include "MeisaiTypes.h"
 #include "MeisaiZeiCalc.h"
 
 #include <QPointer>
@@ -58,6 +59,19 @@ public:
     bool IsGridCanEdit() const;
     // The footer from the model's totals.
     void MeisaiSumShow();
+    // The model recomputed its totals (its OnAfterMeisaiCalcSum comes here):
+    // the footer, then OnMeisaiSumChange with the totals and OnMeisaiSagaku
+    // with what the lines now hold per day and category against what they
+    // held when loaded.
+    void OnMeisaiNeedCalcSum(const TMeisaiGoukei& inMesaiGoukei);
+    // The model's lines closed: the footer's amounts 0, no selection.
+    void OnMeisaiAfterClosed();
+    using TMeisaiCalcSumEvent = std::function<void(zk::Currency KariGoukei, zk::Currency KasiGoukei,
+                                                   zk::Currency KingakuGoukei, zk::Currency ZeiGoukei,
+                                                   const TCodeGakuArray& CodeGakuList)>;
+    using TMeisaiSagakuEvent = std::function<void(const THyouGakuArray* SagakuArray)>;
+    TMeisaiCalcSumEvent OnMeisaiSumChange;
+    TMeisaiSagakuEvent OnMeisaiSagaku;
     void SetKouzaCaption(int inKouzaCode);
     // The automatic tax lines of the expense page's book setting.
     bool ZeiAutoData() const { return FMeisaiZeiCalc.ZeiAutoData(); }

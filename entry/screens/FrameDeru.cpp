@@ -433,6 +433,7 @@ void TFrameDeru::installHandlers()
     m.OnMeisaiBeforeOpen = [this](zk::ds::TClientDataSet&) { FFrMeisai->Grid().setUpdatesEnabled(false); };
     m.OnMeisaiAfterOpend = [this](zk::ds::TClientDataSet&) { FFrMeisai->Grid().setUpdatesEnabled(true); };
     m.OnMeisaiBeforeEdit = [this](zk::ds::TClientDataSet&) { FFrMeisai->Grid().clearSelection(); };
+    m.OnMeisaiAfterClosed = [this](zk::ds::TClientDataSet&) { FFrMeisai->OnMeisaiAfterClosed(); };
     m.OnNewReceipt = [this](QObject* Sender) { DoNewReceipt(Sender); };
     // Nothing else wakes the idle work when only the voucher list moved.
     m.OnReceiptScrolled = [this] { ScheduleIdle(); };
@@ -459,6 +460,17 @@ void TFrameDeru::installHandlers()
     FFrHyou->MySpdBtnPriYearClick = [this] { ScheduleIdle(); };
     FFrMeisai->OnEnterField = [this](QObject* s, zk::ds::TField* f) { MeisaiEnterField(s, f); };
     FFrMeisai->OnNeedRepaint = [this] { Reload(); };
+    // In direct entry the month table follows the lines: the chosen cell
+    // takes their total, then every cell the lines touch (on the account
+    // page both accounts, in both layers; in a group every child) takes
+    // what they changed against the loaded amounts.
+    FFrMeisai->OnMeisaiSumChange = [this](zk::Currency kari, zk::Currency kasi, zk::Currency kingaku,
+                                          zk::Currency zei, const TCodeGakuArray& codes) {
+        if (FMod->DataStyle() == dsNormal) FFrHyou->GoukeiToHyou(kari, kasi, kingaku, zei, codes);
+    };
+    FFrMeisai->OnMeisaiSagaku = [this](const THyouGakuArray* sagaku) {
+        if (FMod->DataStyle() == dsNormal) FFrHyou->AdjustmentHyouValue(sagaku);
+    };
     FFrMeisai->OnNewReceipt = [this] { NewReceipt(&FFrMeisai->Grid()); };
     FFrMeisai->ApplyUpdateAction = nullptr;
 
@@ -578,11 +590,7 @@ void TFrameDeru::Reactivate()
             QMetaObject::invokeMethod(this, [this] { Reload(); }, Qt::QueuedConnection);
         }
     };
-    FMod->OnAfterMeisaiCalcSum = [this](TMeisaiGoukei& g) {
-        FFrMeisai->MeisaiSumShow();
-        if (FMod->DataStyle() == dsNormal)
-            FFrHyou->GoukeiToHyou(g.KariGoukei, g.KasiGoukei, g.KingakuGoukei, g.ZeiGoukei, g.CodeGakuList);
-    };
+    FMod->OnAfterMeisaiCalcSum = [this](TMeisaiGoukei& g) { FFrMeisai->OnMeisaiNeedCalcSum(g); };
     FMod->SetCurrentKingakuField(
         FMod->MeisaiClt.FindField(FPage == ssKouza ? QStringLiteral("KasiGaku") : QStringLiteral("KINGAKU")));
     FMod->CheckNeedAppend();
