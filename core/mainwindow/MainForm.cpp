@@ -13,6 +13,7 @@
 #include "PageControl.h"
 #include "Prompt.h"
 #include "Query.h"
+#include "TabPictures.h"
 #include "TabbedToolBar.h"
 
 #include <QApplication>
@@ -93,7 +94,8 @@ void TMainForm::FormCreate()
     TMyRegistryIniFile& reg = FormSettings();
     FNoShowHint = ReadOr<bool>([&] { return reg.ReadBool(RegKeys::MainForm, QStringLiteral("NoShowHint"), false); }, false);
     MdiMode = ReadOr<qint32>([&] { return reg.ReadInteger(RegKeys::MainForm, QStringLiteral("ViewStyle"), 0); }, 0) == 1;
-    FShowTabImage = ReadOr<bool>([&] { return reg.ReadBool(RegKeys::MainForm, QStringLiteral("ShowTabImage"), true); }, true);
+    // Written with its default on a first start, so the option dialog finds it.
+    FShowTabImage = ReadOr<bool>([&] { return reg.GetData(RegKeys::MainForm, QStringLiteral("ShowTabImage"), true); }, true);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -566,33 +568,7 @@ void TMainForm::updateTabImages()
     }
 }
 
-QIcon TMainForm::tabIcon(int image) const
-{
-    // Small painted pictures by season: the five of a season differ by
-    // how full the mark is (the budget pace), the last one being the
-    // active tab's.
-    static const QColor seasons[4][2] = {
-        {QColor(120, 160, 220), QColor(235, 245, 255)},  // snow
-        {QColor(230, 130, 170), QColor(255, 235, 245)},  // spring
-        {QColor(60, 170, 90), QColor(230, 250, 225)},    // summer
-        {QColor(210, 70, 50), QColor(255, 235, 220)},    // apples
-    };
-    const int s = int(FSeason);
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(seasons[s][0]);
-    p.setBrush(image >= 4 ? seasons[s][0] : seasons[s][1]);
-    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    if (image > 0 && image < 4) {
-        p.setBrush(seasons[s][0]);
-        const int h = 3 * image;
-        p.setClipRect(QRect(0, 14 - h, 16, h));
-        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    }
-    return QIcon(pm);
-}
+QIcon TMainForm::tabIcon(int image) const { return TabPictureIcon(FSeason, image); }
 
 void TMainForm::SetSeasonImages(const QDate& Date)
 {

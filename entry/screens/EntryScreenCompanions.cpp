@@ -5,6 +5,8 @@
 #include "FormSelecter.h"
 #include "FrameDayInfo.h"
 #include "FrameMeisai.h"
+#include "FrameMonthHyou.h"
+#include "MainForm.h"
 #include "MeisaiDatMod.h"
 #include "MeisaiSelecterLink.h"
 #include "MyCalendar.h"
@@ -157,5 +159,9 @@ void InstallEntryScreenCompanions()
     };
     hooks.RunPrePayedDialog = [](QWidget* owner, TMeisaiDatMod& mod, IDeruSelecter* selecter) {
         ShowPrePayed(mod, selecter ? qobject_cast<TFormSelecter*>(selecter->Window()) : nullptr, owner);
+    };
+    // The expense table's budget pace pictures the main window's tabs.
+    TFrameMonthHyou::PaceHook = [](double pace) {
+        if (TMainForm* main = TMainForm::Instance()) main->SetPaceTabImages(pace);
     };
 }
