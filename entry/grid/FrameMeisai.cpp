@@ -425,6 +425,20 @@ void TFrameMeisai::CheckNewReceipt()
     if (!FMod.MeisaiClt.Active() && FStyle != dsNormal && OnNewReceipt) OnNewReceipt();
 }
 
+void TFrameMeisai::IfMeisaiEditPost()
+{
+    TClientDataSet* ds = FMeisaiSrc->DataSet();
+    if (!ds || !ds->Active()) return;
+    // What the open cell holds belongs to the line being asked about.
+    commitEditor();
+    const TDataSetState state = ds->State();
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert) return;
+    guarded([&] {
+        if (zk::confirmYesNo(QStringLiteral("データが編集中です。登録しますか？"))) ds->Post();
+        else ds->Cancel();
+    });
+}
+
 bool TFrameMeisai::gridHasFocus() const
 {
     const QWidget* w = QApplication::focusWidget();

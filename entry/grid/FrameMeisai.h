@@ -114,6 +114,9 @@ public:
     void AfterOpenDepyou();
     // Without open lines a voucher style first makes a new voucher (OnNewReceipt).
     void CheckNewReceipt();
+    // A line still being typed is posted when the user says so
+    // ("データが編集中です。登録しますか？"), dropped otherwise.
+    void IfMeisaiEditPost();
     // Owned by an entry screen: taking the focus then opens a voucher or a
     // first line (GridEntered). Another owner (the scheduled entries) only
     // puts a docked assistant away.

@@ -92,6 +92,39 @@ void TcxGridControl::DrawHeaderBackground(QPainter& p, const QRect& r, THeaderCe
     p.drawRect(r.adjusted(-1, -1, -1, -1));
 }
 
+bool TcxGridControl::DrawCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, int column, TDBGridColumn& col,
+                              TGridDrawState state, bool ShowNull, int ModifiedIndex)
+{
+    zk::ds::TClientDataSet* ds = grid.DataSet();
+    zk::ds::TField* f = col.Field();
+    const int row = grid.DrawingRow();
+    if (!ds || !ds->Active() || !f || row < 0) return false;
+    bool modified = false;
+    if (ModifiedIndex >= 0 && ModifiedIndex < grid.ColumnCount())
+        if (zk::ds::TField* m = grid.Columns(ModifiedIndex).Field()) {
+            const QVariant v = ds->DisplayValue(row, *m);
+            modified = !v.isNull() && v.toBool();
+        }
+    // The text area of the grid's own drawing: 2 pixels in from the left and the top.
+    const QRect text = rect.adjusted(2, 2, -2, 0);
+    const QColor background = p.brush().color();
+    if (ShowNull && ds->DisplayValue(row, *f).isNull()) {
+        p.fillRect(rect, background);
+        p.setPen(modified ? ToQColor(TColor(0xFF9999)) : ToQColor(TColor(0xC0C0C0)));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("<NULL>"));
+        return true;
+    }
+    if (modified) p.setPen(ToQColor(clBlue));
+    if (f->DataType() == zk::ds::TFieldType::ftString || f->DataType() == zk::ds::TFieldType::ftMemo) {
+        p.fillRect(rect, background);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ds->DisplayTextAt(row, *f));
+        return true;
+    }
+    if (!modified) return false;
+    grid.DefaultDrawColumnCell(p, rect, column, col, state, grid.FixedLuminance());
+    return true;
+}
+
 void TcxGridControl::SetDrawEvent(TMyDBGrid& inGV, TMeisaiBandHeader* bands)
 {
     TMyDBGrid* gv = &inGV;

@@ -47,4 +47,13 @@ public:
     // A header cell's background by its state; `styled` gives the style for
     // the hot and pressed states (null: the flat background).
     static void DrawHeaderBackground(QPainter& p, const QRect& r, THeaderCellState state, const QWidget* styled);
+    // A cell drawing for a grid's OnDrawColumnCell, for lists that show
+    // which rows were changed: ModifiedIndex is the grid column whose true
+    // value marks a row modified (-1: none). With ShowNull an empty value
+    // reads "<NULL>", light blue on a modified row and silver otherwise; a
+    // modified row's text is blue; a text field is drawn from the top left,
+    // wrapped. True when the cell was drawn here; false leaves the grid's
+    // own drawing.
+    static bool DrawCell(TMyDBGrid& grid, QPainter& p, const QRect& rect, int column, TDBGridColumn& col,
+                         TGridDrawState state, bool ShowNull, int ModifiedIndex);
 };
