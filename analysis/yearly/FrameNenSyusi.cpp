@@ -447,6 +447,8 @@ void TFrameNenSyusi::AfterFirstShow()
 
 void TFrameNenSyusi::Reactivate()
 {
+    // The calculator reads the drill-down list's amounts while this screen is current.
+    if (FFrMeisaiGrid) FFrMeisaiGrid->OnConnect();
     // Another screen recomputed the shared totals (for its own year, tree or
     // modes) since the grids were filled: they are filled again from this
     // screen's year, with the modes the tool bar now shows.

@@ -10,6 +10,8 @@
 #include "DataUtility.h"
 #include "DatMod.h"
 #include "Field.h"
+#include "FormCalclater.h"
+#include "FrameCalclater.h"
 #include "FieldDispInfo.h"
 #include "FormBase.h"
 #include "MainForm.h"
@@ -68,6 +70,10 @@ TFrameMeisaiGrid::TFrameMeisaiGrid(TDatMod& dm, QWidget* parent)
     if (TComMod* cm = TComMod::Instance()) TcxGridControl::SetGridLookAndFeel(*FGrid, cm->UseSkins());
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
     FGrid->SetDataSource(FSrc);
+    // Scheduled lines, weekends, holidays and negative amounts in the line
+    // grids' colours; a day's lines show their date once.
+    FGrid->OnDrawColumnCell = [](TMyDBGrid& g, QPainter& p, const QRect& rect, int column, TDBGridColumn& c,
+                                 TGridDrawState state) { DrawReservedContentCell(g, p, rect, column, c, state); };
     FGrid->OnColumnResized = [this](TMyDBGrid&, int column) {
         if (!FColChanging) SaveColumnWidth(IniSection(), *FFieldView, column, widthStore());
     };
@@ -119,6 +125,10 @@ void TFrameMeisaiGrid::setupColumns()
             TDBGridColumn& col = FGrid->AddColumn(QString::fromLatin1(c.field));
             if (c.width > 0) col.SetWidth(c.width);
         }
+    if (auto* r = FGrid->ColumnOfField(QStringLiteral("RESERVED"))) {
+        r->SetAlignment(Qt::AlignHCenter);
+        r->SetTitleAlignment(Qt::AlignHCenter);
+    }
     FGrid->ColumnOfField(QStringLiteral("DATANO"))->SetVisible(false);
     const TSyuSiIdo kind = FQuery.HimokuData ? FQuery.HimokuData->SyuSiIdo : ssNon;
     const TUseField& use = CommonState().UseFields()[kind];
@@ -190,6 +200,21 @@ void TFrameMeisaiGrid::ExcuteSQL()
     }
     mergeDates();
     updateJump();
+    if (FConnected) bindCalculator();
+}
+
+void TFrameMeisaiGrid::OnConnect()
+{
+    FConnected = true;
+    SetFieldDisplayLabels(*FMeisaiClt);
+    bindCalculator();
+}
+
+void TFrameMeisaiGrid::bindCalculator()
+{
+    if (!FormCalclater || !FormCalclater->FrCalclater()) return;
+    if (zk::ds::TField* k = FMeisaiClt->Active() ? FMeisaiClt->FindField(QStringLiteral("KINGAKU")) : nullptr)
+        FormCalclater->FrCalclater()->SetReadOnlyTargetField(k);
 }
 
 void TFrameMeisaiGrid::mergeDates()

@@ -72,6 +72,11 @@ public:
     IFieldGridView& FieldGridView() { return *FFieldView; }
 
     void ExcuteSQL();
+    // The screen holding the list became current: the calculator reads the
+    // list's amounts (and never writes them), also those of a list opened
+    // later. The binding stays until another screen binds the calculator.
+    void OnConnect();
+    // Closes the list (empty, in its place).
     void OffConnect();
     // The focused line's screen; JumpToMeisai when not set.
     std::function<void(int dataNo)> OnJump;
@@ -86,6 +91,8 @@ private:
     void setupColumns();
     void mergeDates();
     void updateJump();
+    void bindCalculator();
+    bool FConnected = false;
     IColumnWidthStore& widthStore();
 
     TDatMod& FDm;

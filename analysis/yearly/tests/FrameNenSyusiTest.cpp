@@ -9,7 +9,10 @@
 #include "ComMod.h"
 #include "CommonState.h"
 #include "ExpandCurrencyGrid.h"
+#include "CalcRegister.h"
+#include "FormCalclater.h"
 #include "FormLrpPreView.h"
+#include "FrameCalclater.h"
 #include "FormPrintPreViewHyou.h"
 #include "FrameAutoLightRep.h"
 #include "DataGrid.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QToolBar>
+#include <QtTest/QTest>
 #include <gmock/gmock.h>
 
 using namespace zk::kouzatest;
@@ -603,4 +607,20 @@ TEST_F(NenSyusi, TheDrillDownListAndTheBarsTakeTheLookOnASkinChange)
         }
     }
     com->SetSkin(QStringLiteral("Default"));
+}
+
+// While the screen is current the calculator reads the amount of the line
+// the drill-down list shows, and pastes nothing into it.
+TEST_F(NenSyusi, TheCalculatorReadsTheDrillDownList)
+{
+    zk::test::TempFolder folder;
+    TMyRegistryIniFile settings(TIniFileName{folder.file(QStringLiteral("calc.ini"))});
+    TFormCalclater calc(settings);
+    TFrameNenSyusi& f = Open();
+    Click(f.DeruHyou(), 2, RowOf(f.DeruHyou(), kFood));
+    ASSERT_EQ(Listed(), std::vector<int>{2});
+    TFrameCalclater& keypad = *calc.FrCalclater();
+    QTest::mouseClick(keypad.Button(QStringLiteral("Bcopy")), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(keypad.AReg().Label()->text().remove(u','), QStringLiteral("3000"));
+    EXPECT_TRUE(keypad.IsReadOnlyTarget());
 }

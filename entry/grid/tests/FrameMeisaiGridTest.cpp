@@ -13,8 +13,15 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "TestSupport.h"
+#include "CalcRegister.h"
+#include "FormCalclater.h"
+#include "FrameCalclater.h"
+#include "LineGridLook.h"
+#include "MyRegistryIniFile.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QtTest/QTest>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -227,4 +234,79 @@ TEST_F(MeisaiGridList, WidthsAreKeptAndTheViewPrintsTheShownColumns)
     EXPECT_EQ(t.RecordCount(), g.MeisaiClt().RecordCount());
     EXPECT_TRUE(t.DisplayText(0, 0).startsWith(QStringLiteral("24.05.")));
     EXPECT_EQ(t.DisplayText(0, int(fields.indexOf(QStringLiteral("KINGAKU")))), QStringLiteral("5,000"));
+}
+
+// The screen holding the list became current before any line was listed:
+// the calculator reads the amount of the line the user clicks and writes
+// nothing back; a scheduled line is drawn in the scheduled colours and the
+// 予約 column is centred.
+TEST_F(MeisaiGridList, TheCalculatorReadsTheClickedLineAndScheduledLinesShowTheirState)
+{
+    CommonState().SetIncludeReseved(true);
+    zk::test::TempFolder folder;
+    TMyRegistryIniFile settings(TIniFileName{folder.file(QStringLiteral("calc.ini"))});
+    TFormCalclater calc(settings);
+    TFrameCalclater& keypad = *calc.FrCalclater();
+    TFrameMeisaiGrid g(dm);
+    period(g);
+    g.SetSyuSiIdo(ssDeru);
+    g.OnConnect();
+    g.ExcuteSQL();
+    g.resize(900, 360);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    TMyDBGrid& grid = g.Grid();
+    zk::ds::TClientDataSet& ds = g.MeisaiClt();
+    const auto rowOf = [&](int dataNo) {
+        for (int r = 0; r < ds.DisplayRowCount(); ++r)
+            if (ds.DisplayValue(r, ds.FieldByName(QStringLiteral("DATANO"))).toInt() == dataNo) return r;
+        return -1;
+    };
+    const auto colOf = [&](const char* field) {
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            if (grid.Columns(c).FieldName() == QLatin1String(field)) return c;
+        return -1;
+    };
+    const int clothes = rowOf(9003), scheduled = rowOf(9004), amount = colOf("KINGAKU");
+    ASSERT_TRUE(clothes >= 0 && scheduled >= 0 && amount >= 0);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(amount, clothes).center());
+    ASSERT_EQ(ds.FieldByName(QStringLiteral("DATANO")).AsInteger(), 9003);
+    QTest::mouseClick(keypad.Button(QStringLiteral("Bcopy")), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(keypad.AReg().Label()->text().remove(u','), QStringLiteral("3000")) << "読込 reads the clicked line";
+    EXPECT_TRUE(keypad.IsReadOnlyTarget());
+    for (const char* key : {"B1", "Bpaste"})
+        QTest::mouseClick(keypad.Button(QString::fromLatin1(key)), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("KINGAKU")).AsCurrency(), zk::Currency::fromInt(3000));
+    EXPECT_EQ(ds.State(), zk::ds::TDataSetState::dsBrowse) << "nothing is pasted into the list";
+
+    // Corners of the category cells, where no text reaches; the ordinary
+    // line is not the selected one.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(amount, rowOf(9001)).center());
+    QCoreApplication::processEvents();
+    const QImage face = grid.viewport()->grab().toImage();
+    const int name = colOf("HimokuName");
+    const auto corner = [&](int row) {
+        const QRect r = grid.CellRect(name, row);
+        return face.pixelColor(r.left() + 1, r.top() + 1);
+    };
+    const TLineGridLook& look = LineGridLook();
+    EXPECT_EQ(corner(scheduled), ToQColor(*look.Reserved.Back));
+    EXPECT_EQ(corner(clothes), ToQColor(look.Background));
+
+    // The mark of the scheduled line sits in the middle of its cell.
+    const QRect mark = grid.CellRect(colOf("RESERVED"), scheduled);
+    int left = mark.right(), right = mark.left();
+    for (int x = mark.left() + 1; x < mark.right(); ++x)
+        for (int y = mark.top() + 1; y < mark.bottom(); ++y)
+            if (qGray(face.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LE(left, right) << "the mark is drawn";
+    EXPECT_NEAR((left + right) / 2.0, mark.center().x(), 2.0);
+    EXPECT_EQ(grid.ColumnOfField(QStringLiteral("RESERVED"))->TitleAlignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    EXPECT_TRUE(g.grab().save(zk::test::outputFolder() + "/meisai-grid-list-scheduled.png"));
+    CommonState().SetIncludeReseved(false);
 }
