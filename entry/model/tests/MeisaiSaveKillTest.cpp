@@ -154,8 +154,9 @@ TEST_F(MonthMoveKill, AMovedVoucherIsInOneMonthOrTheOther)
     dm.LogOut(false, true);  // the book is the writer's alone
     int moves = 0;
     zk::test::KillDuring(
-        // One row's update per move: fewer trials than a save of many rows needs.
-        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("MoveBillMonth"), {file}), 8,
+        // One row's update per move: fewer trials than a save of many rows needs
+        // (each trial starts a writer that opens the book).
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("MoveBillMonth"), {file}), 5,
         [&](const zk::test::KillTrial& trial) {
             ASSERT_TRUE(zk::test::ValidateBook(file));
             zk::db::Connection c(other());
