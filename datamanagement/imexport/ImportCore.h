@@ -17,6 +17,9 @@
 #include <vector>
 
 class TDatMod;
+namespace zk::db {
+class Query;
+}
 
 namespace zk::imexport {
 
@@ -30,6 +33,8 @@ public:
     virtual void Start(const QString& message, int maxNo) = 0;
     virtual void SetPosNo(int pos) = 0;
     virtual bool Canceled() const = 0;
+    // The work it showed has ended.
+    virtual void Finish() {}
 };
 
 // How a delimited file is written and which of its columns fill which
@@ -131,7 +136,8 @@ private:
     // Writes m_rowValues into the current row.
     void storeRow();
     QVariant readValue(const QString& text, zk::ds::TFieldType type);
-    void writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate);
+    void writeImportLine(const TWriteFields& w, zk::db::Query& insert, QSet<int>& headersMade,
+                         const QDate& lockDate);
 
     struct TMotoRecord;
     bool ConvertSingleAmountRows();

@@ -395,7 +395,8 @@ void TImportCore::setLineDefaults(bool lineNoColumn)
     f("RESERVED").SetValue(false);
     if (f("QUANTITY").IsNull()) f("QUANTITY").SetValue(QVariant::fromValue(zk::Currency::fromInt(1)));
     if (!lineNoColumn) f("GYONO").SetValue(1);
-    else if (f("GYONO").IsNull() || f("GYONO").AsInteger() > 32767) f("GYONO").SetValue(0);
+    else if (f("GYONO").IsNull() || f("GYONO").AsInteger() > 32767 || f("GYONO").AsInteger() < -32768)
+        f("GYONO").SetValue(0);  // a journal line keeps its number in 16 bits
     const int kari = f("KARICODE").AsInteger(), kasi = f("KASICODE").AsInteger();
     const TSyuSiIdo d = kari > 0 ? FHimokuConvertList.GetSyuSiIdo(kari) : ssNon;
     const TSyuSiIdo c = kasi > 0 ? FHimokuConvertList.GetSyuSiIdo(kasi) : ssNon;
