@@ -152,6 +152,13 @@ TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
     defineImportFields(InterClt);
 }
 
+void CreateScratchTable(TClientDataSet& table)
+{
+    table.Close();
+    table.CreateDataSet();
+    table.SetLogChanges(false);
+}
+
 TImportCore::~TImportCore()
 {
     ImportClt.Close();
@@ -219,8 +226,7 @@ void TImportCore::addMessage(int importNo, const QString& text, bool fails)
 void TImportCore::ReadImportRows()
 {
     FImportErrorInfo.clear();
-    ImportClt.Close();
-    ImportClt.CreateDataSet();
+    CreateScratchTable(ImportClt);
     const QChar quote = FZumiMode ? QChar(u'"') : FOptions.quote;
     const QChar delimiter = FZumiMode ? QChar(u',') : FOptions.delimiter;
     const int needFields = FZumiMode ? ZumiFieldCount : FOptions.needFieldCount;

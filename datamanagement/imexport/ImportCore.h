@@ -58,6 +58,12 @@ struct TImportMessage {
     int importNo = 0;
 };
 
+// Makes one of the import's own tables (the rows read, the lines made)
+// empty and open. They are read and copied, never applied to the book, so
+// they keep no change log: a log would hold a copy of every row an edit
+// touched.
+void CreateScratchTable(zk::ds::TClientDataSet& table);
+
 class TImportCore {
 public:
     TImportCore(TDatMod& dm, IImportDialogs* dialogs);
@@ -148,9 +154,10 @@ private:
     void FillVoucherLine(const TMotoRecord& row, int kari, int kasi, zk::Currency amount, const QString& note);
     void applySideRule(bool exchangeTax);
     void CheckSundryBalance();
+    struct TFinishFields;
     void FinishConversion();
-    void setLineDefaults(bool lineNoColumn);
-    void ApplyImportTaxHandling();
+    void setLineDefaults(const TFinishFields& f, bool lineNoColumn);
+    void ApplyImportTaxHandling(const TFinishFields& f);
     void addLineMessage(const QString& text, bool fails);
     zk::ds::TClientDataSet& saveSource() { return FZumiMode || !FConverted ? ImportClt : InterClt; }
 
