@@ -347,7 +347,12 @@ QVariant TImportCore::readValue(const QString& text, TFieldType type)
 void TImportCore::bindFillSteps()
 {
     m_fillSteps.clear();
-    for (const QString& name : fillOrder()) m_fillSteps.push_back({columnIndex(name), &ImportClt.FieldByName(name)});
+    for (const QString& name : fillOrder()) {
+        const int column = columnIndex(name);
+        const ImportColumn& c = columns()[size_t(column)];
+        const int source = FZumiMode ? c.ownIndex : FOptions.Column(name);
+        m_fillSteps.push_back({column, &ImportClt.FieldByName(name), source});
+    }
     m_dates.clear();
     m_dateTimes.clear();
 }
@@ -361,7 +366,7 @@ bool TImportCore::fillRow(const QStringList& fields)
     try {
         for (const TFillStep& step : m_fillSteps) {
             const ImportColumn& c = columns()[size_t(step.column)];
-            const int idx = FZumiMode ? c.ownIndex : FOptions.Column(QLatin1String(c.name));
+            const int idx = step.source;
             switch (c.fill) {
             case Fill::Himoku: position(FHimokuConvertList, idx); break;
             case Fill::Zei: position(FZeiConvertList, idx); break;

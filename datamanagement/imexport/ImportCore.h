@@ -191,6 +191,7 @@ private:
     struct TFillStep {
         int column;
         zk::ds::TField* field;
+        int source;  // the file's column that fills it, -1: none
     };
     std::vector<TFillStep> m_fillSteps;
     std::vector<std::optional<QVariant>> m_rowValues;  // none: the field keeps its default

@@ -102,34 +102,41 @@ std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar delimit
 QStringList SplitImportLine(const QString& line, QChar delimiter, QChar quote)
 {
     QStringList out;
-    const int n = int(line.size());
-    int i = 0;
+    const QChar* s = line.constData();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
     auto skipBlank = [&] {
-        while (i < n && line[i].unicode() <= 32) ++i;
+        while (i < n && s[i].unicode() <= 32) ++i;
     };
     skipBlank();
     while (i < n) {
         QString f;
-        if (!quote.isNull() && line[i] == quote) {
-            ++i;
+        if (!quote.isNull() && s[i] == quote) {
+            // Whole runs of the value are taken at once; a doubled quote
+            // ends a run with one quote.
+            qsizetype start = ++i;
             while (i < n) {
-                if (line[i] == quote) {
-                    if (i + 1 < n && line[i + 1] == quote) {
-                        f += quote;
+                if (s[i] == quote) {
+                    if (i + 1 < n && s[i + 1] == quote) {
+                        f.append(QStringView(s + start, i + 1 - start));
                         i += 2;
+                        start = i;
                         continue;
                     }
-                    ++i;
                     break;
                 }
-                f += line[i++];
+                ++i;
             }
+            f.append(QStringView(s + start, i - start));
+            if (i < n) ++i;  // the closing quote
         } else {
-            while (i < n && line[i].unicode() > 32 && line[i] != delimiter) f += line[i++];
+            const qsizetype start = i;
+            while (i < n && s[i].unicode() > 32 && s[i] != delimiter) ++i;
+            f = QString(s + start, i - start);
         }
         out << f;
         skipBlank();
-        if (i < n && line[i] == delimiter) {
+        if (i < n && s[i] == delimiter) {
             ++i;
             skipBlank();
             if (i >= n && delimiter.unicode() > 32) out << QString();
