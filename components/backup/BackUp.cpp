@@ -13,10 +13,17 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QUuid>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -62,6 +69,17 @@ const char* const ReservedNames[] = {"DATAKIND", "DATANAME", "ID", "DISKNO", "CO
 [[noreturn]] void corrupt(const QString& detail)
 {
     throw EBackUpError(txt::Corrupt.arg(detail));
+}
+
+// Puts what was written on the file system of `folder` on the disk, and the
+// folder's own entries with it.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::fsync(fd);
+    ::close(fd);
 }
 
 bool hasLineBreak(const QString& s)
@@ -553,11 +571,7 @@ bool TBackUp::readVolumes()
         FOptionList = volume->lines;
         if (n == 1) {
             FDataName = firstName;
-            if (FOnBeforeWriteRestore) {
-                bool canContinue = true;
-                FOnBeforeWriteRestore(firstId, FDataName, canContinue);
-                if (!canContinue) return false;
-            }
+            FLoadId = firstId;
         }
 
         if (n == 1 && !more) {
@@ -707,8 +721,24 @@ bool TBackUp::WriteRestoreFiles()
     NullSink skip;
     copyExactly(in, skip, 8 + FLoadListSize);
 
+    // The files are written into a passing folder beside them, put on the
+    // disk with one sync for all of them, and only then take their names:
+    // a restore replaces no file with a half-written one, and a container of
+    // many files does not wait for the disk once per file.
     const QDir dir(FRestoreDir);
+    const QString passingName = QStringLiteral(".zk-restore-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!dir.mkdir(passingName)) throw EBackUpError(txt::CannotWrite.arg(dir.filePath(passingName), QString()));
+    const QDir passing(dir.filePath(passingName));
+    const auto dropPassing = qScopeGuard([&] { QDir(passing).removeRecursively(); });
     bool replaceAgreed = !FCheckOverWrite;
+    std::vector<std::pair<QString, QString>> moves;  // written file, target
+    auto place = [&] {
+        syncFolder(passing.path());
+        for (const auto& [written, target] : moves)
+            if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
+                throw EBackUpError(txt::CannotWrite.arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        syncFolder(dir.path());
+    };
     for (const TEntry& entry : FEntries) {
         if (!entry.write) {
             copyExactly(in, skip, entry.size);
@@ -719,16 +749,24 @@ bool TBackUp::WriteRestoreFiles()
         const QString target = dir.filePath(name);
         if (!replaceAgreed && QFileInfo::exists(target)) {
             if (askOnMainThread(txt::OverWriteRestore, MsgType::Information, {MsgButton::Yes, MsgButton::No},
-                                MsgButton::Yes) != MsgButton::Yes)
+                                MsgButton::Yes) != MsgButton::Yes) {
+                // What came before the question is restored; the rest is not.
+                place();
                 return false;
+            }
             replaceAgreed = true;
         }
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly)) throw EBackUpError(txt::CannotWrite.arg(target, file.errorString()));
+        const QString written = passing.filePath(QString::number(moves.size()));
+        QFile file(written);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EBackUpError(txt::CannotWrite.arg(target, file.errorString()));
         DeviceSink out(file, target);
         copyExactly(in, out, entry.size);
-        if (!file.commit()) throw EBackUpError(txt::CannotWrite.arg(target, file.errorString()));
+        if (!file.flush()) throw EBackUpError(txt::CannotWrite.arg(target, file.errorString()));
+        file.close();
+        moves.emplace_back(written, target);
     }
+    place();
     return true;
 }
 
@@ -741,12 +779,21 @@ bool TBackUp::RestoreExecue()
     FDiskInfoList.clear();
     FLoadListSize = 0;
     FListTotal = 0;
+    FLoadId.clear();
     const auto release = qScopeGuard([this] {
         FLoadFile.reset();
         FNames = QString();
         FEntries = {};
     });
     if (!readVolumes()) return false;
+    // The caller decides where the files go only once the whole container
+    // has proved sound: nobody is asked to replace a book with a file that
+    // turns out damaged.
     checkImage();
+    if (FOnBeforeWriteRestore) {
+        bool canContinue = true;
+        FOnBeforeWriteRestore(FLoadId, FDataName, canContinue);
+        if (!canContinue) return false;
+    }
     return WriteRestoreFiles();
 }

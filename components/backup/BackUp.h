@@ -45,8 +45,9 @@ class ByteSource;
 
 enum TCompressMode { cmNone = 0, cmSimple = 1, cmZlib = 2 };
 
-// Called once the first volume has been read: the container's BackUpId and
-// DataName (which the handler may change); CanContinue false ends the restore.
+// Called once the container has been read and checked, before any file is
+// written: the container's BackUpId and DataName (which the handler may
+// change); CanContinue false ends the restore.
 using TRestoreEvent = std::function<void(const QString& BackUpId, QString& DataName, bool& CanContinue)>;
 
 class TBackUp {
@@ -71,6 +72,9 @@ public:
     const QString& BackUpFileName() const { return FBackUpFileName; }
     void SetBackUpFileName(const QString& v) { FBackUpFileName = v; }
     int FileCount() const { return int(FFileList.size()); }
+    // While a restore asks where to write (OnBeforeWriteRestore): the
+    // number of files the checked container holds.
+    int CheckedFileCount() const { return int(FEntries.size()); }
     // File entries carry the absolute path instead of the bare name. Such a
     // container cannot be restored: names with folders are refused.
     bool IncludePath() const { return FIncludePath; }
@@ -194,6 +198,7 @@ private:
     std::unique_ptr<QFile> FLoadFile;
     qint64 FLoadOffset = 0;
     int FLoadCompress = 0;
+    QString FLoadId;  // ID of the first volume
     qint64 FLoadListSize = 0;
     qint64 FListTotal = 0;  // the sum of the listed sizes
     // The checked file list: the decoded text its names lie in, one 16-byte

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <exception>
@@ -27,13 +28,9 @@ const QString NotFound = QStringLiteral("が見つかりません。");
 const QString FieldCount = QStringLiteral("フィールド数: %1 \r256以下にしてください。");
 const QString NoSheet = QStringLiteral("シートが選ばれていません。");
 const QString BadAddress = QStringLiteral("セル番地「%1」が正しくありません。");
+const QString Saved = QStringLiteral("保存しました。\n%1");
+const QString XlsxFilter = QStringLiteral("xlsx (*.xlsx);;すべて(*.*)");
 }  // namespace txt
-
-QString& exportFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
 
 QString ColumnLetters(int col)
 {
@@ -83,31 +80,17 @@ TCustomExcelExport::TCustomExcelExport() : FOpener(zk::exportfile::DefaultFileOp
 
 TCustomExcelExport::~TCustomExcelExport() = default;
 
-QString TCustomExcelExport::ExportFolder()
+QString TCustomExcelExport::NewBookName() const
 {
-    const QString& set = exportFolderSetting();
-    return set.isEmpty() ? QDir::temp().filePath(QStringLiteral("ZumikaExport")) : set;
-}
-
-void TCustomExcelExport::SetExportFolder(const QString& folder)
-{
-    exportFolderSetting() = folder;
-}
-
-QString TCustomExcelExport::NewBookFile() const
-{
-    if (!FFileName.isEmpty()) return QFileInfo(FFileName).absoluteFilePath();
-    QDir dir(ExportFolder());
-    dir.mkpath(QStringLiteral("."));
+    if (!FFileName.isEmpty()) return QFileInfo(FFileName).fileName();
     QString base = FSheetName.isEmpty() ? QStringLiteral("Book") : FSheetName;
     static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
     base.replace(unsafe, QStringLiteral("_"));
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? base + QStringLiteral(".xlsx") : QStringLiteral("%1 (%2).xlsx").arg(base).arg(n);
-        const QString path = dir.filePath(name);
-        const bool taken = QFileInfo::exists(path)
-                           || std::any_of(FBooks.begin(), FBooks.end(), [&](const Book& b) { return b.fileName == path; });
-        if (!taken) return path;
+        const bool taken =
+            std::any_of(FBooks.begin(), FBooks.end(), [&](const Book& b) { return b.workbook->Name() == name; });
+        if (!taken) return name;
     }
 }
 
@@ -162,8 +145,8 @@ void TCustomExcelExport::ConnectToBook()
 {
     Book* found = FBookName.isEmpty() ? nullptr : FindBook(FBookName);
     if (!found) {
-        const QString file = NewBookFile();
-        Book book{std::make_unique<TWorkbook>(QFileInfo(file).fileName()), file};
+        Book book{std::make_unique<TWorkbook>(NewBookName()),
+                  FFileName.isEmpty() ? QString() : QFileInfo(FFileName).absoluteFilePath()};
         FSheet = &book.workbook->AddSheet(FSheetName.isEmpty() ? QStringLiteral("Sheet1") : FSheetName);
         if (FSheetName.isEmpty()) FSheetName = FSheet->Name();
         FBook = book.workbook.get();
@@ -190,9 +173,22 @@ void TCustomExcelExport::Publish()
     Book* book = CurrentBook();
     if (!book) return;
     if (FSheet) book->workbook->SetActiveSheet(FSheet);
-    book->workbook->Save(book->fileName);
-    FWrittenFileName = book->fileName;
-    zk::exportfile::OpenWith(FOpener, book->fileName);
+    const bool ask = book->fileName.isEmpty();
+    QString file = book->fileName;
+    if (ask) {
+        const QString proposed =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(book->workbook->Name());
+        file = zk::exportfile::DefaultSaveFileChooser()(proposed, txt::XlsxFilter);
+        if (file.isEmpty()) return;
+        if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xlsx");
+        file = QFileInfo(file).absoluteFilePath();
+    }
+    book->workbook->Save(file);
+    // A later export into this book (KeepConnect) writes the same file.
+    book->fileName = file;
+    FWrittenFileName = file;
+    if (ask) zk::showMessage(txt::Saved.arg(QDir::toNativeSeparators(file)));
+    zk::exportfile::OpenWith(FOpener, file);
 }
 
 void TCustomExcelExport::DisConnect(bool inClose)

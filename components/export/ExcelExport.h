@@ -117,14 +117,13 @@ public:
     bool AutoSheetNo() const { return FAutoSheetNo; }
     void SetAutoSheetNo(bool v) { FAutoSheetNo = v; }
 
-    // The file a new book is written to. Empty: a new file in ExportFolder,
-    // named after the sheet ("収入の明細.xlsx", "収入の明細 (2).xlsx", ...).
+    // The file a new book is written to. Empty: once the sheet is written
+    // the user chooses the file (the process's save-file chooser, which
+    // starts in the documents folder with the sheet's name, "収入の明細.xlsx");
+    // a cancelled choice writes nothing, and a written file is named to the
+    // user before it opens.
     const QString& FileName() const { return FFileName; }
     void SetFileName(const QString& v) { FFileName = v; }
-    // Where books without a FileName go: "ZumikaExport" in the system's
-    // temporary folder unless set.
-    static QString ExportFolder();
-    static void SetExportFolder(const QString& folder);
     // What opens a written file (the process default at first); an empty
     // one leaves the file closed.
     const zk::exportfile::TFileOpener& Opener() const { return FOpener; }
@@ -148,7 +147,8 @@ public:
     // with inClose the book is closed without writing it.
     void WorkBookDisConnect(bool inClose);
     void ConnectToBook();
-    // Writes the connected book to its file and opens it.
+    // Writes the connected book to its file (asking for one first when it has
+    // none) and opens it.
     void Publish();
     bool Connected() const { return FApplicationConnected; }
 
@@ -212,7 +212,9 @@ private:
     };
     Book* FindBook(const QString& name);
     Book* CurrentBook();
-    QString NewBookFile() const;
+    // A new book's name: its file's, or the sheet's made safe for a file
+    // name and unique among the connection's books.
+    QString NewBookName() const;
 
     int FStartSheetNo = -1;
     bool FConnectNewInstance = false;

@@ -3,7 +3,9 @@
 #include "Cp932.h"
 #include "Prompt.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -26,6 +28,22 @@ TFileOpener& defaultOpener()
 {
     static TFileOpener opener = desktopOpen;
     return opener;
+}
+
+QString saveDialog(const QString& proposed, const QString& filter)
+{
+    // A screen may show the busy cursor while it exports; the dialog gets
+    // the ordinary one.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposed, filter);
+    QApplication::restoreOverrideCursor();
+    return chosen;
+}
+
+TSaveFileChooser& defaultChooser()
+{
+    static TSaveFileChooser chooser = saveDialog;
+    return chooser;
 }
 
 }  // namespace
@@ -84,6 +102,16 @@ TFileOpener DefaultFileOpener()
 void SetDefaultFileOpener(TFileOpener opener)
 {
     defaultOpener() = opener ? std::move(opener) : TFileOpener(desktopOpen);
+}
+
+TSaveFileChooser DefaultSaveFileChooser()
+{
+    return defaultChooser();
+}
+
+void SetDefaultSaveFileChooser(TSaveFileChooser chooser)
+{
+    defaultChooser() = chooser ? std::move(chooser) : TSaveFileChooser(saveDialog);
 }
 
 void OpenWith(const TFileOpener& opener, const QString& fileName)

@@ -49,4 +49,14 @@ void SetDefaultFileOpener(TFileOpener opener);
 // Runs the opener and tells the user (warning) when the file did not open.
 void OpenWith(const TFileOpener& opener, const QString& fileName);
 
+// Asks the user where a new file goes, starting at `proposed` (folder and
+// name) with the dialog's `filter` ("xlsx (*.xlsx);;すべて(*.*)"); an empty
+// answer means the user cancelled. Tests install one that answers for the
+// user.
+using TSaveFileChooser = std::function<QString(const QString& proposed, const QString& filter)>;
+// The process-wide chooser (the save dialog at first); an empty function
+// restores that one.
+TSaveFileChooser DefaultSaveFileChooser();
+void SetDefaultSaveFileChooser(TSaveFileChooser chooser);
+
 }  // namespace zk::exportfile

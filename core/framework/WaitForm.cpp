@@ -2,13 +2,18 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QThread>
 #include <QTimer>
 
 TFormWait::TFormWait(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A round window rather than a translucent one: without a compositing
+    // window manager a translucent window shows as a black square. The
+    // window's shape leaves out everything outside its disc, on any display.
     setFixedSize(96, 96);
+    setMask(QRegion(rect(), QRegion::Ellipse));
+    setAutoFillBackground(false);
     setModal(true);
     FArcColor = palette().color(QPalette::Highlight);
     FTick = new QTimer(this);
@@ -96,6 +101,10 @@ void TFormWait::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The disc in the window's colour with a thin rim, the arc turning on it.
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     const QRectF r = QRectF(rect()).adjusted(16, 16, -16, -16);
     QPen pen(FArcColor, 6, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);

@@ -6,7 +6,8 @@
 // exception is not shown. The work must not touch windows.
 //
 // The window cannot be closed while the work runs: it closes only after the
-// worker has ended. It never takes a skin.
+// worker has ended. It never takes a skin. It is a small disc in the window
+// colour with the turning arc; nothing around the disc belongs to it.
 #include <QDialog>
 #include <QElapsedTimer>
 

@@ -600,6 +600,9 @@ void THimokuDatMod::nameValidate(TField& f)
     zk::showMessage(QStringLiteral("\"") + name + QStringLiteral("\" この名称は既に使用されていますので登録できません。"),
                     zk::MsgType::Information);
     if (FFormHimokuSettei) FFormHimokuSettei->RevertNameEdit();
+    // The name is refused: the row, the tree and a later save keep the old
+    // one, so two live rows never share a name.
+    Abort();
 }
 
 void THimokuDatMod::bunruiChange(TField& f)

@@ -102,6 +102,11 @@ public:
     QAction* Action(const QString& Name) const;
     void CalcStatusTotal();
     void ClearStatusTotal();
+    // A bulk dialog (the import, the bulk data operation) works on the book
+    // meanwhile: the totals wait, and the resume has them computed afresh at
+    // the next idle pass.
+    void SuspendStatusTotal();
+    void ResumeStatusTotal();
     // Panel texts of the status bar (0 to 5) and the colour of panel 4.
     QString StatusPanelText(int Index) const;
     QColor NetPanelColor() const;
@@ -234,6 +239,7 @@ private:
     QLabel* FLbAutoBackError = nullptr;
     bool FAllDataMode = false;
     QDateTime FLastTotalTime;
+    bool FStatusTotalSuspended = false;
 
     // Hint, windows of later subsystems, exports
     QLabel* FHinmeiLabel = nullptr;

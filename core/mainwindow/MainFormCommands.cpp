@@ -460,8 +460,22 @@ void TMainForm::ClearStatusTotal()
     FLastTotalTime = QDateTime();
 }
 
+void TMainForm::SuspendStatusTotal()
+{
+    FStatusTotalSuspended = true;
+}
+
+void TMainForm::ResumeStatusTotal()
+{
+    FStatusTotalSuspended = false;
+    FLastTotalTime = QDateTime();
+    StatusTotalFlag = true;
+}
+
 void TMainForm::CalcStatusTotal()
 {
+    // The flag stays up so that the resume's pass computes them.
+    if (FStatusTotalSuspended) return;
     StatusTotalFlag = false;
     if (FStarting || FDatMod.InterBase()) return;
     const QDate today = QDate::currentDate();

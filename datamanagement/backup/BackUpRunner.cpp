@@ -216,7 +216,16 @@ bool TBackUpRunner::restoreSteps(const QString& File, const QString& RestoreDir,
     container.SetBackUpFileName(File);
     container.SetRestoreDir(RestoreDir);
     container.SetCheckOverWrite(true);
-    container.SetOnBeforeWriteRestore([this](const QString& id, QString& name, bool& canContinue) {
+    // The container has been checked whole when it asks: a book's backup
+    // holds its one dump, so a container of no file or of more is refused
+    // before anybody is asked to replace a book with it.
+    bool badData = false;
+    container.SetOnBeforeWriteRestore([&](const QString& id, QString& name, bool& canContinue) {
+        if (container.CheckedFileCount() != 1) {
+            badData = true;
+            canContinue = false;
+            return;
+        }
         zk::runOnMainThread([&] { FileBackUpBeforeWriteRestore(id, name, canContinue); });
     });
     bool read = false;
@@ -225,8 +234,8 @@ bool TBackUpRunner::restoreSteps(const QString& File, const QString& RestoreDir,
         zk::showError(failure);
         return false;
     }
-    if (!read) return false;
-    if (container.FileCount() == 0 || FRestoreDBFile.isEmpty()) {
+    if (!read && !badData) return false;
+    if (badData || container.FileCount() == 0 || FRestoreDBFile.isEmpty()) {
         zk::showError(txt::BadData);
         return false;
     }

@@ -3,12 +3,13 @@
 #include "Prompt.h"
 #include "WaitCursor.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -40,7 +41,75 @@ const Shown delimitedShown[] = {
     {"KasiZeiatu", "貸方税扱", 2}, {"BIKOU", "備考", 0},
 };
 
+
 }  // namespace
+
+// The rows or lines a stage shows, as text: one string a row with the
+// offsets of its cells, so that tens of thousands of rows cost a few
+// megabytes and the view asks only for the rows it paints.
+class TImportRowsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void Reset(const QStringList& captions)
+    {
+        beginResetModel();
+        m_captions = captions;
+        m_text.clear();
+        m_starts.clear();
+        m_starts.push_back(0);
+        m_rows = 0;
+        endResetModel();
+    }
+    void Reserve(int rows, int averageLength)
+    {
+        m_text.reserve(qsizetype(rows) * averageLength);
+        m_starts.reserve(size_t(rows) * size_t(m_captions.size()) + 1);
+    }
+    // Cells are added row by row, a row's cells in column order.
+    void AddCell(const QString& text)
+    {
+        m_text += text;
+        m_starts.push_back(int(m_text.size()));
+    }
+    void EndRows()
+    {
+        beginResetModel();
+        m_rows = m_captions.isEmpty() ? 0 : int((m_starts.size() - 1) / size_t(m_captions.size()));
+        m_text.squeeze();
+        m_starts.shrink_to_fit();
+        endResetModel();
+    }
+    QString Cell(int row, int col) const
+    {
+        const size_t i = size_t(row) * size_t(m_captions.size()) + size_t(col);
+        return m_text.mid(m_starts[i], m_starts[i + 1] - m_starts[i]);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_captions.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return Cell(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole) return {};
+        if (orientation == Qt::Horizontal) return m_captions.value(section);
+        return section + 1;
+    }
+
+private:
+    QStringList m_captions;
+    QString m_text;
+    std::vector<int> m_starts;
+    int m_rows = 0;
+};
+
 
 TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) : QDialog(parent)
 {
@@ -71,7 +140,9 @@ TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) 
     lay->addWidget(BvLbTitle);
     LbInfo = new QLabel(this);
     lay->addWidget(LbInfo);
-    Grid = new QTableWidget(this);
+    Grid = new QTableView(this);
+    m_rows = new TImportRowsModel(this);
+    Grid->setModel(m_rows);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->verticalHeader()->hide();
@@ -128,7 +199,8 @@ bool TFormImport::ReadAndShow()
     return true;
 }
 
-void TFormImport::showMessages(const QList<TImportMessage>& messages, bool failed, const QString& okText)
+void TFormImport::showMessages(const QList<TImportMessage>& messages, bool failed, const QString& okText,
+                               bool noErrorLine)
 {
     Memo1->clear();
     for (const TImportMessage& m : messages) {
@@ -142,7 +214,7 @@ void TFormImport::showMessages(const QList<TImportMessage>& messages, bool faile
     } else {
         LbInfo->setText(okText);
         pal.setColor(QPalette::WindowText, Qt::black);
-        Memo1->addItem(QStringLiteral("エラーはありません。"));
+        if (noErrorLine) Memo1->addItem(QStringLiteral("エラーはありません。"));
     }
     LbInfo->setPalette(pal);
 }
@@ -170,7 +242,7 @@ void TFormImport::FrameFieldMatchClrBtnOKClick()
     showRows();
 }
 
-void TFormImport::showRows()
+void TFormImport::showRows(bool back)
 {
     m_stage = TStage::Rows;
     m_frame->hide();
@@ -183,8 +255,14 @@ void TFormImport::showRows()
     bool failed = false;
     for (const TImportMessage& m : m_readMessages)
         if (!m.text.isEmpty()) failed = true;
-    showMessages(m_readMessages, failed || m_core->FailedCount(m_core->ImportClt) > 0,
-                 QStringLiteral("このデータでよろしかった次へ"));
+    if (back) {
+        // Back from the converted lines the read rows are offered as they
+        // were accepted: the plain text in black, with the reading messages.
+        showMessages(m_readMessages, false, QStringLiteral("このデータでよろしかった次へ"), false);
+    } else {
+        showMessages(m_readMessages, failed || m_core->FailedCount(m_core->ImportClt) > 0,
+                     QStringLiteral("このデータでよろしかった次へ"));
+    }
     fillGrid();
 }
 
@@ -193,7 +271,7 @@ void TFormImport::showLines()
     m_stage = TStage::Lines;
     BtnSave->setText(QStringLiteral("保存する"));
     BtnCancel->setText(QStringLiteral("戻る"));
-    BvLbTitle->setText(QStringLiteral("インポートするデータ"));
+    BvLbTitle->setText(QStringLiteral("変換されたデータ"));
     showMessages(m_core->ImportErrorInfo(), m_core->FatelError() || m_core->FailedCount(m_core->InterClt) > 0,
                  QStringLiteral("このデータでよろしかったら保存してください。"));
     fillGrid();
@@ -205,7 +283,7 @@ void TFormImport::BtnCancelClick()
     case TStage::Own:
     case TStage::Mapping: reject(); break;
     case TStage::Rows: showMapping(); break;
-    case TStage::Lines: showRows(); break;
+    case TStage::Lines: showRows(true); break;
     }
 }
 
@@ -254,12 +332,10 @@ void TFormImport::fillGrid()
     } else {
         cols.assign(std::begin(shown), std::end(shown));
     }
-    Grid->clear();
-    Grid->setColumnCount(int(cols.size()));
     QStringList captions;
     for (const Shown& s : cols) captions << QString::fromUtf8(s.caption);
-    Grid->setHorizontalHeaderLabels(captions);
-    Grid->setRowCount(t.RecordCount());
+    m_rows->Reset(captions);
+    m_rows->Reserve(t.RecordCount(), 8 * int(cols.size()));
     TCodeConvert* conv[] = {nullptr,
                             &m_core->HimokuConvertList(),
                             &m_core->ZeiConvertList(),
@@ -269,26 +345,31 @@ void TFormImport::fillGrid()
                             &m_core->ReceiptConvertList()};
     // Read delimited rows show the category names as the file wrote them.
     const bool fromNames = m_stage == TStage::Rows;
-    int row = 0;
-    Grid->setUpdatesEnabled(false);
-    for (t.First(); !t.Eof(); t.Next(), ++row) {
+    std::vector<zk::ds::TField*> fields;
+    for (const Shown& s : cols) fields.push_back(&t.FieldByName(QLatin1String(s.field)));
+    const QString failedMark = QStringLiteral("×");
+    t.DisableControls();
+    struct Enable {
+        zk::ds::TClientDataSet& d;
+        ~Enable() { d.EnableControls(); }
+    } enable{t};
+    for (t.First(); !t.Eof(); t.Next()) {
         for (int c = 0; c < int(cols.size()); ++c) {
-            zk::ds::TField& f = t.FieldByName(QLatin1String(cols[size_t(c)].field));
+            zk::ds::TField& f = *fields[size_t(c)];
             const int kind = cols[size_t(c)].converter;
-            QString text;
             if (kind && !f.IsNull()) {
-                text = kind == 1 && !fromNames ? conv[1]->GetToName(f.AsInteger()) : conv[kind]->GetFromName(f.AsInteger());
+                m_rows->AddCell(kind == 1 && !fromNames ? conv[1]->GetToName(f.AsInteger())
+                                                        : conv[kind]->GetFromName(f.AsInteger()));
             } else if (c == 1) {
-                text = f.AsBoolean() ? QString() : QStringLiteral("×");
+                m_rows->AddCell(f.AsBoolean() ? QString() : failedMark);
             } else if (f.DataType() == zk::ds::TFieldType::ftDate) {
-                text = f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yyyy/MM/dd"));
+                m_rows->AddCell(f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yyyy/MM/dd")));
             } else {
-                text = f.AsString();
+                m_rows->AddCell(f.AsString());
             }
-            Grid->setItem(row, c, new QTableWidgetItem(text));
         }
     }
-    Grid->setUpdatesEnabled(true);
+    m_rows->EndRows();
     Grid->resizeColumnsToContents();
     LbRecCount->setText(QStringLiteral("%1行").arg(t.RecordCount()));
 }
@@ -318,10 +399,10 @@ void TFormImport::Memo1DblClick(int messageRow)
     QListWidgetItem* item = Memo1->item(messageRow);
     if (!item || !item->data(Qt::UserRole).isValid()) return;
     const int importNo = item->data(Qt::UserRole).toInt() - 1;
-    for (int r = 0; r < Grid->rowCount(); ++r) {
-        if (Grid->item(r, 0) && Grid->item(r, 0)->text().toInt() == importNo) {
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        if (m_rows->Cell(r, 0).toInt() == importNo) {
             Grid->selectRow(r);
-            Grid->scrollToItem(Grid->item(r, 0));
+            Grid->scrollTo(m_rows->index(r, 0));
             return;
         }
     }

@@ -13,9 +13,11 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace zk::imexport {
+
+class TImportRowsModel;
 
 class TFormImport : public QDialog {
     Q_OBJECT
@@ -43,7 +45,7 @@ public:
 
     QLabel* BvLbTitle;
     QLabel* LbInfo;
-    QTableWidget* Grid;
+    QTableView* Grid;
     QListWidget* Memo1;
     QLabel* LbRecCount;
     QPushButton* BtnSave;
@@ -61,11 +63,15 @@ public:
 
 private:
     void fillGrid();
-    void showMessages(const QList<TImportMessage>& messages, bool failed, const QString& okText);
-    void showRows();
+    // With noErrorLine, a list without failures ends with "エラーはありません。".
+    void showMessages(const QList<TImportMessage>& messages, bool failed, const QString& okText,
+                      bool noErrorLine = true);
+    // back: stepped back to from the converted lines.
+    void showRows(bool back = false);
     void showLines();
     void showMapping();
     IImportDialogs* m_dialogs = nullptr;
+    TImportRowsModel* m_rows = nullptr;
     TFrameFieldMatch* m_frame = nullptr;
     QWidget* m_dataPage = nullptr;
     TStage m_stage = TStage::Own;

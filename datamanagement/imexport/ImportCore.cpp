@@ -5,7 +5,9 @@
 #include "FieldDispInfo.h"
 #include "ImportText.h"
 #include "NewRecordDefaults.h"
+#include "ProjectUtil.h"
 #include "Prompt.h"
+#include "Query.h"
 
 #include <QFile>
 #include <QSet>
@@ -25,6 +27,9 @@ struct ImportColumn {
     TFieldType type;
     int ownIndex;  // position in the own format, -1: not read
     Fill fill;
+    // Read as 16 bits from the own format. Another program's line numbers
+    // may be larger: the conversion makes those 0.
+    bool ownSmallint = false;
 };
 
 // The import table's fields in table order.
@@ -36,7 +41,7 @@ const std::vector<ImportColumn>& columns()
         {"DATANO", T::ftInteger, 0, Fill::Value},
         {"RECEIPTNO", T::ftInteger, 14, Fill::Receipt},
         {"RECDATE", T::ftDate, 1, Fill::Value},
-        {"GYONO", T::ftSmallint, 2, Fill::Value},
+        {"GYONO", T::ftInteger, 2, Fill::Value, true},
         {"HimokuCode", T::ftInteger, -1, Fill::Himoku},
         {"KARICODE", T::ftSmallint, 3, Fill::Himoku},
         {"KASICODE", T::ftSmallint, 4, Fill::Himoku},
@@ -113,12 +118,13 @@ public:
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
 
-// Text from another program holds no control characters but tabs; a line
-// that does is no text row and must not be read as one with fields cut short.
-bool hasControlCharacter(const QString& line)
+// Text from another program holds no control characters but tabs and the
+// line breaks of quoted values; a record that does is no text row and must
+// not be read as one with fields cut short.
+bool hasControlCharacter(const QString& record)
 {
-    for (QChar c : line)
-        if (c.unicode() < 0x20 && c != u'\t') return true;
+    for (QChar c : record)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') return true;
     return false;
 }
 
@@ -144,6 +150,13 @@ TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
     FHimokuConvertList.AddList(QStringLiteral("諸口"), QStringLiteral("諸口"), 0, kkNon, ssKouza, 99);
     defineImportFields(ImportClt);
     defineImportFields(InterClt);
+}
+
+void CreateScratchTable(TClientDataSet& table)
+{
+    table.Close();
+    table.CreateDataSet();
+    table.SetLogChanges(false);
 }
 
 TImportCore::~TImportCore()
@@ -213,14 +226,13 @@ void TImportCore::addMessage(int importNo, const QString& text, bool fails)
 void TImportCore::ReadImportRows()
 {
     FImportErrorInfo.clear();
-    ImportClt.Close();
-    ImportClt.CreateDataSet();
+    CreateScratchTable(ImportClt);
     const QChar quote = FZumiMode ? QChar(u'"') : FOptions.quote;
     const QChar delimiter = FZumiMode ? QChar(u',') : FOptions.delimiter;
     const int needFields = FZumiMode ? ZumiFieldCount : FOptions.needFieldCount;
     const size_t firstRecord = FZumiMode || FOptions.fieldNameLine ? 1 : 0;
     FDateFormat = FZumiMode ? QStringLiteral("yyyy/mm/dd") : FOptions.dateFormat;
-    const std::vector<TImportRecord> records = SplitImportRecords(FReadText, quote);
+    const std::vector<TImportRecord> records = SplitImportRecords(FReadText, delimiter, quote);
     if (FProgress) FProgress->Start(msg("データ読み込み中"), int(records.size()));
     TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
     TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
@@ -252,7 +264,7 @@ void TImportCore::ReadImportRows()
         ImportClt.Append();
         importNo.SetValue(rec.line);
         sucsses.SetValue(false);
-        if (rec.openQuote || (!FZumiMode && hasControlCharacter(rec.text))) {
+        if (rec.malformed || (!FZumiMode && hasControlCharacter(rec.text))) {
             SiwakeNewRecordSet(ImportClt);
             addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
         } else if (fields.size() != needFields) {
@@ -335,7 +347,12 @@ QVariant TImportCore::readValue(const QString& text, TFieldType type)
 void TImportCore::bindFillSteps()
 {
     m_fillSteps.clear();
-    for (const QString& name : fillOrder()) m_fillSteps.push_back({columnIndex(name), &ImportClt.FieldByName(name)});
+    for (const QString& name : fillOrder()) {
+        const int column = columnIndex(name);
+        const ImportColumn& c = columns()[size_t(column)];
+        const int source = FZumiMode ? c.ownIndex : FOptions.Column(name);
+        m_fillSteps.push_back({column, &ImportClt.FieldByName(name), source});
+    }
     m_dates.clear();
     m_dateTimes.clear();
 }
@@ -349,7 +366,7 @@ bool TImportCore::fillRow(const QStringList& fields)
     try {
         for (const TFillStep& step : m_fillSteps) {
             const ImportColumn& c = columns()[size_t(step.column)];
-            const int idx = FZumiMode ? c.ownIndex : FOptions.Column(QLatin1String(c.name));
+            const int idx = step.source;
             switch (c.fill) {
             case Fill::Himoku: position(FHimokuConvertList, idx); break;
             case Fill::Zei: position(FZeiConvertList, idx); break;
@@ -363,7 +380,8 @@ bool TImportCore::fillRow(const QStringList& fields)
                     m_rowValues.emplace_back();  // keeps its default
                     break;
                 }
-                m_rowValues.emplace_back(readValue(fields[idx], c.type));
+                m_rowValues.emplace_back(
+                    readValue(fields[idx], FZumiMode && c.ownSmallint ? TFieldType::ftSmallint : c.type));
                 break;
             }
         }
@@ -420,9 +438,9 @@ int TImportCore::FailedCount(TClientDataSet& ds)
     return failed;
 }
 
-// The fields a save reads and writes, bound once per save.
+// The fields a save reads and the voucher fields it writes, bound once per save.
 struct TImportCore::TWriteFields {
-    TWriteFields(TClientDataSet& src, TClientDataSet& s, TClientDataSet& h)
+    TWriteFields(TClientDataSet& src, TClientDataSet& h)
         : inGyono(f(src, "GYONO")), inRecdate(f(src, "RECDATE")), inKari(f(src, "KARICODE")),
           inKasi(f(src, "KASICODE")), inKingaku(f(src, "KINGAKU")), inQuantity(f(src, "QUANTITY")),
           inZei(f(src, "ZEIATUKAI")), inZeiritu(f(src, "ZEIRITU")), inHinmei(f(src, "HINMEICODE")),
@@ -432,12 +450,6 @@ struct TImportCore::TWriteFields {
           inHStyle(f(src, "H_STYLE")), inHShop(f(src, "H_SHOPCODE")), inHHimoku(f(src, "H_HIMOKUCODE")),
           inHBikou(f(src, "H_BIKOU")), inHOrigin(f(src, "H_ORIGIN")), inHGetudo(f(src, "H_GETUDO")),
           inHReckind(f(src, "H_RECKIND")),
-          outDatano(f(s, "DATANO")), outGyono(f(s, "GYONO")), outRecdate(f(s, "RECDATE")), outKari(f(s, "KARICODE")),
-          outKasi(f(s, "KASICODE")), outKingaku(f(s, "KINGAKU")), outQuantity(f(s, "QUANTITY")),
-          outZei(f(s, "ZEIATUKAI")), outZeiritu(f(s, "ZEIRITU")), outHinmei(f(s, "HINMEICODE")),
-          outShop(f(s, "SHOPCODE")), outPerson(f(s, "PERSONCODE")), outBikou(f(s, "BIKOU")),
-          outReserved(f(s, "RESERVED")), outReceipt(f(s, "RECEIPTNO")), outReckind(f(s, "RECKIND")),
-          outStyle(f(s, "STYLE")), outOrigin(f(s, "ORIGIN")), outFixed(f(s, "FIXED")),
           hDatano(f(h, "DATANO")), hRecdate(f(h, "RECDATE")), hShop(f(h, "SHOPCODE")), hHimoku(f(h, "HIMOKUCODE")),
           hBikou(f(h, "BIKOU")), hStyle(f(h, "STYLE")), hOrigin(f(h, "ORIGIN")), hGetudo(f(h, "GETUDO")),
           hReckind(f(h, "RECKIND"))
@@ -447,11 +459,26 @@ struct TImportCore::TWriteFields {
     TField &inGyono, &inRecdate, &inKari, &inKasi, &inKingaku, &inQuantity, &inZei, &inZeiritu, &inHinmei, &inShop,
         &inPerson, &inBikou, &inReserved, &inReceipt, &inReckind, &inStyle, &inOrigin, &inHRecdate, &inHStyle,
         &inHShop, &inHHimoku, &inHBikou, &inHOrigin, &inHGetudo, &inHReckind;
-    TField &outDatano, &outGyono, &outRecdate, &outKari, &outKasi, &outKingaku, &outQuantity, &outZei, &outZeiritu,
-        &outHinmei, &outShop, &outPerson, &outBikou, &outReserved, &outReceipt, &outReckind, &outStyle, &outOrigin,
-        &outFixed;
     TField &hDatano, &hRecdate, &hShop, &hHimoku, &hBikou, &hStyle, &hOrigin, &hGetudo, &hReckind;
 };
+
+namespace {
+
+// A journal line as the import writes it: every column, the number from the
+// table's generator (DATANO NULL), a new line's defaults where the import
+// gives nothing.
+enum TLineColumn {
+    lcDatano, lcRecdate, lcGyono, lcKari, lcKasi, lcKingaku, lcQuantity, lcZei, lcZeiritu, lcHinmei, lcShop,
+    lcPerson, lcBikou, lcReserved, lcReceipt, lcReckind, lcStyle, lcOrigin, lcCreditGetudo, lcPayGetudo,
+    lcPayDatano, lcPayKind, lcReserveGetudo, lcFixed, lcDeleted, lcIdentKey, lcUpdateUser, lcUpdateTime
+};
+const char* const kLineInsert =
+    "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, ZEIRITU, "
+    "HINMEICODE, SHOPCODE, PERSONCODE, BIKOU, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, CREDITGETUDO, "
+    "PAYGETUDO, PAYDATANO, PAYKIND, RESERVEGETUDO, FIXED, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+}  // namespace
 
 bool TImportCore::SaveImport()
 {
@@ -468,40 +495,7 @@ bool TImportCore::SaveImport()
                             shop = FShopConvertList.Snapshot(), person = FPersonConvertList.Snapshot(),
                             receipt = FReceiptConvertList.Snapshot();
     TMasterMod& mm = *FMasterMod;
-    FWrittenCount = 0;
-    try {
-        m_dm.StartTransaction();
-        FHimokuConvertList.SaveToTable(m_dm);
-        FHinmeiConvertList.SaveToTable(m_dm);
-        FShopConvertList.SaveToTable(m_dm);
-        FPersonConvertList.SaveToTable(m_dm);
-        FReceiptConvertList.SaveToTable(m_dm);
-
-        mm.CreateEmptySiwake();
-        QSet<int> headersMade;
-        TField& sucsses = src.FieldByName(QStringLiteral("Sucsses"));
-        const TWriteFields fields(src, mm.SiwakeTbl, mm.SiwakeHeaderTbl);
-        const QDate lockDate = GetMainLockDate();
-        int written = 0;
-        for (src.First(); !src.Eof(); src.Next()) {
-            if (!sucsses.AsBoolean()) continue;
-            writeImportLine(fields, headersMade, lockDate);
-            ++written;
-        }
-        m_dm.SetServerTime();
-        for (TClientDataSet* t : {&mm.HimokuTbl, &mm.HinmeiTbl, &mm.ShopTbl, &mm.PersonTbl, &mm.SiwakeHeaderTbl,
-                                  &mm.SiwakeTbl})
-            if (t->Active()) m_dm.SetUserUpdateTimeAll(*t, false, false);
-        mm.ApplyTable(mm.HimokuTbl, QStringLiteral("HIMOKU"));
-        mm.ApplyTable(mm.HinmeiTbl, QStringLiteral("HINMEI"));
-        mm.ApplyTable(mm.ShopTbl, QStringLiteral("SHOP"));
-        mm.ApplyTable(mm.PersonTbl, QStringLiteral("PERSON"));
-        mm.ApplyTable(mm.SiwakeHeaderTbl, QStringLiteral("SIWAKE_HEADER"));
-        mm.ApplyTable(mm.SiwakeTbl, QStringLiteral("SIWAKE"));
-        m_dm.Commit();
-        for (TClientDataSet* t : {&mm.HimokuTbl, &mm.HinmeiTbl, &mm.ShopTbl, &mm.PersonTbl}) t->MergeChangeLog();
-        FWrittenCount = written;
-    } catch (const zk::Exception& e) {
+    auto undo = [&] {
         if (m_dm.InTransaction()) m_dm.RollBack();
         FHimokuConvertList.Restore(himoku);
         FHinmeiConvertList.Restore(hinmei);
@@ -511,44 +505,122 @@ bool TImportCore::SaveImport()
         mm.HimokuTbl.CancelUpdates();
         mm.SiwakeTbl.Close();
         mm.SiwakeHeaderTbl.Close();
+    };
+    const int good = src.RecordCount() - failed;
+    // The bar runs over the lines written to the book.
+    int steps = 0;
+    auto step = [&] {
+        if (!FProgress) return;
+        FProgress->SetPosNo(++steps);
+        if (FProgress->Canceled()) throw ECanceledError();
+    };
+    FWrittenCount = 0;
+    try {
+        if (FProgress) FProgress->Start(msg("データ保存中"), good);
+        m_dm.StartTransaction();
+        FHimokuConvertList.SaveToTable(m_dm);
+        FHinmeiConvertList.SaveToTable(m_dm);
+        FShopConvertList.SaveToTable(m_dm);
+        FPersonConvertList.SaveToTable(m_dm);
+        FReceiptConvertList.SaveToTable(m_dm);
+        m_dm.SetServerTime();
+        for (TClientDataSet* t : {&mm.HimokuTbl, &mm.HinmeiTbl, &mm.ShopTbl, &mm.PersonTbl})
+            if (t->Active()) m_dm.SetUserUpdateTimeAll(*t, false, false);
+        mm.ApplyTable(mm.HimokuTbl, QStringLiteral("HIMOKU"));
+        mm.ApplyTable(mm.HinmeiTbl, QStringLiteral("HINMEI"));
+        mm.ApplyTable(mm.ShopTbl, QStringLiteral("SHOP"));
+        mm.ApplyTable(mm.PersonTbl, QStringLiteral("PERSON"));
+
+        // The lines go to the book by one bound INSERT each, straight from
+        // the rows: tens of thousands of lines need no second table with a
+        // change log of its own.
+        mm.CreateEmptySiwake();
+        zk::db::Query insert(m_dm.MainConnection(), &m_dm.MainTransaction());
+        insert.setSql(QString::fromLatin1(kLineInsert));
+        insert.prepare();
+        QSet<int> headersMade;
+        TField& sucsses = src.FieldByName(QStringLiteral("Sucsses"));
+        const TWriteFields fields(src, mm.SiwakeHeaderTbl);
+        const QDate lockDate = GetMainLockDate();
+        int written = 0;
+        for (src.First(); !src.Eof(); src.Next()) {
+            if (!sucsses.AsBoolean()) continue;
+            writeImportLine(fields, insert, headersMade, lockDate);
+            ++written;
+            step();
+        }
+        if (written == 0) {
+            // Nothing to import: the names and categories made for the
+            // refused rows stay out of the book as well.
+            undo();
+            if (FProgress) FProgress->Finish();
+            zk::showMessage(QStringLiteral("0") + msg(" 行のデータをインポートしました。"), zk::MsgType::Information);
+            return true;
+        }
+        if (mm.SiwakeHeaderTbl.Active()) m_dm.SetUserUpdateTimeAll(mm.SiwakeHeaderTbl, false, false);
+        mm.ApplyTable(mm.SiwakeHeaderTbl, QStringLiteral("SIWAKE_HEADER"));
+        if (FProgress && FProgress->Canceled()) throw ECanceledError();
+        m_dm.Commit();
+        for (TClientDataSet* t : {&mm.HimokuTbl, &mm.HinmeiTbl, &mm.ShopTbl, &mm.PersonTbl}) t->MergeChangeLog();
+        FWrittenCount = written;
+    } catch (const ECanceledError& e) {
+        // Nothing of a cancelled save reaches the book; the rows stay to be saved again.
+        undo();
+        if (FProgress) FProgress->Finish();
+        zk::showMessage(e.message(), zk::MsgType::Information);
+        return false;
+    } catch (const zk::Exception& e) {
+        undo();
+        if (FProgress) FProgress->Finish();
         zk::showError(e.message());
         return false;
     }
+    if (FProgress) FProgress->Finish();
     zk::showMessage(QStringLiteral("%1").arg(FWrittenCount) + msg(" 行のデータをインポートしました。"),
                     zk::MsgType::Information);
     m_dm.HimokuListSet();
     return true;
 }
 
-void TImportCore::writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate)
+void TImportCore::writeImportLine(const TWriteFields& w, zk::db::Query& insert, QSet<int>& headersMade,
+                                  const QDate& lockDate)
 {
-    TClientDataSet& s = FMasterMod->SiwakeTbl;
     auto recKind = [&](const TField& f) { return FZumiMode ? (f.AsInteger() % 100) + 100 : 201; };
+    auto p = [&insert](TLineColumn c) -> zk::db::Param& { return insert.param(int(c)); };
 
-    s.Append();
-    SiwakeNewRecordSet(s);
-    w.outDatano.SetValue(QVariant());
-    w.outGyono.SetValue(w.inGyono.Value());
-    w.outRecdate.SetValue(w.inRecdate.Value());
-    w.outKari.SetValue(FHimokuConvertList.GetCode(w.inKari.AsInteger()));
-    w.outKasi.SetValue(FHimokuConvertList.GetCode(w.inKasi.AsInteger()));
-    w.outKingaku.SetValue(w.inKingaku.Value());
-    w.outQuantity.SetValue(w.inQuantity.IsNull() ? QVariant::fromValue(zk::Currency()) : w.inQuantity.Value());
-    w.outZei.SetValue(int(FZeiConvertList.GetZeiAtukai(w.inZei.AsInteger())));
-    w.outZeiritu.SetValue(w.inZeiritu.Value());
-    w.outHinmei.SetValue(FHinmeiConvertList.GetCode(w.inHinmei.AsInteger()));
-    w.outShop.SetValue(FShopConvertList.GetCode(w.inShop.AsInteger()));
-    w.outPerson.SetValue(FPersonConvertList.GetCode(w.inPerson.AsInteger()));
-    if (!w.inBikou.AsString().isEmpty()) w.outBikou.SetValue(w.inBikou.AsString());
-    w.outReserved.SetValue(w.inReserved.IsNull() ? false : w.inReserved.AsBoolean());
+    p(lcDatano).setNull();
+    p(lcRecdate).setValue(w.inRecdate.Value());
+    p(lcGyono).setValue(w.inGyono.Value());
+    p(lcKari).setInt(FHimokuConvertList.GetCode(w.inKari.AsInteger()));
+    p(lcKasi).setInt(FHimokuConvertList.GetCode(w.inKasi.AsInteger()));
+    p(lcKingaku).setValue(w.inKingaku.Value());
+    p(lcQuantity).setValue(w.inQuantity.IsNull() ? QVariant::fromValue(zk::Currency()) : w.inQuantity.Value());
+    p(lcZei).setInt(int(FZeiConvertList.GetZeiAtukai(w.inZei.AsInteger())));
+    p(lcZeiritu).setValue(w.inZeiritu.Value());
+    p(lcHinmei).setInt(FHinmeiConvertList.GetCode(w.inHinmei.AsInteger()));
+    p(lcShop).setInt(FShopConvertList.GetCode(w.inShop.AsInteger()));
+    p(lcPerson).setInt(FPersonConvertList.GetCode(w.inPerson.AsInteger()));
+    const QString bikou = w.inBikou.AsString();
+    if (bikou.isEmpty()) p(lcBikou).setNull();
+    else p(lcBikou).setString(bikou);
+    p(lcReserved).setBool(w.inReserved.IsNull() ? false : w.inReserved.AsBoolean());
     const int receiptNo = w.inReceipt.IsNull() ? 0 : FReceiptConvertList.GetCode(w.inReceipt.AsInteger());
-    w.outReceipt.SetValue(std::max(receiptNo, 0));
-    w.outReckind.SetValue(recKind(w.inReckind));
-    w.outStyle.SetValue(w.inStyle.Value());
-    w.outOrigin.SetValue(w.inOrigin.Value());
-    if (lockDate.isValid() && w.inRecdate.AsDate().isValid() && w.inRecdate.AsDate() <= lockDate)
-        w.outFixed.SetValue(true);
-    s.Post();
+    p(lcReceipt).setInt(std::max(receiptNo, 0));
+    p(lcReckind).setInt(recKind(w.inReckind));
+    p(lcStyle).setValue(w.inStyle.Value());
+    p(lcOrigin).setValue(w.inOrigin.Value());
+    p(lcCreditGetudo).setNull();
+    p(lcPayGetudo).setNull();
+    p(lcPayDatano).setNull();
+    p(lcPayKind).setInt(int(pkNon));
+    p(lcReserveGetudo).setNull();
+    p(lcFixed).setBool(lockDate.isValid() && w.inRecdate.AsDate().isValid() && w.inRecdate.AsDate() <= lockDate);
+    p(lcDeleted).setBool(false);
+    // The stamps a save gives a new line: a fresh key, the user, the server's time.
+    p(lcIdentKey).setInt(MakeIdentKey());
+    p(lcUpdateUser).setString(UpdateUserName);
+    p(lcUpdateTime).setDateTime(m_dm.UpdateTime());
+    insert.execute();
 
     if (receiptNo <= 0 || headersMade.contains(receiptNo)) return;
     headersMade.insert(receiptNo);

@@ -17,6 +17,9 @@
 #include <vector>
 
 class TDatMod;
+namespace zk::db {
+class Query;
+}
 
 namespace zk::imexport {
 
@@ -30,6 +33,8 @@ public:
     virtual void Start(const QString& message, int maxNo) = 0;
     virtual void SetPosNo(int pos) = 0;
     virtual bool Canceled() const = 0;
+    // The work it showed has ended.
+    virtual void Finish() {}
 };
 
 // How a delimited file is written and which of its columns fill which
@@ -52,6 +57,12 @@ struct TImportMessage {
     QString text;
     int importNo = 0;
 };
+
+// Makes one of the import's own tables (the rows read, the lines made)
+// empty and open. They are read and copied, never applied to the book, so
+// they keep no change log: a log would hold a copy of every row an edit
+// touched.
+void CreateScratchTable(zk::ds::TClientDataSet& table);
 
 class TImportCore {
 public:
@@ -131,7 +142,8 @@ private:
     // Writes m_rowValues into the current row.
     void storeRow();
     QVariant readValue(const QString& text, zk::ds::TFieldType type);
-    void writeImportLine(const TWriteFields& w, QSet<int>& headersMade, const QDate& lockDate);
+    void writeImportLine(const TWriteFields& w, zk::db::Query& insert, QSet<int>& headersMade,
+                         const QDate& lockDate);
 
     struct TMotoRecord;
     bool ConvertSingleAmountRows();
@@ -142,9 +154,10 @@ private:
     void FillVoucherLine(const TMotoRecord& row, int kari, int kasi, zk::Currency amount, const QString& note);
     void applySideRule(bool exchangeTax);
     void CheckSundryBalance();
+    struct TFinishFields;
     void FinishConversion();
-    void setLineDefaults(bool lineNoColumn);
-    void ApplyImportTaxHandling();
+    void setLineDefaults(const TFinishFields& f, bool lineNoColumn);
+    void ApplyImportTaxHandling(const TFinishFields& f);
     void addLineMessage(const QString& text, bool fails);
     zk::ds::TClientDataSet& saveSource() { return FZumiMode || !FConverted ? ImportClt : InterClt; }
 
@@ -178,6 +191,7 @@ private:
     struct TFillStep {
         int column;
         zk::ds::TField* field;
+        int source;  // the file's column that fills it, -1: none
     };
     std::vector<TFillStep> m_fillSteps;
     std::vector<std::optional<QVariant>> m_rowValues;  // none: the field keeps its default

@@ -7,6 +7,7 @@
 #include "CommonState.h"
 #include "DatMod.h"
 #include "DateEngine.h"
+#include "DataFormat.h"
 #include "ExportTable.h"
 #include "Prompt.h"
 
@@ -70,8 +71,7 @@ bool TImportCore::ReadDelimitedRows()
         ValidateImportRows();
     } catch (const ECanceledError&) {
         FFatelError = true;
-        ImportClt.Close();
-        ImportClt.CreateDataSet();
+        CreateScratchTable(ImportClt);
         return false;
     }
     return true;
@@ -179,8 +179,7 @@ bool TImportCore::ConvertSingleAmountRows()
         } off{FHimokuConvertList};
         FAiteCode = FHimokuConvertList.GetIndex(FAiteName, {ssKouza});
     }
-    InterClt.Close();
-    InterClt.CreateDataSet();
+    CreateScratchTable(InterClt);
     TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
     TField& himoku = ImportClt.FieldByName(QStringLiteral("HimokuCode"));
     LineFields l(InterClt);
@@ -188,7 +187,11 @@ bool TImportCore::ConvertSingleAmountRows()
     for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
         if (!sucsses.AsBoolean()) continue;
         InterClt.Append();
-        for (int i = 0; i < fieldCount; ++i) InterClt.Fields(i).SetValue(ImportClt.Fields(i).Value());
+        // The new line's fields are empty: only the values the row holds are copied.
+        for (int i = 0; i < fieldCount; ++i) {
+            const QVariant v = ImportClt.Fields(i).Value();
+            if (!zk::ds::IsNullValue(v)) InterClt.Fields(i).SetValue(v);
+        }
         if (oneCategory) {
             const int cat = himoku.AsInteger();
             if (cat == 0) {
@@ -228,8 +231,7 @@ bool TImportCore::ConvertSingleAmountRows()
 bool TImportCore::ConvertDebitCreditRows()
 {
     FSyokutiIndex = FHimokuConvertList.SyokutiIndex();
-    InterClt.Close();
-    InterClt.CreateDataSet();
+    CreateScratchTable(InterClt);
     FLocalDataNo = 0;
     TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
     TField& receipt = ImportClt.FieldByName(QStringLiteral("RECEIPTNO"));
@@ -387,33 +389,51 @@ void TImportCore::CheckSundryBalance()
     }
 }
 
-void TImportCore::setLineDefaults(bool lineNoColumn)
+// The fields of InterClt the last pass of a conversion reads and writes,
+// and what of the mapping it asks on every line, found once.
+struct TImportCore::TFinishFields {
+    TFinishFields(TClientDataSet& d, const TDelimitedOptions& o)
+        : recKind(f(d, "RECKIND")), style(f(d, "STYLE")), reserved(f(d, "RESERVED")), quantity(f(d, "QUANTITY")),
+          gyono(f(d, "GYONO")), kari(f(d, "KARICODE")), kasi(f(d, "KASICODE")), origin(f(d, "ORIGIN")),
+          receipt(f(d, "RECEIPTNO")), recDate(f(d, "RECDATE")), hStyle(f(d, "H_STYLE")), hOrigin(f(d, "H_ORIGIN")),
+          hRecDate(f(d, "H_RECDATE")), hGetudo(f(d, "H_GETUDO")), hinmei(f(d, "HINMEICODE")), zei(f(d, "ZEIATUKAI")),
+          kariZei(f(d, "KariZeiatu")), zeiMapped(o.Mapped(QStringLiteral("ZEIATUKAI"))),
+          kariZeiMapped(o.Mapped(QStringLiteral("KariZeiatu")))
+    {
+    }
+    static TField& f(TClientDataSet& d, const char* n) { return d.FieldByName(QLatin1String(n)); }
+    TField &recKind, &style, &reserved, &quantity, &gyono, &kari, &kasi, &origin, &receipt, &recDate, &hStyle, &hOrigin,
+        &hRecDate, &hGetudo, &hinmei, &zei, &kariZei;
+    bool zeiMapped, kariZeiMapped;
+};
+
+void TImportCore::setLineDefaults(const TFinishFields& f, bool lineNoColumn)
 {
-    auto f = [&](const char* n) -> TField& { return InterClt.FieldByName(QLatin1String(n)); };
-    f("RECKIND").SetValue(1);
-    f("STYLE").SetValue(int(dsNormal));
-    f("RESERVED").SetValue(false);
-    if (f("QUANTITY").IsNull()) f("QUANTITY").SetValue(QVariant::fromValue(zk::Currency::fromInt(1)));
-    if (!lineNoColumn) f("GYONO").SetValue(1);
-    else if (f("GYONO").IsNull() || f("GYONO").AsInteger() > 32767) f("GYONO").SetValue(0);
-    const int kari = f("KARICODE").AsInteger(), kasi = f("KASICODE").AsInteger();
+    f.recKind.SetValue(1);
+    f.style.SetValue(int(dsNormal));
+    f.reserved.SetValue(false);
+    if (f.quantity.IsNull()) f.quantity.SetValue(QVariant::fromValue(zk::Currency::fromInt(1)));
+    if (!lineNoColumn) f.gyono.SetValue(1);
+    else if (f.gyono.IsNull() || f.gyono.AsInteger() > 32767 || f.gyono.AsInteger() < -32768)
+        f.gyono.SetValue(0);  // a journal line keeps its number in 16 bits
+    const int kari = f.kari.AsInteger(), kasi = f.kasi.AsInteger();
     const TSyuSiIdo d = kari > 0 ? FHimokuConvertList.GetSyuSiIdo(kari) : ssNon;
     const TSyuSiIdo c = kasi > 0 ? FHimokuConvertList.GetSyuSiIdo(kasi) : ssNon;
     TOrigin origin = ogKouza;
     if (d == ssDeru && (c == ssNon || c == ssKouza)) origin = ogDeru;
     else if (c == ssIri && (d == ssNon || d == ssDeru || d == ssKouza)) origin = ogIri;
-    f("ORIGIN").SetValue(int(origin));
+    f.origin.SetValue(int(origin));
 }
 
 void TImportCore::FinishConversion()
 {
-    auto f = [&](const char* n) -> TField& { return InterClt.FieldByName(QLatin1String(n)); };
+    const TFinishFields f(InterClt, FOptions);
     const bool lineNoColumn = FOptions.Mapped(QStringLiteral("GYONO"));
     if (!FOptions.Mapped(QStringLiteral("RECEIPTNO"))) {
         for (InterClt.First(); !InterClt.Eof(); InterClt.Next()) {
             InterClt.Edit();
-            setLineDefaults(lineNoColumn);
-            ApplyImportTaxHandling();
+            setLineDefaults(f, lineNoColumn);
+            ApplyImportTaxHandling(f);
             InterClt.Post();
         }
         return;
@@ -423,15 +443,15 @@ void TImportCore::FinishConversion()
     QDate groupDate, groupGetudo;
     bool first = true;
     for (InterClt.First(); !InterClt.Eof(); InterClt.Next()) {
-        const int pos = posOf(f("RECEIPTNO"));
+        const int pos = posOf(f.receipt);
         const QString text = pos < 0 ? QString() : FReceiptConvertList.GetFromName(pos);
         InterClt.Edit();
-        setLineDefaults(lineNoColumn);
+        setLineDefaults(f, lineNoColumn);
         if (first || text != groupText) {
             first = false;
             groupText = text;
             gyono = 0;
-            groupDate = f("RECDATE").AsDate();
+            groupDate = f.recDate.AsDate();
             groupGetudo = QDate();
             TGetudoByDate g;
             if (groupDate.isValid() &&
@@ -440,40 +460,40 @@ void TImportCore::FinishConversion()
         }
         // Lines without a voucher keep the plain defaults.
         if (!text.isEmpty() && text != u"0") {
-            if (!lineNoColumn) f("GYONO").SetValue(++gyono);
-            f("STYLE").SetValue(int(dsFree));
-            f("ORIGIN").SetValue(int(ogKouza));
+            if (!lineNoColumn) f.gyono.SetValue(++gyono);
+            f.style.SetValue(int(dsFree));
+            f.origin.SetValue(int(ogKouza));
             if (pos > 0) {
-                f("H_STYLE").SetValue(int(dsFree));
-                f("H_ORIGIN").SetValue(int(ogKouza));
-                f("H_RECDATE").SetValue(groupDate);
-                if (groupGetudo.isValid()) f("H_GETUDO").SetValue(groupGetudo);
+                f.hStyle.SetValue(int(dsFree));
+                f.hOrigin.SetValue(int(ogKouza));
+                f.hRecDate.SetValue(groupDate);
+                if (groupGetudo.isValid()) f.hGetudo.SetValue(groupGetudo);
             }
         }
-        ApplyImportTaxHandling();
+        ApplyImportTaxHandling(f);
         InterClt.Post();
     }
 }
 
-void TImportCore::ApplyImportTaxHandling()
+void TImportCore::ApplyImportTaxHandling(const TFinishFields& f)
 {
-    LineFields l(InterClt);
+    if (f.zeiMapped) return;
     const int exempt = FZeiConvertList.GetIndex(ZeiCaptions()[0]);
-    const int kari = l.kari.AsInteger();
+    const int kari = f.kari.AsInteger();
     const bool expense = kari > 0 && FHimokuConvertList.GetSyuSiIdo(kari) == ssDeru;
-    if (FOptions.Mapped(QStringLiteral("ZEIATUKAI"))) return;
-    if (FOptions.Mapped(QStringLiteral("KariZeiatu"))) {
-        l.zei.SetValue(expense ? l.kariZei.Value() : QVariant(exempt));
+    if (f.kariZeiMapped) {
+        f.zei.SetValue(expense ? f.kariZei.Value() : QVariant(exempt));
         return;
     }
-    const TField& hinmei = InterClt.FieldByName(QStringLiteral("HINMEICODE"));
-    const QString item = hinmei.IsNull() ? QString() : FHinmeiConvertList.GetToName(hinmei.AsInteger());
-    for (const QString& word : FZeiKeyWords)
-        if (!word.isEmpty() && item.contains(word)) {
-            l.zei.SetValue(exempt);
-            return;
-        }
-    l.zei.SetValue(expense ? FZeiConvertList.GetIndex(ZeiCaptions()[int(FHimokuConvertList.GetZeiAtukai(kari))])
+    if (!FZeiKeyWords.isEmpty()) {
+        const QString item = f.hinmei.IsNull() ? QString() : FHinmeiConvertList.GetToName(f.hinmei.AsInteger());
+        for (const QString& word : FZeiKeyWords)
+            if (!word.isEmpty() && item.contains(word)) {
+                f.zei.SetValue(exempt);
+                return;
+            }
+    }
+    f.zei.SetValue(expense ? FZeiConvertList.GetIndex(ZeiCaptions()[int(FHimokuConvertList.GetZeiAtukai(kari))])
                            : exempt);
 }
 

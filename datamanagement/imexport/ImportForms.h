@@ -73,6 +73,7 @@ public:
     void SetMessageTxt(const QString& text);
     void ResetNo();
     void Start(const QString& message, int maxNo) override;
+    void Finish() override { hide(); }
     // How often the bar moved since the last start.
     int Moves() const { return FMoves; }
     QProgressBar* Bar;

@@ -17,36 +17,84 @@ QString DecodeImportBytes(const QByteArray& bytes)
     return zk::Cp932::decode(bytes);
 }
 
-std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar quote)
+namespace {
+
+bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+
+// The position after the line break at `i` (CR LF, CR or LF).
+qsizetype afterLineBreak(const QChar* s, qsizetype n, qsizetype i)
 {
-    // Every quote character flips the state: a doubled quote inside a
-    // value flips twice and stays inside.
+    if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') return i + 2;
+    return i + 1;
+}
+
+}  // namespace
+
+std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar delimiter, QChar quote)
+{
     std::vector<TImportRecord> out;
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    const bool quoting = !quote.isNull();
     int line = 1;
-    int i = 0;
-    const int n = int(text.size());
+    qsizetype i = 0;
     while (i < n) {
         TImportRecord rec;
         rec.line = line;
-        bool inQuote = false;
-        const int start = i;
-        while (i < n) {
-            const QChar c = text[i];
-            if (c == u'\r' || c == u'\n') {
-                if (!inQuote) break;
-                ++line;
-                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            } else if (!quote.isNull() && c == quote) {
-                inQuote = !inQuote;
+        const qsizetype start = i;
+        qsizetype j = i;
+        bool fieldStart = true;
+        while (j < n && !isLineBreak(s[j])) {
+            const QChar c = s[j];
+            if (quoting && fieldStart && c == quote) {
+                // A quoted value: to the next lone quote.
+                qsizetype k = j + 1;
+                int breaks = 0;
+                qsizetype firstBreak = -1;
+                bool closed = false;
+                while (k < n) {
+                    if (s[k] == quote) {
+                        if (k + 1 < n && s[k + 1] == quote) {
+                            k += 2;
+                            continue;
+                        }
+                        closed = true;
+                        ++k;
+                        break;
+                    }
+                    if (isLineBreak(s[k])) {
+                        if (firstBreak < 0) firstBreak = k;
+                        ++breaks;
+                        k = afterLineBreak(s, n, k);
+                        continue;
+                    }
+                    ++k;
+                }
+                bool sound = closed;
+                if (closed && breaks > 0) {
+                    // Over a line break only up to a separator or a line's end:
+                    // a quote that closes anywhere else belongs to a later line.
+                    qsizetype m = k;
+                    while (m < n && s[m] != delimiter && !isLineBreak(s[m]) && s[m].unicode() <= 32) ++m;
+                    sound = m >= n || s[m] == delimiter || isLineBreak(s[m]);
+                }
+                if (!sound) {
+                    rec.malformed = true;
+                    j = breaks > 0 ? firstBreak : n;
+                    break;
+                }
+                line += breaks;
+                j = k;
+                fieldStart = true;  // text after the closing quote starts the next field
+                continue;
             }
-            ++i;
+            fieldStart = c == delimiter || c.unicode() <= 32;
+            ++j;
         }
-        rec.text = text.mid(start, i - start);
-        rec.openQuote = inQuote;
-        if (i < n && text[i] == u'\r') ++i;
-        if (i < n && text[i] == u'\n') ++i;
+        rec.text = text.mid(start, j - start);
+        out.push_back(std::move(rec));
+        i = j < n ? afterLineBreak(s, n, j) : n;
         ++line;
-        out.push_back(rec);
     }
     return out;
 }
@@ -54,34 +102,41 @@ std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar quote)
 QStringList SplitImportLine(const QString& line, QChar delimiter, QChar quote)
 {
     QStringList out;
-    const int n = int(line.size());
-    int i = 0;
+    const QChar* s = line.constData();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
     auto skipBlank = [&] {
-        while (i < n && line[i].unicode() <= 32) ++i;
+        while (i < n && s[i].unicode() <= 32) ++i;
     };
     skipBlank();
     while (i < n) {
         QString f;
-        if (!quote.isNull() && line[i] == quote) {
-            ++i;
+        if (!quote.isNull() && s[i] == quote) {
+            // Whole runs of the value are taken at once; a doubled quote
+            // ends a run with one quote.
+            qsizetype start = ++i;
             while (i < n) {
-                if (line[i] == quote) {
-                    if (i + 1 < n && line[i + 1] == quote) {
-                        f += quote;
+                if (s[i] == quote) {
+                    if (i + 1 < n && s[i + 1] == quote) {
+                        f.append(QStringView(s + start, i + 1 - start));
                         i += 2;
+                        start = i;
                         continue;
                     }
-                    ++i;
                     break;
                 }
-                f += line[i++];
+                ++i;
             }
+            f.append(QStringView(s + start, i - start));
+            if (i < n) ++i;  // the closing quote
         } else {
-            while (i < n && line[i].unicode() > 32 && line[i] != delimiter) f += line[i++];
+            const qsizetype start = i;
+            while (i < n && s[i].unicode() > 32 && s[i] != delimiter) ++i;
+            f = QString(s + start, i - start);
         }
         out << f;
         skipBlank();
-        if (i < n && line[i] == delimiter) {
+        if (i < n && s[i] == delimiter) {
             ++i;
             skipBlank();
             if (i >= n && delimiter.unicode() > 32) out << QString();

@@ -23,11 +23,20 @@ QString DecodeImportBytes(const QByteArray& bytes);
 struct TImportRecord {
     QString text;
     int line = 0;
-    bool openQuote = false;  // a quoted value still open at the end of the file
+    // Its quotes do not close: a quoted value open at the end of the file,
+    // or one that runs over a line break and is not followed by a separator
+    // or the end of its line. Such a record is its first line alone.
+    bool malformed = false;
 };
-// The records of a text, one per line. With `quote` set, a line break
-// inside a quoted value belongs to the value and the record goes on.
-std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar quote);
+// The records of a text. A quote opens a quoted value only where a field
+// starts (after a separator, a blank or the start of the record), and inside
+// it two quotes stand for one; a quote anywhere else is a character of the
+// value. A line break inside a quoted value belongs to the value, so the
+// record goes on, but only when the value closes before a separator or the
+// end of a line: a value that does not is a broken line, which fails alone,
+// and the next record starts on the line after it. Without a quote
+// character every line is a record.
+std::vector<TImportRecord> SplitImportRecords(const QString& text, QChar delimiter, QChar quote);
 
 // Splits one record at `delimiter`. A field that starts with `quote` runs
 // to the next lone quote (two in a row stand for one; a missing closing

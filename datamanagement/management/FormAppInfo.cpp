@@ -2,6 +2,7 @@
 
 #include "AppRegistry.h"
 #include "FormNewVersion.h"
+#include "InfoPictures.h"
 #include "NewVersion.h"
 #include "Prompt.h"
 
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -41,7 +43,22 @@ QString SupportMailAddress()
     return AppSettings().ReadString(QStringLiteral("MainForm"), QStringLiteral("SupportMail"), QString());
 }
 
+QString EngineProjectUrl()
+{
+    return AppSettings().ReadString(QStringLiteral("MainForm"), QStringLiteral("EngineProjectUrl"),
+                                    QStringLiteral("https://firebirdsql.org/"));
+}
+
 QString FileVersionText() { return QCoreApplication::applicationVersion().trimmed(); }
+
+bool OpenWebAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return false;
+    return OpenExternalLink(url);
+}
 
 TFormAppInfo* TFormAppInfo::Current() { return current(); }
 
@@ -67,9 +84,7 @@ TFormAppInfo::TFormAppInfo(QWidget* parent) : TSimpleCommonForm(parent)
                         .arg(home.toHtmlEscaped(), mail.toHtmlEscaped()));
     connect(FLinks, &QLabel::linkActivated, this, [](const QString& link) {
         if (link == QLatin1String("home")) {
-            const QUrl url(HomePageUrl());
-            const QString scheme = url.scheme().toLower();
-            if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) OpenExternalLink(url);
+            OpenWebAddress(HomePageUrl());
         } else if (!SupportMailAddress().isEmpty()) {
             QUrl url;
             url.setScheme(QStringLiteral("mailto"));
@@ -78,6 +93,23 @@ TFormAppInfo::TFormAppInfo(QWidget* parent) : TSimpleCommonForm(parent)
         }
     });
     layout->addWidget(FLinks);
+    auto* logos = new QHBoxLayout;
+    FEngineLogo = new QToolButton(this);
+    FEngineLogo->setObjectName(QStringLiteral("EngineLogo"));
+    FEngineLogo->setAutoRaise(true);
+    FEngineLogo->setCursor(Qt::PointingHandCursor);
+    const QPixmap engine = EngineLogoPicture();
+    FEngineLogo->setIcon(engine);
+    FEngineLogo->setIconSize(engine.size());
+    FEngineLogo->setToolTip(EngineProjectUrl());
+    connect(FEngineLogo, &QToolButton::clicked, this, [] { OpenWebAddress(EngineProjectUrl()); });
+    FPoweredBy = new QLabel(this);
+    FPoweredBy->setObjectName(QStringLiteral("PoweredBy"));
+    FPoweredBy->setPixmap(PoweredByPicture());
+    logos->addWidget(FEngineLogo);
+    logos->addStretch();
+    logos->addWidget(FPoweredBy);
+    layout->addLayout(logos);
     auto* buttons = new QHBoxLayout;
     FBtnCheckNewVer = new QPushButton(QStringLiteral("最新版チェック"), this);
     FBtnCheckNewVer->setObjectName(QStringLiteral("BtnCheckNewVer"));
@@ -105,6 +137,11 @@ void TFormAppInfo::AfterFontChanged()
 
 void TFormAppInfo::CheckNewVer()
 {
+    if (!UpdateCheckConfigured()) {
+        // Nowhere to ask: say so, rather than a network failure.
+        zk::showMessage(NoUpdateAddressMessage(), zk::MsgType::Information);
+        return;
+    }
     FBtnCheckNewVer->setEnabled(false);
     QPointer<TFormAppInfo> self(this);
     CheckNewVersion(

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 class TFormAppInfo : public TSimpleCommonForm {
     Q_OBJECT
@@ -23,6 +24,10 @@ public:
     QLabel* LbNaibuVersion() const { return FLbNaibuVersion; }
     QLabel* LinkLabel() const { return FLinks; }
     QPushButton* BtnCheckNewVer() const { return FBtnCheckNewVer; }
+    // The database engine's logo (a click opens the engine project's page)
+    // and the toolkit's "powered by" logo.
+    QToolButton* EngineLogo() const { return FEngineLogo; }
+    QLabel* PoweredBy() const { return FPoweredBy; }
 
     // "最新版チェック".
     void CheckNewVer();
@@ -38,6 +43,8 @@ private:
     QLabel* FLbNaibuVersion = nullptr;
     QLabel* FLinks = nullptr;
     QPushButton* FBtnCheckNewVer = nullptr;
+    QToolButton* FEngineLogo = nullptr;
+    QLabel* FPoweredBy = nullptr;
 };
 
 // The management screen's "情報": the box, modal, unless one is open.
@@ -46,5 +53,9 @@ void ShowAppInfo();
 // Per-user addresses ("MainForm"), empty unless set: the home page and the support mail.
 QString HomePageUrl();
 QString SupportMailAddress();
+// "MainForm"/"EngineProjectUrl": the database engine project's page.
+QString EngineProjectUrl();
+// Opens an http or https address with the link opener; false for anything else.
+bool OpenWebAddress(const QString& address);
 // The text of the program's own version (the build's version), empty when unknown.
 QString FileVersionText();

@@ -1,14 +1,18 @@
 #include "FormNewVersion.h"
 
 #include "AppRegistry.h"
+#include "FormAppInfo.h"
+#include "InfoPictures.h"
 #include "MainFormServices.h"
 #include "NewVersion.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -19,6 +23,11 @@ std::function<bool(const QUrl&)>& linkOpener()
     return f;
 }
 }  // namespace
+
+QString SmartphonePageUrl()
+{
+    return AppSettings().ReadString(QStringLiteral("MainForm"), QStringLiteral("SmartphonePageUrl"), QString());
+}
 
 bool OpenExternalLink(const QUrl& url)
 {
@@ -55,6 +64,25 @@ TFormNewVersion::TFormNewVersion(QWidget* parent) : TSimpleCommonForm(parent)
     connect(FLlbUrl, &QLabel::linkActivated, this, [this](const QString& link) { OpenLink(link); });
     grid->addWidget(FLlbUrl, 2, 1);
     layout->addLayout(grid);
+    // The smartphone edition: its link and its picture open its page.
+    auto* phone = new QHBoxLayout;
+    phone->addWidget(new QLabel(QStringLiteral("外ではスマホで入力"), this));
+    FLbPhone = new QLabel(QStringLiteral("<a href=\"phone\">Andorid版ずみか君</a>"), this);
+    FLbPhone->setObjectName(QStringLiteral("LbPhone"));
+    FLbPhone->setTextFormat(Qt::RichText);
+    connect(FLbPhone, &QLabel::linkActivated, this, [] { OpenWebAddress(SmartphonePageUrl()); });
+    phone->addWidget(FLbPhone);
+    FPhonePicture = new QToolButton(this);
+    FPhonePicture->setObjectName(QStringLiteral("PhonePicture"));
+    FPhonePicture->setAutoRaise(true);
+    FPhonePicture->setCursor(Qt::PointingHandCursor);
+    const QPixmap picture = PhonePicture();
+    FPhonePicture->setIcon(picture);
+    FPhonePicture->setIconSize(picture.size());
+    connect(FPhonePicture, &QToolButton::clicked, this, [] { OpenWebAddress(SmartphonePageUrl()); });
+    phone->addWidget(FPhonePicture);
+    phone->addStretch();
+    layout->addLayout(phone);
     FChbNoCheck = new QCheckBox(QStringLiteral("次回から確認しない。"), this);
     FChbNoCheck->setObjectName(QStringLiteral("ChbNoCheck"));
     layout->addWidget(FChbNoCheck);

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 class TFormNewVersion : public TSimpleCommonForm {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
     QLabel* LbUseVersion() const { return FLbUseVersion; }
     QLabel* LlbUrl() const { return FLlbUrl; }
     QCheckBox* ChbNoCheck() const { return FChbNoCheck; }
+    // The smartphone edition's link and picture; both open its page.
+    QLabel* LbPhone() const { return FLbPhone; }
+    QToolButton* PhonePictureButton() const { return FPhonePicture; }
 
     // A click on the page link: opens it when it is an http(s) address;
     // false for anything else.
@@ -34,10 +38,14 @@ private:
     QLabel* FLbUseVersion = nullptr;
     QLabel* FLlbUrl = nullptr;
     QCheckBox* FChbNoCheck = nullptr;
+    QLabel* FLbPhone = nullptr;
+    QToolButton* FPhonePicture = nullptr;
 };
 
 // Opens a link through the opener of TFormNewVersion.
 bool OpenExternalLink(const QUrl& url);
+// "MainForm"/"SmartphonePageUrl": the smartphone edition's page, empty unless set.
+QString SmartphonePageUrl();
 
 // The main window's two services: the start-up check and its notice.
 struct TMainFormServices;

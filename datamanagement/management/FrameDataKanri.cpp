@@ -419,12 +419,15 @@ void TFrameDataKanri::RunDataOperation()
     FDatMod.DisConnectDB(false);
     struct Again {
         TDatMod& dm;
+        TMainForm* main;
         ~Again()
         {
+            if (main) main->ResumeStatusTotal();
             dm.DisConnectDB(false);
             dm.LogIn(true);
         }
-    } again{FDatMod};
+    } again{FDatMod, TMainForm::Instance()};
+    if (again.main) again.main->SuspendStatusTotal();
     KanriServices().RunDataOperation(this);
 }
 

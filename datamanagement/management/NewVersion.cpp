@@ -199,6 +199,30 @@ QUrl UpdateInfoUrl(TMyRegistryIniFile& settings)
     return QUrl(settings.ReadString(kSection, QStringLiteral("UpdateInfoUrl"), QString()));
 }
 
+QUrl UpdateInfoDocumentUrl(const QUrl& address)
+{
+    if (address.isEmpty() || !address.isValid()) return {};
+    const QString document = QStringLiteral("zumiinfo.json");
+    QUrl url = address;
+    QString path = url.path();
+    if (path.section(u'/', -1) == document) return url;
+    if (!path.endsWith(u'/')) path += u'/';
+    url.setPath(path + document);
+    return url;
+}
+
+bool UpdateCheckConfigured()
+{
+    return bool(sourceFactory()) || !UpdateInfoUrl(AppSettings()).isEmpty();
+}
+
+QString NoUpdateAddressMessage()
+{
+    return QStringLiteral("最新版を確認する先のアドレスが設定されていません。\n"
+                          "設定ファイル（%1）の [MainForm] に UpdateInfoUrl=https://… の形で設定してください。")
+        .arg(AppSettings().FileName());
+}
+
 std::unique_ptr<IVersionInfoSource> MakeHttpVersionInfoSource(const QUrl& url)
 {
     return std::make_unique<THttpSource>(url);
@@ -218,7 +242,7 @@ void CheckNewVersion(bool inSameExit, std::function<void()> found, std::function
     // Read here, on the main thread: the settings store is not for other threads.
     const TVersionNoticeSettings settings = ReadVersionNoticeSettings(AppSettings());
     std::shared_ptr<IVersionInfoSource> source =
-        sourceFactory() ? sourceFactory()() : MakeHttpVersionInfoSource(UpdateInfoUrl(AppSettings()));
+        sourceFactory() ? sourceFactory()() : MakeHttpVersionInfoSource(UpdateInfoDocumentUrl(UpdateInfoUrl(AppSettings())));
     // The source lives until its answer.
     source->Fetch([source, inSameExit, settings, found = std::move(found),
                    checkEnd = std::move(checkEnd)](std::optional<TVersionInfo> info) mutable {

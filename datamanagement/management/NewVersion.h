@@ -44,8 +44,17 @@ bool IsCheckedVersion(TMyRegistryIniFile& settings, const QString& version);
 // notice turned off.
 bool ShouldNotify(const TVersionInfo& info, const TVersionNoticeSettings& settings);
 
-// The address of the document ("MainForm"/"UpdateInfoUrl"), empty unless set.
+// The address of the update server ("MainForm"/"UpdateInfoUrl", such as
+// "https://www.example.jp"), empty unless set: there is no built-in one.
 QUrl UpdateInfoUrl(TMyRegistryIniFile& settings);
+// The document under that address: "/zumiinfo.json" after its path (an
+// address that already names the document is kept); empty for no address.
+QUrl UpdateInfoDocumentUrl(const QUrl& address);
+// Whether a check has somewhere to ask: an address is set (or a test gave
+// its own source).
+bool UpdateCheckConfigured();
+// What "最新版チェック" says when no address is set.
+QString NoUpdateAddressMessage();
 
 // Where the document comes from. Fetch answers exactly once, on the main
 // thread, later (never inside the call): the document, or nullopt for any

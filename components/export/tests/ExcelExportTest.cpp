@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
@@ -245,18 +247,46 @@ TEST_F(ExcelExportTest, KeptConnectionAddsSheetsToTheNamedBook)
     EXPECT_FALSE(e.Connected());
 }
 
-TEST_F(ExcelExportTest, BooksWithoutAFileNameGoToTheExportFolder)
+TEST_F(ExcelExportTest, BooksWithoutAFileNameGoWhereTheUserChooses)
 {
-    TCustomExcelExport::SetExportFolder(dir.file(QStringLiteral("exports")));
+    struct Asked {
+        QString proposed, filter;
+    };
+    QList<Asked> asked;
+    QStringList answers{QString(), dir.file(QStringLiteral("選んだ/家計"))};
+    QDir().mkpath(dir.file(QStringLiteral("選んだ")));
+    zk::exportfile::SetDefaultSaveFileChooser([&](const QString& proposed, const QString& filter) {
+        asked.append({proposed, filter});
+        return answers.takeFirst();
+    });
+    struct Restore {
+        ~Restore() { zk::exportfile::SetDefaultSaveFileChooser(nullptr); }
+    } restore;
     e.SetFileName(QString());
     e.SetSheetName(QStringLiteral("収入/支出"));
+
+    // Cancelled: nothing is written, opened or said.
     e.ExportExecute();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(QFileInfo(asked[0].proposed).fileName(), QStringLiteral("収入_支出.xlsx"));
+    EXPECT_EQ(QFileInfo(asked[0].proposed).absolutePath(),
+              QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absoluteFilePath());
+    EXPECT_EQ(asked[0].filter, QStringLiteral("xlsx (*.xlsx);;すべて(*.*)"));
+    EXPECT_TRUE(e.WrittenFileName().isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    // Chosen without an extension: the book goes there as .xlsx, the message
+    // names the file, and then it opens.
     e.ExportExecute();
-    TCustomExcelExport::SetExportFolder(QString());
-    EXPECT_EQ(opened, (QStringList{dir.file(QStringLiteral("exports/収入_支出.xlsx")),
-                                   dir.file(QStringLiteral("exports/収入_支出 (2).xlsx"))}));
+    const QString chosen = dir.file(QStringLiteral("選んだ/家計.xlsx"));
+    EXPECT_EQ(e.WrittenFileName(), chosen);
+    EXPECT_EQ(opened, QStringList{chosen});
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("保存しました。\n") + QDir::toNativeSeparators(chosen)});
     // The sheet name loses what a sheet name cannot hold.
-    EXPECT_EQ(XlsxProbe(opened[1]).sheetNames(), QStringList{QStringLiteral("収入_支出")});
+    EXPECT_EQ(XlsxProbe(chosen).sheetNames(), QStringList{QStringLiteral("収入_支出")});
+    EXPECT_FALSE(QDir::temp().exists(QStringLiteral("ZumikaExport/収入_支出.xlsx")));
 }
 
 // A sheet built by hand: template cells, lines and merged cells.

@@ -18,12 +18,14 @@
 #include "OpenBookFixture.h"
 #include "ShapeButtons.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -522,6 +524,41 @@ TEST_F(SmartphoneBook, OnlyTheFirstTabAndNoneOfTheBookDialogs)
     EXPECT_TRUE(dialogs.isEmpty());
     // The first tab works.
     EXPECT_GT(form.Mod().HimokuClt.RecordCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Typing the name of another category over a category's name: the message,
+// then the edit, the row and the tree keep the old name, and a save stores
+// no second row of that name.
+TEST_F(SetteiBook, ANameAlreadyUsedIsRefusedAndTheOldNameStays)
+{
+    open(ssDeru);
+    focus(102);
+    auto* edit = child<QLineEdit>("EdName");
+    ASSERT_EQ(edit->text(), QStringLiteral("酒代"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    // Japanese comes in through the input method, as the user's IME commits it.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("食費"));
+    QApplication::sendEvent(edit, &typed);
+    ASSERT_EQ(edit->text(), QStringLiteral("食費"));
+    prompt.asked.clear();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("\"食費\" この名称は既に使用されていますので登録できません。")});
+    EXPECT_EQ(edit->text(), QStringLiteral("酒代"));
+    EXPECT_EQ(clt().FieldByName(QStringLiteral("CODE")).AsInteger(), 102);
+    EXPECT_EQ(clt().FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("酒代"));
+    EXPECT_EQ(node(102)->Data.DataName, QStringLiteral("酒代"));
+    form->UpdateActions();
+    QTest::mouseClick(child<TFrameBtn>("BtnSave"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM HIMOKU WHERE NAME = '食費' AND DELETED = FALSE")).toInt(), 1);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT NAME FROM HIMOKU WHERE CODE = 102")).toString(), QStringLiteral("酒代"));
 }
 
 }  // namespace

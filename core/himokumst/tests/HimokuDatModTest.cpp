@@ -623,18 +623,19 @@ TEST_F(HimokuDatModBook, ASaveWhileAnotherTransactionIsOpenFailsAndLeavesItOpen)
     EXPECT_EQ(dbValue(104, "MEMO").toString(), QStringLiteral("mine"));
 }
 
-TEST_F(HimokuDatModBook, ADuplicateNameIsToldButKept)
+TEST_F(HimokuDatModBook, ADuplicateNameIsToldAndRefused)
 {
     load(ssDeru);
     go(101);
+    const QString own = f("NAME").AsString();
+    const QString aimai = f("AIMAI").AsString();
     mod->HimokuClt.Edit();
-    f("NAME").SetAsString(QStringLiteral("酒代"));
+    EXPECT_THROW(f("NAME").SetAsString(QStringLiteral("酒代")), zk::ds::EAbort);
     EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("\"酒代\" この名称は既に使用されていますので登録できません。")});
     EXPECT_EQ(window.nameReverts, 1);
-    EXPECT_EQ(f("NAME").AsString(), QStringLiteral("酒代"));
-    EXPECT_TRUE(mod->DoTreeNameChange());
+    EXPECT_EQ(f("NAME").AsString(), own);
     mod->HimokuClt.Post();
-    EXPECT_EQ(f("AIMAI").AsString(), dm.GetAimai(QStringLiteral("酒代")));
+    EXPECT_EQ(f("AIMAI").AsString(), aimai);
     // Its own name is no duplicate.
     EXPECT_TRUE(mod->CheckNewName(102, QStringLiteral("酒代")));
     EXPECT_FALSE(mod->CheckNewName(101, QStringLiteral("酒代")));

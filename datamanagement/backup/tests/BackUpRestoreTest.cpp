@@ -6,7 +6,11 @@
 #include "BackupMod.h"
 #include "FormBackUp.h"
 
+#include "Cp932.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QtEndian>
 
 using namespace zk::test;
 
@@ -212,10 +216,13 @@ TEST_F(BackUpBook, ANameInUseAsksAgainWithItsMessage)
 
 // ---- containers that change nothing
 
+// A container of the registered book's name that is not what a book's
+// backup is: it is refused before anybody is asked to replace the book
+// with it, and the book is open again as it was.
 TEST_F(BackUpBook, AContainerThatIsNotSoundChangesNothingAndReopensTheBook)
 {
     const QString good = folder.file(QStringLiteral("good.zfk"));
-    MakeContainer(book, QStringLiteral("よその家"), good);
+    MakeContainer(book, QStringLiteral("わが家"), good);
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -230,16 +237,31 @@ TEST_F(BackUpBook, AContainerThatIsNotSoundChangesNothingAndReopensTheBook)
     QByteArray corrupt = bytes;
     for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) corrupt[i] = char(~corrupt[i]);
     const QString otherKind = folder.file(QStringLiteral("kind.zfk"));
-    MakeContainer(book, QStringLiteral("よその家"), otherKind, QStringLiteral("OtherBackUp_100"));
-    const QString noFiles = folder.file(QStringLiteral("empty.zfk"));
-    {
+    MakeContainer(book, QStringLiteral("わが家"), otherKind, QStringLiteral("OtherBackUp_100"));
+    auto container = [&](const QString& name, const QStringList& files) {
         TBackUp b;
         b.SetDataKind(BookBackUpDataKind);
-        b.SetDataName(QStringLiteral("よその家"));
-        b.SetBackUpFileName(noFiles);
-        b.FileList() << folder.file(QStringLiteral("missing.fbk"));
-        ASSERT_TRUE(b.SaveExecue());
-    }
+        b.SetDataName(QStringLiteral("わが家"));
+        b.SetBackUpFileName(folder.file(name));
+        b.FileList() << files;
+        EXPECT_TRUE(b.SaveExecue());
+        return folder.file(name);
+    };
+    const QString noFiles = container(QStringLiteral("empty.zfk"), {folder.file(QStringLiteral("missing.fbk"))});
+    const QString twoFiles = container(QStringLiteral("two.zfk"), {write(QStringLiteral("a.fbk"), "a"),
+                                                                    write(QStringLiteral("b.fbk"), "b")});
+    // 100,000 empty entries in a few hundred kilobytes, as no writer makes them.
+    QByteArray list;
+    for (int i = 0; i < 100000; ++i) list += "f" + QByteArray::number(i) + "=0\r\n";
+    const QByteArray header = zk::Cp932::encode(QStringLiteral(
+        "DATAKIND=VantorBackUp_400\r\nDATANAME=わが家\r\nID=1\r\nDISKNO=1\r\nCONTINUE=FALSE\r\nCOMPRESS=0\r\n"));
+    auto int64 = [](qint64 v) {
+        QByteArray b(8, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QString manyEntries =
+        write(QStringLiteral("many.zfk"), "RinBackUpData" + int64(header.size()) + header + int64(list.size()) + list);
 
     const struct {
         const char* name;
@@ -250,6 +272,8 @@ TEST_F(BackUpBook, AContainerThatIsNotSoundChangesNothingAndReopensTheBook)
         {"truncated", write(QStringLiteral("cut.zfk"), bytes.left(bytes.size() / 2)), {}},
         {"corrupt", write(QStringLiteral("bad.zfk"), corrupt), {}},
         {"without files", noFiles, QStringLiteral("データが不正です。")},
+        {"two files", twoFiles, QStringLiteral("データが不正です。")},
+        {"many empty entries", manyEntries, QStringLiteral("データが不正です。")},
         {"not a container", write(QStringLiteral("text.zfk"), "hello"), {}},
     };
     const QStringList bookFiles = files(QStringLiteral("books"));
@@ -260,10 +284,14 @@ TEST_F(BackUpBook, AContainerThatIsNotSoundChangesNothingAndReopensTheBook)
         ScriptedDialogs sd;
         sd.names = {QStringLiteral("新しい家")};
         TBackUpRunner runner(dm, sd.dialogs());
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_FALSE(runner.RestoreFromBackUpFile(c.file));
-        ASSERT_GE(prompt.asked.size(), 2);
+        EXPECT_LT(clock.elapsed(), 20000);
+        ASSERT_EQ(prompt.asked.size(), 2) << prompt.asked.join(u'|').toStdString();
         EXPECT_EQ(prompt.asked.last(), Cancelled);
-        if (!c.message.isEmpty()) EXPECT_EQ(prompt.asked.value(prompt.asked.size() - 2), c.message);
+        if (!c.message.isEmpty()) EXPECT_EQ(prompt.asked.first(), c.message);
+        EXPECT_TRUE(sd.wizardProposals.isEmpty());
         EXPECT_TRUE(dm.DataBaseConnected());
         EXPECT_EQ(dm.CurrentDataName(), QStringLiteral("わが家"));
         EXPECT_EQ(AppBookList().Names(), QStringList{QStringLiteral("わが家")});

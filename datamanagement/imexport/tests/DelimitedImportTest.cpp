@@ -255,3 +255,102 @@ TEST_F(DelimitedImportTest, ACancelledNameDialogReadsNothingAndSavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// One quote inside an unquoted value, and a line whose quote never closes:
+// only that line fails, named by its number, and every other row is saved.
+TEST_F(DelimitedImportTest, AStrayQuoteCostsNoRowAndABrokenLineFailsAlone)
+{
+    const int before = count("SELECT COUNT(*) FROM SIWAKE");
+    auto core = read(QStringLiteral("2024/01/05,食費,1200,12\"ピザ\n"
+                                    "2024/01/06,食費,800,昼\n"
+                                    "2024/01/07,食費,500,\"夜\n"
+                                    "2024/01/08,食費,300,朝\n"
+                                    "2024/01/09,食費,200,\"おやつ\"\n"),
+                     kSingle);
+    EXPECT_EQ(messages(*core), QStringList{"3行目　エラー！！ 不正なデータ：2024/01/07,食費,500,\"夜"});
+    core->SetAiteName("現金");
+    ASSERT_TRUE(core->ConvertImportRows());
+    prompt.answers.push_back(zk::MsgButton::OK);
+    ASSERT_TRUE(core->SaveImport());
+    EXPECT_EQ(prompt.asked.value(0), QStringLiteral("1行　読み飛ばします。\rよろしいですか？"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE") - before, 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE WHERE BIKOU = '12\"ピザ'"), 1);
+}
+
+TEST_F(DelimitedImportTest, LineNumbersBeyondSixteenBitsBecomeZero)
+{
+    QHash<QString, int> cols = kSingle;
+    cols.insert("GYONO", 4);
+    auto core = read(QStringLiteral("2024/04/05,食費,100,大,40000\n2024/04/05,食費,100,小,5\n"), cols);
+    EXPECT_EQ(messages(*core), QStringList());
+    core->SetAiteName("現金");
+    ASSERT_TRUE(core->ConvertImportRows());
+    ASSERT_TRUE(core->SaveImport());
+    EXPECT_EQ(count("SELECT GYONO FROM SIWAKE WHERE BIKOU = '大'"), 0);
+    EXPECT_EQ(count("SELECT GYONO FROM SIWAKE WHERE BIKOU = '小'"), 5);
+}
+
+// Every row refused at conversion: the category made for them in the
+// category question is not written either.
+TEST_F(DelimitedImportTest, AnImportThatWritesNoLineLeavesTheBookAsItWas)
+{
+    const QHash<QString, int> cols{{"RECDATE", 0}, {"KARICODE", 1}, {"KASICODE", 2}, {"KINGAKU", 3}};
+    dialogs.himoku.push_back(THimokuAnswer{"新しい費目", ssDeru, kkNon, 2});
+    const int lines = count("SELECT COUNT(*) FROM SIWAKE"), categories = count("SELECT COUNT(*) FROM HIMOKU");
+    auto core = read(QStringLiteral("2024/04/05,新しい費目,食費,100\n2024/04/06,新しい費目,食費,200\n"), cols);
+    ASSERT_TRUE(core->ConvertImportRows());
+    prompt.answers.push_back(zk::MsgButton::OK);
+    ASSERT_TRUE(core->SaveImport());
+    EXPECT_EQ(prompt.asked.value(1), QStringLiteral("0 行のデータをインポートしました。"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE"), lines);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM HIMOKU"), categories);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM HIMOKU WHERE NAME = '新しい費目'"), 0);
+}
+
+// A progress that stops the work at its n-th step.
+class CancelAt : public IImportProgress {
+public:
+    explicit CancelAt(int n) : m_n(n) {}
+    void Start(const QString& message, int) override { m_message = message; }
+    void SetPosNo(int) override { m_canceled = m_canceled || (m_message == "データ保存中" && ++m_steps >= m_n); }
+    bool Canceled() const override { return m_canceled; }
+    int m_n, m_steps = 0;
+    QString m_message;
+    bool m_canceled = false;
+};
+
+// Cancelled after the first line and after the last one was written (the
+// new category and item already in the transaction): nothing reaches the
+// book, and the rows can be saved again.
+TEST_F(DelimitedImportTest, ACancelledSaveWritesNothing)
+{
+    QHash<QString, int> cols = kSingle;
+    cols.insert("HINMEICODE", 4);
+    dialogs.himoku.push_back(THimokuAnswer{"新しい費目", ssDeru, kkNon, 2});
+    const int lines = count("SELECT COUNT(*) FROM SIWAKE"), categories = count("SELECT COUNT(*) FROM HIMOKU"),
+              items = count("SELECT COUNT(*) FROM HINMEI");
+    QString text;
+    for (int i = 0; i < 20; ++i) text += QStringLiteral("2024/04/05,新しい費目,100,%1,新しい品\n").arg(i);
+    auto core = read(text, cols);
+    core->SetAiteName("現金");
+    ASSERT_TRUE(core->ConvertImportRows());
+    for (int at : {1, 20}) {
+        SCOPED_TRACE(at);
+        CancelAt cancel(at);
+        core->SetProgress(&cancel);
+        prompt.asked.clear();
+        EXPECT_FALSE(core->SaveImport());
+        EXPECT_EQ(prompt.asked, QStringList{"インポートがキャンセルされました。"});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE"), lines);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM HIMOKU"), categories);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM HINMEI"), items);
+    }
+    core->SetProgress(nullptr);
+    ASSERT_TRUE(core->SaveImport());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE") - lines, 20);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM HIMOKU WHERE NAME = '新しい費目'"), 1);
+}
+
+}  // namespace

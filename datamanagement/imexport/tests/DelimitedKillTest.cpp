@@ -1,5 +1,7 @@
 // A delimited import killed at any moment: the book validates and holds
-// each import whole (lines, vouchers, new names) or not at all.
+// each import whole (lines, vouchers, new names) or not at all. Before each
+// import that completes, the same file's import is cancelled part way
+// through its save, which must leave nothing behind either.
 #include "ImExportFixture.h"
 
 #include "Connection.h"
@@ -30,6 +32,19 @@ public:
     {
         return THimokuAnswer{q.FromName, ssDeru, kkNon, 2};
     }
+};
+
+// Cancels the save once it has written `at` lines.
+class DlCancelAt : public IImportProgress {
+public:
+    explicit DlCancelAt(int at) : m_at(at) {}
+    void Start(const QString& message, int) override { m_saving = message == QStringLiteral("データ保存中"); }
+    void SetPosNo(int pos) override { m_canceled = m_canceled || (m_saving && pos >= m_at); }
+    bool Canceled() const override { return m_canceled; }
+
+private:
+    int m_at;
+    bool m_saving = false, m_canceled = false;
 };
 
 zk::db::ConnectionParams dlBookAt(const QString& file)
@@ -68,18 +83,25 @@ ZK_CRASH_WRITER(DelimitedImportSave)
             if (!f.open(QIODevice::WriteOnly)) return;
             f.write(dlRoundFile(round));
         }
-        TImportCore core(dm, &dialogs);
-        core.SetImportFileName(name);
-        core.ReadFile();
-        core.SetupDelimitedImport();
-        TDelimitedOptions& o = core.DelimitedOptions();
-        o.fieldNameLine = true;
-        o.thousandSep = u',';
-        o.columns = {{"RECDATE", 0}, {"HimokuCode", 1}, {"KINGAKU", 2}, {"BIKOU", 3}, {"HINMEICODE", 4},
-                     {"RECEIPTNO", 5}};
-        o.needFieldCount = 6;
-        core.SetAiteName(QStringLiteral("現金"));
-        if (!core.ReadDelimitedRows() || !core.ConvertImportRows() || !core.SaveImport()) return;
+        auto import = [&](IImportProgress* progress) {
+            TImportCore core(dm, &dialogs);
+            core.SetProgress(progress);
+            core.SetImportFileName(name);
+            core.ReadFile();
+            core.SetupDelimitedImport();
+            TDelimitedOptions& o = core.DelimitedOptions();
+            o.fieldNameLine = true;
+            o.thousandSep = u',';
+            o.columns = {{"RECDATE", 0}, {"HimokuCode", 1}, {"KINGAKU", 2}, {"BIKOU", 3}, {"HINMEICODE", 4},
+                         {"RECEIPTNO", 5}};
+            o.needFieldCount = 6;
+            core.SetAiteName(QStringLiteral("現金"));
+            return core.ReadDelimitedRows() && core.ConvertImportRows() && core.SaveImport();
+        };
+        // Cancelled part way through or once every line is written.
+        DlCancelAt cancel(round % 2 ? kDlLines / 2 : kDlLines);
+        if (import(&cancel) || !cancel.Canceled()) return;
+        if (!import(nullptr)) return;
         zk::test::CrashUnitDone();
     }
 }

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 using namespace zk::imexport;
 
@@ -89,7 +91,11 @@ TEST_F(DelimitedWindow, AMappedFileIsReadConvertedAndSavedWithItsBadRowsLeftOut)
     EXPECT_EQ(m, (QStringList{"5行目　エラー！！ 項目数が違います。",
                               "6行目　エラー！！ 不正なデータ：2024/13/07,A4,食費,100,現金,100,x",
                               "7行目　エラー！！ 不正なデータ：2024/04/08,A5,食費,1.0.0,現金,100,x"}));
-    EXPECT_EQ(w.Grid->columnCount(), 3 + 6);  // number, mark, date and the mapped columns
+    EXPECT_EQ(w.Grid->model()->columnCount(), 3 + 6);  // number, mark, date and the mapped columns
+    EXPECT_EQ(w.Grid->model()->rowCount(), 6);
+    EXPECT_EQ(w.Grid->model()->index(4, 2).data().toString(), "");  // the date that is no date
+    EXPECT_EQ(w.Grid->model()->index(4, 1).data().toString(), "×");
+    EXPECT_EQ(w.Grid->model()->index(0, 2).data().toString(), "2024/04/05");
     shot(w, "rows");
     prompt.answers.push_back(zk::MsgButton::OK);  // skip the three failed rows
     w.BtnSaveClick();
@@ -194,6 +200,71 @@ TEST_F(DelimitedWindow, ACancelledNameDialogKeepsTheMappingAndSavesNothing)
     EXPECT_EQ(prompt.asked, QStringList());
     EXPECT_EQ(fr.Match().Rows().value(1).Value, "費目");
     EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE"), before);
+}
+
+TEST_F(DelimitedWindow, TheConvertedLinesAreTitledAsSuchAndTheStepBackShowsThePlainText)
+{
+    TFormImport w(dm, nullptr, &zdialogs);
+    w.SetImportFileName(csv("2024/04/07,A3,食費,100,現金\n"));  // a column missing
+    ASSERT_TRUE(w.ReadAndShow());
+    mapAll(w);
+    w.show();
+    QTest::mouseClick(w.FrameFieldMatch().BtnOK, Qt::LeftButton);
+    ASSERT_EQ(w.Stage(), TFormImport::TStage::Rows);
+    // The first showing of the rows names the failure in red.
+    EXPECT_EQ(w.LbInfo->palette().color(QPalette::WindowText), QColor(Qt::red));
+    prompt.answers.push_back(zk::MsgButton::OK);
+    QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    ASSERT_EQ(w.Stage(), TFormImport::TStage::Lines);
+    EXPECT_EQ(w.BvLbTitle->text(), "変換されたデータ");
+    QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+    ASSERT_EQ(w.Stage(), TFormImport::TStage::Rows);
+    EXPECT_EQ(w.LbInfo->text(), "このデータでよろしかった次へ");
+    EXPECT_EQ(w.LbInfo->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(memo(w), QStringList{"5行目　エラー！！ 項目数が違います。"});
+}
+
+TEST_F(DelimitedWindow, TheSaveShowsItsProgressAndACancelWritesNothing)
+{
+    const int before = count("SELECT COUNT(*) FROM SIWAKE");
+    QByteArray rows;
+    for (int i = 0; i < 400; ++i) rows += "2024/05/" + QByteArray::number(1 + i % 28) + ",B" + QByteArray::number(i) + ",食費,100,現金,100,x\n";
+    TFormImport w(dm, nullptr, &zdialogs);
+    w.SetImportFileName(csv(rows));
+    ASSERT_TRUE(w.ReadAndShow());
+    mapAll(w);
+    w.show();
+    QTest::mouseClick(w.FrameFieldMatch().BtnOK, Qt::LeftButton);
+    QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    ASSERT_EQ(w.Stage(), TFormImport::TStage::Lines) << prompt.asked.join(u'\n').toStdString();
+    // The user clicks the progress window's button once the save has begun.
+    TFormProgress& progress = w.FormProgress();
+    QString label;
+    int clickedAt = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (clickedAt >= 0 || !progress.isVisible() || progress.PosNo() == 0) return;
+        label = progress.findChild<QLabel*>()->text();
+        if (label != "データ保存中") return;
+        clickedAt = progress.PosNo();
+        QTest::mouseClick(progress.BtnCancel, Qt::LeftButton);
+    });
+    watch.start(0);
+    prompt.asked.clear();
+    QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    watch.stop();
+    EXPECT_EQ(label, "データ保存中");
+    EXPECT_GT(clickedAt, 0);
+    EXPECT_LT(clickedAt, progress.MaxNo()) << "the click came after the save";
+    EXPECT_EQ(prompt.asked, QStringList{"インポートがキャンセルされました。"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE"), before);
+    EXPECT_FALSE(progress.isVisible());
+    // The lines stay, to be saved after all.
+    EXPECT_EQ(w.Stage(), TFormImport::TStage::Lines);
+    prompt.asked.clear();
+    QTest::mouseClick(w.BtnSave, Qt::LeftButton);
+    EXPECT_EQ(prompt.asked.value(0), "403 行のデータをインポートしました。");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SIWAKE") - before, 403);
 }
 
 }  // namespace

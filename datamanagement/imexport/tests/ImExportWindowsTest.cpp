@@ -120,7 +120,7 @@ TEST_F(ImExportWindows, PicturesOfTheWindows)
     EXPECT_EQ(w.LbRecCount->text(), QStringLiteral("3行"));
     EXPECT_EQ(w.Memo1->count(), 2);
     w.Memo1DblClick(1);
-    EXPECT_EQ(w.Grid->currentRow(), 2);
+    EXPECT_EQ(w.Grid->currentIndex().row(), 2);
     shot(w, "import-errors");
 }
 

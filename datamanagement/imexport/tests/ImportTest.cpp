@@ -188,7 +188,9 @@ TEST_F(ImportTest, AQuotedLineBreakStaysInTheValue)
         numbers << core->ImportClt.FieldByName(QStringLiteral("ImportNo")).AsInteger();
     EXPECT_EQ(numbers, (QList<int>{2, 4, 5}));
     EXPECT_EQ(messages(*core).size(), 1);
-    EXPECT_TRUE(messages(*core).value(0).startsWith(QStringLiteral("5行目　エラー！！ 不正なデータ：")));
+    // The opening quote of line 5 closes at a later value's quote on the
+    // same line, so the line splits into too few fields: it fails alone.
+    EXPECT_EQ(messages(*core).value(0), QStringLiteral("5行目　エラー！！ 項目数が違います。"));
     core->ImportClt.First();
     EXPECT_EQ(core->ImportClt.FieldByName(QStringLiteral("BIKOU")).AsString(), QStringLiteral("一行目\r\n二行目"));
 }
@@ -281,7 +283,7 @@ TEST_F(ImportTest, RoundTripThroughASecondBook)
     const QList<int> kept{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 16, 17, 29, 30, 31, 32, 33, 34, 35, 37};
     auto lines = [&](const QString& f) {
         QStringList out;
-        const auto records = SplitImportRecords(zk::Cp932::decode(readAll(f)), u'"');
+        const auto records = SplitImportRecords(zk::Cp932::decode(readAll(f)), u',', u'"');
         for (size_t i = 1; i < records.size(); ++i) {
             const QStringList v = SplitImportLine(records[i].text, u',', u'"');
             QStringList k;

@@ -41,6 +41,67 @@ TEST(SplitImportLine, EverySeparatorAndQuote)
     }
 }
 
+// A file's bytes to its records and their fields: where a quote opens a
+// value, and how far a line break inside one takes the record.
+TEST(SplitImportRecords, QuotesOpenValuesOnlyWhereAFieldStarts)
+{
+    enum Encoding { Utf8, Sjis };
+    struct Record {
+        int line;
+        QStringList fields;  // empty with `malformed`
+        bool malformed = false;
+    };
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        const char* text;  // UTF-8 here; written as the encoding says
+        QChar delimiter, quote;
+        std::vector<Record> records;
+    };
+    const QChar none;
+    const Case cases[] = {
+        {"quoted values", Utf8, "\"2024/01/05\",\"食費\",\"1,200\",\"ピザ\"\n", u',', u'"',
+         {{1, {"2024/01/05", "食費", "1,200", "ピザ"}}}},
+        {"a quote inside an unquoted value is a character", Sjis,
+         "2024/01/05,食費,1200,12\"ピザ\r\n2024/01/06,食費,800,昼\r\n2024/01/07,食費,500,夜\r\n", u',', u'"',
+         {{1, {"2024/01/05", "食費", "1200", "12\"ピザ"}},
+          {2, {"2024/01/06", "食費", "800", "昼"}},
+          {3, {"2024/01/07", "食費", "500", "夜"}}}},
+        {"the same with tabs", Utf8, "2024/01/05\t食費\t1200\t12\"ピザ\n2024/01/06\t食費\t800\t\"昼\"\n", u'\t', u'"',
+         {{1, {"2024/01/05", "食費", "1200", "12\"ピザ"}}, {2, {"2024/01/06", "食費", "800", "昼"}}}},
+        {"doubled quotes inside a quoted value", Sjis, "2024/01/05,食費,1200,\"12\"\"ピザ\",\"\"\"\"\n", u',', u'"',
+         {{1, {"2024/01/05", "食費", "1200", "12\"ピザ", "\""}}}},
+        {"a line break inside quotes belongs to the value", Utf8,
+         "2024/01/05,食費,1200,\"一行目\r\n二行目\"\r\n2024/01/06,食費,800,昼\r\n", u',', u'"',
+         {{1, {"2024/01/05", "食費", "1200", "一行目\r\n二行目"}}, {3, {"2024/01/06", "食費", "800", "昼"}}}},
+        {"the same in CP932, ended by a separator", Sjis, "\"髙橋\n①\",食費\n2024/01/06,食費\n", u',', u'"',
+         {{1, {"髙橋\n①", "食費"}}, {3, {"2024/01/06", "食費"}}}},
+        {"a quote closing inside a later line fails its first line alone", Utf8,
+         "2024/01/05,食費,1200,\"未完\n2024/01/06,食費,800,\"昼\"\n2024/01/07,食費,500,夜\n", u',', u'"',
+         {{1, {}, true}, {2, {"2024/01/06", "食費", "800", "昼"}}, {3, {"2024/01/07", "食費", "500", "夜"}}}},
+        {"a quote open at the end of the file", Sjis, "2024/01/06,食費,800,昼\n2024/01/07,食費,500,\"夜\n", u',', u'"',
+         {{1, {"2024/01/06", "食費", "800", "昼"}}, {2, {}, true}}},
+        {"a quote after a blank opens a value", Utf8, "a \"b,c\",d\n", u',', u'"', {{1, {"a", "b,c", "d"}}}},
+        {"single quotes", Sjis, "'2024/01/05','髙橋①','it''s'\n", u',', u'\'', {{1, {"2024/01/05", "髙橋①", "it's"}}}},
+        {"without a quote character every line is a record", Utf8, "a,\"b\nc\",d\n", u',', none,
+         {{1, {"a", "\"b"}}, {2, {"c\"", "d"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString written = QString::fromUtf8(c.text);
+        const QByteArray bytes = c.encoding == Sjis ? zk::Cp932::encode(written) : "\xEF\xBB\xBF" + written.toUtf8();
+        const std::vector<TImportRecord> records = SplitImportRecords(DecodeImportBytes(bytes), c.delimiter, c.quote);
+        ASSERT_EQ(records.size(), c.records.size());
+        for (size_t r = 0; r < records.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(records[r].line, c.records[r].line);
+            EXPECT_EQ(records[r].malformed, c.records[r].malformed);
+            if (!c.records[r].malformed)
+                EXPECT_EQ(SplitImportLine(records[r].text, c.delimiter, c.quote), c.records[r].fields);
+        }
+    }
+}
+
 TEST(ParseImportAmount, SeparatorsAndSymbols)
 {
     struct Case {

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -42,6 +44,7 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
     }
     int requests = 0;
+    QList<QByteArray> paths;
 
 private:
     void answer(QTcpSocket* s)
@@ -50,6 +53,7 @@ private:
         if (!request.contains("\r\n\r\n")) return;
         ++requests;
         const QByteArray path = request.split(' ').value(1);
+        paths << path;
         auto send = [s](int status, const QByteArray& body, const QByteArray& extra = {}) {
             s->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " X") + "\r\n" + extra +
                      "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
@@ -59,6 +63,8 @@ private:
         if (path.startsWith("/v/")) {
             const QByteArray v = path.mid(3);
             send(200, "{\"Version\": \"" + v + "\", \"Url\": \"https://example.org/" + v + "\"}");
+        } else if (path.endsWith("/zumiinfo.json")) {
+            send(200, "{\"Version\": \"5.60\", \"Url\": \"https://example.org/doc\"}");
         } else if (path == "/redirect") {
             send(302, "", "Location: /v/5.60\r\n");
         } else if (path == "/lower") {
@@ -317,6 +323,79 @@ TEST_F(NewVersionTest, AboutBoxShowsTheNoticeWithoutTheCheckBoxOrTheError)
     EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("最新情報を取得出来ませんでした。")});
 }
 
+// The address is a setting and nothing else: without one "最新版チェック"
+// says so and the start-up check stays silent, both asking nobody; with
+// one, the check asks for "/zumiinfo.json" under it.
+TEST_F(NewVersionTest, TheCheckAsksForTheDocumentUnderTheAddressSetting)
+{
+    QStringList shown;
+    TFormAppInfo::SetNoticeRunner([&](QWidget* w) {
+        if (auto* n = qobject_cast<TFormNewVersion*>(w)) shown << n->LbNewVersion()->text();
+    });
+    TFormAppInfo box;
+    box.show();
+    QTest::mouseClick(box.BtnCheckNewVer(), Qt::LeftButton);
+    EXPECT_EQ(prompt.asked, QStringList{NoUpdateAddressMessage()});
+    EXPECT_TRUE(prompt.asked.value(0).contains(QStringLiteral("UpdateInfoUrl")));
+    EXPECT_TRUE(box.BtnCheckNewVer()->isEnabled());
+    int found = 0;
+    CheckNewVersion(true, [&] { ++found; });
+    zk::test::Spin(200);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(server.requests, 0);
+
+    const struct {
+        QString address;
+        QByteArray path;
+    } cases[] = {
+        {server.url(QString()).toString(), "/zumiinfo.json"},
+        {server.url(QStringLiteral("/")).toString(), "/zumiinfo.json"},
+        {server.url(QStringLiteral("/ver")).toString(), "/ver/zumiinfo.json"},
+        {server.url(QStringLiteral("/zumiinfo.json")).toString(), "/zumiinfo.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        AppSettings().WriteString(QStringLiteral("MainForm"), QStringLiteral("UpdateInfoUrl"), c.address);
+        shown.clear();
+        QTest::mouseClick(box.BtnCheckNewVer(), Qt::LeftButton);
+        ASSERT_TRUE(zk::test::SpinUntil([&] { return box.BtnCheckNewVer()->isEnabled(); }, 10000));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Ver 5.60")});
+        EXPECT_EQ(server.paths.value(server.paths.size() - 1), c.path);
+    }
+    EXPECT_EQ(prompt.asked.size(), 1);
+}
+
+// The notice's smartphone row and the About box's logos, with the pages
+// their clicks open.
+TEST_F(NewVersionTest, ThePhoneRowAndTheLogosOpenTheirPages)
+{
+    AppSettings().WriteString(QStringLiteral("MainForm"), QStringLiteral("SmartphonePageUrl"),
+                              QStringLiteral("https://example.org/phone"));
+    QList<QUrl> opened;
+    TFormNewVersion::SetLinkOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    SetLatestVersionInfo({QStringLiteral("5.60"), QStringLiteral("https://example.org/new")});
+    TFormNewVersion notice;
+    notice.show();
+    EXPECT_TRUE(notice.LbPhone()->text().contains(QStringLiteral("Andorid版ずみか君")));
+    EXPECT_FALSE(notice.PhonePictureButton()->icon().isNull());
+    QTest::mouseClick(notice.PhonePictureButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/phone"))});
+    notice.grab().save(zk::test::outputFolder() + QStringLiteral("/newversion-notice.png"));
+
+    opened.clear();
+    TFormAppInfo box;
+    box.show();
+    EXPECT_FALSE(box.PoweredBy()->pixmap().isNull());
+    EXPECT_FALSE(box.EngineLogo()->icon().isNull());
+    QTest::mouseClick(box.EngineLogo(), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://firebirdsql.org/"))});
+    box.grab().save(zk::test::outputFolder() + QStringLiteral("/about-box.png"));
+}
+
 TEST_F(NewVersionTest, LateAnswersAfterTheBoxClosedOrWhileEndingDoNothing)
 {
     useServer(QStringLiteral("/slow"));
@@ -339,3 +418,4 @@ TEST_F(NewVersionTest, LateAnswersAfterTheBoxClosedOrWhileEndingDoNothing)
     EXPECT_THAT(prompt.asked, ::testing::IsEmpty());
     EXPECT_EQ(found, 0);
 }
+
