@@ -22,14 +22,12 @@ class QPushButton;
 class QRadioButton;
 class QTabBar;
 class TDatMod;
+class TField;
 class TFormLrpPreView;
 class TFormSelecter;
 class TFrameMeisai;
 class TMeisaiSelecterLink;
 class TReserveMod;
-namespace zk::ds {
-class TField;
-}
 
 class TFrameReserve : public TCommonSelecterForm, public ILrpReserveScreen {
     Q_OBJECT
@@ -144,7 +142,7 @@ private:
     void cardEdited();         // controls -> card row
     void setListColumns();
     // A list column was entered: the assistant for its item, or none.
-    void listEnterField(zk::ds::TField* field);
+    void listEnterField(TField* field);
     void updateActions();
     int tabCard(int index) const;
 
