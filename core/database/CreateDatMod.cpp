@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "Exceptions.h"
 #include "FbError.h"
+#include "HolidayRules.h"
 #include "ProjectUtil.h"
 #include "Prompt.h"
 #include "Query.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 TCreateDatMod::TCreateDatMod()
     : m_upDateTime(QDateTime::currentDateTime())
@@ -142,6 +144,61 @@ void TCreateDatMod::InsertSampleData(const QString& file, const QString& user, T
     if (!m_transaction->isActive()) m_transaction->start();
     runScript(QStringLiteral("InsertSampleData"));
     setIdentKey();
+}
+
+void TCreateDatMod::AddHoliDays(int fromYear, int toYear)
+{
+    if (!m_transaction->isActive()) m_transaction->start();
+    QList<THoliDayRule> rules;
+    {
+        zk::db::Query q(*m_connection, m_transaction.get());
+        q.setSql(QStringLiteral("SELECT DATANO, NAME, AYEAR, AMONTH, ADAY, AWEEK, YOBI, DATETYPE, STARTDAY, ENDDAY "
+                                "FROM DATEMST WHERE DELETED = False ORDER BY DATANO"));
+        q.open();
+        while (q.next()) {
+            THoliDayRule r;
+            r.DataNo = q.field(0).asInt();
+            r.Name = q.field(1).asString();
+            r.AYear = q.field(2).asInt();
+            r.AMonth = q.field(3).asInt();
+            r.ADay = q.field(4).asInt();
+            r.AWeek = q.field(5).asInt();
+            r.Yobi = q.field(6).asInt();
+            r.DateType = THoliDayType(q.field(7).asInt());
+            r.StartDay = q.field(8).asDate();
+            r.EndDay = q.field(9).asDate();
+            rules.append(r);
+        }
+    }
+    const QDate from(fromYear, 1, 1), to(toYear, 12, 31);
+    QSet<QDate> known;
+    int dataNo = 0;
+    {
+        zk::db::Query q(*m_connection, m_transaction.get());
+        q.setSql(QStringLiteral("SELECT RECDATE FROM DATELIST WHERE RECDATE BETWEEN :F AND :T"));
+        q.param(QStringLiteral("F")).setDate(from);
+        q.param(QStringLiteral("T")).setDate(to);
+        q.open();
+        while (q.next()) known.insert(q.field(0).asDate());
+        zk::db::Query m(*m_connection, m_transaction.get());
+        m.setSql(QStringLiteral("SELECT MAX(DATANO) FROM DATELIST"));
+        m.open();
+        if (m.next()) dataNo = m.field(0).asInt();
+    }
+    zk::db::Query ins(*m_connection, m_transaction.get());
+    ins.setSql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                              "UPDATETIME) VALUES (:DATANO, :RECDATE, :NAME, :DATETYPE, NULL, False, :USR, :TIM)"));
+    for (const THoliDayDate& day : MakeHoliDays(rules, from, to)) {
+        if (known.contains(day.RecDate)) continue;
+        ins.param(QStringLiteral("DATANO")).setInt(++dataNo);
+        ins.param(QStringLiteral("RECDATE")).setDate(day.RecDate);
+        ins.param(QStringLiteral("NAME")).setString(day.Name);
+        ins.param(QStringLiteral("DATETYPE")).setInt(int(day.DateType));
+        ins.param(QStringLiteral("USR")).setString(m_logonUserName.isEmpty() ? QStringLiteral("SYSTEM") : m_logonUserName);
+        ins.param(QStringLiteral("TIM")).setDateTime(m_upDateTime);
+        ins.execute();
+    }
+    m_transaction->commitRetaining();
 }
 
 void TCreateDatMod::SetSequence(bool interBase)
@@ -276,7 +333,7 @@ void TCreateDatMod::RemakeApplyData(zk::ds::TClientDataSet& ds)
 }
 
 bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
-                        const TNewDBOption& options)
+                        const TNewDBOption& options, int holidayYear)
 {
     // The book is made under a name of its own beside its place and takes
     // its name only when complete, so that a crash while it is made leaves
@@ -289,6 +346,7 @@ bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion ve
         if (!dm.CreateDB(making, user, version, password)) return false;
         dm.CreateTable(making, user, version, password);
         dm.InsertSampleData(making, user, version, password);
+        if (holidayYear > 0) dm.AddHoliDays(holidayYear, holidayYear + 1);
         dm.SetSequence(IsInterbaseOds(version));
         dm.SetDBOption(options);
         dm.Commit();

@@ -54,6 +54,10 @@ public:
     void CreateTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     void InsertSampleData(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     // Every generator to the largest key of its table.
+    // The public holidays of the years fromYear..toYear that the book's own
+    // holiday rules give, added as calendar days where the book has no day
+    // of that date yet. Before SetSequence, which then counts them.
+    void AddHoliDays(int fromYear, int toYear);
     void SetSequence(bool interBase);
     void SetDBOption(const TNewDBOption& options);
     // Gives the book a new identity (SETTING "Data"/"DataBaseID"), replacing
@@ -102,5 +106,7 @@ private:
 // declined to move an existing file aside. The book is made under
 // MakingName(file) and renamed when complete: a failure (raised with the
 // engine's message) or a crash leaves nothing under the book's name.
+// With holidayYear set, the book also gets the holidays of that year and
+// the next (AddHoliDays), so that it opens without asking for them.
 bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
-                        const TNewDBOption& options);
+                        const TNewDBOption& options, int holidayYear = 0);

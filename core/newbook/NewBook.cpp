@@ -7,6 +7,7 @@
 #include "Prompt.h"
 #include "WaitCursor.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
@@ -191,5 +192,5 @@ bool CreateNewBookFile(const QString& NewDB, const QString& UserId, const QStrin
                        const TNewDBOption& NewDBOption)
 {
     TWaitCursor wait;
-    return CreateNewKakeiboDB(NewDB, UserId, OdsVersion, Password, NewDBOption);
+    return CreateNewKakeiboDB(NewDB, UserId, OdsVersion, Password, NewDBOption, QDate::currentDate().year());
 }

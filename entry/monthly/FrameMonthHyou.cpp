@@ -483,6 +483,8 @@ void TFrameMonthHyou::HyouKeisan(bool inChangedOnly)
                                        ? zk::Currency()
                                        : (FHyou->GetData(FSumCol, row) * 100 / yosan).rounded(0);
             FHyou->SetData(FYosanRituCol, row, r);
+            // The grid leaves a zero amount blank; a row without budget shows its 0.
+            if (r.isZero()) FHyou->SetCells(FYosanRituCol, row, QStringLiteral("0"));
         };
         if (FYosanRituCol >= 0) {
             for (const TSumRow& sr : TreeRows())

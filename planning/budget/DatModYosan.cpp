@@ -152,7 +152,30 @@ void TDatModYosan::SetNowYearMonth(int inYear, int inMonth) { CalcExec(FOldNendo
 
 void TDatModYosan::SetOldYearMonth(int inYear, int inMonth)
 {
+    // Only the comparison month is new: the current month's budgets stay as
+    // they were loaded and edited, so a save still sees what another program
+    // changed since the load, and a failed save still stands.
+    struct Kept {
+        Currency now, loaded;
+    };
+    QHash<int, Kept> kept[2];
+    for (TSyuSiIdo t : {ssIri, ssDeru})
+        for (const TYosanJissekiRec& r : side(t)) kept[t == ssIri ? 0 : 1].insert(r.CODE, {r.NowYosan, r.DBYosan});
+    const bool failed = FHasUpdateError;
     CalcExec(inYear, inMonth, CurrentNendo(), CurrentGetudo());
+    for (TSyuSiIdo t : {ssIri, ssDeru}) {
+        const QHash<int, Kept>& k = kept[t == ssIri ? 0 : 1];
+        Currency total;
+        for (TYosanJissekiRec& r : side(t)) {
+            if (const auto it = k.constFind(r.CODE); it != k.constEnd()) {
+                r.NowYosan = it->now;
+                r.DBYosan = it->loaded;
+            }
+            total += r.NowYosan;
+        }
+        sum(t).NowYosanSum = total;
+    }
+    FHasUpdateError = failed;
 }
 
 void TDatModYosan::rebuild()
@@ -353,20 +376,31 @@ void TDatModYosan::DataToDataSet(TSyuSiIdo inYosanType, TClientDataSet& inDataSe
     const TYosanJissekiArray& data = side(inYosanType);
     const int bunrui = yosanSideNumber(inYosanType);
     const QString keys = QStringLiteral("RECDATE;HIMOKUCODE;BUNRUI");
+    const auto changedElsewhere = [] {
+        return MakeUpdateConflictError(zk::Exception(QStringLiteral("YOSAN changed since it was read")));
+    };
     QSet<int> listed;
     for (const TYosanJissekiRec& r : data) {
         listed.insert(r.CODE);
+        // Only the budgets edited here are written; the others keep what the
+        // book holds, whoever wrote it since the load.
+        if (r.NowYosan == r.DBYosan) continue;
         if (inDataSet.Locate(keys, {inDate, r.CODE, bunrui})) {
             zk::ds::TField& kingaku = inDataSet.FieldByName(QStringLiteral("KINGAKU"));
             zk::ds::TField& deleted = inDataSet.FieldByName(QStringLiteral("DELETED"));
             const Currency stored = kingaku.IsNull() ? Currency() : yosanMoney(kingaku.AsFloat());
+            // The budget as the load saw it (a deleted row read as none): a
+            // different one was written by someone else meanwhile.
+            if ((deleted.AsBoolean() ? Currency() : stored) != r.DBYosan) throw changedElsewhere();
             if (stored != r.NowYosan || (deleted.AsBoolean() && !r.NowYosan.isZero())) {
                 inDataSet.Edit();
                 kingaku.SetAsFloat(r.NowYosan.toDouble());
                 deleted.SetAsBoolean(r.NowYosan.isZero());
                 inDataSet.Post();
             }
-        } else if (!r.NowYosan.isZero()) {
+        } else {
+            if (!r.DBYosan.isZero()) throw changedElsewhere();  // the row loaded is gone
+            if (r.NowYosan.isZero()) continue;
             inDataSet.Append();
             inDataSet.FieldByName(QStringLiteral("RECDATE")).SetAsDate(inDate);
             inDataSet.FieldByName(QStringLiteral("HIMOKUCODE")).SetAsInteger(r.CODE);

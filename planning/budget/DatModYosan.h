@@ -84,9 +84,11 @@ public:
     // Every record's edited budget := its comparison budget (inYosan) or
     // comparison actual amount; the sums are left for the reload after the save.
     void CopyOld(TSyuSiIdo inYosanType, bool inYosan);
-    // Merges the side's edited budgets into an open dataset holding every
-    // YOSAN row of that month and side; rows of categories no longer listed
-    // are marked deleted with their amounts kept.
+    // Merges the side's edited budgets (those that differ from the loaded
+    // ones) into an open dataset holding every YOSAN row of that month and
+    // side; rows of categories no longer listed are marked deleted with their
+    // amounts kept. An edited category whose row no longer holds the loaded
+    // budget raises the update conflict.
     void DataToDataSet(TSyuSiIdo inYosanType, zk::ds::TClientDataSet& inDataSet, const QDate& inDate);
     // Writes the current month's budget of one side in a transaction of its
     // own; updates and deletes are guarded by the rows' old stamps. A failed

@@ -5,6 +5,7 @@
 #include "DatMod.h"
 #include "DiaryList.h"
 #include "FormPlacement.h"
+#include "BarHelpRoutines.h"
 #include "FormRoutines.h"
 #include "FrameRichEditor.h"
 #include "MainFormServices.h"
@@ -131,6 +132,7 @@ int TFormMemoRandum::tabDataNo(int index) const { return m_tabs->tabData(index).
 void TFormMemoRandum::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+    SetControlHelpContext(this, 10115);
     if (m_tabs->count() == 0) LoadTabs();
 }
 

@@ -99,6 +99,7 @@ void TFormPopupImage::SetImage(const QByteArray& data)
     FStopGridRefresh = nullptr;
     FScale = 0;
     FLocked = false;
+    m_day = QDate();
     Act(QStringLiteral("ActLoad"))->setVisible(false);
     Act(QStringLiteral("ActDelete"))->setVisible(false);
     m_data = data;
@@ -109,10 +110,12 @@ void TFormPopupImage::RefreshFromRow()
 {
     if (!FDataSet || !FDataSet->DiaryListClt.Active()) {
         m_data.clear();
+        m_day = QDate();
         FLocked = true;
     } else {
+        m_day = FDataSet->CurrentDay();
         m_data = FDataSet->DiaryListClt.FieldByName(QStringLiteral("IMAGE")).AsBytes();
-        FLocked = IsLockedDate(FDataSet->CurrentDay()) || FDataSet->IsPlaceholder(FDataSet->CurrentDay());
+        FLocked = IsLockedDate(m_day) || FDataSet->IsPlaceholder(m_day);
     }
     Act(QStringLiteral("ActLoad"))->setEnabled(!FLocked);
     Act(QStringLiteral("ActDelete"))->setEnabled(!FLocked);
@@ -198,9 +201,17 @@ void TFormPopupImage::tellShrunk()
         Qt::QueuedConnection);
 }
 
+bool TFormPopupImage::onShownDay()
+{
+    if (!FDataSet || !FDataSet->DiaryListClt.Active()) return false;
+    if (FDataSet->CurrentDay() == m_day) return true;
+    RefreshFromRow();
+    return false;
+}
+
 void TFormPopupImage::writeRow(const QByteArray& image, const QByteArray& thumbnail)
 {
-    if (!FDataSet || !FDataSet->DiaryListClt.Active()) return;
+    if (!onShownDay()) return;
     bool dummy = false;
     bool& stop = FStopGridRefresh ? *FStopGridRefresh : dummy;
     const bool was = stop;
@@ -217,7 +228,7 @@ void TFormPopupImage::writeRow(const QByteArray& image, const QByteArray& thumbn
 
 void TFormPopupImage::LoadFile(const QString& fileName)
 {
-    if (FLocked || !FDataSet) return;
+    if (FLocked || !onShownDay()) return;
     TWaitCursor wait;
     bool shrunk = false;
     const QByteArray image = LoadImageFileStream(fileName, DiaryImageMaxWH(m_dm), shrunk);
@@ -228,7 +239,7 @@ void TFormPopupImage::LoadFile(const QString& fileName)
 
 void TFormPopupImage::AssignPicture(const QByteArray& data)
 {
-    if (FAssinedPicture || !FDataSet || FLocked) return;
+    if (FAssinedPicture || FLocked || !onShownDay()) return;
     bool shrunk = false;
     QByteArray image, thumb;
     MakeImageAndThumbnail(data, DiaryImageMaxWH(m_dm), image, thumb, shrunk);
@@ -239,7 +250,7 @@ void TFormPopupImage::AssignPicture(const QByteArray& data)
 
 void TFormPopupImage::DeletePicture()
 {
-    if (FLocked) return;
+    if (FLocked || (FDataSet && !onShownDay())) return;
     if (!zk::confirmYesNo(QStringLiteral("表示中の画像を削除します。\r\nよろしいですか？"), zk::MsgType::Warning)) return;
     if (FDataSet) writeRow({}, {});
     else {

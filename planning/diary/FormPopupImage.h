@@ -4,6 +4,7 @@
 // picture and thumbnail in the list row (load, delete); opened from the day
 // editor it shows a copy.
 #include <QByteArray>
+#include <QDate>
 #include <QDialog>
 #include <QRect>
 
@@ -32,8 +33,11 @@ public:
     void SetImageField(TDiaryList* list, bool* stopGridRefresh);
     // Shows a copy of a picture (no load, no delete).
     void SetImage(const QByteArray& data);
-    // The row's picture again (after the row changed).
+    // The current row's picture, and its lock state: the window follows the
+    // day selected on the screen.
     void RefreshFromRow();
+    // The day whose picture the window shows (invalid for a copy).
+    QDate Day() const { return m_day; }
 
     void SetFit(bool fit);
     bool Fit() const { return m_fit; }
@@ -60,6 +64,9 @@ protected:
 
 private:
     void relayout();
+    // Whether the list's current row is still the day shown; when it is
+    // not, the window takes that day and the action waits.
+    bool onShownDay();
     void writeRow(const QByteArray& image, const QByteArray& thumbnail);
     void tellShrunk();
 
@@ -72,6 +79,7 @@ private:
     bool m_fit = true;
     QRect FOriginalRect;
     QByteArray m_data;
+    QDate m_day;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_label = nullptr;
 };

@@ -287,6 +287,7 @@ void TFrameDiary::LoadDiary()
     if (cur.isValid()) FCurrentDate = cur;
     syncPicker(FCurrentDate);
     FGrMeisai->FocusDay(FCurrentDate);
+    followPicture();
     updateActions();
 }
 
@@ -308,7 +309,14 @@ void TFrameDiary::afterScroll()
     FCurrentDate = day;
     syncPicker(day);
     FGrMeisai->FocusDay(day);
+    followPicture();
     updateActions();
+}
+
+// The picture window shows the picture of the day selected, and its lock.
+void TFrameDiary::followPicture()
+{
+    if (FPopupImage && FPopupImage->isVisible()) FPopupImage->RefreshFromRow();
 }
 
 void TFrameDiary::GoToDate(const QDate& date)

@@ -158,6 +158,7 @@ private:
     void requestIdle();
     void syncPicker(const QDate& day);
     void afterScroll();
+    void followPicture();
     void updateActions();
     void applyDisplayItems();
     void buildViewUi(QToolBar* bar, QVBoxLayout* v);

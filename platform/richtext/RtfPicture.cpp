@@ -80,22 +80,62 @@ QByteArray BitmapOfMetafile(const QByteArray& wmf)
     return {};
 }
 
-QImage DecodeDeviceBitmap(const QByteArray& bits, int width, int height, int widthBytes, int bitsPixel)
+bool PicturePixelsAllowed(qint64 width, qint64 height, qint64 maxPixels)
 {
-    if (width <= 0 || height <= 0 || width > 20000 || height > 20000) return {};
-    if (widthBytes <= 0) widthBytes = ((width * bitsPixel + 15) / 16) * 2;
-    if (qint64(widthBytes) * height > bits.size()) return {};
+    constexpr qint64 maxSide = 32767;
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
+}
+
+bool DibFits(const QByteArray& dib, qint64 maxPixels)
+{
+    const quint32 headerSize = picLe32(dib, 0);
+    if (headerSize < 12 || headerSize > quint32(dib.size())) return false;
+    qint64 width = 0, height = 0;
+    quint32 bits = 0, compression = 0, colours = 0, masks = 0;
+    if (headerSize == 12) {
+        width = picLe16(dib, 4);
+        height = picLe16(dib, 6);
+        bits = picLe16(dib, 10);
+        colours = bits <= 8 ? (1u << bits) * 3 : 0;
+    } else {
+        width = qint32(picLe32(dib, 4));
+        height = qint32(picLe32(dib, 8));
+        if (height < 0) height = -height;  // top row first
+        bits = picLe16(dib, 14);
+        compression = picLe32(dib, 16);
+        quint32 used = picLe32(dib, 32);
+        if (used == 0 && bits <= 8) used = 1u << bits;
+        if (used > 256) return false;
+        colours = used * 4;
+        if (compression == 3 && headerSize == 40) masks = 12;
+    }
+    if (!PicturePixelsAllowed(width, height, maxPixels)) return false;
+    if (compression != 0 && compression != 3) return true;  // run-length rows: the decoder stops at the data's end
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return qint64(headerSize) + masks + colours + stride * height <= dib.size();
+}
+
+QImage DecodeDeviceBitmap(const QByteArray& bits, int width, int height, int widthBytes, int bitsPixel,
+                          qint64 maxPixels)
+{
+    if (!PicturePixelsAllowed(width, height, maxPixels)) return {};
+    if (bitsPixel != 1 && bitsPixel != 8 && bitsPixel != 24 && bitsPixel != 32) return {};
+    // Every row must hold the pixels the width asks for, and every row must be there.
+    const qint64 rowBytes = (qint64(width) * bitsPixel + 7) / 8;
+    const qint64 stride = widthBytes > 0 ? qint64(widthBytes) : (qint64(width) * bitsPixel + 15) / 16 * 2;
+    if (stride < rowBytes || stride * height > bits.size()) return {};
     QImage img(width, height, QImage::Format_RGB32);
+    if (img.isNull()) return {};
     for (int y = 0; y < height; ++y) {
-        const uchar* row = reinterpret_cast<const uchar*>(bits.constData()) + qint64(y) * widthBytes;
+        const uchar* row = reinterpret_cast<const uchar*>(bits.constData()) + qint64(y) * stride;
         auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < width; ++x) {
             switch (bitsPixel) {
             case 1: out[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); break;
             case 8: out[x] = qRgb(row[x], row[x], row[x]); break;
             case 24: out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
-            case 32: out[x] = qRgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]); break;
-            default: return {};
+            default: out[x] = qRgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]); break;
             }
         }
     }

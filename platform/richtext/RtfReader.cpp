@@ -177,6 +177,15 @@ struct RdImage {
 
 QAtomicInteger<quint64> rdImageCounter{0};
 
+// The size a picture is laid out at, or an invalid size when the document's
+// words ask for one no page could show (the picture then takes its pixels').
+QSizeF rdShownSize(QSizeF size)
+{
+    constexpr double maxSide = 32767;
+    if (!(size.width() > 0 && size.height() > 0 && size.width() <= maxSide && size.height() <= maxSide)) return {};
+    return size;
+}
+
 class RtfParser {
 public:
     RtfParser(const QByteArray& data, QTextDocument& doc, const ReadLimits& limits)
@@ -369,6 +378,7 @@ RdImage RtfParser::pictureImage(const RdPicture& p, qsizetype start, qsizetype e
 {
     RdImage img;
     QSize pixels;
+    const qint64 maxPixels = m_limits.maxPicturePixels;
     switch (p.kind) {
     case RdPicture::Png:
     case RdPicture::Jpeg: {
@@ -376,25 +386,30 @@ RdImage RtfParser::pictureImage(const RdPicture& p, qsizetype start, qsizetype e
         buf.open(QIODevice::ReadOnly);
         QImageReader reader(&buf, p.kind == RdPicture::Png ? "png" : "jpeg");
         pixels = reader.size();
+        // The file is shown as it is, decoded later: its own header must be in bounds now.
+        if (!PicturePixelsAllowed(pixels.width(), pixels.height(), maxPixels)) pixels = QSize();
         if (pixels.isValid() && !p.badHex) img.bytes = p.data;
         break;
     }
     case RdPicture::Dib: {
         QImage image;
-        if (!p.badHex && image.loadFromData(DibToBmpFile(p.data), "BMP")) img.bytes = EncodePng(image);
+        if (!p.badHex && DibFits(p.data, maxPixels) && image.loadFromData(DibToBmpFile(p.data), "BMP"))
+            img.bytes = EncodePng(image);
         pixels = image.size();
         break;
     }
     case RdPicture::Ddb: {
-        const QImage image = DecodeDeviceBitmap(p.data, p.picw, p.pich, p.wbmWidthBytes, p.wbmBitsPixel);
-        if (!image.isNull() && !p.badHex) img.bytes = EncodePng(image);
+        const QImage image =
+            p.badHex ? QImage() : DecodeDeviceBitmap(p.data, p.picw, p.pich, p.wbmWidthBytes, p.wbmBitsPixel, maxPixels);
+        if (!image.isNull()) img.bytes = EncodePng(image);
         pixels = image.size();
         break;
     }
     case RdPicture::Wmf: {
         QImage image;
-        const QByteArray dib = BitmapOfMetafile(p.data);
-        if (!p.badHex && !dib.isEmpty() && image.loadFromData(DibToBmpFile(dib), "BMP")) img.bytes = EncodePng(image);
+        const QByteArray dib = p.badHex ? QByteArray() : BitmapOfMetafile(p.data);
+        if (!dib.isEmpty() && DibFits(dib, maxPixels) && image.loadFromData(DibToBmpFile(dib), "BMP"))
+            img.bytes = EncodePng(image);
         pixels = image.size();
         break;
     }
@@ -402,13 +417,10 @@ RdImage RtfParser::pictureImage(const RdPicture& p, qsizetype start, qsizetype e
     }
     const double sx = p.scalex > 0 ? p.scalex / 100.0 : 1.0;
     const double sy = p.scaley > 0 ? p.scaley / 100.0 : 1.0;
-    if (p.goalw > 0 && p.goalh > 0) {
-        img.size = QSizeF(p.goalw * sx / 15.0, p.goalh * sy / 15.0);
-    } else if (pixels.isValid()) {
-        img.size = QSizeF(pixels.width() * sx, pixels.height() * sy);
-    } else if (p.picw > 0 && p.pich > 0 && (p.kind == RdPicture::Png || p.kind == RdPicture::Jpeg)) {
-        img.size = QSizeF(p.picw * sx, p.pich * sy);
-    }
+    if (p.goalw > 0 && p.goalh > 0) img.size = rdShownSize(QSizeF(p.goalw * sx / 15.0, p.goalh * sy / 15.0));
+    if (!img.size.isValid() && pixels.isValid()) img.size = rdShownSize(QSizeF(pixels.width() * sx, pixels.height() * sy));
+    if (!img.size.isValid() && p.picw > 0 && p.pich > 0 && (p.kind == RdPicture::Png || p.kind == RdPicture::Jpeg))
+        img.size = rdShownSize(QSizeF(p.picw * sx, p.pich * sy));
     if (img.bytes.isEmpty()) {
         // Shown as a placeholder, written back as it came.
         if (!img.size.isValid() || img.size.isEmpty()) img.size = QSizeF(32, 32);
@@ -469,7 +481,8 @@ bool RtfParser::closeGroup(qsizetype at)
         m_inObject = false;
         RdImage image = m_objectImage;
         if (image.bytes.isEmpty()) {
-            image.size = m_objw > 0 && m_objh > 0 ? QSizeF(m_objw / 15.0, m_objh / 15.0) : QSizeF(32, 32);
+            image.size = m_objw > 0 && m_objh > 0 ? rdShownSize(QSizeF(m_objw / 15.0, m_objh / 15.0)) : QSizeF();
+            if (!image.size.isValid()) image.size = QSizeF(32, 32);
             image.bytes = PlaceholderPng(image.size.toSize());
         }
         image.raw = m_data.mid(g.start, at - g.start + 1);

@@ -24,6 +24,11 @@ struct ReadResult {
 struct ReadLimits {
     int maxDepth = 400;                       // nesting of groups
     qsizetype maxPictureBytes = 64 << 20;     // one picture's data
+    // One picture's pixels: 64 Mi pixels, 256 MiB as 32-bit pixels (Qt's own
+    // default limit for an image it reads). A photo of a phone's 48 or 64
+    // megapixel camera fits; a picture beyond it is shown as a placeholder
+    // and kept as it came, and the text around it is read.
+    qint64 maxPicturePixels = qint64(64) << 20;
 };
 
 // Whether the bytes are rich text: they begin with "{\rtf" (after blanks).

@@ -54,9 +54,11 @@ QString contentOf(const QString& file)
 TEST(NewBookKill, ABookIsCompleteUnderItsNameAndWhenRegistered)
 {
     zk::test::TempFolder folder;
-    const QString template_ = folder.file(QStringLiteral("template.fdb"));
-    ASSERT_TRUE(zk::test::CopyNewBook(template_));
-    const QString complete = contentOf(template_);
+    // A complete book is what a making left alone gives (the template and
+    // the holidays of the year made in and the next).
+    const QString reference = folder.file(QStringLiteral("reference.fdb"));
+    ASSERT_TRUE(CreateNewBookFile(reference, QStringLiteral("SYSDBA"), QString(), ovFireBied3, {}));
+    const QString complete = contentOf(reference);
     const QString books = folder.file(QStringLiteral("books"));
     ASSERT_TRUE(QDir().mkpath(books));
     const QString ini = folder.file(QStringLiteral("settings.ini"));

@@ -2,6 +2,10 @@
 #include "NewBook.h"
 #include "NewBookFixture.h"
 
+#include "HolidayRules.h"
+#include "Query.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
@@ -35,6 +39,33 @@ struct FakeCreate {
     }
 };
 
+// A new book holds the public holidays of this year and the next, each
+// year exactly the days the calendar settings would propose; the year after
+// stays empty, so the start-up question still comes for it.
+void ExpectHolidaysOfThisYearAndTheNext(const QString& file)
+{
+    const int year = QDate::currentDate().year();
+    for (int y : {year, year + 1, year + 2}) {
+        SCOPED_TRACE(y);
+        const QList<THoliDayDate> expected =
+            y <= year + 1 ? MakeYearHoliDays(DefaultHoliDayRules(), y) : QList<THoliDayDate>{};
+        zk::db::Connection c(zk::test::BookAt(file));
+        c.open();
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("SELECT RECDATE, NAME, DATETYPE FROM DATELIST WHERE EXTRACT(YEAR FROM RECDATE) = :Y "
+                                "AND DELETED = False ORDER BY RECDATE"));
+        q.param(QStringLiteral("Y")).setInt(y);
+        q.open();
+        QList<THoliDayDate> got;
+        while (q.next()) got.append({q.field(0).asDate(), q.field(1).asString(), THoliDayType(q.field(2).asInt())});
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_GE(MakeYearHoliDays(DefaultHoliDayRules(), year).size(), 10) << "enough for the start-up check";
+    // The calendar's next own day takes a number after them.
+    EXPECT_EQ(BookValue(file, QStringLiteral("SELECT GEN_ID(DATELIST, 0) FROM RDB$DATABASE")).toLongLong(),
+              BookValue(file, QStringLiteral("SELECT MAX(DATANO) FROM DATELIST")).toLongLong());
+}
+
 }  // namespace
 
 TEST_F(NewDataClosure, FirstStartCreatesRegistersAndWritesTheCommonOptions)
@@ -58,6 +89,7 @@ TEST_F(NewDataClosure, FirstStartCreatesRegistersAndWritesTheCommonOptions)
                   .toString(),
               QStringLiteral("True"));
     EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("新規家計簿1　を作成しました。")});
+    ExpectHolidaysOfThisYearAndTheNext(file);
 }
 
 TEST_F(NewDataClosure, SmartphoneFormGivesAnIbFileInTheDataFolderAndLeavesTheCommonOptions)
@@ -73,6 +105,7 @@ TEST_F(NewDataClosure, SmartphoneFormGivesAnIbFileInTheDataFolderAndLeavesTheCom
     const QString cs = registered(QStringLiteral("スマホ 用"));
     EXPECT_EQ(cs, localBook(file, true));
     EXPECT_TRUE(cs.contains(QStringLiteral("Interbase=True"))) << cs.toStdString();
+    ExpectHolidaysOfThisYearAndTheNext(file);
     EXPECT_FALSE(AppSettings().ValueExists(RegKeys::Common, RegKeys::YokoMove));
     // The InterBase form of the schema: no temporary tables.
     EXPECT_EQ(BookValue(file, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TEMP_SIWAKE'"))

@@ -2,6 +2,8 @@
 // the budget ratio and pace, and what a chosen cell and a typed key do.
 #include "MonthHyouFixture.h"
 
+#include <map>
+
 #include <QDir>
 #include <QKeyEvent>
 #include "DataUtilityHoliday.h"
@@ -135,6 +137,37 @@ TEST_F(MonthHyou, RatioColumnAndBudgetPace)
         frame->NormalHyouSet(c.start, c.start, c.start.addDays(29), node(kGroceries), false, true);
         EXPECT_NEAR(frame->LastPace(), c.pace, 1e-9);
     }
+}
+
+// What the ratio column shows on screen, not only what it holds: a category
+// over its budget, its group, a category without a budget (0) and the total.
+TEST_F(MonthHyou, TheRatioColumnShowsEveryRowsPercentage)
+{
+    sql(QStringLiteral("UPDATE HIMOKU SET YOSANWARN = True WHERE CODE IN (134, 135, 101)"));
+    dm.HimokuListSet();
+    // 食料品 3,600 against 3,300: 109 %.
+    sql(QStringLiteral("INSERT INTO YOSAN (RECDATE, HIMOKUCODE, BUNRUI, KINGAKU, DELETED, UPDATEUSER, UPDATETIME)"
+                       " VALUES ('2024-05-01', 134, 2, 3300, False, 'tester', CURRENT_TIMESTAMP)"));
+    CommonState().SetIncludeReseved(false);
+    Show(ssDeru, kGroceries, may(10), true);
+    const int ratio = frame->YosanRituCol();
+    ASSERT_EQ(ratio, 2);
+    std::map<int, QString> drawn;  // row -> text drawn in the ratio column
+    auto draw = frame->Hyou()->OnDrawText;
+    frame->Hyou()->OnDrawText = [&](QPainter& p, int c, int r, const QRect& rect, TGridDrawState st, QString& text,
+                                    TCellFont& f, bool& done) {
+        if (c == ratio) drawn[r] = text;
+        if (draw) draw(p, c, r, rect, st, text, f, done);
+    };
+    frame->resize(900, 600);
+    frame->show();
+    frame->grab();
+    const int groceries = frame->RowOfNode(node(kGroceries)), food = frame->RowOfNode(node(kFood));
+    const int clothes = frame->RowOfNode(node(kClothes));
+    EXPECT_EQ(drawn[groceries], QStringLiteral("109")) << Rows();
+    EXPECT_EQ(drawn[food], QString::number(qRound((3600 + 350) * 100.0 / 3300))) << "the group holds its children's budget";
+    EXPECT_EQ(drawn[clothes], QStringLiteral("0")) << "no budget";
+    EXPECT_FALSE(drawn[frame->ALLGoukeiRow()].isEmpty()) << "the total row";
 }
 
 TEST_F(MonthHyou, ChoosingACellPicksTheDayAndCategory)

@@ -15,6 +15,7 @@
 #include "ExcelExport.h"
 #include "ExpandCurrencyGrid.h"
 #include "FormLrpPreView.h"
+#include "BarHelpRoutines.h"
 #include "FormatSettings.h"
 #include "FrameAutoLightRep.h"
 #include "FrameMeisaiGrid.h"
@@ -22,6 +23,7 @@
 #include "HimokuGridLayout.h"
 #include "HimokuListMaker.h"
 #include "HimokuTree.h"
+#include "MainForm.h"
 #include "MyRegistryIniFile.h"
 #include "ProjectUtil.h"
 #include "Prompt.h"
@@ -178,7 +180,12 @@ void TFrameYosan::makeBar()
     bar->addSeparator();
     auto* save = new QAction(QStringLiteral("保存"), this);
     save->setObjectName(QStringLiteral("ActSaveTest"));
-    bar->addAction(save);  // runs nothing: it shows that the side has unsaved edits
+    bar->addAction(save);
+    connect(save, &QAction::triggered, this, [this] {
+        TWaitCursor wait;
+        SaveToDB();
+        syncActions();
+    });
 
     FPopupPrint = new QMenu(this);
     FPopupPrint->setObjectName(QStringLiteral("PopupMenuPrint"));
@@ -454,6 +461,7 @@ void TFrameYosan::layoutStep()
 
 void TFrameYosan::FirstShowInit()
 {
+    SetControlHelpContext(this, 10082);
     int y = CommonState().MainNendo(), m = CommonState().MainGetudo();
     if (y <= 0 || m <= 0) {
         const QDate d = DateToNendoGetudo(GetMainSimeTuki(), GetMainNendoShift(), QDate::currentDate());
@@ -513,7 +521,11 @@ void TFrameYosan::OpenAccountSettings()
     TWaitCursor wait;
     if (!SaveToDB()) return;
     Deactivate();
-    FrameEnvironment().OpenAccountSettingsWindow();
+    // The settings open on the categories of the side the user is looking at.
+    if (TMainForm* main = TMainForm::Instance(); main && main->Services().OpenHimokuSettings)
+        main->Services().OpenHimokuSettings(this, FSyuSiIdo);
+    else
+        FrameEnvironment().OpenAccountSettingsWindow();
 }
 
 void TFrameYosan::Print(int X, int Y) { FPopupPrint->popup(QPoint(X, Y)); }
@@ -809,7 +821,9 @@ void TFrameYosan::ChangeOldMonth(int year, int month)
 {
     if (FBusy) return;
     const QScopedValueRollback busy(FBusy, true);
-    if ((year == FKakoNendo && month == FKakoGetudo) || !QDate(year, month, 1).isValid()) {
+    // A failed save stands until the screen reloads the current month; the
+    // comparison month waits as well.
+    if (HasFailedUpdate() || (year == FKakoNendo && month == FKakoGetudo) || !QDate(year, month, 1).isValid()) {
         setCombos();
         return;
     }

@@ -108,6 +108,39 @@ void monthGetText(TField& f, QString& text, bool displayText)
                        : QStringLiteral("%1/%2").arg(d.year()).arg(d.month());
 }
 
+// A date is typed into the mask "yy/mm/dd"; the shown text keeps the
+// display format. Two-digit years fall within fifty years of today.
+void recDateGetText(TField& f, QString& text, bool displayText)
+{
+    if (displayText) return;  // the display format's text
+    text = f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yy/MM/dd"));
+}
+
+void recDateSetText(TField& f, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.count(u'/') == t.size()) {  // an emptied mask leaves its separators
+        f.Clear();
+        return;
+    }
+    const QStringList parts = t.split(u'/');
+    bool ok = parts.size() == 3;
+    int ymd[3] = {};
+    for (int i = 0; ok && i < 3; ++i) ymd[i] = parts[i].trimmed().toInt(&ok);
+    QDate d;
+    if (ok && parts[0].trimmed().size() <= 2) {
+        const int thisYear = QDate::currentDate().year();
+        int year = thisYear / 100 * 100 + ymd[0];
+        if (year > thisYear + 50) year -= 100;
+        else if (year <= thisYear - 50) year += 100;
+        d = QDate(year, ymd[1], ymd[2]);
+    } else if (ok) {
+        d = QDate(ymd[0], ymd[1], ymd[2]);
+    }
+    if (!d.isValid()) throw zk::EConvertError(QStringLiteral("'%1' は有効な日付ではありません").arg(text));
+    f.SetAsDate(d);
+}
+
 void monthSetText(TField& f, const QString& text)
 {
     if (text.trimmed().isEmpty()) {
@@ -156,7 +189,7 @@ TCreditDatMod::TCreditDatMod(TDatMod& dm) : FDatMod(dm)
     bindFieldEvents(SiyouClt, true);
     bindFieldEvents(HensaiClt, false);
     bindFieldEvents(FurikomiClt, false);
-    for (TClientDataSet* ds : {&SiyouClt, &HensaiClt, &HeaderClt}) {
+    for (TClientDataSet* ds : {&SiyouClt, &HensaiClt, &FurikomiClt, &HeaderClt}) {
         ds->AfterPost = [this](TClientDataSet&) { FNeedSyukei = true; };
         ds->AfterDelete = [this](TClientDataSet&) { FNeedSyukei = true; };
     }
@@ -200,6 +233,9 @@ void TCreditDatMod::defineRowFields(TClientDataSet& ds)
     for (const char* name : {"KARICODE", "KASICODE"}) ds.FieldByName(fn(name)).OnGetText = HimokuFieldGetText;
     TField& recDate = ds.FieldByName(fn("RECDATE"));
     recDate.SetDisplayFormat(QStringLiteral("yy.mm.dd aaa"));
+    recDate.OnGetText = recDateGetText;
+    recDate.OnSetText = recDateSetText;
+    ds.FieldByName(fn("FIXED")).SetDisplayValues(QStringLiteral("✓;"));  // a locked row is ticked
     for (const char* name : {"CREDITGETUDO", "PAYGETUDO"}) {
         TField& f = ds.FieldByName(fn(name));
         f.SetDisplayFormat(QStringLiteral("yyyy年m月"));
@@ -525,7 +561,7 @@ void TCreditDatMod::markHeaders()
 {
     if (!HeaderClt.Active() || HeaderClt.IsEmpty()) return;
     QSet<int> receipts;
-    for (TClientDataSet* source : {&SiyouClt, &HensaiClt}) {
+    for (TClientDataSet* source : {&SiyouClt, &HensaiClt, &FurikomiClt}) {
         TDeltaDataSet delta = source->Delta();
         TDeltaField& receipt = delta.FieldByName(fn("RECEIPTNO"));
         for (delta.First(); !delta.Eof(); delta.Next()) {
@@ -552,16 +588,21 @@ bool TCreditDatMod::apply(const TCreditAutoPayList& list, bool runAutoPay)
         // Through the unfiltered clones: rows the screen filters out are saved too.
         FDatMod.SetSiwakeDataNoUserUpdateTimeAll(SiyouCltClone.Active() ? SiyouCltClone : SiyouClt, false);
         FDatMod.SetSiwakeDataNoUserUpdateTimeAll(HensaiCltClone.Active() ? HensaiCltClone : HensaiClt, false);
+        FDatMod.SetSiwakeDataNoUserUpdateTimeAll(FurikomiCltClone.Active() ? FurikomiCltClone : FurikomiClt, false);
         markHeaders();
         {
             DatModTransaction tx(FDatMod);
             FDatMod.DeltaApplyUpdates(TTableNo(2), SiyouClt, *FSiyouPrv, false);
             FDatMod.DeltaApplyUpdates(TTableNo(2), HensaiClt, *FHensaiPrv, false);
+            // The transfers' kinds and months: a line also shown among the
+            // repayments and changed in both lists fails the stamp guard
+            // of the second write, as a conflict.
+            FDatMod.DeltaApplyUpdates(TTableNo(2), FurikomiClt, *FFurikomiPrv, false);
             FDatMod.DeltaApplyUpdates(TTableNo(1), HeaderClt, *FHeaderPrv, false);
             if (runAutoPay) FDatMod.DoApplyCreditAutoPay(list);
             tx.commit();
         }
-        for (TClientDataSet* ds : {&SiyouClt, &HensaiClt, &HeaderClt}) ds->MergeChangeLog();
+        for (TClientDataSet* ds : {&SiyouClt, &HensaiClt, &FurikomiClt, &HeaderClt}) ds->MergeChangeLog();
         return true;
     } catch (const EAbort&) {
         FHasUpdateError = true;
@@ -585,6 +626,7 @@ bool TCreditDatMod::DoSave(bool thisMonthOk, const std::function<void(bool)>& in
     TCreditAutoPayList list;
     FDatMod.MakeCreditAutoPayInfo(list, SiyouClt, true, false, current);
     FDatMod.MakeCreditAutoPayInfo(list, HensaiClt, false, false, current);
+    FDatMod.MakeCreditAutoPayInfo(list, FurikomiClt, false, false, current);
 
     if (!thisMonthOk) {
         const auto it = std::find_if(list.begin(), list.end(),

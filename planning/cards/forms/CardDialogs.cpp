@@ -135,6 +135,11 @@ void TFormBunatuSettei::SetStartGetudoTag(const QDate& month)
     FTag = month;
     CmbStartGetudo->SetStartMonth(month);
     CmbStartGetudo->FillMonths();
+    // The first instalment is offered for the month after the one shown.
+    if (month.isValid()) {
+        const QDate next = QDate(month.year(), month.month(), 1).addMonths(1);
+        CmbStartGetudo->setCurrentText(TCmbNenGetu::NenGetuText(next));
+    }
 }
 
 Currency TFormBunatuSettei::HensaiGaku() const { return editValue(EdHensaiGaku); }

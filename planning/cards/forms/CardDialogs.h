@@ -39,7 +39,8 @@ public:
     explicit TFormBunatuSettei(QWidget* parent = nullptr);
 
     QDate StartGetudo() const;
-    // The shown month, which the start month list begins from.
+    // The shown month, which the start month list begins from; a new one
+    // offers the month after it as the start.
     void SetStartGetudoTag(const QDate& month);
     zk::Currency HensaiGaku() const;
     void SetHensaiGaku(zk::Currency value);

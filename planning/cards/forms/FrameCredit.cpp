@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -74,12 +75,19 @@ int defaultWidth(const QString& field)
     if (field == u"KINGAKU") return w(u"12,345,678");
     if (field == u"PAYKIND") return w(u"ボーナス払い");
     if (field == u"STYLE") return w(u"クレジット返済");
-    if (field == u"FIXED") return w(u"False");
+    if (field == u"FIXED") return w(u"固定");
     if (field == u"Title") return w(u"ショッピングカード請求書");
     if (field == u"Getudo" || field == u"PayGetudo") return w(u"2024/12");
     if (field == u"PayKind") return w(u"ボーナス払い");
     if (field == u"KinGaku") return w(u"12,345,678");
     return w(u"12345");
+}
+
+// Code and kind columns hold numbers but show names: aligned as text.
+bool showsName(const QString& field)
+{
+    return field == u"KARICODE" || field == u"KASICODE" || field == u"PAYKIND" || field == u"STYLE" ||
+           field == u"PayKind";
 }
 
 }  // namespace
@@ -267,6 +275,11 @@ void TFrameCredit::buildLeft(QWidget* left)
         g->SetStack(false);
         g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tables to read, not to pick from: no cell becomes current, so
+        // none is painted in the selection colour.
+        g->setFocusPolicy(Qt::NoFocus);
+        g->OnSelectCell = [](int, int, bool& canSelect) { canSelect = false; };
+        g->SetSelection({});
         return g;
     };
     col->addWidget(new QLabel(QStringLiteral("調整対象"), left));
@@ -417,8 +430,11 @@ void TFrameCredit::bindGrids()
         g.SetDataSource(FMeisaiSources[size_t(p)]);
         g.SetMultiSelectMode(p != pgFurikomi);
         GaiyouGrids[size_t(p)]->SetDataSource(FGaiyouSources[size_t(p)]);
-        for (const char* name : kGaiyouColumns)
-            GaiyouGrids[size_t(p)]->AddColumn(QString::fromLatin1(name)).SetWidth(defaultWidth(QString::fromLatin1(name)));
+        for (const char* name : kGaiyouColumns) {
+            TDBGridColumn& col = GaiyouGrids[size_t(p)]->AddColumn(QString::fromLatin1(name));
+            col.SetWidth(defaultWidth(QString::fromLatin1(name)));
+            if (showsName(col.FieldName())) col.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
         GaiyouGrids[size_t(p)]->SetOptions(GaiyouGrids[size_t(p)]->Options() & ~TDBGridOptions(dgEditing));
         setupDetailGrid(TPage(p));
         FMeisaiViews[size_t(p)] = std::make_unique<TMeisaiGridTableView>(g);
@@ -429,7 +445,7 @@ void TFrameCredit::bindGrids()
             drawCell(TPage(p), false, painter, rect, column);
         };
     }
-    for (TClientDataSet* ds : {&m.SiyouClt, &m.HensaiClt, &m.HeaderClt}) {
+    for (TClientDataSet* ds : {&m.SiyouClt, &m.HensaiClt, &m.FurikomiClt, &m.HeaderClt}) {
         auto post = ds->AfterPost;
         ds->AfterPost = [this, post](TClientDataSet& d) {
             if (post) post(d);
@@ -460,12 +476,15 @@ void TFrameCredit::setupDetailGrid(TPage page)
             f.setBold(true);
             col.SetTitleFont(f);
         }
-        if (col.FieldName() == u"PAYKIND") {
-            col.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            col.SetComboEditor(true);
-        }
+        if (showsName(col.FieldName())) col.SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (col.FieldName() == u"PAYKIND") col.SetComboEditor(true);
         col.SetWidth(defaultWidth(col.FieldName()));
     }
+    // A date is typed into "yy/mm/dd" (the field reads two-digit years).
+    g.OnEditorCreated = [](TMyDBGrid& sender, int column, QWidget* editor) {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && sender.Columns(column).FieldName() == u"RECDATE")
+            edit->setInputMask(QStringLiteral("00/00/00;_"));
+    };
     g.SetDefaultDrawing(false);
     g.OnDrawColumnCell = [this, page](TMyDBGrid&, QPainter& painter, const QRect& rect, int column, TDBGridColumn&,
                                       TGridDrawState) { drawCell(page, true, painter, rect, column); };

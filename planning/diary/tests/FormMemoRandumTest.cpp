@@ -2,6 +2,8 @@
 // shown last, a failed save and a memo deleted by another program.
 #include "DiaryBookFixture.h"
 
+#include "BarHelpRoutines.h"
+
 #include "FormMemoRandum.h"
 #include "FrameRichEditor.h"
 #include "RtfReader.h"
@@ -62,6 +64,14 @@ TEST_F(FormMemoRandumTest, AnEmptyBookGetsOneNewMemoWrittenOnlyWhenSaved)
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT UPDATEUSER FROM MEMORANDUM")), QVariant(QStringLiteral("tester")));
     EXPECT_TRUE(m.StatusText().startsWith(QStringLiteral("最終更新日時　")));
+}
+
+// The help cursor over the pad, its editor or its tabs opens the pad's topic.
+TEST_F(FormMemoRandumTest, HelpOverThePadIsThePadsTopic)
+{
+    TFormMemoRandum& m = Open();
+    for (QWidget* w : {static_cast<QWidget*>(m.FrRichEdit()->Editor()), static_cast<QWidget*>(m.TabCtrl())})
+        EXPECT_EQ(HelpContextAtPoint(&m, w->mapTo(&m, w->rect().center())), 10115) << w->metaObject()->className();
 }
 
 TEST_F(FormMemoRandumTest, RenamingRefusesBlanksKeepsSurroundingBlanksAndTakesTwentyCharacters)

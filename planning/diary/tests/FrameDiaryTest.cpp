@@ -9,6 +9,7 @@
 #include "ConnectionString.h"
 #include "DiaryCardView.h"
 #include "DiaryPrint.h"
+#include "FormPopupImage.h"
 #include "FrameDiary.h"
 #include "ProjectUtil.h"
 #include "RtfWriter.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QAction>
 #include <QTest>
 
 using namespace zk::diarytest;
@@ -298,6 +300,51 @@ TEST_F(FrameDiaryTest, ALockedDayIsReadOnlyAndAPlaceholderDayIsNotOpened)
     ASSERT_TRUE(f.List().LocateDay(QDate(2025, 4, 30)));
     f.ActEditWindowExecute();
     EXPECT_EQ(opened, 2);
+}
+
+// The picture window opened from one day follows the day selected next: it
+// shows that day's picture and lock, and "削除" takes that day's picture,
+// never the one of the day it was opened on.
+TEST_F(FrameDiaryTest, ThePictureWindowFollowsTheSelectedDay)
+{
+    QByteArray blue, blueThumb, red, redThumb;
+    bool shrunk = false;
+    MakeImageAndThumbnail(diaryTestJpeg(320, 240), 800, blue, blueThumb, shrunk);
+    MakeImageAndThumbnail(diaryTestJpeg(200, 100, QColor(200, 30, 30)), 800, red, redThumb, shrunk);
+    for (const auto& [day, img, thumb] : {std::tuple{"2025-05-06", blue, blueThumb}, std::tuple{"2025-05-12", red, redThumb}})
+        sql(QStringLiteral("INSERT INTO DIARY (RECDATE, IMAGE, THUMBNAIL, DELETED, UPDATEUSER, UPDATETIME)"
+                           " VALUES (:D, :I, :T, False, 'x', '2025-05-01 10:00:00')"),
+            {{"D", QDate::fromString(QString::fromLatin1(day), Qt::ISODate)}, {"I", img}, {"T", thumb}});
+    CommonState().SetMainLockDate(QDate(2025, 5, 8));
+    TFrameDiary& f = Open(QDate(2025, 5, 12));
+    QTest::mouseDClick(Card(QDate(2025, 5, 12))->Thumb, Qt::LeftButton);
+    TFormPopupImage* popup = f.PopupImage();
+    ASSERT_TRUE(popup && popup->isVisible());
+    EXPECT_EQ(popup->Data(), red);
+    EXPECT_TRUE(popup->Act(QStringLiteral("ActDelete"))->isEnabled());
+    // A locked day with a picture: its picture, and nothing to do with it.
+    QTest::mouseClick(Card(QDate(2025, 5, 6)), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(f.CurrentDate(), QDate(2025, 5, 6));
+    EXPECT_EQ(popup->Day(), QDate(2025, 5, 6));
+    EXPECT_EQ(popup->Data(), blue);
+    EXPECT_FALSE(popup->Act(QStringLiteral("ActDelete"))->isEnabled());
+    EXPECT_FALSE(popup->Act(QStringLiteral("ActLoad"))->isEnabled());
+    // An open day without one: an empty window whose "削除" asks nothing.
+    QTest::mouseClick(Card(QDate(2025, 5, 14)), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(f.CurrentDate(), QDate(2025, 5, 14));
+    EXPECT_TRUE(popup->Data().isEmpty());
+    EXPECT_TRUE(popup->Act(QStringLiteral("ActDelete"))->isEnabled());
+    // Back to the red day; its picture goes, the others stay.
+    QTest::mouseClick(Card(QDate(2025, 5, 12)), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(popup->Data(), red);
+    prompt.answers = {zk::MsgButton::Yes};
+    popup->Act(QStringLiteral("ActDelete"))->trigger();
+    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("表示中の画像を削除します。\r\nよろしいですか？")});
+    popup->close();
+    ASSERT_TRUE(f.SaveDiary());
+    EXPECT_EQ(DayValue("DIARY", "IMAGE", QDate(2025, 5, 12)), QVariant(QStringLiteral("<NULL>")));
+    EXPECT_EQ(DayValue("DIARY", "IMAGE", QDate(2025, 5, 6)).toByteArray(), blue);
+    EXPECT_EQ(DayRows("DIARY", QDate(2025, 5, 14)), 0);
 }
 
 TEST_F(FrameDiaryTest, DoubleClicksOnTheTotalsJumpToTheEntryScreens)

@@ -4,6 +4,7 @@
 #include "CalenderMod.h"
 #include "ClientDataSet.h"
 #include "DataGrid.h"
+#include "DataSetActions.h"
 #include "DataSource.h"
 #include "DatMod.h"
 #include "FormRoutines.h"
@@ -18,10 +19,22 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QAbstractItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 TFormCalender* g_calender = nullptr;
+
+// "追加": a new row before the current one (the row's defaults are the
+// calendar module's).
+class TCalenderInsert : public TDataSetAction {
+public:
+    using TDataSetAction::TDataSetAction;
+    void UpdateTarget(zk::ds::TClientDataSet* ds) override { setEnabled(ds && ds->CanModify()); }
+    void ExecuteTarget(zk::ds::TClientDataSet& ds) override { ds.Insert(); }
+};
 
 const QString kDayHint = QStringLiteral("春分の日、秋分の日は毎年変動し修正が必要な場合があります。よろしかったら保存してください。");
 const QString kRuleHint = QStringLiteral("よろしかったら保存してください。");
@@ -110,8 +123,31 @@ TFormCalender::TFormCalender(TDatMod& dm, int startYear, int endYear, int select
         TDBGridColumn& col = MyDBGridDayMast->AddColumn(QString::fromLatin1(c.field));
         col.SetTitleCaption(QString::fromUtf16(c.caption));
         if (QByteArray(c.field) == "DATETYPE") col.SetPickList(HoliDayTypeNames());
+        else if (const QStringList pick = CalenderRulePickList(col.FieldName(), QDate::currentDate().year()); !pick.isEmpty())
+            col.SetPickList(pick);
     }
     MyDBGridDayMast->hide();
+    auto* rows = new QToolBar(this);
+    rows->setObjectName(QStringLiteral("RowBar"));
+    rows->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A cell still open for typing belongs to the row: "追加" and "登録" take
+    // what it holds, the other commands drop it with the row's edit.
+    const auto rowAction = [&](TDataSetAction* a, const QString& caption, bool keepTyped) {
+        a->setText(caption);
+        rows->addAction(a);
+        m_rowActions.push_back(a);
+        a->OnExecute = [this, keepTyped](TDataSetAction& sender) {
+            endCellEdit(keepTyped);
+            if (zk::ds::TClientDataSet* ds = sender.DataSet()) sender.ExecuteTarget(*ds);
+        };
+    };
+    rowAction(new TCalenderInsert(this), QStringLiteral("追加"), true);
+    rowAction(new TDataSetPost(this), QStringLiteral("登録"), true);
+    rowAction(new TDataSetCancel(this), QStringLiteral("取消"), false);
+    rowAction(new TDataSetConfirmDelete(this), QStringLiteral("削除"), false);
+    rowAction(new TDataSetUndo(this), QStringLiteral("元に戻す"), false);
+    rowAction(new TDataSetCancelUpdates(this), QStringLiteral("全取消"), false);
+    v->addWidget(rows);
     v->addWidget(MyDBGridDateList, 1);
     v->addWidget(MyDBGridDayMast, 1);
     LbNotes = new QLabel(QStringLiteral("注意）\u3000「春分の日」「秋分の日」は上記の設定にかかわらず1980年～2099年の間は計算により決定されます。\n"
@@ -148,9 +184,36 @@ TFormCalender::TFormCalender(TDatMod& dm, int startYear, int endYear, int select
     connect(BtnSave, &QPushButton::clicked, this, guarded([this] { DataSetApplyUpdates1Execute(); }));
     connect(BtnReset, &QPushButton::clicked, this, guarded([this] { ActResetCalenderExecute(); }));
     connect(BtnClose, &QPushButton::clicked, this, [this] { reject(); });
+    // Enter in the year box or a list cell finishes that input; no button
+    // of the dialog is its default (one would switch pages or save).
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     resize(640, 560);
     ApplyAppliFont();
     showYear(selectYear);
+    bindRowActions();
+}
+
+QAction* TFormCalender::RowAction(const QString& caption) const
+{
+    for (TDataSetAction* a : m_rowActions)
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+void TFormCalender::endCellEdit(bool keepTyped)
+{
+    for (TMyDBGrid* g : {MyDBGridDayMast, MyDBGridDateList}) {
+        QWidget* editor = g->InplaceEditor();
+        if (!editor) continue;
+        if (keepTyped) emit g->itemDelegate()->commitData(editor);
+        emit g->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+// The row commands act on the list shown.
+void TFormCalender::bindRowActions()
+{
+    for (TDataSetAction* a : m_rowActions) a->SetDataSource(m_ruleMode ? m_ruleSrc : m_daySrc);
 }
 
 TFormCalender::~TFormCalender()
@@ -185,6 +248,7 @@ void TFormCalender::FrBtnCreateHolidayClick() { m_cal->GenerateYear(); }
 
 bool TFormCalender::AskSave()
 {
+    endCellEdit(true);
     if (!m_cal->HasChanges(m_ruleMode)) return true;
     const zk::MsgButton a = zk::prompt().ask(QStringLiteral("編集中のデータがあります。\r保存しますか？"),
                                              zk::MsgType::Confirmation,
@@ -206,6 +270,7 @@ void TFormCalender::FrBtnDayDefClick()
         w->setVisible(!m_ruleMode);
     MyDBGridDayMast->setVisible(m_ruleMode);
     MyDBGridDateList->setVisible(!m_ruleMode);
+    bindRowActions();
     if (m_ruleMode) {
         m_cal->OpenRules();
         m_cal->DateListClt.Close();
@@ -217,7 +282,11 @@ void TFormCalender::FrBtnDayDefClick()
     }
 }
 
-bool TFormCalender::DataSetApplyUpdates1Execute() { return m_cal->Save(m_ruleMode); }
+bool TFormCalender::DataSetApplyUpdates1Execute()
+{
+    endCellEdit(true);
+    return m_cal->Save(m_ruleMode);
+}
 
 void TFormCalender::ActResetCalenderExecute() { m_cal->ResetCalender(); }
 

@@ -8,11 +8,14 @@
 #include <QDate>
 
 #include <memory>
+#include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class TCalenderMod;
+class TDataSetAction;
 class TDataSource;
 class TDatMod;
 class TMyDBGrid;
@@ -53,17 +56,24 @@ public:
     QPushButton* BtnClose = nullptr;
     TMyDBGrid* MyDBGridDateList = nullptr;
     TMyDBGrid* MyDBGridDayMast = nullptr;
+    // The row commands of the list shown, by caption: "追加", "登録", "取消",
+    // "削除", "元に戻す", "全取消".
+    QAction* RowAction(const QString& caption) const;
 
 protected:
     void done(int r) override;
 
 private:
     void showYear(int year);
+    void bindRowActions();
+    // Closes a list cell open for typing, keeping or dropping its text.
+    void endCellEdit(bool keepTyped);
     TDatMod& m_dm;
     std::unique_ptr<TCalenderMod> m_cal;
     TDataSource* m_daySrc = nullptr;
     TDataSource* m_ruleSrc = nullptr;
     bool m_ruleMode = false;
+    std::vector<TDataSetAction*> m_rowActions;
 };
 
 // "休日未指定リスト": the years without a holiday calendar and three answers.

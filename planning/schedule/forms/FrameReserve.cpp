@@ -9,7 +9,11 @@
 #include "FormLrpPreView.h"
 #include "FormReseveMonthly.h"
 #include "FrameAutoLightRep.h"
+#include "CommonState.h"
+#include "DatModSelecter.h"
+#include "FormSelecter.h"
 #include "FrameMeisai.h"
+#include "MeisaiSelecterLink.h"
 #include "FrameRegistry.h"
 #include "ComMod.h"
 #include "HimokuListMaker.h"
@@ -89,7 +93,11 @@ TFrameReserve::TFrameReserve(TDatMod& dm, QWidget* owner, bool mdiChild)
     setObjectName(QStringLiteral("FrameReserve"));
 }
 
-TFrameReserve::~TFrameReserve() = default;
+TFrameReserve::~TFrameReserve()
+{
+    // The assistant outlives the screen: it must not keep our list and module.
+    if (FSelecterLink) DetachSelecter();
+}
 
 void TFrameReserve::SkinChanged(const TSkinInfo& skin)
 {
@@ -157,6 +165,8 @@ void TFrameReserve::DoCreateForm()
     FrMeisai->setObjectName(QStringLiteral("FrMeisai"));
     // The main window's export menu, which "明細出力" opens, writes this grid.
     SetExportGrid1(&FrMeisai->Grid());
+    FrMeisai->OnEnterField = [this](QObject*, zk::ds::TField* f) { listEnterField(f); };
+    m_reserve->Meisai().OnAfterMeisaiCalcSum = [this](TMeisaiGoukei&) { FrMeisai->MeisaiSumShow(); };
     rv->addWidget(FrMeisai, 1);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -467,8 +477,66 @@ void TFrameReserve::FirstShowInit()
 
 void TFrameReserve::Reactivate()
 {
-    m_reserve->Meisai().SetCodeMode(false);
+    TMeisaiDatMod& m = m_reserve->Meisai();
     FrMeisai->OnConnect();
+    AttachSelecter();
+    SetCodeMode(CommonState().CodeInput());
+    m.OnAfterMeisaiCalcSum = [this](TMeisaiGoukei&) { FrMeisai->MeisaiSumShow(); };
+    // What the calculator and the assistant's amounts write into.
+    m.SetCurrentKingakuField(m.MeisaiClt.FindField(QStringLiteral("KINGAKU")));
+}
+
+void TFrameReserve::Deactivate()
+{
+    TCommonSelecterForm::Deactivate();
+    DetachSelecter();
+    m_reserve->Meisai().OnAfterMeisaiCalcSum = nullptr;
+}
+
+void TFrameReserve::AttachSelecter()
+{
+    TFormSelecter* f = TFormSelecter::Instance();
+    if (!f || !FrMeisai) return;
+    if (FSelecterLink) DetachSelecter();
+    FSelecter = f;
+    TMeisaiDatMod& m = m_reserve->Meisai();
+    f->OnConnect(this);
+    TDatModSelecter& d = f->DatModSelecter();
+    d.OyaHinmeiCode = 0;
+    d.OyaShopCode = 0;
+    d.OnGetSql = {};
+    // Its calendar picks plain dates: no accounting-month range.
+    f->SetOnCalcDateRange({});
+    f->SetOnCalcDateGetudo({});
+    f->SetHoliday();
+    d.SetKakiKata(kkChange);
+    d.UseQuantity = m.UseQuantity();
+    FSelecterLink = std::make_unique<TMeisaiSelecterLink>(*f, m);
+    FSelecterLink->Attach(*FrMeisai);
+    f->SetToolBtnList(m_listColumns, 0);
+}
+
+void TFrameReserve::DetachSelecter()
+{
+    if (FSelecter) {
+        FSelecter->CloseSelecter();
+        if (FSelecter->LinkForm() == this) FSelecter->OffConnect();
+    }
+    if (FSelecterLink && FrMeisai) FSelecterLink->Detach(*FrMeisai);
+    FSelecterLink.reset();
+    FSelecter = nullptr;
+}
+
+void TFrameReserve::listEnterField(zk::ds::TField* field)
+{
+    if (!FSelecter || !FSelecterLink) return;
+    for (TToolBtnRec& r : m_listColumns)
+        if (r.DisplayField == field && r.SelecterItem != siNon) {
+            FrMeisai->SetSelecterItem(&r);
+            FSelecter->SelecterSet(&r, m_reserve->Meisai(), nullptr, false, QString());
+            return;
+        }
+    FSelecter->CloseSelecter();
 }
 
 void TFrameReserve::Reload()
@@ -504,7 +572,12 @@ void TFrameReserve::GetSelecterRect(QRect& Rect)
     Rect = QRect(at, QSize(Rect.width() > 0 ? Rect.width() : 280, panel->height()));
 }
 
-void TFrameReserve::SetCodeMode(bool Value) { m_reserve->Meisai().SetCodeMode(Value); }
+void TFrameReserve::SetCodeMode(bool Value)
+{
+    // Codes typed into the list are taken as codes while the book says so.
+    FrMeisai->SetCodeMode(Value);
+    m_reserve->Meisai().SetCodeMode(Value);
+}
 
 void TFrameReserve::RefreshCards()
 {
@@ -553,36 +626,44 @@ void TFrameReserve::setListColumns()
     TMeisaiDatMod& m = m_reserve->Meisai();
     TClientDataSet& l = m.MeisaiClt;
     const TSyuSiIdo side = m_reserve->SyuSiIdo();
-    auto entry = [&l](const char* field, const QString& name) {
+    // Each column with the assistant's item for it; a name column writes its code.
+    auto entry = [&l](const char* field, const QString& name, TSelecterItem item, const char* target = nullptr) {
         TToolBtnRec r;
         r.Name = name;
+        r.SelecterItem = item;
         r.DisplayField = l.FindField(QString::fromLatin1(field));
-        r.TargetField = r.DisplayField;
+        r.TargetField = target ? l.FindField(QString::fromLatin1(target)) : r.DisplayField;
         return r;
     };
+    const bool ownAccounts =
+        m_dm.ReadBookBool(side == ssIri ? QStringLiteral("Iri") : QStringLiteral("Deru"), QStringLiteral("UseSyusiHimoku"), false);
     m_listColumns.clear();
-    m_listColumns.push_back(entry("RECDATE", QStringLiteral("日付")));
+    m_listColumns.push_back(entry("RECDATE", QStringLiteral("日付"), siPayDate));
     if (side == ssIri) {
-        m_listColumns.push_back(entry("KASICODE", QStringLiteral("費目")));
-        m_listColumns.push_back(entry("KARICODE", QStringLiteral("入金先")));
+        m_listColumns.push_back(entry("KASICODE", QStringLiteral("費目"), siHimoku));
+        m_listColumns.push_back(entry("KARICODE", QStringLiteral("入金先"), ownAccounts ? siKariCode : siAllKouza));
     } else if (side == ssDeru) {
-        m_listColumns.push_back(entry("KARICODE", QStringLiteral("費目")));
-        m_listColumns.push_back(entry("KASICODE", QStringLiteral("出金元")));
+        m_listColumns.push_back(entry("KARICODE", QStringLiteral("費目"), siHimoku));
+        m_listColumns.push_back(entry("KASICODE", QStringLiteral("出金元"), ownAccounts ? siKasiCode : siAllKouza));
     } else {
-        m_listColumns.push_back(entry("KARICODE", QStringLiteral("入金先")));
-        m_listColumns.push_back(entry("KASICODE", QStringLiteral("出金元")));
+        m_listColumns.push_back(entry("KARICODE", QStringLiteral("入金先"), siHimoku));
+        m_listColumns.push_back(entry("KASICODE", QStringLiteral("出金元"), siAllKouza));
     }
-    m_listColumns.push_back(entry("HinmeiName", GetFieldCaption(QStringLiteral("HinmeiName"))));
-    if (m.UseQuantity()) m_listColumns.push_back(entry("QUANTITY", QStringLiteral("数量")));
-    m_listColumns.push_back(entry("KINGAKU", QStringLiteral("金額")));
-    if (m.UseShop()) m_listColumns.push_back(entry("ShopName", GetFieldCaption(QStringLiteral("ShopName"))));
-    if (m.UsePerson()) m_listColumns.push_back(entry("PersonName", GetFieldCaption(QStringLiteral("PersonName"))));
-    if (side == ssDeru && m.UseTax()) m_listColumns.push_back(entry("ZEIRITU", QStringLiteral("税率")));
-    if (m.UseZeiatukai()) m_listColumns.push_back(entry("ZEIATUKAI", QStringLiteral("税扱")));
-    m_listColumns.push_back(entry("RESERVED", QStringLiteral("予約")));
-    if (m.UseBikou()) m_listColumns.push_back(entry("BIKOU", GetFieldCaption(QStringLiteral("BIKOU"))));
+    m_listColumns.push_back(entry("HinmeiName", GetFieldCaption(QStringLiteral("HinmeiName")), siHinmei, "HINMEICODE"));
+    if (m.UseQuantity()) m_listColumns.push_back(entry("QUANTITY", QStringLiteral("数量"), siQuantity));
+    m_listColumns.push_back(entry("KINGAKU", QStringLiteral("金額"), siKingaku));
+    if (m.UseShop())
+        m_listColumns.push_back(entry("ShopName", GetFieldCaption(QStringLiteral("ShopName")), siShop, "SHOPCODE"));
+    if (m.UsePerson())
+        m_listColumns.push_back(entry("PersonName", GetFieldCaption(QStringLiteral("PersonName")), siPerson, "PERSONCODE"));
+    if (side == ssDeru && m.UseTax()) m_listColumns.push_back(entry("ZEIRITU", QStringLiteral("税率"), siZeiRitu));
+    if (m.UseZeiatukai()) m_listColumns.push_back(entry("ZEIATUKAI", QStringLiteral("税扱"), siZei));
+    m_listColumns.push_back(entry("RESERVED", QStringLiteral("予約"), siNon));
+    if (m.UseBikou()) m_listColumns.push_back(entry("BIKOU", GetFieldCaption(QStringLiteral("BIKOU")), siBikou));
     FrMeisai->OnConnect();
     FrMeisai->PageVeiwSet(dsReserve, side, m_listColumns, int(m_listColumns.size()) - 1);
+    // The list's entries are new: the assistant takes them again.
+    if (FSelecter && FSelecterLink) FSelecter->SetToolBtnList(m_listColumns, 0);
 }
 
 void TFrameReserve::loadTabs(int selectCard, bool loadCard)

@@ -7,6 +7,8 @@
 #include "FrameBase.h"
 #include "LrpScreens.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QAction;
@@ -20,8 +22,11 @@ class QPushButton;
 class QRadioButton;
 class QTabBar;
 class TDatMod;
+class TField;
 class TFormLrpPreView;
+class TFormSelecter;
 class TFrameMeisai;
+class TMeisaiSelecterLink;
 class TReserveMod;
 
 class TFrameReserve : public TCommonSelecterForm, public ILrpReserveScreen {
@@ -47,12 +52,14 @@ public:
     // The list takes the grid look; its bar the skin's border and colour.
     void SkinChanged(const TSkinInfo& skin) override;
 
-    // ---- input assistant (none attached: the screen works without it)
+    void Deactivate() override;
+
+    // ---- input assistant: it serves the list of the card's lines
     void SetSelecterCommonValue() override {}
     void GetSelecterCalendarRange(ISelecterCalendar*, int, int, int&, QDate&, QDate&) override {}
     void CalcSelecterDate(ISelecterCalendar*, const QDate&, int&, int&, int&, QDate&, QDate&) override {}
-    void AttachSelecter() override {}
-    void DetachSelecter() override {}
+    void AttachSelecter() override;
+    void DetachSelecter() override;
     bool FocusSelecterTarget() override { return true; }
     bool IsSelecterTargetFocused() override { return true; }
     void GetSelecterRect(QRect& Rect) override;
@@ -134,12 +141,16 @@ private:
     void showCard();           // card row -> controls
     void cardEdited();         // controls -> card row
     void setListColumns();
+    // A list column was entered: the assistant for its item, or none.
+    void listEnterField(TField* field);
     void updateActions();
     int tabCard(int index) const;
 
     TDatMod& m_dm;
     std::unique_ptr<TReserveMod> m_reserve;
     TToolBtnList m_listColumns;
+    QPointer<TFormSelecter> FSelecter;
+    std::unique_ptr<TMeisaiSelecterLink> FSelecterLink;
     QMenu* FPopupPrint = nullptr;
     bool m_tabChanging = false;
     bool m_showing = false;

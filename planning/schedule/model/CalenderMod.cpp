@@ -59,6 +59,24 @@ void addData(TClientDataSet& ds, const char* name, TFieldType type, int size = 0
 
 }  // namespace
 
+const QStringList& CalenderYobiNames() { return yobiNames(); }
+
+QStringList CalenderRulePickList(const QString& fieldName, int currentYear)
+{
+    QStringList list{QStringLiteral("-")};
+    const auto numbers = [&list](int from, int to) {
+        for (int v = from; v <= to; ++v) list << QString::number(v);
+    };
+    const QString f = fieldName.toUpper();
+    if (f == u"AYEAR") numbers(currentYear, currentYear + 10);
+    else if (f == u"AMONTH") numbers(1, 12);
+    else if (f == u"ADAY") numbers(1, 31);
+    else if (f == u"AWEEK") numbers(1, 5);
+    else if (f == u"YOBI") list << yobiNames();
+    else return {};
+    return list;
+}
+
 const QStringList& HoliDayTypeNames()
 {
     static const QStringList names{QStringLiteral("平日"),     QStringLiteral("国民の祝日"), QStringLiteral("会社の休日"),

@@ -20,6 +20,12 @@ class TDatMod;
 const QStringList& HoliDayTypeNames();
 int HoliDayTypeOfName(const QString& name);
 
+// The short weekday names the rules show and take, Sunday first.
+const QStringList& CalenderYobiNames();
+// The choices of the rule list's columns AYEAR, AMONTH, ADAY, AWEEK and
+// YOBI: "-" (any) and the values, years from `currentYear` to ten years on.
+QStringList CalenderRulePickList(const QString& fieldName, int currentYear);
+
 // A year typed into the year box: nullopt (after the conversion error) for
 // an empty text, a non-number or a year the generation cannot take.
 std::optional<int> ParseCalenderYear(const QString& text);

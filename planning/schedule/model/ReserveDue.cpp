@@ -45,8 +45,11 @@ int SetReserveData(TMeisaiDatMod& mod, const QDate& today)
     mod.SetMeisaiCltData();
     m.DisableControls();
     const auto enable = qScopeGuard([&m] { m.EnableControls(); });
-    // The column shows the plain mark while the lines are being posted.
-    m.FieldByName(fn("RESERVED")).OnGetText = nullptr;
+    // The column shows the plain mark while the lines are being posted: a
+    // tick on a line that stays scheduled, none on one that is posted.
+    TField& mark = m.FieldByName(fn("RESERVED"));
+    mark.OnGetText = nullptr;
+    mark.SetDisplayValues(QStringLiteral("✓;"));
     zk::ds::TClientDataSet& c = mod.MeisaiCltClone;
     {
         // The per-line totals and checks of a user's edit are not needed

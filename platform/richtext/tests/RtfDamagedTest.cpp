@@ -2,10 +2,13 @@
 // time, and keeps the text it could read.
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "RichTextFormat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace zk::rtf;
@@ -84,6 +87,83 @@ TEST(RtfDamaged, EachGivesAPageOrACleanErrorQuickly)
         EXPECT_TRUE(dmText(doc).contains(QString::fromUtf16(c.text))) << c.name << ": " << dmText(doc).toStdString();
         QTextDocument again;
         EXPECT_TRUE(ReadRtf(WriteRtf(doc), again).ok) << c.name;
+    }
+}
+
+
+// The first picture of a page: its layout size and whether it was kept as
+// it came (a placeholder) rather than decoded.
+struct dmPicture {
+    bool found = false;
+    QSizeF size;
+    bool refused = false;
+};
+
+dmPicture dmFirstPicture(const QTextDocument& doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QTextImageFormat img = f.toImageFormat();
+            return {true, QSizeF(img.width(), img.height()), img.hasProperty(RawRtfProperty)};
+        }
+    }
+    return {};
+}
+
+QByteArray dmHex(const QByteArray& bytes) { return bytes.toHex(); }
+
+struct HostileCase {
+    const char* name;
+    QByteArray picture;  // the {\pict ...} group
+    bool refused;        // the picture is not decoded, only kept as it came
+};
+
+// Pictures whose own layout words lie: each is refused alone, in bounded
+// time, and the text around it stays.
+TEST(RtfDamaged, APictureWhoseWordsLieIsRefusedAndTheTextKept)
+{
+    // 8200 x 8200 one-bit rows, each of the right width: over the pixel bound.
+    const QByteArray bigRows = "{\\pict\\wbitmap0\\picw8200\\pich8200\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes1025\\bin" +
+                               QByteArray::number(1025 * 8200) + " " + QByteArray(1025 * 8200, '\x55') + "}";
+    // A DIB header of 20000 x 20000 pixels with four bytes of bits.
+    QByteArray dib(40, '\0');
+    qToLittleEndian<quint32>(40, dib.data());
+    qToLittleEndian<qint32>(20000, dib.data() + 4);
+    qToLittleEndian<qint32>(20000, dib.data() + 8);
+    qToLittleEndian<quint16>(1, dib.data() + 12);
+    qToLittleEndian<quint16>(32, dib.data() + 14);
+    dib.append(4, '\x7f');
+    const HostileCase cases[] = {
+        {"rows shorter than the width asks", "{\\pict\\wbitmap0\\picw100\\pich1\\wbmbitspixel32\\wbmplanes1\\wbmwidthbytes1 55}", true},
+        {"20000 x 20000 from 20,000 bytes",
+         "{\\pict\\wbitmap0\\picw20000\\pich20000\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes1 " + QByteArray(40000, 'f') + "}", true},
+        {"width times bits beyond an int", "{\\pict\\wbitmap0\\picw20000\\pich1\\wbmbitspixel2000000\\wbmplanes1\\wbmwidthbytes0 " +
+                                               QByteArray(64, '0') + "}", true},
+        {"a goal size beyond any page",
+         "{\\pict\\pngblip\\picwgoal2147483647\\pichgoal2147483647\\picscalex1000\\picscaley1000 0123}", true},
+        {"right rows, too many pixels", bigRows, true},
+        {"a png header of 20000 x 20000",
+         "{\\pict\\pngblip 89504e470d0a1a0a0000000d4948445200004e2000004e2008020000006c12d16e0000000049454e44ae426082}", true},
+        {"a dib header of 20000 x 20000", "{\\pict\\dibitmap0 " + dmHex(dib) + "}", true},
+        {"a sound bitmap still decodes", "{\\pict\\wbitmap0\\picw2\\pich1\\wbmbitspixel32\\wbmplanes1\\wbmwidthbytes8 0000ff00ff000000}", false},
+    };
+    for (const HostileCase& c : cases) {
+        QElapsedTimer t;
+        t.start();
+        QTextDocument doc;
+        const ReadResult r = ReadRtf("{\\rtf1 before " + c.picture + " after}", doc);
+        EXPECT_LT(t.elapsed(), 2000) << c.name;
+        EXPECT_TRUE(r.ok) << c.name;
+        EXPECT_EQ(dmText(doc).remove(QChar::ObjectReplacementCharacter).simplified(), QStringLiteral("before after")) << c.name;
+        const dmPicture pic = dmFirstPicture(doc);
+        ASSERT_TRUE(pic.found) << c.name;
+        EXPECT_EQ(pic.refused, c.refused) << c.name;
+        EXPECT_TRUE(pic.size.width() > 0 && pic.size.width() <= 32767 && pic.size.height() > 0 && pic.size.height() <= 32767)
+            << c.name << ": " << pic.size.width() << " x " << pic.size.height();
+        // Written back, a refused picture is the same picture again.
+        if (c.refused) EXPECT_TRUE(WriteRtf(doc).contains(c.picture.left(40))) << c.name;
     }
 }
 

@@ -3,6 +3,9 @@
 // save, the drill-down, and the spreadsheet.
 #include "FrameYosan.h"
 #include "LineGridLook.h"
+#include "BarHelpRoutines.h"
+#include "MainForm.h"
+#include "DBUtility.h"
 #include "DataGrid.h"
 #include "FrameMeisaiGrid.h"
 #include "YosanBookFixture.h"
@@ -20,12 +23,16 @@
 #include "Transaction.h"
 #include "XlsxProbe.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QDockWidget>
 #include <QTabBar>
+#include <QToolBar>
 #include <QPaintEvent>
 #include <QTest>
 #include <QThread>
@@ -89,6 +96,7 @@ protected:
         frame->FirstShowInit();
         frame->resize(1200, 760);
         frame->show();
+        frame->activateWindow();
         frame->Reload();
         frame->AfterFirstShow();
         return *frame;
@@ -99,6 +107,30 @@ protected:
         frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name)));
     }
     int Row(int code) { return frame->RowOfCode(code); }
+    // A budget typed as the user does: a click on the cell, the keys, Enter.
+    void Type(int code, const QString& text)
+    {
+        TExpandCurrencyGrid& g = *frame->YosanHyou();
+        zk::test::Spin(50);  // the layout gives the grid its height
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(1, Row(code)).center());
+        QTest::keyClicks(&g, text.left(1));
+        ASSERT_TRUE(g.EditorMode());
+        QTest::keyClicks(g.InplaceEditor(), text.mid(1));
+        QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+    }
+    // A click on the button of the action named so; false when it is disabled.
+    bool Click(const char* name)
+    {
+        QAction* a = frame->Act(QString::fromLatin1(name));
+        if (!a || !a->isEnabled()) return false;
+        for (QObject* o : a->associatedObjects())
+            if (auto* bar = qobject_cast<QToolBar*>(o))
+                if (QWidget* w = bar->widgetForAction(a); w && w->isVisible()) {
+                    QTest::mouseClick(w, Qt::LeftButton);
+                    return true;
+                }
+        return false;
+    }
     Currency Budget(int code) { return frame->YosanHyou()->GetData(1, Row(code)); }
 
     std::unique_ptr<TComMod> com;
@@ -344,6 +376,83 @@ TEST_F(FrameYosanTest, AFailedSaveKeepsTheScreenAndItsEdits)
     f.Reload();
     EXPECT_FALSE(f.HasFailedUpdate());
     EXPECT_EQ(Budget(kFood), yen(31000));
+}
+
+// "費目" opens the category settings on the side the user is looking at;
+// the help cursor over the screen opens the budget's topic.
+TEST_F(FrameYosanTest, TheCategoryCommandOpensTheSideShownAndHelpIsTheBudgets)
+{
+    TMainForm main(dm, com.get());  // what the screen asks of the main window
+    std::vector<TSyuSiIdo> pages;
+    main.Services().OpenHimokuSettings = [&](QWidget*, TSyuSiIdo page) { pages.push_back(page); };
+    TFrameYosan& f = Open();
+    zk::test::Spin(50);
+    TExpandCurrencyGrid& g = *f.YosanHyou();
+    EXPECT_EQ(HelpContextAtPoint(&f, g.mapTo(&f, g.rect().center())), 10082);
+    for (int tab : {0, 1}) {
+        QTest::mouseClick(f.TabSyusi(), Qt::LeftButton, {}, f.TabSyusi()->tabRect(tab).center());
+        f.OpenAccountSettings();
+    }
+    EXPECT_EQ(pages, (std::vector<TSyuSiIdo>{ssIri, ssDeru}));
+}
+
+// "保存" writes the side's edits at once, and only those: a budget another
+// program changed meanwhile stays as it wrote it, and an edit of a budget
+// changed elsewhere is a conflict, not an overwrite.
+TEST_F(FrameYosanTest, SaveWritesOnlyTheBudgetsEditedHere)
+{
+    TFrameYosan& f = Open();
+    EXPECT_FALSE(f.Act(QStringLiteral("ActSaveTest"))->isEnabled());
+    sql(QStringLiteral("UPDATE YOSAN SET KINGAKU = 9000, UPDATEUSER = 'other' WHERE RECDATE = :D AND HIMOKUCODE = 102"
+                       " AND BUNRUI = 2"),
+        {{"D", kDeruNow}});
+    Type(kFood, QStringLiteral("35000"));
+    ASSERT_TRUE(Click("ActSaveTest"));
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'|').toStdString();
+    EXPECT_EQ(row(kDeruNow, kFood, 2), (QVariantList{35000.0, false}));
+    EXPECT_EQ(row(kDeruNow, kDrinks, 2), (QVariantList{9000.0, false})) << "the other program's budget";
+    EXPECT_FALSE(f.IsModified());
+    EXPECT_FALSE(f.Act(QStringLiteral("ActSaveTest"))->isEnabled());
+
+    sql(QStringLiteral("UPDATE YOSAN SET KINGAKU = 31000, UPDATEUSER = 'other' WHERE RECDATE = :D AND HIMOKUCODE = 101"
+                       " AND BUNRUI = 2"),
+        {{"D", kDeruNow}});
+    Type(kFood, QStringLiteral("36000"));
+    ASSERT_TRUE(Click("ActSaveTest"));
+    EXPECT_EQ(prompt.asked, QStringList{UpdateConflictMessage()});
+    EXPECT_EQ(row(kDeruNow, kFood, 2), (QVariantList{31000.0, false}));
+    EXPECT_TRUE(f.HasFailedUpdate());
+    EXPECT_EQ(Budget(kFood), yen(36000)) << "the edit stays on the screen";
+}
+
+// While a failed save stands, the comparison month does not change: a new
+// load would take the other program's budget as the one the edit started
+// from, and the next save would write over it.
+TEST_F(FrameYosanTest, TheComparisonMonthWaitsWhileAFailedSaveStands)
+{
+    TFrameYosan& f = Open();
+    Type(kFood, QStringLiteral("35000"));
+    sql(QStringLiteral("UPDATE YOSAN SET KINGAKU = 31000, UPDATEUSER = 'other' WHERE RECDATE = :D AND HIMOKUCODE = 101"
+                       " AND BUNRUI = 2"),
+        {{"D", kDeruNow}});
+    ASSERT_TRUE(Click("ActSaveTest"));
+    ASSERT_TRUE(f.HasFailedUpdate());
+    const int kako = f.KakoGetudo();
+    QLineEdit* month = f.EditKakoTuki()->lineEdit();
+    QTest::mouseClick(month, Qt::LeftButton);
+    month->selectAll();
+    QTest::keyClicks(month, QString::number(kako == 3 ? 2 : 3));
+    QTest::keyClick(month, Qt::Key_Return);
+    EXPECT_EQ(f.KakoGetudo(), kako);
+    EXPECT_EQ(f.EditKakoTuki()->currentText(), QString::number(kako));
+    QTest::mouseClick(f.findChild<QWidget*>(QStringLiteral("UpDown_KakoForward")), Qt::LeftButton);
+    EXPECT_EQ(f.KakoGetudo(), kako);
+    EXPECT_TRUE(f.HasFailedUpdate());
+    EXPECT_EQ(Budget(kFood), yen(35000));
+    prompt.asked.clear();
+    Click("ActSaveTest");
+    EXPECT_FALSE(f.SaveToDB());
+    EXPECT_EQ(row(kDeruNow, kFood, 2), (QVariantList{31000.0, false})) << "the other program's budget stays";
 }
 
 TEST_F(FrameYosanTest, TheDrillDownListsTheCategorysLines)

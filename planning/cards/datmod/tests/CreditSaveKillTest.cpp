@@ -1,6 +1,6 @@
 // A card save killed at any moment: the card's purchases, its generated
-// repayment row and the automatic repayment lines of the months they are
-// paid in are all as before the save or all as saved.
+// repayment row, a transfer's kind and the automatic repayment lines of the
+// months they are paid in are all as before the save or all as saved.
 #include "CardBookFixture.h"
 
 #include "BookList.h"
@@ -41,9 +41,14 @@ ZK_CRASH_WRITER(SaveCardMonths)
             mod.SiyouClt.FieldByName(QStringLiteral("PAYGETUDO")).SetAsDate(n % 2 ? ym(2024, 4) : ym(2024, 5));
             mod.SiyouClt.Post();
         }
+        // The month's manual transfer goes by hand and back with them.
+        mod.FurikomiClt.Locate(QStringLiteral("DATANO"), 30);
+        mod.FurikomiClt.Edit();
+        mod.FurikomiClt.FieldByName(QStringLiteral("PAYKIND")).SetValue(n % 2 ? int(pkManual) : int(pkNon));
+        mod.FurikomiClt.Post();
         engine.DoSyukei(true, gmThisOnly);
         engine.MakeNextMonth(true);
-        prompt.answers = {zk::MsgButton::Yes, zk::MsgButton::Yes};
+        prompt.answers = {zk::MsgButton::Yes, zk::MsgButton::Yes, zk::MsgButton::Yes};
         if (!mod.DoSave(true, {})) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(prompt.asked.join(u'\n')));
             std::exit(3);
@@ -62,6 +67,11 @@ class CreditSaveKill : public CardBookFixture {};
 
 TEST_F(CreditSaveKill, TheCardMonthIsWholeAfterAKill)
 {
+    sql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, "
+                       "HINMEICODE, SHOPCODE, PERSONCODE, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, CREDITGETUDO, "
+                       "PAYKIND, FIXED, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (30, '2024-03-20', 1, 126, "
+                       "124, 600, 1, 0, 0, 0, 0, False, 0, 1, 1, 2, '2024-03-01', 0, False, False, 30, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
     mod.reset();
     dm.LogOut(false, true);  // the book is the writer's alone
     zk::test::KillDuring(
@@ -72,6 +82,9 @@ TEST_F(CreditSaveKill, TheCardMonthIsWholeAfterAKill)
                 column(QStringLiteral("SELECT PAYGETUDO FROM SIWAKE WHERE DATANO IN (1, 2) AND DELETED = False"));
             ASSERT_EQ(months.size(), 2);
             EXPECT_EQ(months[0].toDate(), months[1].toDate()) << "both purchases moved, or neither";
+            const int transferKind = value(QStringLiteral("SELECT PAYKIND FROM SIWAKE WHERE DATANO = 30")).toInt();
+            EXPECT_EQ(transferKind, months[0].toDate() == ym(2024, 4) ? int(pkManual) : int(pkNon))
+                << "the transfer changed with the purchases";
             for (const QDate& m : {ym(2024, 4), ym(2024, 5)}) {
                 SCOPED_TRACE(m.toString(Qt::ISODate).toStdString());
                 const double charged =

@@ -16,13 +16,19 @@
 #include "PrinterKit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -51,6 +57,7 @@ protected:
         screen.reset(MakeCommonForm<TFrameCredit>(dm, nullptr, false));
         screen->resize(1500, 860);
         screen->show();
+        screen->activateWindow();
         zk::test::Spin(20);
     }
     static void pick(QComboBox* box, const QVariant& data)
@@ -78,6 +85,42 @@ protected:
     {
         zk::test::Spin(30);
         EXPECT_TRUE(zk::test::ShootWindow(*screen, name));
+    }
+    // A click on the command's button, as the user gives it.
+    void Click(const char* caption)
+    {
+        QAction* a = screen->Act(QString::fromUtf8(caption));
+        ASSERT_TRUE(a) << caption;
+        ASSERT_TRUE(a->isEnabled()) << caption;
+        QWidget* button = nullptr;
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && !qobject_cast<QMenu*>(w)) button = w;
+        ASSERT_TRUE(button) << caption;
+        QTest::mouseClick(button, Qt::LeftButton);
+        screen->RunIdle();
+    }
+    // Types a text into a cell of a detail list: a click on the cell, the
+    // keys, Enter.
+    void TypeInto(TFrameCredit::TPage page, int dataNo, const char* field, const QString& text)
+    {
+        screen->PageControl->setCurrentIndex(page);
+        TMyDBGrid& g = *screen->MeisaiGrids[size_t(page)];
+        TClientDataSet& ds = *g.DataSet();
+        int column = -1, row = -1;
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName() == QLatin1String(field)) column = c;
+        for (int r = 0; r < ds.DisplayRowCount(); ++r)
+            if (ds.DisplayValue(r, ds.FieldByName(QStringLiteral("DATANO"))).toInt() == dataNo) row = r;
+        ASSERT_GE(column, 0) << field;
+        ASSERT_GE(row, 0) << dataNo;
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(column, row).center());
+        for (const QChar ch : text) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &g;
+            QTest::keyClick(target, ch.toLatin1());
+        }
+        ASSERT_TRUE(g.InplaceEditor()) << "the cell opened for typing";
+        QTest::keyClick(g.InplaceEditor(), Qt::Key_Return);
+        zk::test::Spin(20);  // the queued post
     }
     TClientDataSet& Siyou() { return screen->CreditDatMod().SiyouClt; }
     TClientDataSet& Hensai() { return screen->CreditDatMod().HensaiClt; }
@@ -178,6 +221,42 @@ TEST_F(FrameCreditTest, AnInstalmentPlanStartingBeforeTheShownMonthIsRefused)
     EXPECT_EQ(Keys(Hensai()), before);
     At(Siyou(), 3);
     EXPECT_EQ(Siyou().FieldByName(QStringLiteral("PAYKIND")).AsInteger(), int(pkBunkatu)) << "the edit before stays";
+}
+
+// The instalment dialog offers the month after the shown one as the first
+// instalment: OK at once plans from there.
+TEST_F(FrameCreditTest, TheInstalmentDialogOffersTheNextMonthToStart)
+{
+    prompt.answers = {MsgButton::OK};
+    Open(2024, 3);
+    screen->RbBunkatu->click();
+    screen->RunIdle();
+    At(Siyou(), 3);
+    Siyou().Edit();
+    Siyou().FieldByName(QStringLiteral("PAYKIND")).SetValue(int(pkBunkatu));
+    Siyou().Post();
+    prompt.asked.clear();
+    prompt.answers = {MsgButton::Yes, MsgButton::No, MsgButton::No, MsgButton::No};
+    QString offered;
+    screen->DialogRunner = [&](QDialog& d) {
+        auto& b = static_cast<TFormBunatuSettei&>(d);
+        d.show();
+        offered = b.CmbStartGetudo->currentText();
+        QTest::mouseClick(b.BtnOk, Qt::LeftButton);
+        return d.result();
+    };
+    Trigger("返済データを生成");
+    EXPECT_EQ(offered, QStringLiteral("2024年4月"));
+    EXPECT_FALSE(prompt.asked.contains(QStringLiteral("開始月を指定して下さい。"))) << Asked().toStdString();
+    QDate first;
+    TClientDataSet all;
+    all.CloneCursor(Hensai(), true);
+    for (all.First(); !all.Eof(); all.Next())
+        if (all.UpdateStatus() != zk::ds::TUpdateStatus::usUnmodified) {
+            const QDate m = all.FieldByName(QStringLiteral("CREDITGETUDO")).AsDate();
+            if (!first.isValid() || m < first) first = m;
+        }
+    EXPECT_EQ(first, ym(2024, 4)) << Asked().toStdString();
 }
 
 TEST_F(FrameCreditTest, ABatchMonthSettingTouchesOnlyTheRowsInReach)
@@ -345,6 +424,92 @@ TEST_F(FrameCreditTest, ACardWithoutAPaymentDayEndsTheLoadWithTheEnginesMessage)
     Open(2024, 3);
     EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("返済日を決定できません。\r\n口座の設定を確認してください。")});
     EXPECT_FALSE(screen->CreditDatMod().SiyouClt.Active());
+}
+
+// A manual transfer's month typed in the list of the month's transfers is
+// written by "保存" with the rest, and kept after a reload.
+TEST_F(FrameCreditTest, ATransferMonthTypedInItsListIsSaved)
+{
+    sql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, "
+                       "HINMEICODE, SHOPCODE, PERSONCODE, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, CREDITGETUDO, "
+                       "PAYKIND, FIXED, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (30, '2024-03-20', 1, 126, "
+                       "124, 600, 1, 0, 0, 0, 0, False, 0, 1, 1, 2, '2024-03-01', 5, False, False, 30, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
+    prompt.answers = {MsgButton::OK};
+    Open(2024, 3);
+    ASSERT_EQ(Keys(screen->CreditDatMod().FurikomiClt), QStringLiteral("20 21 30"));
+    TypeInto(TFrameCredit::pgFurikomi, 30, "CREDITGETUDO", QStringLiteral("2024/4"));
+    EXPECT_TRUE(screen->IsModified());
+    prompt.asked.clear();
+    prompt.answers = {MsgButton::No, MsgButton::No, MsgButton::No};  // no generation, no regeneration
+    Click("保存");
+    EXPECT_FALSE(screen->IsModified()) << Asked().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT CREDITGETUDO FROM SIWAKE WHERE DATANO = 30")).toDate(), ym(2024, 4));
+    EXPECT_NE(value(QStringLiteral("SELECT UPDATEUSER FROM SIWAKE WHERE DATANO = 30")).toString(), QStringLiteral("SYSTEM"))
+        << "stamped as a change of this save";
+    screen->Load(true);
+    At(screen->CreditDatMod().FurikomiClt, 30);
+    EXPECT_EQ(screen->CreditDatMod().FurikomiClt.FieldByName(QStringLiteral("CREDITGETUDO")).AsDate(), ym(2024, 4));
+}
+
+// What the lists show and take: a locked row ticked (no "True"/"False"),
+// names at the left as text, the money tables without a solid selection
+// block, and a repayment date typed digit by digit into "yy/mm/dd".
+TEST_F(FrameCreditTest, TheListsShowTicksAndNamesAsTextAndTakeADateInItsMask)
+{
+    sql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, "
+                       "HINMEICODE, SHOPCODE, PERSONCODE, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, CREDITGETUDO, "
+                       "PAYKIND, FIXED, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (31, '2024-04-15', 1, 126, "
+                       "124, 300, 1, 0, 0, 0, 0, False, 0, 1, 1, 2, '2024-04-01', 5, False, False, 31, 'SYSTEM', "
+                       "'2024-01-01 00:00:00')"));
+    prompt.answers = {MsgButton::OK};
+    Open(2024, 3);
+    ASSERT_EQ(Keys(Hensai()), QStringLiteral("22 24 31"));
+    const auto rowOf = [](TClientDataSet& ds, int dataNo) {
+        for (int r = 0; r < ds.DisplayRowCount(); ++r)
+            if (ds.DisplayValue(r, ds.FieldByName(QStringLiteral("DATANO"))).toInt() == dataNo) return r;
+        return -1;
+    };
+    TField& fixed = Hensai().FieldByName(QStringLiteral("FIXED"));
+    EXPECT_EQ(Hensai().DisplayTextAt(rowOf(Hensai(), 24), fixed), QStringLiteral("\u2713")) << "locked";
+    EXPECT_EQ(Hensai().DisplayTextAt(rowOf(Hensai(), 22), fixed), QString());
+
+    // A column that shows words, not amounts, reads from the left.
+    static const QRegularExpression amount(QStringLiteral("^[-0-9,.%]*$"));
+    for (int p = 0; p < 3; ++p)
+        for (TMyDBGrid* g : {screen->MeisaiGrids[size_t(p)], screen->GaiyouGrids[size_t(p)]}) {
+            TClientDataSet* ds = g->DataSet();
+            ASSERT_TRUE(ds && ds->Active());
+            for (int c = 0; c < g->ColumnCount(); ++c) {
+                TDBGridColumn& col = g->Columns(c);
+                if (!col.Field()) continue;
+                for (int r = 0; r < ds->DisplayRowCount(); ++r) {
+                    const QString text = ds->DisplayTextAt(r, *col.Field()).trimmed();
+                    if (text.isEmpty() || amount.match(text).hasMatch()) continue;
+                    EXPECT_TRUE(col.Alignment() & Qt::AlignLeft)
+                        << "page " << p << " " << col.FieldName().toStdString() << ": " << text.toStdString();
+                    break;
+                }
+            }
+        }
+
+    // The three money tables are read, not picked from: clicked or not, no
+    // cell wears the selection's navy once the user works elsewhere.
+    const std::array<TCurrencyGrid*, 3> tables{screen->SyukeiHyou, screen->GaiyouHyou, screen->FurikomiHyou};
+    for (TCurrencyGrid* t : tables)
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->CellRect(1, t->RowCount() - 1).center());
+    screen->MeisaiGrids[0]->setFocus();
+    for (TCurrencyGrid* t : tables) {
+        const QImage picture = t->grab().toImage();
+        int navy = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) navy += picture.pixelColor(x, y) == QColor(0, 0, 0x80);
+        EXPECT_EQ(navy, 0) << t->RowCount() << " rows";
+    }
+
+    TypeInto(TFrameCredit::pgHensai, 31, "RECDATE", QStringLiteral("240420"));
+    At(Hensai(), 31);
+    EXPECT_EQ(Hensai().FieldByName(QStringLiteral("RECDATE")).AsDate(), QDate(2024, 4, 20)) << Asked().toStdString();
 }
 
 // As a new user would: a card with a few purchases, "すべて選択", "翌月払いにする",

@@ -75,8 +75,13 @@ TEST_F(FormAutoRegisterTest, CancelAllThenSaveWritesNothing)
 {
     Stored(901, kToday.addDays(-1), true);
     EXPECT_TRUE(Run([](TFormAutoRegister& f) {
+        // The mark column shows a tick or nothing, never the words True or False.
+        zk::ds::TClientDataSet& lines = f.Meisai().MeisaiClt;
+        zk::ds::TField& mark = lines.FieldByName(QStringLiteral("RESERVED"));
+        EXPECT_EQ(lines.DisplayTextAt(0, mark), QString()) << "to be posted";
         f.findChild<QPushButton*>(QStringLiteral("BtnCancelAll"))->click();
-        EXPECT_TRUE(f.Meisai().MeisaiClt.FieldByName(QStringLiteral("RESERVED")).AsBoolean());
+        EXPECT_TRUE(mark.AsBoolean());
+        EXPECT_EQ(lines.DisplayTextAt(0, mark), QStringLiteral("✓")) << "stays scheduled";
         f.findChild<QPushButton*>(QStringLiteral("BtnApply"))->click();
     }));
     EXPECT_EQ(StillScheduled(), QList<int>{901});

@@ -14,7 +14,12 @@
 #include "FrameMeisai.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
+#include "CommonState.h"
+#include "DataGrid.h"
+#include "FormSelecter.h"
+#include "FrameMeisai.h"
 #include "FrameReserve.h"
+#include "MyRegistryIniFile.h"
 #include "LineGridLook.h"
 #include "GridExport.h"
 #include "ExportTable.h"
@@ -27,6 +32,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScopeGuard>
+#include <QTest>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -162,6 +171,57 @@ TEST_F(FrameReserveTest, ARentCardSavedShowsOneLineAMonthOffWeekends)
     ASSERT_TRUE(screen->SaveToDB()) << prompt.asked.join(u'\n').toStdString();
     EXPECT_EQ(screen->Reserve().Meisai().MeisaiClt.RecordCount(), 6);
     shot("schedule-screen-income.png");
+}
+
+// The list of the card's lines as the user types into it: the footer sums
+// what is listed; with the book's code input on, a code typed into the
+// category column is the category; the docked assistant opens for it.
+TEST_F(FrameReserveTest, TheListSumsItsLinesTakesCodesAndServesTheAssistant)
+{
+    const bool keepCode = CommonState().CodeInput();
+    const auto restore = qScopeGuard([&] { CommonState().SetCodeInput(keepCode); });
+    CommonState().SetCodeInput(true);
+    QMainWindow main;
+    main.resize(1300, 760);
+    TMyRegistryIniFile settings(QStringLiteral("Software/ZumiTest/ReserveSelecter"));
+    auto* sel = new TFormSelecter(dm, settings, &main);
+    sel->CreateForm();
+    sel->SetDockParent(&main);
+    sel->setWindowFlags(Qt::Widget);
+    sel->HideCaption();
+    sel->hide();
+    screen->Reload();  // as the main window does when the screen is made current
+    ASSERT_EQ(sel->LinkForm(), screen.get());
+
+    typeRentCard(kClothes);
+    QTest::mouseClick(screen->BtnSaveCard, Qt::LeftButton);
+    zk::ds::TClientDataSet& l = screen->Reserve().Meisai().MeisaiClt;
+    ASSERT_EQ(l.RecordCount(), 7) << prompt.asked.join(u'\n').toStdString();
+    auto* sum = screen->FrMeisai->findChild<QLabel*>(QStringLiteral("BbLbKarigou"));
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->text(), QStringLiteral("560,000"));
+
+    TMyDBGrid& g = screen->FrMeisai->Grid();
+    int column = -1;
+    for (int c = 0; c < g.ColumnCount(); ++c)
+        if (g.Columns(c).FieldName() == u"KARICODE" && g.Columns(c).Visible()) column = c;
+    ASSERT_GE(column, 0);
+    g.setFocus();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(column, 0).center());
+    zk::test::Spin(20);
+    EXPECT_EQ(sel->SelecterItem(), siHimoku) << "the assistant serves the category column";
+    // The first key opens the cell; the user selects its text and types the code over it.
+    QTest::keyClick(&g, Qt::Key_1);
+    ASSERT_TRUE(g.InplaceEditor());
+    QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : g.InplaceEditor();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QString::number(kGroceries));
+    QTest::keyClick(editor, Qt::Key_Return);
+    l.First();
+    EXPECT_EQ(l.FieldByName(QStringLiteral("KARICODE")).AsInteger(), kGroceries);
+    screen->Deactivate();
+    EXPECT_EQ(sel->LinkForm(), nullptr);
+    delete sel;
 }
 
 // The card's lines on paper and in a sheet; nothing to print before it has any.
