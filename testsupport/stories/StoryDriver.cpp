@@ -95,6 +95,8 @@ Screen parseScreen(const QByteArray& json)
             i.selected = io.value(u"selected").toBool();
             i.checked = optionalBool(io, u"checked");
             i.enabled = io.value(u"enabled").toBool(true);
+            for (const QJsonValue& value : io.value(u"values").toArray())
+                i.values << (value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString());
             w.items.push_back(i);
         }
         s.widgets.push_back(std::move(w));
@@ -270,6 +272,13 @@ std::vector<const Widget*> Screen::findAll(const QString& name, const QString& w
     return out;
 }
 
+const Widget* Screen::inside(const QString& ancestor, const QString& cls) const
+{
+    for (const Widget& w : widgets)
+        if (w.cls == cls && w.path.split(u'/').contains(ancestor) && w.name != ancestor) return &w;
+    return nullptr;
+}
+
 const Widget* Screen::withText(const QString& text, const QString& cls) const
 {
     for (const Widget& w : widgets)
@@ -320,6 +329,24 @@ const Widget* Screen::message(const QString& containing) const
     for (const Widget& w : widgets)
         if (w.name == QStringLiteral("qt_msgbox_label") && w.text.contains(containing)) return &w;
     return nullptr;
+}
+
+const Widget* Screen::labelled(const QString& label, const QString& cls) const
+{
+    const Widget* caption = nullptr;
+    for (const Widget& w : widgets)
+        if (w.cls == QStringLiteral("QLabel") && w.text == label) caption = &w;
+    if (!caption) return nullptr;
+    const Widget* best = nullptr;
+    for (const Widget& w : widgets) {
+        if (&w == caption || w.wid != caption->wid || w.top) continue;
+        if (!cls.isEmpty() && w.cls != cls) continue;
+        const int middle = w.rect.center().y();
+        if (middle < caption->rect.top() || middle > caption->rect.bottom() || w.rect.left() < caption->rect.right())
+            continue;
+        if (!best || w.rect.left() < best->rect.left()) best = &w;
+    }
+    return best;
 }
 
 const Widget* Screen::modalWindow() const

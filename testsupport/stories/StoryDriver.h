@@ -18,6 +18,17 @@
 #include <stdexcept>
 #include <vector>
 
+#include <ostream>
+
+// Texts in the messages of failed checks.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", \"" : "\"") << l.at(i).toStdString() << '"';
+    *os << '}';
+}
+
 namespace zk::story {
 
 // A story ends at the first step that cannot be done; the test fails with
@@ -30,7 +41,7 @@ public:
 // One cell of a grid, one tab of a tab bar, one entry of a menu.
 struct Item {
     QString text;
-    QString name;   // a menu entry's action
+    QString name;   // a menu entry's action; a chart's item kind: bars, slice, line, categories, title
     QString field;  // a data grid's field
     QString title;  // the column's caption
     int row = -1;
@@ -40,6 +51,7 @@ struct Item {
     bool selected = false;
     std::optional<bool> checked;
     bool enabled = true;
+    QStringList values;  // a chart's bar set, slice or line: the values drawn; its categories
 };
 
 struct Widget {
@@ -84,6 +96,9 @@ public:
     std::vector<const Widget*> findAll(const QString& name, const QString& window = {}) const;
     // The first widget (of class `cls` when given) whose text is `text`.
     const Widget* withText(const QString& text, const QString& cls = {}) const;
+    // The first widget of class `cls` below a widget named `ancestor` (for
+    // widgets without a name of their own, such as a picker's pop-up list).
+    const Widget* inside(const QString& ancestor, const QString& cls) const;
     // A visible window by its title.
     const Widget* window(const QString& title) const;
     bool hasWindow(const QString& title) const { return window(title) != nullptr; }
@@ -95,6 +110,9 @@ public:
     const Widget* actionButton(const QString& action) const;
     // The text label of a visible message box whose text contains `containing`.
     const Widget* message(const QString& containing = {}) const;
+    // The widget (of class `cls` when given) that stands right of the label
+    // showing `label`, on its line: unnamed fields are found by their label.
+    const Widget* labelled(const QString& label, const QString& cls = {}) const;
     // Any visible modal window.
     const Widget* modalWindow() const;
     // Every visible window title and a line per named widget: for messages.
