@@ -112,7 +112,11 @@ public:
     const Widget* message(const QString& containing = {}) const;
     // The widget (of class `cls` when given) that stands right of the label
     // showing `label`, on its line: unnamed fields are found by their label.
+    // The label may be a radio button's or check box's caption too.
     const Widget* labelled(const QString& label, const QString& cls = {}) const;
+    // Every such widget on the label's line, left to right (a year and a
+    // month box after one label).
+    std::vector<const Widget*> labelledAll(const QString& label, const QString& cls = {}) const;
     // Any visible modal window.
     const Widget* modalWindow() const;
     // Every visible window title and a line per named widget: for messages.
@@ -163,6 +167,10 @@ public:
     void doubleClick(const Widget& w);
     void doubleClick(const Item& i);
     void rightClick(const Widget& w) { clickAt(w.center(), 3); }
+    // Opens a combo box by its arrow and clicks the entry of its list that
+    // shows `text`; waits until the box shows it.
+    void choose(const Widget& combo, const QString& text);
+    void choose(const QString& comboName, const QString& text, const QString& window = {});
     // Clicks a button by its text (see Screen::button).
     void clickButton(const QString& text, const QString& window = {});
     // Clicks the tool button of an action (e.g. the ribbon's "ActDeru").
