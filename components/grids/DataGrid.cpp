@@ -1316,6 +1316,24 @@ void TMyDBGrid::keyPressEvent(QKeyEvent* event)
     repaintAll();
 }
 
+bool TMyDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    auto* key = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (trigger != AnyKeyPressed || !key || key->text().isEmpty() || state() == EditingState)
+        return QTableView::edit(index, trigger, event);
+    if (!QTableView::edit(index, trigger, nullptr)) return false;
+    QWidget* ed = m_editor.data();
+    if (!ed || state() != EditingState) return true;
+    QLineEdit* line = qobject_cast<QLineEdit*>(ed);
+    if (auto* combo = qobject_cast<QComboBox*>(ed)) line = combo->lineEdit();
+    if (!line) line = ed->findChild<QLineEdit*>();
+    if (line) line->selectAll();
+    QWidget* to = ed->focusProxy() ? ed->focusProxy() : ed;
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+    QCoreApplication::sendEvent(to, &copy);
+    return true;
+}
+
 void TMyDBGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
