@@ -426,9 +426,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // A key typed on a cell that is not being edited opens its editor with
-    // the cell's text selected, so the key replaces it; F2 and a double
-    // click open it with the caret at the end.
+    // A key (or input-method text) typed on a cell that is not being edited
+    // opens its editor with the cell's text selected, so it replaces the
+    // text; F2 and a double click open it with the caret at the end.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

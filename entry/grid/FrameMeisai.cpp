@@ -1324,7 +1324,10 @@ int TFrameMeisai::FirstEditableEmptyLine(const zk::ds::TField* field)
 bool TFrameMeisai::SetSelecterItem(const TToolBtnRec* entry)
 {
     if (!FTargetSelecter || !entry) return false;
-    if (FTargetSelecter->KakiKata() == kkAuto && !CommonState().YokoMove() && !CommonState().SelecterYokoMove()) {
+    // A click on a cell has chosen its line: only a column reached otherwise
+    // (an item button, the keys) goes to the first line still without a value.
+    if (FTargetSelecter->KakiKata() == kkAuto && !CommonState().YokoMove() && !CommonState().SelecterYokoMove() &&
+        !FPressOnCell) {
         const int row = FirstEditableEmptyLine(entry->DisplayField);
         if (row >= 0 && row != FMod.MeisaiClt.CurrentDisplayRow()) FMod.MeisaiClt.GotoDisplayRow(row);
     }

@@ -118,3 +118,65 @@ TEST_F(GridTyping, AKeyOnACellReplacesItsTextAndF2EditsInPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// A receipt typed, saved, and opened again from the voucher list: a click on
+// a line's amount selects that line.
+TEST_F(GridTyping, AClickInAReopenedReceiptSelectsTheLineClicked)
+{
+    commonOption("SelectorAutoPupup", false);
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    TFrameDeru* s = expense();
+    ASSERT_NE(s, nullptr);
+    clickMode(*s, dsReceipt);
+    press(Qt::Key_F4);
+    // The new receipt's date is focused: Return to the shop, Return to the lines.
+    press(Qt::Key_Return);
+    type(QStringLiteral("マルエツ"));
+    press(Qt::Key_Return);
+    TMyDBGrid& g = s->Meisai()->Grid();
+    const char* items[] = {"bread", "milk", "eggs"};
+    const char* amounts[] = {"120", "198", "230"};
+    for (int i = 0; i < 3; ++i) {
+        if (g.model()->rowCount() <= i) click(g.viewport(), g.viewport()->rect().center());
+        clickLine(*s, i, "KARICODE");
+        type(QStringLiteral("食費"));
+        press(Qt::Key_Return);
+        clickLine(*s, i, "HinmeiName");
+        type(QString::fromLatin1(items[i]));
+        press(Qt::Key_Return);
+        clickLine(*s, i, "KINGAKU");
+        type(QString::fromLatin1(amounts[i]));
+
+        press(Qt::Key_Return);
+    }
+    press(Qt::Key_F12);
+    ASSERT_EQ(count(QStringLiteral("KARICODE = 101 AND RECEIPTNO > 0")), 3) << asked().toStdString();
+
+    // Opened again: back from the direct style, a click on it in the list.
+    clickMode(*s, dsNormal);
+    clickMode(*s, dsReceipt);
+    TMyDBGrid& list = *s->Receipt()->GRReceipt();
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    click(list.viewport(), list.visualRect(list.model()->index(0, 1)).center());
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return g.model()->rowCount() >= 3; }, 3000)) << "the lines are loaded";
+    clickLine(*s, 2, "KINGAKU");
+    EXPECT_EQ(g.currentIndex().row(), 2) << "the click selects the line clicked";
+    type(QStringLiteral("250"));
+    press(Qt::Key_Return);
+    press(Qt::Key_F12);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KINGAKU FROM SIWAKE S JOIN HINMEI H ON H.CODE = S.HINMEICODE "
+                                    "WHERE H.NAME = 'eggs' AND S.DELETED = FALSE"))
+                  .toInt(),
+              250);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KINGAKU FROM SIWAKE S JOIN HINMEI H ON H.CODE = S.HINMEICODE "
+                                    "WHERE H.NAME = 'bread' AND S.DELETED = FALSE"))
+                  .toInt(),
+              120)
+        << asked().toStdString();
+    shoot(QStringLiteral("typing-reopened-receipt.png"));
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "FrameIri.h"
 #include "FrameMeisai.h"
 #include "FrameMonthHyou.h"
+#include "FrameReceipt.h"
 #include "FrameSelecterGird.h"
 #include "HimokuSetteiServices.h"
 #include "HimokuTree.h"
