@@ -31,6 +31,9 @@ PACKAGES=(
   qtkeychain-qt6-dev
   # tests and benchmarks (eatmydata: the suite runs without syncs to disk)
   libgtest-dev libgmock-dev libbenchmark-dev eatmydata
+  # the stories: keys and clicks through the X server, Japanese text through
+  # the clipboard, a later clock, PDF text, and the screen read for pictures
+  xdotool xclip faketime poppler-utils libxcb1-dev
 )
 
 missing=()

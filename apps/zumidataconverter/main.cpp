@@ -14,6 +14,7 @@
 #include "SingleInstance.h"
 #include "StartFormats.h"
 #include "QtTranslations.h"
+#include "WidgetProbe.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
+    zk::StartWidgetProbe(app);
     try {
         return run(app);
     } catch (const zk::Exception& e) {

@@ -14,6 +14,7 @@
 #include "SyncLinkWindow.h"
 #include "SyncPrompt.h"
 #include "QtTranslations.h"
+#include "WidgetProbe.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
+    zk::StartWidgetProbe(app);
     try {
         return run(app);
     } catch (const zk::Exception& e) {

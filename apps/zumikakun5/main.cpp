@@ -45,6 +45,7 @@
 #include "FrameDiary.h"
 #include "FormMemoRandum.h"
 #include "QtTranslations.h"
+#include "WidgetProbe.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
+    zk::StartWidgetProbe(app);
     try {
         return run(app);
     } catch (const zk::Exception& e) {
