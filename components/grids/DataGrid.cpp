@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -1314,6 +1315,34 @@ void TMyDBGrid::keyPressEvent(QKeyEvent* event)
     }
     if (upDown && multi && !told && m_selection != before) tellSelectionChanged(m_selection.Count());
     repaintAll();
+}
+
+bool TMyDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    auto* key = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    auto* im = event && event->type() == QEvent::InputMethod ? static_cast<QInputMethodEvent*>(event) : nullptr;
+    const bool typed = (key && !key->text().isEmpty()) ||
+                       (im && (!im->commitString().isEmpty() || !im->preeditString().isEmpty()));
+    if (trigger != AnyKeyPressed || !typed || state() == EditingState) return QTableView::edit(index, trigger, event);
+    if (!QTableView::edit(index, trigger, nullptr)) return false;
+    QWidget* ed = m_editor.data();
+    if (!ed || state() != EditingState) return true;
+    QLineEdit* line = qobject_cast<QLineEdit*>(ed);
+    if (auto* combo = qobject_cast<QComboBox*>(ed)) line = combo->lineEdit();
+    if (!line) line = ed->findChild<QLineEdit*>();
+    if (line) line->selectAll();
+    // The key, or the text of the input method, goes on in the editor.
+    QWidget* to = line ? static_cast<QWidget*>(line) : (ed->focusProxy() ? ed->focusProxy() : ed);
+    if (key) {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       ushort(key->count()));
+        QCoreApplication::sendEvent(to, &copy);
+    } else {
+        QInputMethodEvent copy(im->preeditString(), im->attributes());
+        copy.setCommitString(im->commitString(), im->replacementStart(), im->replacementLength());
+        QCoreApplication::sendEvent(to, &copy);
+    }
+    return true;
 }
 
 void TMyDBGrid::focusInEvent(QFocusEvent* event)

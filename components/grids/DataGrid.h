@@ -238,6 +238,7 @@ private:
 class TMyDBGrid : public QTableView {
     Q_OBJECT
 public:
+    using QTableView::edit;
     explicit TMyDBGrid(QWidget* parent = nullptr);
     ~TMyDBGrid() override;
 
@@ -425,6 +426,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A key (or input-method text) typed on a cell that is not being edited
+    // opens its editor with the cell's text selected, so it replaces the
+    // text; F2 and a double click open it with the caret at the end.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -186,6 +186,9 @@ bool TDatMod::OpenKakeibo(const QString& ConnectionStr)
     if (terminating()) return false;
     try {
         m_selectDataCanceled = false;
+        // The user's options of the last run (the assistant's writing mode,
+        // the extra edit buttons, ...) before any screen opens.
+        if (!m_syncBuild) LoadCommonOption();
         if (!ConnectionStr.isEmpty()) {
             if (!OpenConnection(ConnectionStr, QStringLiteral("Mobile"))) return false;
             if (!m_connection.isConnected()) return false;

@@ -1039,7 +1039,10 @@ void TFormSelecter::SendSelectedValue(QObject* Sender, Qt::KeyboardModifiers Shi
         if (item == siPayGetudo) day = QDate(day.year(), day.month(), 1);
         d.Value = day;
         d.Code = 0;
-    } else if ((item == siHinmei || item == siShop || item == siAllShop) && Sender == FFrFukuHinmei) {
+    } else if ((item == siHinmei || item == siShop || item == siAllShop) &&
+               (Sender == FFrFukuHinmei || Sender == FFrFukuHinmei->Grid())) {
+        // The sub-item grid sends for itself: the child picked, not the
+        // choice grid's current parent.
         TClientDataSet& c = FFrFukuHinmei->FukuSelecterClt();
         if (!c.Active() || c.IsEmpty()) return;
         d.Code = c.FieldByName(QStringLiteral("CODE")).AsInteger();
@@ -1162,7 +1165,9 @@ void TFormSelecter::ActAsistExecute()
         s.SetToSearchText(nullptr, text);
         FFrSelecter->EdName()->setText(text);
     }
-    const bool keep = s.NeedAsist();
+    // Only a search text narrows the list: with nothing to search for the
+    // list stays the plain one, and so does the writing mode of its choices.
+    const bool keep = s.NeedAsist() && !s.SearchText().isEmpty();
     ListSelecterSet(s.SelecterItem(), FHimokuCode, FTopNodeMode, s.SearchText(), true, nullptr);
     s.Asisted = s.Asisted || keep;
     FActAsist->setChecked(keep);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,7 @@ TFrameSelecterGird::TFrameSelecterGird(TDatModSelecter& mod, QWidget* parent) : 
     };
     m_grid->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos) { gridMouseDown(b, m, pos); };
     m_grid->installEventFilter(this);
+    m_grid->setAttribute(Qt::WA_InputMethodEnabled, true);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_header->OnPress = [this](int x) { HeaderPress(x); };
     m_header->OnDrag = [this](int w) { HeaderDragged(w); };
@@ -505,6 +507,19 @@ bool TFrameSelecterGird::eventFilter(QObject* watched, QEvent* event)
                 else if (SendValue) SendValue(this, ke->modifiers(), 13);
                 return true;
             }
+            // What is typed on the choices goes on in the search box, where
+            // it is seen and narrows the list, rather than being dropped.
+            if (forwardToSearch(ke)) return true;
+        } else if (event->type() == QEvent::InputMethod) {
+            auto* im = static_cast<QInputMethodEvent*>(event);
+            if (m_edName->isVisible() && m_edName->isEnabled() &&
+                (!im->commitString().isEmpty() || !im->preeditString().isEmpty())) {
+                m_edName->setFocus(Qt::OtherFocusReason);
+                QInputMethodEvent copy(im->preeditString(), im->attributes());
+                copy.setCommitString(im->commitString(), im->replacementStart(), im->replacementLength());
+                QCoreApplication::sendEvent(m_edName, &copy);
+                return true;
+            }
         } else if (event->type() == QEvent::Resize) {
             PnlSelecterResize();
         } else if (event->type() == QEvent::ContextMenu) {
@@ -513,6 +528,19 @@ bool TFrameSelecterGird::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TFrameSelecterGird::forwardToSearch(QKeyEvent* ke)
+{
+    if (ke->text().isEmpty() || !ke->text().at(0).isPrint()) return false;
+    if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (!m_edName->isVisible() || !m_edName->isEnabled() || m_edName->isReadOnly()) return false;
+    m_edName->setFocus(Qt::OtherFocusReason);
+    m_edName->deselect();
+    m_edName->end(false);
+    QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat(), ushort(ke->count()));
+    QCoreApplication::sendEvent(m_edName, &copy);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -98,6 +99,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A printable key typed on the choices goes to the search box; false
+    // when the box cannot take it.
+    bool forwardToSearch(QKeyEvent* ke);
 
 private:
     void paintPanel(QPainter& p, const QRect& r, int recNo, bool current);

@@ -4,6 +4,7 @@
 #include "FormSelecter.h"
 #include "FrameSelecterGird.h"
 #include "MainFormServices.h"
+#include "MyDBCtrlGrid.h"
 
 namespace {
 TFormSelecter* selecterOf(QWidget* w) { return qobject_cast<TFormSelecter*>(w); }
@@ -40,8 +41,10 @@ void InstallSelecterServices(TDatMod& dm, TMainFormServices& services)
     services.FocusActivePage = [](QWidget* w) {
         if (auto* f = selecterOf(w)) f->FocusActivePage();
     };
+    // Only Tab on the choices steps into the sub-items; from anywhere else
+    // in the assistant (the sub-items included) Tab goes back to the line.
     services.TryFocusFukuHinmei = [](QWidget* w) {
         auto* f = selecterOf(w);
-        return f && f->FrSelecter()->TryFoucusFukuHinmei();
+        return f && f->FrSelecter()->Grid()->hasFocus() && f->FrSelecter()->TryFoucusFukuHinmei();
     };
 }

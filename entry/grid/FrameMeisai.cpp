@@ -211,6 +211,13 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
         FPnlFooter->layout()->addWidget(l);
     v->addWidget(FPnlFooter);
     makeActions();
+    // The tax command's button sits in the footer beside the totals it changes.
+    FBtnTax = new QToolButton(FPnlFooter);
+    FBtnTax->setObjectName(QStringLiteral("BtnTax"));
+    FBtnTax->setDefaultAction(Action(QStringLiteral("ActTax")));
+    FBtnTax->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FPnlFooter->layout()->addWidget(FBtnTax);
+    FBtnTax->setVisible(false);
     if (TComMod* cm = TComMod::Instance()) SetLook(cm->UseSkins());
     FMeisaiColChanging = false;
 }
@@ -458,7 +465,7 @@ void TFrameMeisai::GridEntered()
         CheckNewReceipt();
         TClientDataSet& l = FMod.MeisaiClt;
         if (l.Active() && l.IsEmpty() && l.State() == TDataSetState::dsBrowse) {
-            if (!FMod.IsFixNormalDate()) FMod.AppendDataSet(l, true);
+            startFirstLine();
             FMod.SetNeedCalcSelectedRows(false);
         }
         const int c = FGrid->SelectedIndex();
@@ -750,6 +757,7 @@ void TFrameMeisai::MeisaiSumShow()
     FBbLbKasigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), f.KasiAmount));
     FBbLbZeiKarigou->setText(zk::ds::FormatCurrency(QStringLiteral(",0.;-,0."), f.ZeiAmount));
     Action("ActTax")->setVisible(f.BtnTax);
+    FBtnTax->setVisible(f.BtnTax);
 }
 
 void TFrameMeisai::OnMeisaiNeedCalcSum(const TMeisaiGoukei& inMesaiGoukei)
@@ -931,7 +939,14 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
         case Qt::Key_Insert: key = 45; break;
         default: break;
         }
-        if (key == 0 && FMod.MeisaiClt.Active() && FMod.MeisaiClt.IsEmpty() && !k->text().isEmpty()) key = -1;
+        if (key == 0 && FMod.MeisaiClt.Active() && FMod.MeisaiClt.IsEmpty() && !k->text().isEmpty() &&
+            k->text().at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // The first key typed into an empty day starts its first line
+            // and is the first character of the cell it opens.
+            if (FMod.IsFixNormalDate()) return true;
+            startFirstLine();
+            return false;
+        }
         // Shift with a moving key extends a selection that starts at the focused row.
         if (k->modifiers() & Qt::ShiftModifier) {
             switch (k->key()) {
@@ -968,13 +983,37 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
+void TFrameMeisai::startFirstLine()
+{
+    TClientDataSet& l = FMod.MeisaiClt;
+    if (l.Active() && l.IsEmpty() && l.State() == TDataSetState::dsBrowse && !FMod.IsFixNormalDate())
+        guarded([&] { FMod.AppendDataSet(l, true); });
+    if (!l.Active() || l.IsEmpty() || FGrid->Model().rowCount() == 0) return;
+    // The new line's first shown column takes the focus, unless one has it.
+    const int c = FGrid->SelectedIndex();
+    if (c >= 0 && FGrid->Columns(c).Visible() && FGrid->currentIndex().isValid()) return;
+    for (int i = 0; i < FGrid->ColumnCount(); ++i)
+        if (FGrid->Columns(i).Visible()) {
+            FGrid->SetSelectedIndex(i);
+            break;
+        }
+}
+
 void TFrameMeisai::gridMousePress(QMouseEvent* m)
 {
     FPressOnCell = false;
     TClientDataSet& l = FMod.MeisaiClt;
     if (!l.Active()) return;
     const QModelIndex hit = FGrid->indexAt(m->position().toPoint());
-    if (!hit.isValid()) return;  // the empty area
+    if (!hit.isValid()) {
+        // A click on the empty list ("クリックしてください。") starts its first
+        // line, also when the grid had the focus already.
+        if (FEntryScreenOwner && l.IsEmpty() && l.State() == TDataSetState::dsBrowse && !m->modifiers()) {
+            GridEntered();
+            startFirstLine();
+        }
+        return;  // the empty area
+    }
     FPressOnCell = true;
     const Qt::KeyboardModifiers mods = m->modifiers();
     if (mods & Qt::ControlModifier) {
@@ -1321,7 +1360,10 @@ int TFrameMeisai::FirstEditableEmptyLine(const zk::ds::TField* field)
 bool TFrameMeisai::SetSelecterItem(const TToolBtnRec* entry)
 {
     if (!FTargetSelecter || !entry) return false;
-    if (FTargetSelecter->KakiKata() == kkAuto && !CommonState().YokoMove() && !CommonState().SelecterYokoMove()) {
+    // A click on a cell has chosen its line: only a column reached otherwise
+    // (an item button, the keys) goes to the first line still without a value.
+    if (FTargetSelecter->KakiKata() == kkAuto && !CommonState().YokoMove() && !CommonState().SelecterYokoMove() &&
+        !FPressOnCell) {
         const int row = FirstEditableEmptyLine(entry->DisplayField);
         if (row >= 0 && row != FMod.MeisaiClt.CurrentDisplayRow()) FMod.MeisaiClt.GotoDisplayRow(row);
     }

@@ -34,6 +34,7 @@ class THimokuFieldLinks;
 namespace zk::ds { class TField; }
 class QLabel;
 class QToolBar;
+class QToolButton;
 class QFrame;
 class TDataSource;
 class TMeisaiDatMod;
@@ -238,6 +239,9 @@ private:
     // A left press on the cells, before the grid moves its focus: the
     // multi-selection gestures. The release on the focused cell is the click.
     void gridMousePress(QMouseEvent* m);
+    // An empty line list gets its first line (unless the date is locked),
+    // its first shown column focused.
+    void startFirstLine();
     void gridCellClick(QMouseEvent* m);
     // A left press on a column's title: the column takes the focus; the
     // current line stays.
@@ -274,6 +278,7 @@ private:
     std::unique_ptr<THimokuFieldLinks> FHeaderLinks, FPayLinks;
     QLabel *FLbFootSum = nullptr, *FLbFootNyu = nullptr, *FLbFootSyutu = nullptr, *FLbFootZei = nullptr;
     QLabel *FBbLbKarigou = nullptr, *FBbLbKasigou = nullptr, *FBbLbZeiKarigou = nullptr;
+    QToolButton* FBtnTax = nullptr;
     TDataStyle FStyle = dsNon;
     TSyuSiIdo FPage = ssNon;
     bool FMeisaiColChanging = false;

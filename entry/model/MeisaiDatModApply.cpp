@@ -426,12 +426,17 @@ void TMeisaiDatMod_Apply::SetLineDataNo(TClientDataSet& DataSet)
     }
     // Only a changed line: filling in an unchanged one would make it look edited.
     const TUpdateStatus status = DataSet.UpdateStatus();
-    if ((status == TUpdateStatus::usInserted || status == TUpdateStatus::usModified) &&
-        DataSet.FieldByName(fn("QUANTITY")).IsNull()) {
-        RowWriter r(DataSet);
-        r.set("QUANTITY", 1.0);
-        r.post();
-    }
+    if (status != TUpdateStatus::usInserted && status != TUpdateStatus::usModified) return;
+    const bool noQuantity = DataSet.FieldByName(fn("QUANTITY")).IsNull();
+    // A line kept without an amount typed has the amount 0: a missing amount
+    // would be left out of every total and table.
+    const TField* kingaku = DataSet.FindField(fn("KINGAKU"));
+    const bool noAmount = kingaku && kingaku->IsNull();
+    if (!noQuantity && !noAmount) return;
+    RowWriter r(DataSet);
+    if (noQuantity) r.set("QUANTITY", 1.0);
+    if (noAmount) r.set("KINGAKU", QVariant::fromValue(zk::Currency()));
+    r.post();
 }
 
 // The registered name's code in place of -1; a marker without a name is no name.

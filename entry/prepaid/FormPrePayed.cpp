@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +39,24 @@ constexpr TTableNo kHinmeiTable = 4, kShopTable = 5;
 QString nameOf(int code, const TPHimokuArray& list) { return code > 0 ? GetHimokuNameOf(code, list) : QString(); }
 
 QString gakuText(const Currency& c) { return c.toString(); }
+
+// A free-text combo that tells when its drop-down opens and closes: the
+// list is filled with the assistant's candidates for the text as it opens.
+class TPrePayedCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnInitPopup, OnCloseUp;
+    void showPopup() override
+    {
+        if (OnInitPopup) OnInitPopup();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (OnCloseUp) OnCloseUp();
+    }
+};
 
 }  // namespace prepaidform
 
@@ -127,7 +146,16 @@ void TFormPrePayed::buildControls()
         return w;
     };
     auto combo = [&](bool editable) {
-        auto* c = new QComboBox(panel);
+        auto* c = new TPrePayedCombo(panel);
+        if (editable) {
+            c->OnInitPopup = [this, c] {
+                if (!FComboFilling) fillCombo(c);
+            };
+            // Closing the list drops a search still waiting for idle time.
+            c->OnCloseUp = [this, c] {
+                if (!FComboFilling && FTargetComb == c) FNeedComboSet = false;
+            };
+        }
         c->setEditable(editable);
         c->setMaxVisibleItems(20);
         c->setInsertPolicy(QComboBox::NoInsert);
@@ -261,7 +289,9 @@ void TFormPrePayed::AmountsChange()
 {
     FPurchase.Gaku = PrePayedAmountOf(FEditGakumen->text());
     FPurchase.PayedGaku = PrePayedAmountOf(FEditPayed->text());
-    FPurchase.Quantity = PrePayedQuantityOf(FEditQuantity->text());
+    // An empty quantity is one card, as the 0 the change handler takes back.
+    const int quantity = PrePayedQuantityOf(FEditQuantity->text());
+    FPurchase.Quantity = quantity == 0 ? 1 : quantity;
     CalcPrePayedAmounts(FPurchase);
     FEditMasiGaku->setText(gakuText(FPurchase.ServiceGaku));
 }
@@ -422,17 +452,25 @@ void TFormPrePayed::IdleWork()
     if (FNeedComboSet) {
         FNeedComboSet = false;
         QComboBox* c = FTargetComb;
-        TToolBtnRec* r = c ? entryOf(c) : nullptr;
-        if (!c || !r) return;
-        TStringListItems items;
-        const QString text = c->currentText();
-        s->SelecterSet(r, FMod, &items, true, text);
-        const QSignalBlocker hold(c);
-        c->clear();
-        for (const TStringListItem& i : items) c->addItem(i.Text, i.Code ? QVariant(*i.Code) : QVariant());
-        c->setEditText(text);
-        if (!items.isEmpty() && c->isVisible()) c->showPopup();
+        if (!c || !fillCombo(c)) return;
+        const QScopedValueRollback<bool> filling(FComboFilling, true);
+        if (c->count() > 0 && c->isVisible()) c->showPopup();
     }
+}
+
+bool TFormPrePayed::fillCombo(QComboBox* c)
+{
+    TFormSelecter* s = FTargetSelecter;
+    TToolBtnRec* r = c ? entryOf(c) : nullptr;
+    if (!s || !r) return false;
+    TStringListItems items;
+    const QString text = c->currentText();
+    s->SelecterSet(r, FMod, &items, true, text);
+    const QSignalBlocker hold(c);
+    c->clear();
+    for (const TStringListItem& i : items) c->addItem(i.Text, i.Code ? QVariant(*i.Code) : QVariant());
+    c->setEditText(text);
+    return true;
 }
 
 void TFormPrePayed::SelecterSendData(TFormSelecter& sender, const TSelecterSendData& d)

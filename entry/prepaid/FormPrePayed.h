@@ -73,6 +73,8 @@ private:
     TToolBtnRec* entryOf(QObject* control);
     void fieldEntered(QObject* control);
     void comboTyped(QComboBox* combo);
+    // The combo's list: the assistant's candidates for its text.
+    bool fillCombo(QComboBox* combo);
     void FormClose();
     void scheduleIdle();
 
@@ -88,6 +90,7 @@ private:
     bool FShown = false;
     bool FClosed = false;
     bool FIdleQueued = false;
+    bool FComboFilling = false;
     QPointer<QComboBox> FTargetComb;
     QPointer<TFormSelecter> FTargetSelecter;
     QWidget* FClientArea = nullptr;

@@ -383,6 +383,25 @@ std::optional<std::pair<int, int>> DeruParseNenGetudo(const QString& year, const
     return std::make_pair(y, m);
 }
 
+std::optional<QDate> DeruParseTypedDate(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(u'/');
+    if (parts.size() != 3) return std::nullopt;
+    int v[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QString& p = parts[i];
+        const int maxLen = i == 0 ? 4 : 2;
+        if (p.isEmpty() || p.size() > maxLen) return std::nullopt;
+        for (QChar c : p)
+            if (c < u'0' || c > u'9') return std::nullopt;
+        v[i] = p.toInt();
+    }
+    if (v[0] < 1000 || v[0] > 3000) return std::nullopt;
+    const QDate d(v[0], v[1], v[2]);
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
 TDeruJumpTarget DeruJumpTarget(int style, int receiptNo, const QDate& getudo)
 {
     switch (style) {

@@ -80,6 +80,10 @@ void DeruStepNendoMonth(int& nendo, int& getudo, int steps, int simeTuki);
 // The year and month combos' texts: (year, month) when the year is a number
 // in 1000..3000 and the month a number that makes a date with it.
 std::optional<std::pair<int, int>> DeruParseNenGetudo(const QString& year, const QString& month);
+// A date typed into the entry date box, "yyyy/M/d" (one or two digits for
+// month and day, blanks around ignored), the year in 1000..3000; none for
+// a half-typed or impossible date.
+std::optional<QDate> DeruParseTypedDate(const QString& text);
 
 // What a jump to a line shows: the mode it opens (dsNon: none, a direct
 // line) and whether it is a voucher.

@@ -4,6 +4,7 @@
 #include "FormPrePayed.h"
 #include "FormSelecter.h"
 #include "FrameDayInfo.h"
+#include "FrameRichEditor.h"
 #include "FrameMeisai.h"
 #include "FrameMonthHyou.h"
 #include "MainForm.h"
@@ -25,6 +26,16 @@ public:
     bool DiaryApplyUpdate() override { return zk::dayinfo::TFrameDayInfo::DiaryApplyUpdate(); }
     bool NeedRefresh() const override { return CheckNeedRefresh(); }
     void SetDayInfo(bool force, const QDate& date) override { zk::dayinfo::TFrameDayInfo::SetDayInfo(force, date); }
+    void SetOnScheduleChange(std::function<void(const QString& title, TMarkLevel mark)> handler) override
+    {
+        SetOnSchduleCltChange([handler = std::move(handler)](QObject*, const QString& text, TMarkLevel mark) {
+            if (handler) handler(text, mark);
+        });
+    }
+    void ReloadDiaryFont() override
+    {
+        if (FrRichEdit()) FrRichEdit()->SetDiaryFont();
+    }
 };
 
 // The assistant's calendar page as the screen's calendar callbacks see it.

@@ -74,6 +74,13 @@ public:
     // The panel's data is older than the book's.
     virtual bool NeedRefresh() const = 0;
     virtual void SetDayInfo(bool force, const QDate& date) = 0;
+    // Told the schedule title and mark as the user types them.
+    virtual void SetOnScheduleChange(std::function<void(const QString& title, TMarkLevel mark)> handler)
+    {
+        (void)handler;
+    }
+    // The diary editor takes the diary font of the settings again.
+    virtual void ReloadDiaryFont() {}
 };
 
 struct TEntryScreenHooks {

@@ -1,5 +1,10 @@
 #include "FrameDeru.h"
 
+#include "FormCalclater.h"
+#include "FormPrePayed.h"
+#include "TypedDateBox.h"
+#include "FrameCalclater.h"
+
 #include "AppRegistry.h"
 #include "CommonState.h"
 #include "DataGrid.h"
@@ -289,6 +294,7 @@ void TFrameDeru::makeTopBar()
     TEditMod* em = TEditMod::Instance();
     DateEditMeisai = em ? em->CreateDateEdit(BarMainCtrl) : new TDateEditHoliday(BarMainCtrl);
     DateEditMeisai->setObjectName(QStringLiteral("DateEditMeisai"));
+    new TTypedDateBox(*DateEditMeisai);
     DateEditMeisai->setMinimumWidth(123);
     BarTrvCmb = new THimokuTreePicker(BarMainCtrl);
     BarTrvCmb->setObjectName(QStringLiteral("BarTrvCmb"));
@@ -591,8 +597,14 @@ void TFrameDeru::Reactivate()
         }
     };
     FMod->OnAfterMeisaiCalcSum = [this](TMeisaiGoukei& g) { FFrMeisai->OnMeisaiNeedCalcSum(g); };
-    FMod->SetCurrentKingakuField(
-        FMod->MeisaiClt.FindField(FPage == ssKouza ? QStringLiteral("KasiGaku") : QStringLiteral("KINGAKU")));
+    zk::ds::TField* amount =
+        FMod->MeisaiClt.FindField(FPage == ssKouza ? QStringLiteral("KasiGaku") : QStringLiteral("KINGAKU"));
+    FMod->SetCurrentKingakuField(amount);
+    // The calculator window reads and pastes the lines' amount; a paste asks
+    // the entry model first whether the line may be edited.
+    if (FormCalclater && FormCalclater->FrCalclater())
+        FormCalclater->FrCalclater()->SetTargetField(
+            amount, [m = FMod.get()](zk::ds::TClientDataSet& ds) { return m->AskCanEdit(ds); });
     FMod->CheckNeedAppend();
     // Back after the page-tab view closed the datasets: the shown day or month loads again.
     if (!FMod->MeisaiClt.Active() && !FMod->ReceiptListClt.Active()) {
@@ -733,6 +745,16 @@ void TFrameDeru::SetBarFont()
                                  2 * MySpdBtnToday->style()->pixelMetric(QStyle::PM_ButtonMargin));
     if (QWidget* pager = PnlTop->findChild<QWidget*>(QStringLiteral("PnlPager")))
         pager->setFixedHeight(QFontMetrics(f).height() + 2 + 2 * pager->style()->pixelMetric(QStyle::PM_ButtonMargin));
+    if (FDayInfo) FDayInfo->ReloadDiaryFont();
+}
+
+void TFrameDeru::CalcDispSize()
+{
+    TCommonSelecterForm::CalcDispSize();
+    if (!FFrMeisai || !FFrHyou || !FFrReceipt) return;  // before the set-up
+    FFrHyou->DoSetSizeByFont();
+    FFrMeisai->DoSetSizeByFont();
+    FFrReceipt->DoSetSizeByFont();
 }
 
 void TFrameDeru::SkinChanged(const TSkinInfo& skin)
@@ -772,6 +794,10 @@ void TFrameDeru::makeDayPanel()
     FDayInfo = EntryScreenHooks().CreateDayPanel(DCSDiary, *FMod);
     if (!FDayInfo) return;
     DCSDiary->layout()->addWidget(FDayInfo->Widget());
+    // The table's schedule row follows the title and mark as they are typed.
+    FDayInfo->SetOnScheduleChange([this](const QString& title, TMarkLevel mark) {
+        FFrHyou->OnSchduleSdsChange(FDayInfo ? FDayInfo->Widget() : nullptr, title, mark);
+    });
     // A first start writes the default, as every stored size of the screen.
     const QString section = DeruIniSection(FPage), key = QStringLiteral("DayInfoHeight");
     const int h = std::max(50, ReadOr<qint32>([&] { return FormSettings().ReadInteger(section, key, 200); }, 200));
@@ -846,7 +872,10 @@ void TFrameDeru::ActModeNormalExecute(QAction* Sender)
     TWaitCursor wait;
     const TDataStyle current = FMod->DataStyle() == dsNon ? dsNormal : FMod->DataStyle();
     const TDataStyle wanted = TDataStyle(Sender->data().toInt());
-    if (!FMod->ApplyUpdatesExecute(nullptr)) {
+    // The day panel is shown in the direct style only: what was typed into
+    // it is saved before the screen leaves that style, as with the lines.
+    const bool diarySaved = current != dsNormal || wanted == dsNormal || !FDayInfo || FDayInfo->DiaryApplyUpdate();
+    if (!diarySaved || !FMod->ApplyUpdatesExecute(nullptr)) {
         checkMode(current);
         return;
     }
@@ -1304,9 +1333,10 @@ void TFrameDeru::JumpToData(int inDataNo, int inCode, const QDate& inRecDate, in
         const int kasi = q.field(QStringLiteral("KASICODE")).isNull() ? 0 : q.field(QStringLiteral("KASICODE")).asInt();
         const bool reserved = !q.field(QStringLiteral("RESERVED")).isNull() && q.field(QStringLiteral("RESERVED")).asBool();
         q.close();
-        // The first-level class of the debit, or else of the credit.
+        // An income or expense category on either side: an income line has
+        // its account on the debit side and the category on the credit side.
         const TBunrui1 b = kari ? GetBunrui1(kari) : bu1Non;
-        const TBunrui1 c = (b == bu1Non && kasi) ? GetBunrui1(kasi) : b;
+        const TBunrui1 c = kasi ? GetBunrui1(kasi) : bu1Non;
         if (b == bu1Iri || b == bu1Deru || c == bu1Iri || c == bu1Deru)
             zk::showMessage(QStringLiteral("現在、口座のページは収入、支出データを表示しない設定になっています。\r\n"
                                            "このため指定されたデータは表示できません。\r\n"
@@ -1548,8 +1578,11 @@ bool TFrameDeru::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        // Several screens can be shown side by side in the window view:
+        // only the main window's current one takes the keys.
+        const TCommonFrameForm* current = FrameEnvironment().CurrentFrame();
         if ((k->key() == Qt::Key_F4 || k->key() == Qt::Key_F12) && isVisible() && isActiveWindow() &&
-            e->type() == QEvent::KeyPress && o == QApplication::focusWidget()) {
+            (!current || current == this) && e->type() == QEvent::KeyPress && o == QApplication::focusWidget()) {
             if (ShortCut(k->key())) return true;
         }
     }
@@ -1663,10 +1696,30 @@ void TFrameDeru::DetachSelecter()
     FSelecter = nullptr;
 }
 
-bool TFrameDeru::FocusSelecterTarget() { return FFrMeisai->SetFocusSelecterTarget(); }
+TFormPrePayed* TFrameDeru::openPrePayedDialog() const
+{
+    if (!FPrePayedOpen) return nullptr;
+    for (TFormPrePayed* d : findChildren<TFormPrePayed*>())
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+
+bool TFrameDeru::FocusSelecterTarget()
+{
+    // While the purchase dialog is open the assistant serves its fields.
+    if (FPrePayedOpen) {
+        TFormPrePayed* d = openPrePayedDialog();
+        return d && d->SetFocusSelecterTarget();
+    }
+    return FFrMeisai->SetFocusSelecterTarget();
+}
 
 bool TFrameDeru::IsSelecterTargetFocused()
 {
+    if (FPrePayedOpen) {
+        TFormPrePayed* d = openPrePayedDialog();
+        return d && d->isActiveWindow();
+    }
     QWidget* f = QApplication::focusWidget();
     if (!f) return FFrMeisai->SetFocusSelecterTarget();
     if (f == &FFrMeisai->Grid() || FFrMeisai->Grid().isAncestorOf(f)) return true;

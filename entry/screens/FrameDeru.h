@@ -34,6 +34,7 @@ class TFrameMonthHyou;
 class TFrameReceipt;
 class THimokuTreePicker;
 class TFormLrpPreView;
+class TFormPrePayed;
 class TFormPrintPreViewHyou;
 class TMeisaiGridTableView;
 
@@ -186,6 +187,9 @@ protected:
     void DoCreateForm() override;
     void DpiScaled(double scale) override;
     void SetBarFont() override;
+    // The table, the lines and the voucher list take their sizes from the
+    // font when it is new or changed; otherwise the stored sizes stand.
+    void CalcDispSize() override;
     void SkinChanged(const TSkinInfo& skin) override;
     void SetIniSection() override { SetIniSectionName(DeruIniSection(FPage)); }
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -212,6 +216,8 @@ private:
     TTree* pageTree() const;
     // The accounting month of a closing-day owner that holds the date.
     bool getudoByDate(int owner, const QDate& date, struct TGetudoByDate& g) const;
+    // The prepaid purchase dialog while it is open over the screen.
+    TFormPrePayed* openPrePayedDialog() const;
 
     TDatMod& FDm;
     TSyuSiIdo FPage = ssDeru;

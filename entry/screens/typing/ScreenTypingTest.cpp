@@ -1,0 +1,140 @@
+// The expense screen's companions as a user meets them: the footer's tax
+// button, the day panel's diary and schedule, the calculator window.
+#include "TypingFixture.h"
+
+#include "FormCalclater.h"
+#include "FrameCalclater.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTextEdit>
+
+using namespace zk::typing;
+
+namespace {
+
+class ScreenTyping : public TypingWindow {
+protected:
+    TFrameDeru* openFood()
+    {
+        commonOption("SelectorAutoPupup", false);
+        open();
+        if (HasFatalFailure()) return nullptr;
+        TFrameDeru* s = expense();
+        if (!s) return nullptr;
+        EXPECT_TRUE(clickCell(*s, today, kFood));
+        return s;
+    }
+    // A line typed: the item, then the amount.
+    void typeLine(TFrameDeru& s, const QString& item, const QString& amount)
+    {
+        TMyDBGrid& g = s.Meisai()->Grid();
+        if (g.model()->rowCount() == 0) click(g.viewport(), g.viewport()->rect().center());
+        const int row = g.model()->rowCount() - 1;
+        clickLine(s, row, "HinmeiName");
+        type(item);
+        press(Qt::Key_Return);
+        clickLine(s, row, "KINGAKU");
+        type(amount);
+        press(Qt::Key_Return);
+    }
+    // A click on the widget a window shows for an action (a ribbon or bar button).
+    void clickAction(QAction* a)
+    {
+        ASSERT_NE(a, nullptr);
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && !qobject_cast<QMenu*>(w)) {
+                if (auto* bar = qobject_cast<QToolBar*>(w)) w = bar->widgetForAction(a);
+                if (!w || !w->isVisible()) continue;
+                QTest::mouseClick(w, Qt::LeftButton);
+                wait(200);
+                return;
+            }
+        ADD_FAILURE() << "no button shows " << a->objectName().toStdString();
+    }
+    static QWidget* child(QWidget* in, const char* name) { return in->findChild<QWidget*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(ScreenTyping, TheFooterHasTheTaxButtonOnTheExpensePageOnly)
+{
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    typeLine(*s, QStringLiteral("牛乳"), QStringLiteral("198"));
+    QWidget* tax = child(s->Meisai(), "BtnTax");
+    ASSERT_NE(tax, nullptr) << "the footer has a 消費税 button";
+    EXPECT_TRUE(tax->isVisible());
+    EXPECT_TRUE(child(s->Meisai(), "LbFootZei")->isVisible()) << "the tax total shows on the expense page";
+    // The button runs the tax command: a line without tax handling gets no tax line.
+    QTest::mouseClick(tax, Qt::LeftButton);
+    wait(200);
+    EXPECT_TRUE(asked().isEmpty()) << asked().toStdString();
+    EXPECT_EQ(static_cast<QLabel*>(child(s->Meisai(), "BbLbZeiKarigou"))->text(), QStringLiteral("0"));
+
+    TFrameIri* in = income();
+    ASSERT_NE(in, nullptr);
+    QWidget* inTax = child(in->Meisai(), "BtnTax");
+    ASSERT_NE(inTax, nullptr);
+    EXPECT_FALSE(inTax->isVisible()) << "no tax button on the income page";
+    EXPECT_FALSE(child(in->Meisai(), "LbFootZei")->isVisible());
+}
+
+// What is typed into the day panel's diary is saved when the screen leaves
+// the direct style, where the panel is shown.
+TEST_F(ScreenTyping, TheDiaryTypedIsSavedWhenTheModeChanges)
+{
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    QTextEdit* diary = nullptr;
+    for (QTextEdit* e : s->findChildren<QTextEdit*>())
+        if (e->isVisible() && !e->isReadOnly()) diary = e;
+    ASSERT_NE(diary, nullptr) << "the day panel shows the diary";
+    click(diary->viewport(), diary->viewport()->rect().center());
+    type(QStringLiteral("rain all day"));
+    clickMode(*s, dsReceipt);
+    EXPECT_TRUE(s->ModeAction(dsReceipt)->isChecked());
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT PLAINMEMO FROM DIARY WHERE RECDATE = :D AND DELETED = FALSE"), today)
+                    .toString()
+                    .contains(QStringLiteral("rain all day")))
+        << "the diary is in the book";
+}
+
+// The schedule title reaches the table's schedule row as it is typed.
+TEST_F(ScreenTyping, TheScheduleTitleShowsInTheTableAsItIsTyped)
+{
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    auto* title = s->findChild<QLineEdit*>(QStringLiteral("EDTitle"));
+    ASSERT_NE(title, nullptr);
+    click(title, title->rect().center());
+    type(QStringLiteral("dentist"));
+    TFrameMonthHyou& h = *s->Hyou();
+    EXPECT_EQ(h.Hyou()->Cells(h.DayCol(today), h.ScheduleRow()), QStringLiteral("dentist"));
+}
+
+// The calculator window reads the focused line's amount and pastes into it.
+TEST_F(ScreenTyping, TheCalculatorReadsAndPastesTheLinesAmount)
+{
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    typeLine(*s, QStringLiteral("牛乳"), QStringLiteral("198"));
+    clickLine(*s, 0, "KINGAKU");
+    clickAction(window->Action(QStringLiteral("ActCalc")));
+    ASSERT_NE(FormCalclater, nullptr);
+    ASSERT_TRUE(zk::test::SpinUntil([] { return FormCalclater->isVisible(); }, 3000)) << "電卓 opens";
+    TFrameCalclater& calc = *FormCalclater->FrCalclater();
+    auto key = [&](const char* name) {
+        QWidget* b = child(&calc, name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        wait(80);
+    };
+    key("Bcopy");
+    key("Bkake");
+    key("B2");
+    key("Bequal");
+    key("Bpaste");
+    EXPECT_EQ(s->Mod().MeisaiClt.FieldByName(QStringLiteral("KINGAKU")).AsCurrency(), zk::Currency::fromInt(396))
+        << "198 read, doubled and pasted" << asked().toStdString();
+}
+
+}  // namespace
