@@ -166,8 +166,14 @@ void TFrameNenSyusi::makeToolBars()
     FCmbYear->setMinimumWidth(67);
     for (int y = QDate::currentDate().year() - 10; y <= QDate::currentDate().year() + 1; ++y)
         FCmbYear->addItem(QString::number(y));
+    // Inline completion would turn the first typed digit into a listed year
+    // and recalculate it; a year is taken only as the user types it whole.
+    FCmbYear->setCompleter(nullptr);
     FBar->addWidget(FCmbYear);
     connect(FCmbYear, &QComboBox::currentTextChanged, this, [this] { CmbYearChange(); });
+    // Leaving the box with a part of a year puts the year in force back.
+    FCmbYear->installEventFilter(this);
+    if (FCmbYear->lineEdit()) FCmbYear->lineEdit()->installEventFilter(this);
     FSpnBack = new QToolButton(FBar);
     FSpnBack->setArrowType(Qt::LeftArrow);
     FSpnForward = new QToolButton(FBar);
@@ -471,6 +477,7 @@ void TFrameNenSyusi::Deactivate()
 bool TFrameNenSyusi::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FFrMeisaiGrid && event->type() == QEvent::Resize) meisaiResized();
+    if (event->type() == QEvent::FocusOut && (watched == FCmbYear || watched == FCmbYear->lineEdit())) CmbYearExit();
     // The stacked grids share the panel's height anew once it changed.
     if (watched == FPnlLeft && event->type() == QEvent::Resize && FPnlLeftMain->height() != FLeftMainHeight) {
         FNeedLayout = true;
@@ -799,21 +806,26 @@ void TFrameNenSyusi::ChangeYear(int year)
 
 void TFrameNenSyusi::CmbYearChange()
 {
-    bool ok = false;
-    const QString text = FCmbYear->currentText().trimmed();
-    const int year = text.isEmpty() ? 0 : text.toInt(&ok);
-    if (!text.isEmpty() && !ok) return;  // not a year: nothing changes
-    if (year < 1 || year > 9998) return;
+    // Every keystroke changes the text: only a whole year in the box's range
+    // becomes the fiscal year of all screens (typing 2023 passes 2, 20, 202).
+    const int year = NenSyusiTypedYear(FCmbYear->currentText());
+    if (year == 0) return;
     ChangeYear(year);
+}
+
+void TFrameNenSyusi::CmbYearExit()
+{
+    if (NenSyusiTypedYear(FCmbYear->currentText()) != 0) return;
+    const QSignalBlocker block(FCmbYear);
+    FCmbYear->setCurrentText(QString::number(nen().CurrentYear()));
 }
 
 void TFrameNenSyusi::SpnNendoButtonClick(int step)
 {
-    bool ok = false;
-    const int year = FCmbYear->currentText().trimmed().toInt(&ok);
-    if (!ok) return;
+    const int year = NenSyusiTypedYear(FCmbYear->currentText());
+    if (year == 0) return;
     const int next = year + step;
-    if (!QDate(next, 1, 1).isValid() || next < 1) return;
+    if (NenSyusiTypedYear(QString::number(next)) == 0) return;
     FCmbYear->setCurrentText(QString::number(next));
 }
 

@@ -88,6 +88,9 @@ public:
     void ArrangeHyouHeight();
     void ChangeYear(int year);
     void CmbYearChange();
+    // Leaving the year box: a text that is no year of its range shows the
+    // fiscal year in force again.
+    void CmbYearExit();
     // -1 back, +1 forward, 0 the others.
     void SpnNendoButtonClick(int step);
     void IriHyouSelectCell(TExpandCurrencyGrid* sender, int ACol, int ARow, bool& CanSelect);

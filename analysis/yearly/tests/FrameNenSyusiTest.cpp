@@ -27,6 +27,9 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 #include <gmock/gmock.h>
 
@@ -603,4 +606,39 @@ TEST_F(NenSyusi, TheDrillDownListAndTheBarsTakeTheLookOnASkinChange)
         }
     }
     com->SetSkin(QStringLiteral("Default"));
+}
+
+// The year box takes a year once it is whole: typing 2023 passes 2, 20 and
+// 202, which leave the fiscal year of all screens alone and queue no
+// recalculation; leaving the box with a part of a year shows the year in
+// force again.
+TEST_F(NenSyusi, TheYearBoxTakesAWholeYearOnly)
+{
+    TFrameNenSyusi& f = Open();
+    f.DoIdle();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QLineEdit* edit = f.CmbYear()->lineEdit();
+    ASSERT_TRUE(edit);
+    const quint64 calcs = dm.NenSyukeiData().CalcCount();
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    std::vector<int> years;
+    for (char c : std::string("2023")) {
+        QTest::keyClick(edit, c);
+        years.push_back(dm.NenSyukeiData().CurrentYear());
+    }
+    EXPECT_THAT(years, ::testing::ElementsAre(2024, 2024, 2024, 2023));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dm.NenSyukeiData().CalcCount(), calcs + 1) << "one recalculation, for 2023";
+    EXPECT_EQ(CommonState().MainNendo(), 2023);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "20");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), edit);
+    EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2023"));
+    EXPECT_EQ(dm.NenSyukeiData().CurrentYear(), 2023);
+    EXPECT_EQ(dm.NenSyukeiData().CalcCount(), calcs + 1);
 }
