@@ -664,8 +664,20 @@ void TFrameNenSyusi::SyukeiExec(int inYear)
         n.CalcExec(inYear, sumTree);
     }
     FCalcCount = n.CalcCount();
+    const bool first = !FFilled, newYear = inYear != FShownYear;
     FFilled = true;
+    FShownYear = inYear;
     MakeAllHyou();
+    // Filling puts a current cell in each grid; nothing is picked until the
+    // user picks a cell.
+    if (first)
+        for (TExpandCurrencyGrid* g : FGrids) g->HideGridSelction();
+    // A year opens at today's month, which the window may be too narrow to
+    // show beside the list; the grids have their widths only at the idle.
+    if (first || newYear) {
+        FNeedTodayInView = true;
+        needIdle();
+    }
     if (FCurrentHyou) ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
 }
 
@@ -791,6 +803,34 @@ void TFrameNenSyusi::ArrangeHyouHeight()
     auto share = [&](int h) { return want > have ? std::max(40, int(qint64(h) * have / want)) : h; };
     FPnlLeftMain->setSizes({share(i), share(d), accounts ? share(a) + share(f) : 0});
     if (accounts) FPnlLeftDownDown->setSizes({share(a), share(f)});
+}
+
+void TFrameNenSyusi::showToday()
+{
+    FNeedTodayInView = false;
+    const TNenSyukeiData& n = nen();
+    const QDate today = Today();
+    int column = -1;
+    // The expense periods, else the income ones: under closing days the
+    // summary's own periods may be empty.
+    for (int kind : {2, 1, 0}) {
+        const TKikanArray& k = n.Kikan(kind);
+        for (int c = 1; c < n.MaxIndex() && column < 0; ++c) {
+            const TStartEnd& p = k[std::size_t(c)];
+            if (p.StartDay.isValid() && p.EndDay.isValid() && p.StartDay <= today && today <= p.EndDay) column = c + 1;
+        }
+        if (column >= 0) break;
+    }
+    if (column < 0 || column >= SyusiHyou()->ColCount()) return;
+    // The grids scroll together; the narrowest view decides.
+    int left = SyusiHyou()->LeftCol();
+    for (TExpandCurrencyGrid* g : FGrids) {
+        if (!g->isVisible() || column >= g->ColCount()) continue;
+        g->ClampInView({column, 0});
+        left = std::max(left, g->LeftCol());
+    }
+    for (TExpandCurrencyGrid* g : FGrids)
+        if (g->LeftCol() != left) g->SetLeftCol(left);
 }
 
 // ---------------------------------------------------------------- year
@@ -1006,11 +1046,9 @@ void TFrameNenSyusi::DoIdle()
     FIdleQueued = false;
     try {
         if (FNeedReload) SyukeiExec(nen().CurrentYear());
-        if (FNeedMeisai) {
-            if (!FCurrentHyou) return;
-            ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
-        }
+        if (FNeedMeisai && FCurrentHyou) ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
         if (FNeedLayout) ArrangeHyouHeight();
+        if (FNeedTodayInView) showToday();
     } catch (const std::exception& e) {
         // The idle work is the user's last action: told, and the list cleared.
         FNeedReload = FNeedMeisai = false;

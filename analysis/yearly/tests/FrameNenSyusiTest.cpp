@@ -84,6 +84,7 @@ protected:
     TFrameNenSyusi& Open()
     {
         frame.reset(new TFrameNenSyusi(dm, nullptr, false));
+        if (today.isValid()) frame->Today = [d = today] { return d; };
         frame->CreateForm();
         frame->FirstShowInit();
         frame->resize(1100, 760);
@@ -128,6 +129,7 @@ protected:
 
     int savedNendo = 0;
     bool savedKouzaUse = false;
+    QDate today;  // the screen's today when set
     std::unique_ptr<TComMod> com;
     std::unique_ptr<TFrameNenSyusi> frame;
 };
@@ -641,4 +643,32 @@ TEST_F(NenSyusi, TheYearBoxTakesAWholeYearOnly)
     EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2023"));
     EXPECT_EQ(dm.NenSyukeiData().CurrentYear(), 2023);
     EXPECT_EQ(dm.NenSyukeiData().CalcCount(), calcs + 1);
+}
+
+// A new book whose only lines are of this month: the first show has this
+// month's column in view beside the list, and no cell shows selected before
+// the user picks one.
+TEST_F(NenSyusi, TheFirstShowHasThisMonthInViewAndNoCellSelected)
+{
+    sql(QStringLiteral("DELETE FROM SIWAKE"));
+    Line(8, QDate(2024, 12, 14), kGroceries, kCash, 1200);
+    today = QDate(2024, 12, 14);
+    TFrameNenSyusi& f = Open();
+    f.DoIdle();
+    QCoreApplication::processEvents();
+    Shot("yearly-first-show.png");
+    const int december = 13;
+    const int right = f.FrMeisaiGrid()->mapTo(&f, QPoint(0, 0)).x();
+    for (TExpandCurrencyGrid* g : {f.SyusiHyou(), f.IriHyou(), f.DeruHyou(), f.SisanHyou(), f.FusaiHyou()}) {
+        const std::string name = g->objectName().toStdString();
+        EXPECT_EQ(g->Selection(), TGridRect{}) << name;
+        if (!g->isVisible()) continue;
+        const QRect cell = g->CellRect(december, 0);
+        EXPECT_FALSE(cell.isEmpty()) << name;
+        EXPECT_LE(cell.right(), g->viewport()->width()) << name;
+        EXPECT_LE(g->viewport()->mapTo(&f, QPoint(cell.right(), 0)).x(), right) << name << ": beside the list";
+    }
+    const int food = RowOf(f.DeruHyou(), kFood);
+    ASSERT_GE(food, 0);
+    EXPECT_EQ(f.DeruHyou()->GetData(december, food), yen(1200));
 }
