@@ -230,6 +230,14 @@ TEST_F(SearchScreens, ExtractionPrintsAndExportsItsLists)
         EXPECT_EQ(p.AutoFrame()->ItTitle, QStringLiteral("支出"));
         EXPECT_EQ(p.AutoFrame()->ItSubTitle, QStringLiteral("抽出"));
         EXPECT_EQ(p.LrpRepKind(), lpTyuSyutuDeru);
+        // The footer's title is the print date's text, as on the screen's lists.
+        const TFrameAutoLightRep::TPageContent page = p.AutoFrame()->BuildPage(1);
+        EXPECT_TRUE(page.DateText.startsWith(QStringLiteral("Print "))) << page.DateText.toStdString();
+        EXPECT_EQ(page.BottomTitle, page.DateText);
+        p.resize(900, 700);
+        p.show();
+        zk::test::Spin(30);
+        p.PageImage().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("extraction-print.png")));
         ++shown;
     };
     f.Act(QStringLiteral("ActPrintDeru"))->trigger();
