@@ -199,10 +199,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Goals: the lists within 1.5 of their SELECT, the overview within 1.3.
-    reporter.printRatio("cash list, 12 months (goal 1.5)", "KouzaList12", "KouzaListSelect12");
-    reporter.printRatio("cash list, all data (goal 1.5)", "KouzaListAll", "KouzaListSelectAll");
-    reporter.printRatio("asset overview (goal 1.3)", "KouzaOverview", "KouzaOverviewSelect");
+    // Goals (bench/goals.tsv): the lists within 1.5 of their SELECT, the
+    // overview within 1.3.
+    reporter.printRatio("cash-list-12-months", "KouzaList12", "KouzaListSelect12");
+    reporter.printRatio("cash-list-all-data", "KouzaListAll", "KouzaListSelectAll");
+    reporter.printRatio("asset-overview", "KouzaOverview", "KouzaOverviewSelect");
     g_kouza = nullptr;
     return 0;
 }

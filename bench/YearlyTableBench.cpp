@@ -201,10 +201,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("yearly table (recalculation + 5 grids)", "YearlyTable", "YearlyGrouped");
-    reporter.printRatio("account detail balances", "Syousai", "SyousaiGrouped");
+    // Goals (bench/goals.tsv): the table within 1.3 of its grouped SELECT and
+    // under 200 ms.
+    reporter.printRatio("yearly-table", "YearlyTable", "YearlyGrouped");
+    reporter.printRatio("account-detail-balances", "Syousai", "SyousaiGrouped");
     if (const auto it = reporter.seconds.find("YearlyTable"); it != reporter.seconds.end())
-        std::printf("TABLE yearly table %.1f ms\n", it->second);  // the benchmarks count in ms
+        std::printf("FIGURE yearly-table %.1f ms\n", it->second);  // the benchmarks count in ms
     g_frame = nullptr;
     return 0;
 }

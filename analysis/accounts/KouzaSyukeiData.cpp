@@ -68,6 +68,26 @@ private:
     bool m_was;
 };
 
+// The running balances and the period's sums are made over every line:
+// a find filter of the screen only hides rows, and it survives Close.
+class AllRows {
+public:
+    explicit AllRows(TClientDataSet& ds) : m_ds(ds), m_was(ds.Filtered())
+    {
+        if (m_was) m_ds.SetFiltered(false);
+    }
+    ~AllRows()
+    {
+        if (m_was) m_ds.SetFiltered(true);
+    }
+    AllRows(const AllRows&) = delete;
+    AllRows& operator=(const AllRows&) = delete;
+
+private:
+    TClientDataSet& m_ds;
+    bool m_was;
+};
+
 const QStringList& listHead()
 {
     static const QStringList l{QStringLiteral("SELECT"),
@@ -607,6 +627,7 @@ void TKouzaSyukeiData::fillList(const QStringList& head, const QStringList& from
     j.StartDate = p.start;
     j.EndDate = p.end;
     FMeisaiClt.Close();
+    const AllRows all(FMeisaiClt);
     ListFillGuard guard(FMeisaiClt, FNowCalc);
     FDatMod.SetJyoukenSql(FMeisaiClt, j, head, listTail(), where, from);
     FMeisaiClt.Open();
@@ -735,6 +756,7 @@ TKariKasiBoth TKouzaSyukeiData::classify(int kari, int kasi) const
 void TKouzaSyukeiData::MakeZankinList(bool inKari, Currency inKuriGaku)
 {
     if (!FMeisaiClt.Active()) return;
+    const AllRows all(FMeisaiClt);
     FKikanIriGaku = Currency();
     FKikanDeruGaku = Currency();
     Currency running = inKuriGaku;

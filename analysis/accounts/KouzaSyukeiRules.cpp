@@ -150,6 +150,19 @@ quint32 KouzaLineColor(TBunrui1 bu1)
     }
 }
 
+quint32 KouzaLinePenColor(TBunrui1 bu1)
+{
+    // Per channel: one subtraction of the whole word would borrow across
+    // channels and turn the green line's pen orange.
+    const quint32 c = KouzaLineColor(bu1);
+    quint32 out = 0;
+    for (int shift : {0, 8, 16}) {
+        const quint32 v = (c >> shift) & 0xFF;
+        out |= (v > 0x11 ? v - 0x11 : 0) << shift;
+    }
+    return out;
+}
+
 QString KouzaPieOtherLabel() { return QStringLiteral("その他"); }
 
 std::vector<TKouzaPieSlice> KouzaPieSlices(std::vector<TKouzaPieSlice> rows)

@@ -60,6 +60,9 @@ std::optional<std::pair<qint64, qint64>> KouzaChartAxis(zk::Currency min, zk::Cu
 int KouzaChartDayIndex(const QDate& offset, const QDate& day);
 // The line's colour (0xRRGGBB) by the listed node's first classification.
 quint32 KouzaLineColor(TBunrui1 bu1);
+// The line's pen: each channel of the line's colour 0x11 darker, a channel
+// already below that staying at 0 (0xRRGGBB).
+quint32 KouzaLinePenColor(TBunrui1 bu1);
 // A $00BBGGRR colour as 0xRRGGBB.
 quint32 KouzaBgrToRgb(quint32 bgr);
 

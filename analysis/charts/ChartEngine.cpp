@@ -235,7 +235,7 @@ void TChartEngine::SetSeriesValues(int s, int row, TSyukeiType type, int colorIn
     TSeriesDataList& data = FSeriesDataList[std::size_t(s)];
     for (int c = 1; c <= pointCount(); ++c) {
         const Currency value = FData.HasseiMode() ? rec->Gaku[std::size_t(c)] : rec->RuiGaku[std::size_t(c)];
-        data[std::size_t(c - 1)] = {value, rec};
+        data[std::size_t(c - 1)] = {value, rec, {type, rec->CODE, false}};
         Currency drawn = value;
         // Liabilities draw below zero, except when counting quantities.
         if (type == stKouza && FData.NaiyouMode() != nmSuryo && !rec->Kari) drawn = -drawn;
@@ -287,9 +287,9 @@ void TChartEngine::MakeSyusiBalance()
     };
     for (int c = 1; c <= pointCount(); ++c) {
         const std::size_t k = std::size_t(c - 1);
-        FSeriesDataList[base + 2][k] = {pick(iriSum, c), iriSum};
-        FSeriesDataList[base + 1][k] = {pick(deruSum, c), deruSum};
-        FSeriesDataList[base][k] = {pick(syusiSum, c), syusiSum};
+        FSeriesDataList[base + 2][k] = {pick(iriSum, c), iriSum, {stIri, 0, true}};
+        FSeriesDataList[base + 1][k] = {pick(deruSum, c), deruSum, {stDeru, 0, true}};
+        FSeriesDataList[base][k] = {pick(syusiSum, c), syusiSum, {stSyusi, 0, true}};
         iri->append(pick(iriSum, c).toDouble());
         deru->append(pick(deruSum, c).toDouble());
         FLineSeries->append(c - 1, pick(syusiSum, c).toDouble());
@@ -333,6 +333,7 @@ void TChartEngine::MakeYosanChart(TTree* inTree, TSyukeiType type)
         FBarSets = {yosan, jisseki};
         for (const PNenSyukeiRec rec : rows) {
             FMeisaiNenSyukeiRecList.push_back(rec);
+            FMeisaiRowKeys.push_back({type, rec->CODE, false});
             FLabels << rec->Name;
             yosan->append(rec->Yosan[m].toDouble());
             jisseki->append(rec->Gaku[m].toDouble());
@@ -347,6 +348,7 @@ void TChartEngine::MakeYosanChart(TTree* inTree, TSyukeiType type)
         FBarSets = {over, within, none};
         for (const PNenSyukeiRec rec : rows) {
             FMeisaiNenSyukeiRecList.push_back(rec);
+            FMeisaiRowKeys.push_back({type, rec->CODE, false});
             double v[3] = {0, 0, 0};
             if (!rec->Yosan[m].isZero()) {
                 const double r = std::round(rec->YosanRitu[m]);  // half away from zero
@@ -404,9 +406,22 @@ QString TChartEngine::moneyCaption(const QString& title, Currency value, const Q
     return title + QStringLiteral(": ") + GakuToStr(value) + unit;
 }
 
+PNenSyukeiRec TChartEngine::RowOf(const TNenSyukeiRowKey& key) const
+{
+    if (key.Type == stNon) return nullptr;
+    if (key.Sum) return FData.GetSyusiSumData(key.Type);
+    return FData.GetData(key.Type, FData.GetIndexByCode(key.Type, key.Code));
+}
+
+PNenSyukeiRec TChartEngine::MeisaiListRec(int index) const
+{
+    if (index < 0 || index >= int(FMeisaiRowKeys.size())) return nullptr;
+    return RowOf(FMeisaiRowKeys[std::size_t(index)]);
+}
+
 QString TChartEngine::ClickBar(QBarSet* set, int index)
 {
-    FMeisaiNenSyukeiRec = nullptr;
+    FMeisaiRow = {};
     FMeisaiValueIndex = index;
     if (!set || index < 0 || index >= set->count()) return {};
     QString caption;
@@ -421,7 +436,7 @@ QString TChartEngine::ClickBar(QBarSet* set, int index)
     } else {
         const TSeriesDataList* data = SeriesData(set);
         const TSeriesData d = data && index < 12 ? (*data)[std::size_t(index)] : TSeriesData{};
-        FMeisaiNenSyukeiRec = d.NenSyukeiRec;
+        FMeisaiRow = d.Row;
         if (gaku) {
             caption = moneyCaption(set->label(), d.DispGaku, unit);
         } else {
@@ -440,7 +455,7 @@ QString TChartEngine::ClickBar(QBarSet* set, int index)
 
 QString TChartEngine::ClickLine(QLineSeries* line, int index)
 {
-    FMeisaiNenSyukeiRec = nullptr;
+    FMeisaiRow = {};
     FMeisaiValueIndex = index;
     if (!line || index < 0 || index >= line->count()) return {};
     const QString unit = FData.NaiyouMode() == nmSuryo ? QStringLiteral("個") : QStringLiteral("円");
@@ -448,7 +463,7 @@ QString TChartEngine::ClickLine(QLineSeries* line, int index)
     Currency v = Currency::fromDouble(line->at(index).y());
     if (i >= 0 && i < int(FSeriesDataList.size()) && index < 12) {
         const TSeriesData& d = FSeriesDataList[std::size_t(i)][std::size_t(index)];
-        FMeisaiNenSyukeiRec = d.NenSyukeiRec;
+        FMeisaiRow = d.Row;
         v = d.DispGaku;
     }
     const QString caption = moneyCaption(line->name(), v, unit);
@@ -473,5 +488,6 @@ void TChartEngine::ClearSeries()
     FDataIndex.clear();
     FSeriesDataList.clear();
     FMeisaiNenSyukeiRecList.clear();
+    FMeisaiRowKeys.clear();
     FYosan = false;
 }

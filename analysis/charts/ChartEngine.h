@@ -30,10 +30,20 @@ class QLineSeries;
 class TFrameHimokuTree;
 class TTree;
 
-// One drawn point: the amount (before a liability's negation) and its row.
+// Where a row of the totals stands: a category's row of a kind, or the
+// kind's total row. A recalculation of the totals clears and refills their
+// rows, so a row kept past one is found again by this, never by address.
+struct TNenSyukeiRowKey {
+    TSyukeiType Type = stNon;  // stNon: no row
+    int Code = 0;
+    bool Sum = false;
+};
+// One drawn point: the amount (before a liability's negation) and its row
+// (the address valid until the totals are recalculated).
 struct TSeriesData {
     zk::Currency DispGaku;
     PNenSyukeiRec NenSyukeiRec = nullptr;
+    TNenSyukeiRowKey Row;
 };
 // Per data column 1..12 (entry k is column k + 1).
 using TSeriesDataList = std::array<TSeriesData, 12>;
@@ -53,8 +63,15 @@ public:
     bool NeedExcuteSQL() const { return FNeedExcuteSQL; }
     void SetNeedExcuteSQL(bool value) { FNeedExcuteSQL = value; }
     TTree* CurrentTree() const { return FCurrentTree.get(); }
+    // The rows of a budget chart's bars as drawn (addresses valid until the
+    // totals are recalculated); MeisaiListRec finds one in the present rows.
     const TNenSyukeiRecArray& MeisaiNenSyukeiRecList() const { return FMeisaiNenSyukeiRecList; }
-    PNenSyukeiRec MeisaiNenSyukeiRec() const { return FMeisaiNenSyukeiRec; }
+    PNenSyukeiRec MeisaiListRec(int index) const;
+    // The row behind the last clicked point, found in the rows the totals
+    // hold now (null when none, or when that row is gone).
+    PNenSyukeiRec MeisaiNenSyukeiRec() const { return RowOf(FMeisaiRow); }
+    // The present row of a key; null when the totals have none.
+    PNenSyukeiRec RowOf(const TNenSyukeiRowKey& key) const;
     int MeisaiValueIndex() const { return FMeisaiValueIndex; }
     // The tree frame that shows the tree of a drawing; may stay null.
     void SetFrHimokuTree(TFrameHimokuTree* value) { FrHimokuTree = value; }
@@ -130,7 +147,8 @@ private:
     QHash<const QObject*, int> FDataIndex;
     std::vector<TSeriesDataList> FSeriesDataList;
     TNenSyukeiRecArray FMeisaiNenSyukeiRecList;
-    PNenSyukeiRec FMeisaiNenSyukeiRec = nullptr;
+    std::vector<TNenSyukeiRowKey> FMeisaiRowKeys;  // of FMeisaiNenSyukeiRecList
+    TNenSyukeiRowKey FMeisaiRow;
     int FMeisaiValueIndex = -1;
     bool FYosan = false;
     QStringList FLabels;

@@ -389,14 +389,16 @@ void TFrameChart::makeChart(QWidget* parent)
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setCheckable(true);
-        b->setAutoRaise(true);
+        // Framed, and named with what it does: a bare letter in the chart's
+        // corner reads as an axis title.
+        b->setAutoRaise(false);
         connect(b, &QToolButton::clicked, this, [this, b] { fixScaleClicked(b); });
         return b;
     };
-    FYFix = fix("MySpBtnYFix", QStringLiteral("Y"));
+    FYFix = fix("MySpBtnYFix", QStringLiteral("Y固定"));
     FYFix->setToolTip(QStringLiteral("縦軸の目盛りを固定します。"));
     FYFix->move(3, 3);
-    FXFix = fix("MySpBtnXFix", QStringLiteral("X"));
+    FXFix = fix("MySpBtnXFix", QStringLiteral("X固定"));
     FXFix->setToolTip(QStringLiteral("横軸の目盛りを固定します。"));
     FView->OnResized = [this] {
         FXFix->move(FView->width() - FXFix->width() - 3, FView->height() - FXFix->height() - 3);
@@ -895,9 +897,8 @@ void TFrameChart::ShowChartMeisai(PNenSyukeiRec row, int index)
         if (index < 0 || index + 1 >= int(row->Kikan.size())) return;
         period = row->Kikan[std::size_t(index + 1)];
     } else {
-        const TNenSyukeiRecArray& list = FEngine->MeisaiNenSyukeiRecList();
-        if (!isBudgetKind(kind) || index < 0 || index >= int(list.size())) return;
-        row = list[std::size_t(index)];
+        if (!isBudgetKind(kind)) return;
+        row = FEngine->MeisaiListRec(index);
         const int m = n.GetMonthIndex(CommonState().MainGetudo());
         if (!row || m < 0 || m >= int(row->Kikan.size())) return;
         period = row->Kikan[std::size_t(m)];

@@ -1,5 +1,8 @@
 #include "FrameItiran.h"
 
+#include "ItiranExport.h"
+#include <QTableView>
+
 #include "BandedGrid.h"
 #include "ComMod.h"
 #include "CommonState.h"
@@ -12,6 +15,7 @@
 #include "FrameRegistry.h"
 #include "GridControl.h"
 #include "ItiranBands.h"
+#include "ItiranExport.h"
 #include "ItiranPrint.h"
 #include "MainForm.h"
 #include "MeisaiGridRules.h"
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -167,14 +172,21 @@ void TFrameItiran::makeControls()
     ml->addWidget(FLbKilan);
     FGrid = new TMyDBGrid(FPnlMeisai);
     FGrid->setObjectName(QStringLiteral("GRMeisai"));
-    // The main window's export menu, which "明細出力" opens, writes this list.
-    SetExportGrid1(FGrid);
     FGrid->SetOptions(FGrid->Options() & ~TDBGridOptions(dgEditing));
     FGrid->SetOptions(FGrid->Options() | dgRowSelect | dgAlwaysShowSelection);
     FSource = new TDataSource(&FList.Meisai(), this);
     FGrid->SetDataSource(FSource);
     FBands = std::make_unique<TBandedGrid>(*FGrid);
     FBands->OnCellStyle = [this](int row, const TBandColumn& c) { return cellStyle(row, c); };
+    // The main window's export menu, which "明細出力" opens, writes this list:
+    // every field its bands show, through a view of its own that is never shown.
+    FExportModel = new TItiranExportModel(*FBands, FList.Meisai(),
+                                          {QStringLiteral("CREDITGETUDO"), QStringLiteral("PAYGETUDO")}, this);
+    FExportView = new QTableView(this);
+    FExportView->setObjectName(QStringLiteral("ExportView"));
+    FExportView->setModel(FExportModel);
+    FExportView->hide();
+    SetExportGrid1(FExportView);
     ml->addWidget(FGrid, 1);
     split->setStretchFactor(1, 1);
     auto* link = new CurrentLink;
@@ -207,6 +219,7 @@ void TFrameItiran::ApplyUseFields()
     TBandLayout layout = ItiranBandLayout(CommonState().UseFields()[ssNon], CommonState().KouzaUse());
     ItiranBandWidths(layout, FGrid->fontMetrics());
     FBands->SetLayout(layout);
+    if (FExportModel) FExportModel->Reset();
 }
 
 // Scheduled and locked lines, weekends and holidays, negative amounts.
@@ -259,6 +272,7 @@ void TFrameItiran::DoIdle()
         TWaitCursor wait;
         FList.ShowPeriod();
         if (FGrid->ColumnCount() == 0) makeColumns();
+        if (FExportModel) FExportModel->Reset();
         FLbKilan->setText(FList.PeriodText());
         syncCombos();
     } catch (const zk::Exception& e) {
@@ -299,6 +313,7 @@ void TFrameItiran::EdSearchChange()
 {
     TWaitCursor wait;
     FList.SetFindText(FEdSearch->text());
+    if (FExportModel) FExportModel->Reset();
 }
 
 void TFrameItiran::AcrClearExecute()
@@ -306,6 +321,7 @@ void TFrameItiran::AcrClearExecute()
     TWaitCursor wait;
     FEdSearch->clear();
     FList.SetFindText(QString());
+    if (FExportModel) FExportModel->Reset();
 }
 
 void TFrameItiran::ActJumpExecute()

@@ -17,9 +17,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTableView;
 class QToolButton;
 class TDatMod;
 class TDataSource;
+class TItiranExportModel;
 class TMyCalendar;
 class TMyDBGrid;
 
@@ -102,6 +104,8 @@ private:
     TDataSource* FSource = nullptr;
     std::unique_ptr<TBandedGrid> FBands;
     QMenu* FPopupPrint = nullptr;
+    TItiranExportModel* FExportModel = nullptr;
+    QTableView* FExportView = nullptr;
 };
 
 void RegisterFrameItiran(TDatMod& dm);

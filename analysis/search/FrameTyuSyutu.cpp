@@ -15,6 +15,7 @@
 #include "Prompt.h"
 #include "FormLrpPreView.h"
 #include "FrameAutoLightRep.h"
+#include "LrpLayout.h"
 #include "FrameRegistry.h"
 #include "GridControl.h"
 #include "MainForm.h"
@@ -765,6 +766,8 @@ void TFrameTyuSyutu::PrintResult(TTyuSyutuList list)
     if (f->PrinterKitError() || !rep) return;
     rep->ItTitle = QString::fromUtf16(titles[list]);
     rep->ItNenGetudo.clear();
+    // An extraction has no month: its footer names the day it was printed.
+    rep->ItBottomTitle = LrpPrintDateText(rep->Today());
     rep->ItSubTitle = QStringLiteral("抽出");
     rep->ItKikan = KikanText();
     ds.DisableControls();

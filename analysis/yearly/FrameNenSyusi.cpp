@@ -166,8 +166,14 @@ void TFrameNenSyusi::makeToolBars()
     FCmbYear->setMinimumWidth(67);
     for (int y = QDate::currentDate().year() - 10; y <= QDate::currentDate().year() + 1; ++y)
         FCmbYear->addItem(QString::number(y));
+    // Inline completion would turn the first typed digit into a listed year
+    // and recalculate it; a year is taken only as the user types it whole.
+    FCmbYear->setCompleter(nullptr);
     FBar->addWidget(FCmbYear);
     connect(FCmbYear, &QComboBox::currentTextChanged, this, [this] { CmbYearChange(); });
+    // Leaving the box with a part of a year puts the year in force back.
+    FCmbYear->installEventFilter(this);
+    if (FCmbYear->lineEdit()) FCmbYear->lineEdit()->installEventFilter(this);
     FSpnBack = new QToolButton(FBar);
     FSpnBack->setArrowType(Qt::LeftArrow);
     FSpnForward = new QToolButton(FBar);
@@ -473,6 +479,7 @@ void TFrameNenSyusi::Deactivate()
 bool TFrameNenSyusi::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FFrMeisaiGrid && event->type() == QEvent::Resize) meisaiResized();
+    if (event->type() == QEvent::FocusOut && (watched == FCmbYear || watched == FCmbYear->lineEdit())) CmbYearExit();
     // The stacked grids share the panel's height anew once it changed.
     if (watched == FPnlLeft && event->type() == QEvent::Resize && FPnlLeftMain->height() != FLeftMainHeight) {
         FNeedLayout = true;
@@ -659,8 +666,20 @@ void TFrameNenSyusi::SyukeiExec(int inYear)
         n.CalcExec(inYear, sumTree);
     }
     FCalcCount = n.CalcCount();
+    const bool first = !FFilled, newYear = inYear != FShownYear;
     FFilled = true;
+    FShownYear = inYear;
     MakeAllHyou();
+    // Filling puts a current cell in each grid; nothing is picked until the
+    // user picks a cell.
+    if (first)
+        for (TExpandCurrencyGrid* g : FGrids) g->HideGridSelction();
+    // A year opens at today's month, which the window may be too narrow to
+    // show beside the list; the grids have their widths only at the idle.
+    if (first || newYear) {
+        FNeedTodayInView = true;
+        needIdle();
+    }
     if (FCurrentHyou) ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
 }
 
@@ -788,6 +807,34 @@ void TFrameNenSyusi::ArrangeHyouHeight()
     if (accounts) FPnlLeftDownDown->setSizes({share(a), share(f)});
 }
 
+void TFrameNenSyusi::showToday()
+{
+    FNeedTodayInView = false;
+    const TNenSyukeiData& n = nen();
+    const QDate today = Today();
+    int column = -1;
+    // The expense periods, else the income ones: under closing days the
+    // summary's own periods may be empty.
+    for (int kind : {2, 1, 0}) {
+        const TKikanArray& k = n.Kikan(kind);
+        for (int c = 1; c < n.MaxIndex() && column < 0; ++c) {
+            const TStartEnd& p = k[std::size_t(c)];
+            if (p.StartDay.isValid() && p.EndDay.isValid() && p.StartDay <= today && today <= p.EndDay) column = c + 1;
+        }
+        if (column >= 0) break;
+    }
+    if (column < 0 || column >= SyusiHyou()->ColCount()) return;
+    // The grids scroll together; the narrowest view decides.
+    int left = SyusiHyou()->LeftCol();
+    for (TExpandCurrencyGrid* g : FGrids) {
+        if (!g->isVisible() || column >= g->ColCount()) continue;
+        g->ClampInView({column, 0});
+        left = std::max(left, g->LeftCol());
+    }
+    for (TExpandCurrencyGrid* g : FGrids)
+        if (g->LeftCol() != left) g->SetLeftCol(left);
+}
+
 // ---------------------------------------------------------------- year
 
 void TFrameNenSyusi::ChangeYear(int year)
@@ -801,21 +848,26 @@ void TFrameNenSyusi::ChangeYear(int year)
 
 void TFrameNenSyusi::CmbYearChange()
 {
-    bool ok = false;
-    const QString text = FCmbYear->currentText().trimmed();
-    const int year = text.isEmpty() ? 0 : text.toInt(&ok);
-    if (!text.isEmpty() && !ok) return;  // not a year: nothing changes
-    if (year < 1 || year > 9998) return;
+    // Every keystroke changes the text: only a whole year in the box's range
+    // becomes the fiscal year of all screens (typing 2023 passes 2, 20, 202).
+    const int year = NenSyusiTypedYear(FCmbYear->currentText());
+    if (year == 0) return;
     ChangeYear(year);
+}
+
+void TFrameNenSyusi::CmbYearExit()
+{
+    if (NenSyusiTypedYear(FCmbYear->currentText()) != 0) return;
+    const QSignalBlocker block(FCmbYear);
+    FCmbYear->setCurrentText(QString::number(nen().CurrentYear()));
 }
 
 void TFrameNenSyusi::SpnNendoButtonClick(int step)
 {
-    bool ok = false;
-    const int year = FCmbYear->currentText().trimmed().toInt(&ok);
-    if (!ok) return;
+    const int year = NenSyusiTypedYear(FCmbYear->currentText());
+    if (year == 0) return;
     const int next = year + step;
-    if (!QDate(next, 1, 1).isValid() || next < 1) return;
+    if (NenSyusiTypedYear(QString::number(next)) == 0) return;
     FCmbYear->setCurrentText(QString::number(next));
 }
 
@@ -996,11 +1048,9 @@ void TFrameNenSyusi::DoIdle()
     FIdleQueued = false;
     try {
         if (FNeedReload) SyukeiExec(nen().CurrentYear());
-        if (FNeedMeisai) {
-            if (!FCurrentHyou) return;
-            ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
-        }
+        if (FNeedMeisai && FCurrentHyou) ShowMeisai(FCurrentHyou, FLastCol, FLastRow);
         if (FNeedLayout) ArrangeHyouHeight();
+        if (FNeedTodayInView) showToday();
     } catch (const std::exception& e) {
         // The idle work is the user's last action: told, and the list cleared.
         FNeedReload = FNeedMeisai = false;

@@ -63,6 +63,9 @@ public:
     // IPrintMeisaiGridInterface: the drill-down list's grid.
     IGridTableView* GetMeisaiGridView() override;
 
+    // The day the screen takes for today (tests set another).
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
     // ---- the grids and controls, for the print preview and the tests
     TExpandCurrencyGrid* SyusiHyou() const { return FGrids[0]; }
     TExpandCurrencyGrid* IriHyou() const { return FGrids[1]; }
@@ -85,9 +88,15 @@ public:
     void SyukeiExec(int inYear);
     void MakeAllHyou();
     void MakeHyou(int inBu1);
+    // Scrolls the grids so that the column holding today shows, when the
+    // year shown holds today.
+    void showToday();
     void ArrangeHyouHeight();
     void ChangeYear(int year);
     void CmbYearChange();
+    // Leaving the year box: a text that is no year of its range shows the
+    // fiscal year in force again.
+    void CmbYearExit();
     // -1 back, +1 forward, 0 the others.
     void SpnNendoButtonClick(int step);
     void IriHyouSelectCell(TExpandCurrencyGrid* sender, int ACol, int ARow, bool& CanSelect);
@@ -184,6 +193,8 @@ private:
     bool FCreatingFlag = true;
     quint64 FCalcCount = 0;  // of the shared totals when the grids were filled
     bool FFilled = false;
+    int FShownYear = 0;             // the year the grids were last filled for
+    bool FNeedTodayInView = false;  // scroll to today's column at the next idle
     // Saved across an expand or collapse.
     TExpandCurrencyGrid* FExpandGrid = nullptr;
     const void* FExpandData = nullptr;

@@ -84,3 +84,10 @@ QString NenSyusiMeisaiKikanText(const QDate& start, const QDate& end)
     };
     return day(start) + QStringLiteral(" ～ ") + day(end);
 }
+
+int NenSyusiTypedYear(const QString& text)
+{
+    bool ok = false;
+    const int year = text.trimmed().toInt(&ok);
+    return ok && year >= NenSyusiFirstYear && year <= NenSyusiLastYear ? year : 0;
+}

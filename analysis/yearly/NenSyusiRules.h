@@ -32,6 +32,12 @@ QVariant NenSyusiValue(const TNenSyukeiRec& rec, bool hasseiMode, TDispMode disp
 // reads "12.3%"; any other cell keeps the grid's money text (nullopt).
 std::optional<QString> NenSyusiPercentText(TDispMode dispMode, TNaiouMode naiyouMode, double value);
 
+// The year a year box's text names: a whole number from 1900 to 2200 (the
+// years the boxes offer); 0 for any other text, a year still being typed
+// included.
+inline constexpr int NenSyusiFirstYear = 1900, NenSyusiLastYear = 2200;
+int NenSyusiTypedYear(const QString& text);
+
 // The printed table's title: "2024年 年間集計表" in month mode, "2015年 ～
 // 2024年 年次集計表" from the first and last year heading in year mode.
 QString NenSyusiPaperTitle(bool monthMode, const QString& yearText, const QString& firstHeading,

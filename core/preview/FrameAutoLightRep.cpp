@@ -238,7 +238,7 @@ TFrameAutoLightRep::TPageContent TFrameAutoLightRep::BuildPage(int page)
     }
     c.PageText = LrpPageText(page, FPageCount);
     c.DateText = LrpPrintDateText(Today());
-    c.BottomTitle = LrpBottomTitle(ItNenGetudo, ItTitle);
+    c.BottomTitle = ItBottomTitle.isEmpty() ? LrpBottomTitle(ItNenGetudo, ItTitle) : ItBottomTitle;
     return c;
 }
 

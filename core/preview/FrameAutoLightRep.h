@@ -28,6 +28,8 @@ public:
 
     // ---- the texts the screen fills
     QString ItTitle, ItNenGetudo, ItKikan, ItSubTitle;
+    // The footer's right-hand title; empty: ItNenGetudo, three spaces and ItTitle.
+    QString ItBottomTitle;
     const QString& Tilte() const { return FTilte; }
     void SetTilte(const QString& v) { FTilte = v; }
 

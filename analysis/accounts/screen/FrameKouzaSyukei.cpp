@@ -37,6 +37,8 @@
 #include "WaitCursor.h"
 
 #include <QAction>
+#include <QFontMetricsF>
+#include <QResizeEvent>
 #include <QActionGroup>
 #include <QApplication>
 #include <QChart>
@@ -122,8 +124,14 @@ using namespace kouzaframe;
 class TKouzaChartView : public QChartView {
 public:
     using QChartView::QChartView;
+    std::function<void()> OnResized;
 
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QChartView::resizeEvent(e);
+        if (OnResized) OnResized();
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         m_start = e->position().toPoint();
@@ -458,6 +466,8 @@ void TFrameKouzaSyukei::makeLeft(QWidget* parent)
     }
     g->addLayout(tables, 1);
     for (TExpandCurrencyGrid* t : {FHyouSisan, FHyouFusai, FHyouSougou}) {
+        // A row's name is clicked as often as its amount: both open its lines.
+        t->SetNoSelectCols(0);
         t->OnSelectCell = [this, t](int c, int r, bool& can) { HyouSisanSelectCell(t, c, r, can); };
         t->OnFixSelect = [this, t](int c, int r, bool& can) { HyouSisanSelectCell(t, c, r, can); };
         t->OnChangeSize = [this, t] { copyGaiyouSize(t); };
@@ -763,6 +773,7 @@ void TFrameKouzaSyukei::makeCharts()
     FChartEnView->setMinimumHeight(180);
     FChartEnView->setRenderHint(QPainter::Antialiasing);
     static_cast<QVBoxLayout*>(FSpgGaiyou->layout())->addWidget(FChartEnView, 1);
+    FChartEnView->OnResized = [this] { fitPie(); };
     connect(FPieSeries, &QPieSeries::clicked, this, [this](QPieSlice* s) {
         // The grouped remainder stands for no row, even when a category is named alike.
         if (s && !s->property("other").toBool()) ChartEnClickSeries(s->property("label").toString());
@@ -979,7 +990,7 @@ void TFrameKouzaSyukei::ActModeExecute(QAction* mode)
         FSyukeiData->SetHyouMode(hmKouzaSyousai);
         FSyukeiData->SetMeisaiMode(kouza::mmOneKouza);
         const QSignalBlocker b1(FCmbYear), b2(FCmbMonth);
-        FCmbYear->setCurrentIndex(FCmbYear->findData(FSyukeiData->CurrentNendo()));
+        FCmbYear->setCurrentIndex(yearIndex(FSyukeiData->CurrentNendo()));
         FCmbMonth->setCurrentIndex(FCmbMonth->findData(FSyukeiData->CurrentGetudo()));
         FBdcGaiyou->setVisible(false);
         FPglHyou->setCurrentWidget(FSpgSyousai);
@@ -1333,7 +1344,8 @@ void TFrameKouzaSyukei::LoadMeisai()
         e.SetMeisaiMode(kouza::mmAllKouza);
         e.DoMeisaiSetAll(e.NextKouzaData(), kouza::mmAllKouza, {}, true);
     }
-    FMeisaiCltClone->CloneCursor(*FMeisaiClt);
+    // The chart draws every line: the clone takes no find filter.
+    FMeisaiCltClone->CloneCursor(*FMeisaiClt, true);
     if (!FEdSearch->text().isEmpty()) SetFindText(FEdSearch->text());
     SetMeisaiColumns();
     SetMeisaiLabels();
@@ -1491,7 +1503,7 @@ void TFrameKouzaSyukei::DTPDateSearchChange(const QDate& d)
         const int code = e.CurrentKouzaCode() > 0 ? e.CurrentKouzaCode() : 3;
         if (FDatMod.DateEngine().GetGetudoByDate(code, CommonState().MainSimeTuki(), CommonState().MainNendoShift(), d, g)) {
             const QSignalBlocker b1(FCmbYear), b2(FCmbMonth);
-            FCmbYear->setCurrentIndex(FCmbYear->findData(g.Nendo));
+            FCmbYear->setCurrentIndex(yearIndex(g.Nendo));
             FCmbMonth->setCurrentIndex(FCmbMonth->findData(g.Getudo));
         }
     }
@@ -1502,6 +1514,20 @@ void TFrameKouzaSyukei::DTPDateSearchChange(const QDate& d)
         FDTPGaiyoSimeBi->setDate(d);
     }
     needIdle();
+}
+
+int TFrameKouzaSyukei::yearIndex(int nendo)
+{
+    // The box lists the years around today; a date further away brings its
+    // own year in, in order, rather than leaving the box empty.
+    int at = 0;
+    for (; at < FCmbYear->count(); ++at) {
+        const int y = FCmbYear->itemData(at).toInt();
+        if (y == nendo) return at;
+        if (y > nendo) break;
+    }
+    FCmbYear->insertItem(at, QString::number(nendo), nendo);
+    return at;
 }
 
 void TFrameKouzaSyukei::ActMeisaiYearExecute(TMeisaiKianMode mode)
@@ -1656,7 +1682,7 @@ void TFrameKouzaSyukei::SetNenkanChart()
         FSeries1->clear();
         const QColor color(QRgb(KouzaLineColor(FSyukeiData->CurrentBu1())));
         FSeries1->setColor(color);
-        QPen pen(QColor(QRgb(KouzaLineColor(FSyukeiData->CurrentBu1()) - 0x111111)));
+        QPen pen(QColor(QRgb(KouzaLinePenColor(FSyukeiData->CurrentBu1()))));
         pen.setWidth(2);
         FSeries1->setPen(pen);
         if (!FMeisaiCltClone->Active() || FMeisaiCltClone->IsEmpty()) {
@@ -1770,9 +1796,32 @@ void TFrameKouzaSyukei::SetChartEn()
             s->setLabel(QStringLiteral("%1 %2 %").arg(s->property("label").toString())
                             .arg(sum > 0 ? s->value() * 100 / sum : 0, 0, 'f', 1));
         FChartEnView->setVisible(true);
+        fitPie();
     } catch (const std::exception&) {
         FChartEnView->hide();
     }
+}
+
+void TFrameKouzaSyukei::fitPie()
+{
+    // Labels stand outside the pie, at the end of an arm of 0.15 of its
+    // radius; whatever passes the chart's edge is cut. The pie is made small
+    // enough for the widest label beside it and a line of text above and
+    // below, and never larger than its usual 0.7 of the chart.
+    const QRectF area = FChartEn->plotArea().isEmpty() ? QRectF(FChartEnView->rect()) : FChartEn->plotArea();
+    const double side = std::min(area.width(), area.height());
+    if (side <= 0) return;
+    double widest = 0, line = 0;
+    for (const QPieSlice* s : FPieSeries->slices()) {
+        const QFontMetricsF fm(s->labelFont());
+        widest = std::max(widest, fm.horizontalAdvance(s->label()));
+        line = std::max(line, fm.height());
+    }
+    constexpr double arm = 1.15, margin = 6;
+    const double byWidth = (area.width() / 2 - widest - margin) / arm;
+    const double byHeight = (area.height() / 2 - line - margin) / arm;
+    const double radius = std::min(byWidth, byHeight);
+    FPieSeries->setPieSize(std::clamp(2 * radius / side, 0.2, 0.7));
 }
 
 void TFrameKouzaSyukei::ChartEnClickSeries(const QString& label)

@@ -144,6 +144,8 @@ public:
     void NenkanChartClickSeries(const QDate& day);
     void ChartEnClickSeries(const QString& label);
     void SetYFix(bool on);
+    // The pie as large as its labels leave room for.
+    void fitPie();
 
     // ---- printing and export
     std::unique_ptr<TFormPrintPreViewHyou> MakeHyouPreview();
@@ -190,6 +192,8 @@ private:
     void arrangeGaiyou();
     bool kariSideNode() const;
     PKouzaData syousaiRecord(int col) const;
+    // The year box's item of a fiscal year, added when it is missing.
+    int yearIndex(int nendo);
     int comboCode(QComboBox* c) const;
     int pickerCode(THimokuTreePicker* p) const;
 

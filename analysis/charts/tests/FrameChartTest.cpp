@@ -20,6 +20,7 @@
 #include "FrameMeisaiGrid.h"
 #include "FrameNenSyusi.h"
 #include "FrameRegistry.h"
+#include "HimokuListMaker.h"
 #include "HimokuTree.h"
 #include "PrinterKitTestHook.h"
 #include "XlsxProbe.h"
@@ -38,6 +39,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QAbstractScrollArea>
@@ -485,4 +487,63 @@ TEST_F(FrameChartTest, TheDrillDownListTakesTheLookOnASkinChange)
         EXPECT_EQ(g.Color(), l.Background);
     }
     com->SetSkin(QStringLiteral("Default"));
+}
+
+// The row behind a clicked bar is found again after every recalculation of
+// the totals, which clears and refills their rows: when a category listed
+// before it is hidden meanwhile, a condition change while its lines are
+// open still lists the clicked category's lines.
+TEST_F(FrameChartTest, TheClickedRowIsFoundAgainAfterARecalculation)
+{
+    TFrameChart& f = Open();
+    QBarSet* clothes = SetOf(QStringLiteral("被服費"));
+    ASSERT_NE(clothes, nullptr);
+    Click(clothes, 0);
+    ASSERT_EQ(f.DPnlMeisai()->windowTitle(), QStringLiteral("被服費の明細"));
+    const std::vector<int> lines = Listed();
+    ASSERT_FALSE(lines.empty());
+
+    // An expense category before it leaves the lists (as the category
+    // screen does) while the line list stays open.
+    int before = 0;
+    for (const THimokuData* h : DeruHimokuList) {
+        if (h->Code == kClothes) break;
+        if (h->NodeType == 60) before = h->Code;
+    }
+    ASSERT_GT(before, 0);
+    sql(QStringLiteral("UPDATE HIMOKU SET VISIBLE = False WHERE CODE = :C"), {{"C", before}});
+    dm.HimokuListSet();
+    const quint64 calcs = dm.NenSyukeiData().CalcCount();
+
+    // 条件集計 on, by its button: the totals are recalculated and the
+    // same category's lines are listed again.
+    QToolButton* button = nullptr;
+    for (QToolBar* bar : f.findChildren<QToolBar*>())
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(f.Act(QStringLiteral("ActJyouken"))))) button = b;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    f.DoIdle();
+    ASSERT_GT(dm.NenSyukeiData().CalcCount(), calcs);
+    EXPECT_EQ(f.DPnlMeisai()->windowTitle(), QStringLiteral("被服費の明細"));
+    EXPECT_EQ(Listed(), lines);
+    QTest::mouseClick(button, Qt::LeftButton);
+    f.DoIdle();
+}
+
+// The scale buttons read as buttons, as on the passbook's chart, not as a
+// lone letter beside the axis.
+TEST_F(FrameChartTest, TheScaleButtonsReadAsButtons)
+{
+    TFrameChart& f = Open();
+    Shot("chart-screen-yfix.png");
+    QToolButton* y = f.SpBtnYFix();
+    ASSERT_TRUE(y->isVisible());
+    EXPECT_EQ(y->text(), QStringLiteral("Y固定"));
+    EXPECT_FALSE(y->autoRaise()) << "a frame around it";
+    Draw(dkDeruYosanJisseki);
+    QToolButton* x = f.findChild<QToolButton*>(QStringLiteral("MySpBtnXFix"));
+    ASSERT_TRUE(x && x->isVisible());
+    EXPECT_EQ(x->text(), QStringLiteral("X固定"));
+    EXPECT_FALSE(x->autoRaise());
+    Shot("chart-screen-xfix.png");
 }

@@ -9,6 +9,9 @@
 #include "DataUtilityHoliday.h"
 #include "FieldDispInfo.h"
 #include "ComMod.h"
+#include "Cp932.h"
+#include "ExportTable.h"
+#include "GridExport.h"
 #include "FormBase.h"
 #include "ItiranRules.h"
 #include "LineGridLook.h"
@@ -20,6 +23,7 @@
 #include "MyCalendar.h"
 #include "PrinterKit.h"
 #include "TestSupport.h"
+#include "XlsxProbe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,6 +39,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -225,6 +230,14 @@ TEST_F(SearchScreens, ExtractionPrintsAndExportsItsLists)
         EXPECT_EQ(p.AutoFrame()->ItTitle, QStringLiteral("支出"));
         EXPECT_EQ(p.AutoFrame()->ItSubTitle, QStringLiteral("抽出"));
         EXPECT_EQ(p.LrpRepKind(), lpTyuSyutuDeru);
+        // The footer's title is the print date's text, as on the screen's lists.
+        const TFrameAutoLightRep::TPageContent page = p.AutoFrame()->BuildPage(1);
+        EXPECT_TRUE(page.DateText.startsWith(QStringLiteral("Print "))) << page.DateText.toStdString();
+        EXPECT_EQ(page.BottomTitle, page.DateText);
+        p.resize(900, 700);
+        p.show();
+        zk::test::Spin(30);
+        p.PageImage().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("extraction-print.png")));
         ++shown;
     };
     f.Act(QStringLiteral("ActPrintDeru"))->trigger();
@@ -257,7 +270,7 @@ TEST_F(SearchScreens, OverviewMonthYearPrintAndJump)
     CommonState().SetMainGetudo(1);
     TFrameItiran& f = OpenItiran();
     EXPECT_EQ(f.FrameKind(), 1);
-    EXPECT_EQ(f.ExportGrid1(), f.Grid()) << "明細出力 writes the list";
+    EXPECT_TRUE(f.ExportGrid1() && f.ExportGrid1()->model()) << "明細出力 writes the list";
     EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2024"));
     EXPECT_EQ(f.CmbMonth()->currentText(), QStringLiteral("1"));
     EXPECT_THAT(GridDataNos(f.Grid()), ElementsAreArray({1, 12, 2, 13}));
@@ -573,4 +586,69 @@ TEST_F(SearchScreens, ExtractionTakesTheLookOnASkinChange)
     com->SetSkin(QStringLiteral("Native"));
     com.reset();
     SetLineGridLook(before);
+}
+
+// 明細出力 writes the overview list as the screen shows it: every field its
+// bands show, captioned as on screen; the spreadsheet with the names and
+// texts the list shows, the amount as a number and the date as a date; the
+// CSV files with the same texts and the dates as the book writes them.
+TEST_F(SearchScreens, OverviewExportHoldsWhatTheListShows)
+{
+    CommonState().SetMainNendo(2024);
+    CommonState().SetMainGetudo(1);
+    for (TUseField& u : CommonState().UseFields()) u.Zeiatukai = u.Tax = true;
+    sql(QStringLiteral("UPDATE SIWAKE SET ZEIATUKAI = :Z, ZEIRITU = :R WHERE DATANO = :NO"),
+        {{"Z", int(zaUti)}, {"R", 8}, {"NO", 2}});
+    TFrameItiran& f = OpenItiran();
+    QAbstractItemView* view = f.ExportGrid1();
+    ASSERT_TRUE(view && view->model());
+    // As the main window's export commands read the list.
+    const TItemModelExportTable table(*view->model());
+    QStringList captions;
+    for (int c = 0; c < table.ColumnCount(); ++c) captions << table.Caption(c);
+    const auto col = [&](const char* field) { return int(captions.indexOf(GetFieldCaption(QString::fromLatin1(field)).trimmed())); };
+    for (const char* field : {"RECDATE", "KARICODE", "KASICODE", "HINMEINAME", "KINGAKU", "QUANTITY", "ZEIATUKAI",
+                              "ZEIRITU", "SHOPNAME", "ORIGIN", "STYLE", "RESERVED", "FIXED"})
+        EXPECT_GE(col(field), 0) << field << " in " << captions.join(u',').toStdString();
+    for (const QString& c : captions) EXPECT_FALSE(QRegularExpression(QStringLiteral("^[A-Z_]+$")).match(c).hasMatch()) << c.toStdString();
+    ASSERT_EQ(table.RowCount(), 2) << "January: lines 1 and 2";
+
+    // Line 2: 2024-01-10, clothes <- cash, 5,000, 2, 牛'乳, 店A; its texts as the list shows them.
+    const TBandLayout& layout = f.Bands().Layout();
+    const auto shown = [&](const char* field) { return f.Bands().CellText(1, *layout.Find(QString::fromLatin1(field))); };
+    const QString folder = zk::test::outputFolder();
+    const QString xlsx = SaveGridExport(TGridExportFormat::Xlsx, table, QDir(folder).filePath(QStringLiteral("overview-export.xlsx")));
+    ASSERT_FALSE(xlsx.isEmpty());
+    const zk::test::XlsxProbe x(xlsx);
+    const auto ref = [](int c, int r) { return QString(QChar(u'A' + c)) + QString::number(r); };
+    for (int c = 0; c < table.ColumnCount(); ++c) EXPECT_EQ(x.cell(0, ref(c, 1)).value, captions[c]);
+    for (const char* field : {"KARICODE", "KASICODE", "HINMEINAME", "ZEIATUKAI", "SHOPNAME", "ORIGIN", "STYLE", "RESERVED"}) {
+        const zk::test::ProbeCell cell = x.cell(0, ref(col(field), 3));
+        EXPECT_EQ(cell.value, shown(field)) << field;
+        EXPECT_EQ(cell.type, QStringLiteral("s")) << field;
+    }
+    EXPECT_EQ(x.cell(0, ref(col("KARICODE"), 3)).value, Himoku(kClothes));
+    EXPECT_EQ(x.cell(0, ref(col("ZEIATUKAI"), 3)).value, QStringLiteral("込"));
+    const zk::test::ProbeCell rate = x.cell(0, ref(col("ZEIRITU"), 3));
+    EXPECT_TRUE(rate.type.isEmpty()) << "a number";
+    EXPECT_EQ(rate.value.toDouble(), 8.0);
+    const zk::test::ProbeCell amount = x.cell(0, ref(col("KINGAKU"), 3));
+    EXPECT_TRUE(amount.type.isEmpty()) << "a number";
+    EXPECT_EQ(amount.value.toDouble(), 5000.0);
+    const zk::test::ProbeCell date = x.cell(0, ref(col("RECDATE"), 3));
+    EXPECT_TRUE(date.type.isEmpty()) << "a date is a number in the sheet";
+    EXPECT_EQ(QDate(1899, 12, 30).addDays(qint64(date.value.toDouble())), QDate(2024, 1, 10));
+
+    for (TGridExportFormat format : {TGridExportFormat::OutputCsv, TGridExportFormat::Csv}) {
+        const QString csv = QDir(folder).filePath(QStringLiteral("overview-export-%1.csv").arg(int(format)));
+        ASSERT_FALSE(SaveGridExport(format, table, csv).isEmpty());
+        QFile in(csv);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QStringList lines = zk::Cp932::decode(in.readAll()).split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_TRUE(lines[0].contains(u'"' + GetFieldCaption(QStringLiteral("KINGAKU")).trimmed() + u'"')) << lines[0].toStdString();
+        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("\"2024/01/10\""))) << lines[2].toStdString();
+        EXPECT_TRUE(lines[2].contains(QStringLiteral(",\"5000\","))) << lines[2].toStdString();
+        EXPECT_TRUE(lines[2].contains(u'"' + Himoku(kClothes) + u'"')) << lines[2].toStdString();
+    }
 }

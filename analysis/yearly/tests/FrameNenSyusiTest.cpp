@@ -30,6 +30,9 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 #include <QtTest/QTest>
 #include <gmock/gmock.h>
@@ -85,6 +88,7 @@ protected:
     TFrameNenSyusi& Open()
     {
         frame.reset(new TFrameNenSyusi(dm, nullptr, false));
+        if (today.isValid()) frame->Today = [d = today] { return d; };
         frame->CreateForm();
         frame->FirstShowInit();
         frame->resize(1100, 760);
@@ -129,6 +133,7 @@ protected:
 
     int savedNendo = 0;
     bool savedKouzaUse = false;
+    QDate today;  // the screen's today when set
     std::unique_ptr<TComMod> com;
     std::unique_ptr<TFrameNenSyusi> frame;
 };
@@ -623,4 +628,67 @@ TEST_F(NenSyusi, TheCalculatorReadsTheDrillDownList)
     QTest::mouseClick(keypad.Button(QStringLiteral("Bcopy")), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(keypad.AReg().Label()->text().remove(u','), QStringLiteral("3000"));
     EXPECT_TRUE(keypad.IsReadOnlyTarget());
+}
+
+// The year box takes a year once it is whole: typing 2023 passes 2, 20 and
+// 202, which leave the fiscal year of all screens alone and queue no
+// recalculation; leaving the box with a part of a year shows the year in
+// force again.
+TEST_F(NenSyusi, TheYearBoxTakesAWholeYearOnly)
+{
+    TFrameNenSyusi& f = Open();
+    f.DoIdle();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QLineEdit* edit = f.CmbYear()->lineEdit();
+    ASSERT_TRUE(edit);
+    const quint64 calcs = dm.NenSyukeiData().CalcCount();
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    std::vector<int> years;
+    for (char c : std::string("2023")) {
+        QTest::keyClick(edit, c);
+        years.push_back(dm.NenSyukeiData().CurrentYear());
+    }
+    EXPECT_THAT(years, ::testing::ElementsAre(2024, 2024, 2024, 2023));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dm.NenSyukeiData().CalcCount(), calcs + 1) << "one recalculation, for 2023";
+    EXPECT_EQ(CommonState().MainNendo(), 2023);
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "20");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), edit);
+    EXPECT_EQ(f.CmbYear()->currentText(), QStringLiteral("2023"));
+    EXPECT_EQ(dm.NenSyukeiData().CurrentYear(), 2023);
+    EXPECT_EQ(dm.NenSyukeiData().CalcCount(), calcs + 1);
+}
+
+// A new book whose only lines are of this month: the first show has this
+// month's column in view beside the list, and no cell shows selected before
+// the user picks one.
+TEST_F(NenSyusi, TheFirstShowHasThisMonthInViewAndNoCellSelected)
+{
+    sql(QStringLiteral("DELETE FROM SIWAKE"));
+    Line(8, QDate(2024, 12, 14), kGroceries, kCash, 1200);
+    today = QDate(2024, 12, 14);
+    TFrameNenSyusi& f = Open();
+    f.DoIdle();
+    QCoreApplication::processEvents();
+    Shot("yearly-first-show.png");
+    const int december = 13;
+    const int right = f.FrMeisaiGrid()->mapTo(&f, QPoint(0, 0)).x();
+    for (TExpandCurrencyGrid* g : {f.SyusiHyou(), f.IriHyou(), f.DeruHyou(), f.SisanHyou(), f.FusaiHyou()}) {
+        const std::string name = g->objectName().toStdString();
+        EXPECT_EQ(g->Selection(), TGridRect{}) << name;
+        if (!g->isVisible()) continue;
+        const QRect cell = g->CellRect(december, 0);
+        EXPECT_FALSE(cell.isEmpty()) << name;
+        EXPECT_LE(cell.right(), g->viewport()->width()) << name;
+        EXPECT_LE(g->viewport()->mapTo(&f, QPoint(cell.right(), 0)).x(), right) << name << ": beside the list";
+    }
+    const int food = RowOf(f.DeruHyou(), kFood);
+    ASSERT_GE(food, 0);
+    EXPECT_EQ(f.DeruHyou()->GetData(december, food), yen(1200));
 }

@@ -32,6 +32,9 @@
 #include <QDir>
 #include <QToolBar>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -195,6 +198,50 @@ protected:
     }
     QString Caption(const char* field) { return frame->MeisaiGrid()->ColumnOfField(QString::fromLatin1(field))->TitleCaption(); }
     void Shot(const char* name) { frame->grab().save(QDir(zk::test::outputFolder()).filePath(QString::fromLatin1(name))); }
+    // A click of the mouse on a table's cell, and the idle work after it.
+    void MouseClick(TExpandCurrencyGrid* g, int col, int row)
+    {
+        ASSERT_GE(row, 0);
+        g->ClampInView({col, row});
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+        Idle();
+    }
+    // Text as an input method hands it over (Japanese does not pass as keys).
+    void Type(QWidget* w, const QString& text)
+    {
+        w->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(w, &commit);
+        Idle();
+    }
+    void ClickToolButton(const char* action)
+    {
+        QAction* a = frame->Act(QString::fromLatin1(action));
+        QWidget* button = nullptr;
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(a)) button = w;
+        ASSERT_TRUE(button) << action;
+        QTest::mouseClick(button, Qt::LeftButton);
+        Idle();
+    }
+    // The listed rows as (DATANO, running balance).
+    std::vector<std::pair<int, zk::Currency>> Balances()
+    {
+        std::vector<std::pair<int, zk::Currency>> out;
+        zk::ds::TClientDataSet& ds = *frame->MeisaiClt();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out.emplace_back(ds.FieldByName(QStringLiteral("DATANO")).AsInteger(),
+                             ds.FieldByName(QStringLiteral("ZanGaku")).AsCurrency());
+        ds.First();
+        return out;
+    }
+    double ChartMax()
+    {
+        double m = 0;
+        for (const QPointF& p : frame->Series1()->points()) m = std::max(m, p.y());
+        return m;
+    }
 
     zk::ScriptedPrompt prompt;
     std::unique_ptr<TComMod> com;
@@ -765,4 +812,120 @@ TEST_F(KouzaScreen, TheTablesListAndBarsTakeTheLookOnASkinChange)
     for (const char* bar : {"BDCTop", "BdcSubTop", "BdcGaiyou", "BarJyouken"})
         EXPECT_FALSE(f.findChild<QToolBar*>(QLatin1String(bar))->styleSheet().contains(QStringLiteral("solid"))) << bar;
     com->SetSkin(QStringLiteral("Default"));
+}
+
+// A find text only hides rows: when the list reloads with it (another
+// account, another period) the running balances, the footer and the line
+// chart still count every line, and clearing it shows every row with its
+// balance.
+TEST_F(KouzaScreen, AFindTextHidesRowsWhileTheBalancesCountEveryLine)
+{
+    using ::testing::ElementsAre;
+    using ::testing::Pair;
+    TFrameKouzaSyukei& f = Open();
+    MouseClick(f.HyouSisan(), 1, RowOf(f.HyouSisan(), kCash));
+    const auto every = Balances();
+    ASSERT_THAT(every, ElementsAre(Pair(0, yen(10000)), Pair(1, yen(60000)), Pair(5, yen(55000)),
+                                   Pair(2, yen(52000)), Pair(3, yen(50000))));
+    EXPECT_EQ(ChartMax(), 60000.0);
+
+    Type(f.EdSearch(), QStringLiteral("食料品"));
+    EXPECT_THAT(Balances(), ElementsAre(Pair(2, yen(52000))));
+    MouseClick(f.HyouSisan(), 1, RowOf(f.HyouSisan(), kBank));
+    MouseClick(f.HyouSisan(), 1, RowOf(f.HyouSisan(), kCash));
+    ASSERT_EQ(f.EdSearch()->text(), QStringLiteral("食料品"));
+    EXPECT_THAT(Balances(), ElementsAre(Pair(2, yen(52000))));
+    EXPECT_EQ(f.FooterEdit(0)->Value(), yen(10000));
+    EXPECT_EQ(f.FooterEdit(1)->Value(), yen(50000));
+    EXPECT_EQ(f.FooterEdit(2)->Value(), yen(10000));
+    EXPECT_EQ(f.FooterEdit(4)->Value(), yen(50000));
+    EXPECT_EQ(ChartMax(), 60000.0) << "the chart draws every line";
+
+    // January alone: carried 60,000, then 5,000 and 3,000 out.
+    Trigger("ActMeisaiMonth");
+    EXPECT_THAT(Balances(), ElementsAre(Pair(2, yen(52000))));
+    EXPECT_EQ(f.FooterEdit(0)->Value(), yen(60000));
+    EXPECT_EQ(f.FooterEdit(2)->Value(), yen(8000));
+    EXPECT_EQ(f.FooterEdit(4)->Value(), yen(52000));
+
+    ClickToolButton("AcrClear");
+    EXPECT_TRUE(f.EdSearch()->text().isEmpty());
+    EXPECT_THAT(Balances(), ElementsAre(Pair(0, yen(60000)), Pair(5, yen(55000)), Pair(2, yen(52000))));
+}
+
+// In calendar months the detail's search date brings its own fiscal year,
+// however far from today it lies: the year box gains that year (in order)
+// instead of going empty, and the table is of that year.
+TEST_F(KouzaScreen, ASearchDateFarFromTodayShowsItsOwnYear)
+{
+    TFrameKouzaSyukei& f = Open();
+    Trigger("ActModeKouza");
+    Trigger("ActKoyomi");
+    const int now = QDate::currentDate().year();
+    for (const QDate& d : {QDate(now - 12, 3, 15), QDate(now + 7, 5, 1), QDate(2024, 1, 31)}) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        TDateEditHoliday* e = f.DTPDateSearch();
+        // Into the year, as after a click on it; the digits run on to the
+        // month and the day.
+        e->setFocus();
+        e->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(e, d.toString(QStringLiteral("yyyyMMdd")));
+        QTest::keyClick(e, Qt::Key_Return);
+        Idle();
+        ASSERT_EQ(e->date(), d) << e->text().toStdString();
+        EXPECT_EQ(f.CmbYear()->currentText(), QString::number(d.year()));
+        EXPECT_EQ(f.CmbMonth()->currentText(), QString::number(d.month()));
+        EXPECT_EQ(f.SyukeiData().CurrentNendo(), d.year());
+        EXPECT_EQ(f.SyukeiData().CurrentGetudo(), d.month());
+    }
+    for (int i = 1; i < f.CmbYear()->count(); ++i)
+        EXPECT_LT(f.CmbYear()->itemData(i - 1).toInt(), f.CmbYear()->itemData(i).toInt());
+    EXPECT_EQ(f.HyouSyousai()->GetData(ColOf(kCash), 7), yen(52000)) << "back in 2024, January's figures";
+}
+
+// A click on a row's name opens its list as a click on its amount does; the
+// line is drawn in the colour of the node's class and its pen a shade
+// darker in every channel (the total's list has no class: green).
+TEST_F(KouzaScreen, ClickingANameListsItsLinesInItsClassColour)
+{
+    TFrameKouzaSyukei& f = Open();
+    struct Case {
+        TExpandCurrencyGrid* grid;
+        int code;  // 0: the total row
+        QString title;
+        QColor pen;  // the line's colour a shade darker
+    } cases[] = {
+        {f.HyouFusai(), kCard, QString(), QColor(0xEE, 0x33, 0x33)},  // of 0xFF4444
+        {f.HyouSisan(), kBank, QString(), QColor(0x3C, 0x3C, 0xEE)},  // of 0x4D4DFF
+        {f.HyouSougou(), 0, QStringLiteral("全財産 の明細"), QColor(0x00, 0xBF, 0x57)},  // of 0x00D068
+    };
+    for (const Case& c : cases) {
+        const int row = c.code ? RowOf(c.grid, c.code) : 1;
+        SCOPED_TRACE(c.grid->Cells(0, row).toStdString());
+        MouseClick(c.grid, 0, row);
+        EXPECT_EQ(f.LbKouzaName(), c.title.isEmpty() ? c.grid->Cells(0, row).trimmed() + QStringLiteral(" の明細") : c.title);
+        EXPECT_EQ(f.Series1()->pen().color(), c.pen);
+    }
+    Shot("kouza-name-click.png");
+}
+
+// The pie's labels are written whole, however lopsided the shares: the pie
+// leaves its labels the room they need.
+TEST_F(KouzaScreen, ThePieWritesItsLabelsWhole)
+{
+    Line(20, QDate(2024, 1, 5), kBank, kWages, 400000);  // the bank holds 90.2 % of the assets
+    TFrameKouzaSyukei& f = Open();
+    // A tall window: the pie grows to the panel's width.
+    f.resize(1600, 1000);
+    QCoreApplication::processEvents();
+    MouseClick(f.HyouSisan(), 1, RowOf(f.HyouSisan(), kBank));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.ChartEnView()->isVisibleTo(&f));
+    QStringList labels, drawn;
+    for (QPieSlice* s : f.PieSeries()->slices()) labels << s->label();
+    ASSERT_TRUE(labels.contains(QStringLiteral("普通預金 90.2 %"))) << labels.join(u'|').toStdString();
+    for (QGraphicsItem* i : f.ChartEnView()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(i); t && t->isVisible()) drawn << t->toPlainText();
+    for (const QString& l : labels) EXPECT_TRUE(drawn.contains(l)) << l.toStdString() << " drawn as " << drawn.join(u'|').toStdString();
+    f.ChartEnView()->grab().save(QDir(zk::test::outputFolder()).filePath(QStringLiteral("kouza-pie-labels.png")));
 }
