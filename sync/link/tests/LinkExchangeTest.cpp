@@ -264,7 +264,7 @@ TEST_F(LinkExchange, SendsABackupFileUnchangedAndKeepsThePhonesCopyWhenOverwriti
     EXPECT_TRUE(progress.statuses().contains(SyncLinkText::SentStatus));
 }
 
-TEST_F(LinkExchange, OpensThePhonesBookAndWritesTheEditBack)
+TEST_F(LinkExchange, OpensThePhonesBookWritesTheEditBackAndDeletesItWhenDone)
 {
     phone->SetBook(kBook, phoneBook(QStringLiteral("おやつ")));
     phone->SetCurrent(kBook);
@@ -291,30 +291,24 @@ TEST_F(LinkExchange, OpensThePhonesBookAndWritesTheEditBack)
     EXPECT_TRUE(busyWhileSending);
     EXPECT_EQ(busyLog.value(busyLog.size() - 1, true), false);
     EXPECT_EQ(phone->Received.size(), 2);
-}
 
-TEST_F(LinkExchange, TheDirectOpensPhoneBookGoesWhenTheNextExchangeStartsOrTheLinkEnds)
-{
-    phone->SetBook(kBook, phoneBook(QStringLiteral("おやつ")));
-    phone->SetCurrent(kBook);
-    connectPhone();
+    // The next request: the book can no longer be written back, and goes.
+    EXPECT_TRUE(QFile::exists(ranOn[0])) << "kept for a later write-back";
+    saveFile = folder.file(QStringLiteral("saved.ibzbk"));
+    syncLink->ActReceiveFileSave();
+    EXPECT_FALSE(QFile::exists(ranOn[0]));
+    EXPECT_TRUE(syncLink->SmDirectDBFileName().isEmpty());
+    ASSERT_TRUE(waitEnded());
+    // Another direct open, not written back: its book goes with the link.
     answers.answers.append({SyncLinkText::SendBack, MsgButton::No});
-    for (int round = 0; round < 2; ++round) {
-        syncLink->ActReceiveDirectOpen();
-        ASSERT_TRUE(waitEnded());
-        ASSERT_EQ(ranOn.size(), round + 1);
-        EXPECT_TRUE(QFile::exists(ranOn[round])) << "kept for a later write-back";
-        if (round == 1) break;
-        // The next request: the last phone book can no longer be written back.
-        saveFile = folder.file(QStringLiteral("saved.ibzbk"));
-        syncLink->ActReceiveFileSave();
-        EXPECT_FALSE(QFile::exists(ranOn[0]));
-        EXPECT_TRUE(syncLink->SmDirectDBFileName().isEmpty());
-        ASSERT_TRUE(waitEnded());
-    }
+    syncLink->ActReceiveDirectOpen();
+    ASSERT_TRUE(waitEnded());
+    ASSERT_EQ(ranOn.size(), 2);
+    EXPECT_TRUE(QFile::exists(ranOn[1]));
     syncLink.reset();
     EXPECT_FALSE(QFile::exists(ranOn[1]));
-    EXPECT_TRUE(QDir(workFolder()).entryList(QDir::Files).isEmpty()) << QDir(workFolder()).entryList(QDir::Files).join(u',').toStdString();
+    EXPECT_TRUE(QDir(workFolder()).entryList(QDir::Files).isEmpty())
+        << QDir(workFolder()).entryList(QDir::Files).join(u',').toStdString();
 }
 
 struct BadAnswerCase {
