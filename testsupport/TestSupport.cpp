@@ -132,4 +132,20 @@ bool CopyTemplateFile(const QString& name, const std::function<void(const QStrin
     return false;
 }
 
+qint64 PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    // Linux resets the peak when asked through this file.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 }  // namespace zk::test

@@ -57,4 +57,9 @@ bool SpinUntil(const std::function<bool()>& done, int ms = 10000);
 bool CopyTemplateFile(const QString& name, const std::function<void(const QString& path)>& make,
                       const QString& target);
 
+// The largest resident size of this process (in KiB) since the last
+// ResetPeakResident, or since it started; -1 when the system does not tell.
+qint64 PeakResidentKiB();
+void ResetPeakResident();
+
 }  // namespace zk::test

@@ -201,7 +201,9 @@ void TBackupMod::BackUpExecute(const QString& ConnectionString, const QString& F
     ParseConnectionString(ConnectionString, type, server, port, user, password, database, interBase);
     try {
         zk::db::Services svc(serviceParams(type, server, port, user, password));
-        svc.backupToFile(database, FileName);
+        // A book in the phone edition's form came from a phone: none of its
+        // own code runs here.
+        svc.backupToFile(database, FileName, interBase);
     } catch (const zk::Exception& e) {
         throw zk::Exception(txt::BackUpFailed + QStringLiteral("\r\n") + e.message());
     }

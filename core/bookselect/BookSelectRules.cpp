@@ -46,19 +46,12 @@ std::optional<zk::db::ConnectionParams> ConnectionTestParams(const TBookConnecti
         zk::showError(BookSelectText::ServerNameEmpty);
         return std::nullopt;
     }
-    zk::db::ConnectionParams p;
-    p.database = c.Database;
-    // As the data module opens the book: an InterBase-form book is a local file.
-    if (c.ServerMode && !c.InterBase) {
-        p.server = c.ServerName;
-        p.port = c.Port;
-        p.user = c.UserId;
-        p.password = c.Password;
-    } else {
-        p.user = DefaultUserId();
-        p.password = DefaultPassword();
-    }
-    return p;
+    // As the data module opens the book (a phone-form book is a local file
+    // and runs none of its triggers), with the default login off a server.
+    const bool onServer = c.ServerMode && !c.InterBase;
+    return BookConnectionParams(c.ServerMode ? stServer : stLocal, c.ServerName, c.Port,
+                                onServer ? c.UserId : DefaultUserId(), onServer ? c.Password : DefaultPassword(),
+                                c.Database, c.InterBase);
 }
 
 bool RunConnectionTest(const TBookConnection& c)

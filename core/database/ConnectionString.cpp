@@ -1,5 +1,6 @@
 #include "ConnectionString.h"
 
+#include "Connection.h"
 #include "DatabaseLogin.h"
 #include "Exceptions.h"
 
@@ -113,6 +114,30 @@ void ParseConnectionString(const QString& connectionString, TServerType& serverT
         password = DefaultPassword();
     }
     database = util.GetValue(NameDatabase);
+}
+
+zk::db::ConnectionParams BookConnectionParams(TServerType serverType, const QString& serverName, const QString& port,
+                                              const QString& userId, const QString& password,
+                                              const QString& database, bool interBase)
+{
+    zk::db::ConnectionParams p;
+    p.database = database;
+    const bool onServer = serverType == stServer && !interBase;
+    p.server = onServer ? serverName : QString();
+    p.port = onServer ? port : QString();
+    p.user = userId;
+    p.password = password;
+    p.noDatabaseTriggers = interBase;
+    return p;
+}
+
+zk::db::ConnectionParams BookConnectionParams(const QString& connectionString)
+{
+    TServerType serverType = stLocal;
+    QString server, port, user, password, database;
+    bool interBase = false;
+    ParseConnectionString(connectionString, serverType, server, port, user, password, database, interBase);
+    return BookConnectionParams(serverType, server, port, user, password, database, interBase);
 }
 
 QString ProgramFolder()

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+namespace zk::db {
+struct ConnectionParams;
+}
+
 // The kind of book.
 enum TServerType : std::uint8_t {
     stLocal = 0,   // the database file is opened by the embedded engine on this PC
@@ -61,6 +65,18 @@ QString MakeConnectionString(bool isServer, const QString& serverName, const QSt
 void ParseConnectionString(const QString& connectionString, TServerType& serverType, QString& serverName,
                            QString& port, QString& userId, QString& password, QString& database,
                            bool& interBase);
+
+// How a book is attached, from the parts of its connection string. A book
+// in the phone edition's form (interBase) is a local file whatever its
+// server entries say, and it came from a phone: it is attached without its
+// database triggers, so that none of its own code runs in this program.
+// Every attachment of a book made from a connection string goes through
+// here.
+zk::db::ConnectionParams BookConnectionParams(TServerType serverType, const QString& serverName, const QString& port,
+                                              const QString& userId, const QString& password,
+                                              const QString& database, bool interBase);
+// The same for a whole connection string (ParseConnectionString's login).
+zk::db::ConnectionParams BookConnectionParams(const QString& connectionString);
 
 // The folder of the running program with a trailing "/"; empty before the
 // application object exists.

@@ -74,14 +74,7 @@ void TDatMod::connectionParamsFromString()
     bool interBase = false;
     ParseConnectionString(m_connectionStr, serverType, server, port, user, password, database, interBase);
     m_serverType = serverType;
-    zk::db::ConnectionParams p;
-    p.database = database;
-    // An InterBase-form book is a local file (the smartphone copy).
-    p.server = (interBase || serverType != stServer) ? QString() : server;
-    p.port = (interBase || serverType != stServer) ? QString() : port;
-    p.user = user;
-    p.password = password;
-    m_connection.setParams(p);
+    m_connection.setParams(BookConnectionParams(serverType, server, port, user, password, database, interBase));
     m_interBase = interBase;
 }
 

@@ -122,7 +122,7 @@ void runAction(const ServiceParams& params, const std::function<void(Firebird::I
 
 Services::Services(ServiceParams params) : m_params(std::move(params)) {}
 
-void Services::backupToFile(const QString& database, const QString& backupFile)
+void Services::backupToFile(const QString& database, const QString& backupFile, bool noDatabaseTriggers)
 {
     m_log.clear();
     if (QFileInfo::exists(backupFile))
@@ -134,6 +134,7 @@ void Services::backupToFile(const QString& database, const QString& backupFile)
                 spb->insertTag(st, isc_action_svc_backup);
                 spb->insertString(st, isc_spb_dbname, database.toLocal8Bit().constData());
                 spb->insertString(st, isc_spb_bkp_file, backupFile.toLocal8Bit().constData());
+                if (noDatabaseTriggers) spb->insertInt(st, isc_spb_options, isc_spb_bkp_no_triggers);
                 spb->insertTag(st, isc_spb_verbose);
             },
             isc_info_svc_line, [&](const QByteArray& line) { m_log.append(QString::fromUtf8(line)); });

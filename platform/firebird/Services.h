@@ -21,8 +21,10 @@ class Services {
 public:
     explicit Services(ServiceParams params = {});
 
-    // Writes a backup of `database` to `backupFile` (which must not exist).
-    void backupToFile(const QString& database, const QString& backupFile);
+    // Writes a backup of `database` to `backupFile` (which must not exist);
+    // with `noDatabaseTriggers` the book's own triggers do not run while
+    // the service attaches it.
+    void backupToFile(const QString& database, const QString& backupFile, bool noDatabaseTriggers = false);
     // Streams a backup of `database` to `sink`, chunk by chunk.
     void backupToStream(const QString& database, const std::function<void(const char*, size_t)>& sink);
     // Restores `backupFile` into the new database `database`; with `replace`

@@ -1,7 +1,10 @@
 #include "TetherFrame.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
+
+#include <cmath>
 
 namespace zk::tether {
 
@@ -62,6 +65,41 @@ std::optional<QJsonObject> ParseBody(const QByteArray& body)
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
+}
+
+namespace {
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+bool numbersFit(const QJsonValue& v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kExactLimit;
+    }
+    if (v.isArray()) {
+        for (const QJsonValue& item : v.toArray())
+            if (!numbersFit(item))
+                return false;
+    } else if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!numbersFit(it.value()))
+                return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool BodyNumbersFit(const QJsonObject& body)
+{
+    if (!numbersFit(body))
+        return false;
+    for (const char* key : {"id", "requestId", "size"}) {
+        const QJsonValue v = body.value(QLatin1String(key));
+        if (v.isDouble() && v.toDouble() < 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace zk::tether

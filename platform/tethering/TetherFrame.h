@@ -52,4 +52,10 @@ private:
 
 std::optional<QJsonObject> ParseBody(const QByteArray& body);
 
+// Whether every number of a control body, nested ones included, is a whole
+// number that a double holds exactly (within plus or minus 2^53), and its
+// "id", "requestId" and "size" are not negative: only such numbers become
+// integers safely. A body with any other number is refused.
+bool BodyNumbersFit(const QJsonObject& body);
+
 }  // namespace zk::tether

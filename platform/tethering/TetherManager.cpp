@@ -139,9 +139,30 @@ void TTetheringManager::readAnnouncements()
                 (s->Manager.ManagerIdentifier == info.ManagerIdentifier ||
                  (s->Manager.Address == info.Address && s->Manager.Port == info.Port)))
                 known = true;
-        if (!known)
-            emit NewManager(info);
+        if (known)
+            continue;
+        if (!mayOpenSession(info.Address)) {
+            if (!FDropLogged)
+                emit Log(QStringLiteral("ペアリング中の接続が多いため通知を破棄しました: ") + info.Address.toString());
+            FDropLogged = true;
+            continue;
+        }
+        FDropLogged = false;
+        emit NewManager(info);
     }
+}
+
+bool TTetheringManager::mayOpenSession(const QHostAddress& address) const
+{
+    int unpaired = 0;
+    for (const auto& [raw, s] : FSessions) {
+        if (s->SessionState() == TTetherSession::State::Closed || s->WasPaired())
+            continue;
+        if (s->Manager.Address.isEqual(address, QHostAddress::TolerantConversion))
+            return false;
+        ++unpaired;
+    }
+    return unpaired < FSettings.MaxUnpairedSessions;
 }
 
 TTetherSession* TTetheringManager::addSession(std::unique_ptr<TTetherSession> s)
@@ -153,7 +174,7 @@ TTetherSession* TTetheringManager::addSession(std::unique_ptr<TTetherSession> s)
 
 void TTetheringManager::PairManager(const TTetherManagerInfo& info)
 {
-    if (!FEnabled)
+    if (!FEnabled || !mayOpenSession(info.Address))
         return;
     auto s = std::make_unique<TTetherSession>(*this, true);
     s->Manager = info;

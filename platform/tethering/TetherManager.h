@@ -119,6 +119,9 @@ private:
     void sessionPaired(TTetherSession* s);
     void sessionClosed(TTetherSession* s, TCloseKind kind, const QString& why);
     TTetherSession* sessionOf(const QString& managerIdentifier) const;
+    // Whether a session to that address may be opened now: not while one
+    // to it is still unpaired, nor beyond the unpaired sessions' bound.
+    bool mayOpenSession(const QHostAddress& address) const;
     void removeRemote(const QString& managerIdentifier);
 
     TTetherRole FRole;
@@ -135,6 +138,7 @@ private:
     QTimer FAnnounceTimer;
     std::map<TTetherSession*, std::unique_ptr<TTetherSession>> FSessions;
     QSet<QString> FRefusedThisRun;  // fingerprints refused since start
+    bool FDropLogged = false;       // the dropping of announcements was logged since the last one taken
     QList<TTetherManagerInfo> FPaired;
     QList<TTetherProfileInfo> FRemoteProfiles;
     TTetheringAppProfile* FProfile = nullptr;

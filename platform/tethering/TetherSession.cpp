@@ -41,6 +41,15 @@ TTetherSession::TTetherSession(TTetheringManager& manager, bool outgoing)
             Close(QStringLiteral("ペアリングが時間内に終わりませんでした"));
     });
     FPairTimer.start();
+    // A peer that connects and never says who it is holds a session only
+    // for a short while.
+    FHelloTimer.setSingleShot(true);
+    FHelloTimer.setInterval(manager.Settings().HelloTimeLimitMs);
+    connect(&FHelloTimer, &QTimer::timeout, this, [this] {
+        if (!HelloTaken)
+            Close(QStringLiteral("接続の確立が時間内に終わりませんでした"));
+    });
+    FHelloTimer.start();
 }
 
 TTetherSession::~TTetherSession()
@@ -131,6 +140,7 @@ void TTetherSession::Close(const QString& why, bool bye, bool unpair)
     }
     FState = State::Closed;
     FPairTimer.stop();
+    FHelloTimer.stop();
     if (FOut) {
         auto done = std::move(FOut->Done);
         FOut.reset();
@@ -147,6 +157,7 @@ void TTetherSession::onDropped()
         return;
     FState = State::Closed;
     FPairTimer.stop();
+    FHelloTimer.stop();
     if (FOut) {
         auto done = std::move(FOut->Done);
         FOut.reset();
@@ -261,6 +272,11 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
         return;
     }
     const QJsonObject& o = *parsed;
+    // Every number below becomes an integer: one that cannot is refused here.
+    if (!BodyNumbersFit(o)) {
+        Close(QStringLiteral("不正な数値を含むフレームを受信しました"));
+        return;
+    }
     const bool paired = FState == State::Paired;
     switch (kind) {
     case TFrameKind::Hello:
@@ -269,6 +285,7 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
             return;
         }
         HelloTaken = true;
+        FHelloTimer.stop();
         FManager.sessionHello(this, o);
         return;
     case TFrameKind::PairAccept:
@@ -287,6 +304,7 @@ void TTetherSession::handle(TFrameKind kind, const QByteArray& body)
         const bool unpair = kind == TFrameKind::Unpair;
         FState = State::Closed;
         FPairTimer.stop();
+        FHelloTimer.stop();
         if (FOut) {
             auto done = std::move(FOut->Done);
             FOut.reset();

@@ -42,6 +42,7 @@ public:
         FState = State::Paired;
         FWasPaired = true;
         FPairTimer.stop();
+        FHelloTimer.stop();
     }
     bool WasPaired() const { return FWasPaired; }
 
@@ -93,6 +94,7 @@ private:
     qint64 FDataLeft = 0;  // data frame body still to read
     TFrameReader FReader;
     QTimer FPairTimer;
+    QTimer FHelloTimer;
     bool FStalled = false;
     bool FClosing = false;
     bool FWasPaired = false;

@@ -38,6 +38,14 @@ struct TTetherSettings {
     int AnswerTimeLimitMs = 120000;
     // A session that has not paired within this time is closed.
     int PairingTimeLimitMs = 120000;
+    // A session whose TLS handshake and the peer's hello are not done within
+    // this time is closed (the user's approval, which may take a while,
+    // comes only after the hello).
+    int HelloTimeLimitMs = 10000;
+    // Sessions that are not paired yet, at a time, and at most one per
+    // announcing address: an announcement beyond them is dropped (it comes
+    // again while the other end keeps announcing).
+    int MaxUnpairedSessions = 4;
     // Identifiers both ends compare (they gate nothing on their own).
     QString ManagerPassword = QStringLiteral("Zk#Tether2024!");
     QString ProfileGroup = QStringLiteral("{6F1E3C2A-9B4D-4E7A-8C15-2D3B4A5F6E70}");

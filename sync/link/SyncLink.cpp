@@ -31,6 +31,11 @@ void showException(const std::exception& e) { zk::showError(QString::fromUtf8(e.
 using syncLinkDetail::call;
 using syncLinkDetail::SyncLinkFinally;
 
+TSyncLink::~TSyncLink()
+{
+    forgetDirectOpen();
+}
+
 TSyncLink::TSyncLink(TSyncData& sync, ISyncProgress& progress, TTetheringCommon& link, TTetheringAppProfile& profile,
                      TSyncLinkHooks hooks, QObject* parent)
     : QObject(parent), FSync(sync), FProgress(progress), FLink(link), FProfile(profile), FHooks(std::move(hooks))
@@ -56,6 +61,7 @@ TSyncLink::TSyncLink(TSyncData& sync, ISyncProgress& progress, TTetheringCommon&
             FPendingMode = smNon;
             FProgress.SetStatusText({});
             actionListNormal();
+            remoteTimer(true);
             emit ExchangeEnded();
         }
     });
@@ -137,7 +143,7 @@ void TSyncLink::CallRemoteSend(const QString& dataName)
 {
     FLink.TmLive_Sleep();
     FSync.ClearReceiveData();
-    FSmDirectDBFileName.clear();
+    forgetDirectOpen();
     FHaveOwnCopy = false;
     FSync.setWait(true);
     FProgress.SetStatusText(SyncLinkText::Requesting);
@@ -167,6 +173,7 @@ void TSyncLink::endUnanswered(const QString& message)
     FHaveOwnCopy = false;
     FProgress.SetStatusText(SyncLinkText::ReceiveFailed);
     actionListNormal();
+    remoteTimer(true);
     zk::showError(message);
     emit ExchangeEnded();
 }
@@ -187,6 +194,7 @@ void TSyncLink::onReceived(const TTetherReceived& item)
         emit PhoneMessage(item.Text, isError);
         zk::showMessage(item.Text, isError ? zk::MsgType::Error : zk::MsgType::Information);
         actionListNormal();
+        remoteTimer(true);
         emit ExchangeEnded();
         return;
     }
@@ -209,7 +217,6 @@ void TSyncLink::onReceiveData(const TTetherReceived& item)
             AfterReceiveData(mode);
             FSync.setWait(false);
             actionListNormal();
-            remoteTimer(true);
         } else {
             FProgress.SetStatusText(SyncLinkText::Empty);
             actionListNormal();
@@ -220,13 +227,15 @@ void TSyncLink::onReceiveData(const TTetherReceived& item)
         FProgress.SetStatusText(SyncLinkText::ReceiveFailed);
         actionListNormal();
     }
+    // After the answer was handled or failed alike.
+    remoteTimer(true);
     emit ExchangeEnded();
 }
 
 bool TSyncLink::ReceiveDataToStream(const TTetherReceived& item)
 {
     FSync.ClearReceiveData();
-    FSmDirectDBFileName.clear();
+    forgetDirectOpen();
     FStreamProfile = item.Profile;
     FSync.FReceive = item.Data;
     FHaveOwnCopy = !FSync.FReceive.isEmpty();
@@ -413,9 +422,17 @@ bool TSyncLink::SendBackupFileToSm(const QString& fileName)
 
 // ---- modes 1 and 5
 
+void TSyncLink::forgetDirectOpen()
+{
+    // The phone book of the last direct open can no longer be written back:
+    // it goes with its name.
+    DeleteFileRetry(FSmDirectDBFileName);
+    FSmDirectDBFileName.clear();
+}
+
 QString TSyncLink::directSmOpen(const QByteArray& stream)
 {
-    DeleteFileRetry(FSmDirectDBFileName);
+    forgetDirectOpen();
     QString db = TSyncData::GetTempDBFileName(smDirect);
     try {
         FSync.UnZipSaveToFile(stream, db);
@@ -523,6 +540,9 @@ void TSyncLink::ActSendDirectData()
 {
     FProgress.SetStatusText({});
     FSync.FSmSyncVersion = -1;
+    // No other exchange may start while the send waits for the phone.
+    FSync.setBusy(true);
+    SyncLinkFinally normal([this] { actionListNormal(); });
     SendTempFileData(smDirect, FSmDirectDBFileName);
 }
 

@@ -81,6 +81,8 @@ class TSyncLink : public QObject {
 public:
     TSyncLink(TSyncData& sync, ISyncProgress& progress, zk::tether::TTetheringCommon& link,
               zk::tether::TTetheringAppProfile& profile, TSyncLinkHooks hooks, QObject* parent = nullptr);
+    // Deletes the phone book of the last direct open.
+    ~TSyncLink() override;
 
     // The phone's book list, current book and version.
     QStringList DataList() const { return FDataList; }
@@ -138,6 +140,8 @@ private:
     void remoteTimer(bool start);
     void mergeReceivedLink(const QByteArray& stream);
     QString directSmOpen(const QByteArray& stream);
+    // Deletes the phone book of the last direct open and forgets it.
+    void forgetDirectOpen();
 
     TSyncData& FSync;
     ISyncProgress& FProgress;

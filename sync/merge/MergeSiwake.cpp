@@ -78,16 +78,25 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
     FPayList.clear();
     if (!inChildData.Active() || inChildData.RecordCount() == 0) return {};
 
-    // Lines changed since the last merge, and every line of a voucher whose
-    // phone version won.
+    // Lines changed since the last merge, every line of a voucher whose
+    // phone version won, and every line the PC book does not hold, whatever
+    // its time (a phone clock behind the PC's, or a future-dated entry,
+    // would otherwise keep it out for good).
     {
         const QDateTime since = FMod.LastUpdateTimeBound();
         const QSet<int>& merged = FMod.SiwakeHeader_Merge();
+        const int mark = FMod.UpdateLastNo_Siwake();
+        const QSet<std::pair<int, qint64>> held = mappedLines(inRelationNo, inSyncRev);
         const zk::ds::TField& time = inChildData.FieldByName(QStringLiteral("UPDATETIME"));
         const zk::ds::TField& receipt = inChildData.FieldByName(QStringLiteral("RECEIPTNO"));
-        inChildData.SetFilter([&time, &receipt, since, &merged](const zk::ds::TRecordRef& r) {
+        const zk::ds::TField& dataNo = inChildData.FieldByName(QStringLiteral("DATANO"));
+        const zk::ds::TField& identKey = inChildData.FieldByName(QStringLiteral("IDENTKEY"));
+        inChildData.SetFilter([&, since, mark](const zk::ds::TRecordRef& r) {
+            if (r.Value(time).toDateTime() > since) return true;
             const QVariant no = r.Value(receipt);
-            return r.Value(time).toDateTime() > since || (!no.isNull() && merged.contains(no.toInt()));
+            if (!no.isNull() && merged.contains(no.toInt())) return true;
+            const int key = r.Value(dataNo).toInt();
+            return key > mark && !held.contains({key, r.Value(identKey).toLongLong()});
         });
         inChildData.SetFiltered(true);
         struct Unfilter {
@@ -119,6 +128,23 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
     }
     recordItemUse();
     return laterOf(laterOf(updated, inserted), vouchers);
+}
+
+QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inSyncRev)
+{
+    TDatMod& dm = FMod.DatMod();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(QStringLiteral("SELECT CHILD_NO, IDENTKEY FROM RELATION WHERE RELATION_NO = :RELATION_NO "
+                            "AND SYNC_REV = :SYNC_REV AND TABLE_NO = :TABLE_NO AND PARENT_NO <> -1 AND CHILD_NO > :MARK"));
+    q.param(QStringLiteral("RELATION_NO")).setInt(inRelationNo);
+    q.param(QStringLiteral("SYNC_REV")).setInt(inSyncRev);
+    q.param(QStringLiteral("TABLE_NO")).setInt(kLineTableNo);
+    q.param(QStringLiteral("MARK")).setInt(FMod.UpdateLastNo_Siwake());
+    q.open();
+    QSet<std::pair<int, qint64>> held;
+    while (q.next()) held.insert({q.field(0).asInt(), q.field(1).asInt64()});
+    q.close();
+    return held;
 }
 
 bool TMergeSiwake::usesPhoneCategories()

@@ -12,13 +12,17 @@
 #include "Merge.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <utility>
 
 class TMergeSiwake : public TMerge {
 public:
     explicit TMergeSiwake(TDatModMerge& inMod);
 
-    // The latest phone UPDATETIME taken over; invalid when none. Lines are
-    // filtered by the driver's last update time, not by inLastUpdateTime.
+    // The latest phone UPDATETIME taken over; invalid when none. Changed
+    // lines are filtered by the driver's last update time, not by
+    // inLastUpdateTime; new ones are taken whatever their time.
     QDateTime MergeSiwake(int inRelationNo, int inSyncRev, const QDateTime& inLastUpdateTime,
                           zk::ds::TClientDataSet& inChildData);
 
@@ -30,6 +34,9 @@ private:
     QDateTime insertPass(int inRelationNo, int inSyncRev);
     QDateTime voucherPass(int inRelationNo, int inSyncRev);
     void numberScheduledGroups();
+    // The phone lines above the mark that a merge of this relation and
+    // revision took already: (CHILD_NO, IDENTKEY).
+    QSet<std::pair<int, qint64>> mappedLines(int inRelationNo, int inSyncRev);
     bool usesPhoneCategories();
     void reloadCategories();
     void recordItemUse();

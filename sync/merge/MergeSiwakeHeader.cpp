@@ -113,7 +113,10 @@ QDateTime TMergeSiwakeHeader::insertPass(int inRelationNo, int inSyncRev)
 {
     const int mark = FMod.UpdateLastNo_SiwakeHeader();
     FSQL = {QStringLiteral("SELECT C.DATANO, %1 FROM TEMP_SIWAKE_HEADER C").arg(kHeaderColumns),
-            QStringLiteral("WHERE C.DATANO > %1 AND C.STYLE = %2 AND C.UPDATETIME > :UPDATETIME AND NOT EXISTS "
+            // Whatever its time: a voucher the PC book does not hold is never
+            // left behind (a phone clock behind the PC's, or a future-dated
+            // entry, would otherwise keep it out for good).
+            QStringLiteral("WHERE C.DATANO > %1 AND C.STYLE = %2 AND NOT EXISTS "
                            "(SELECT 1 FROM RELATION R WHERE %3)")
                 .arg(mark)
                 .arg(kReceiptStyle)

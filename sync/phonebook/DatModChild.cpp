@@ -45,18 +45,9 @@ void TDatModChild::OpenChildConnection(const QString& inFileName)
 
 void TDatModChild::ChildConnectionBeforeConnect()
 {
-    TServerType serverType = stLocal;
-    QString server, port, user, password, database;
-    bool interBase = false;
-    ParseConnectionString(FConnectionStr, serverType, server, port, user, password, database, interBase);
-    zk::db::ConnectionParams p;
-    p.database = database;
-    // An InterBase-form book is a local file; the one client library serves every form here.
-    p.server = (interBase || serverType != stServer) ? QString() : server;
-    p.port = (interBase || serverType != stServer) ? QString() : port;
-    p.user = user;
-    p.password = password;
-    // The book came from outside: none of its own code runs here.
+    // A phone-form book: a local file, attached without its own triggers
+    // (it came from a phone whatever its form).
+    zk::db::ConnectionParams p = BookConnectionParams(FConnectionStr);
     p.noDatabaseTriggers = true;
     FChildConnection.setParams(p);
 }

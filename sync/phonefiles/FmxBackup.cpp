@@ -108,7 +108,8 @@ void inflateRest(QIODevice& in, QIODevice& out)
         if (n == 0) break;
         total += n;
         if (total > cap)
-            throw zk::Exception(Damaged + QStringLiteral("（展開後の大きさが上限の %1 MB を超えます）").arg(cap >> 20));
+            throw zk::Exception(Damaged + QStringLiteral("\r\n展開後の大きさが上限の %1 MB を超えるため、受け取れません。")
+                                              .arg(cap >> 20));
         if (out.write(block.constData(), n) != n)
             throw zk::Exception(QStringLiteral("データベースファイルに書き込めません。\r\n%1").arg(out.errorString()));
     }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
@@ -18,6 +19,7 @@
 namespace {
 
 const QString kCannotBackUp = QStringLiteral("バックアップできません。");
+const QString kPartSuffix = QStringLiteral(".part");
 
 // The user's data folder (no roaming profile here: local and roaming alike).
 QString dataFolder()
@@ -91,10 +93,16 @@ QString GetWorkFolder()
     return folder;
 }
 
+namespace {
+QString autoBackupFolderPath()
+{
+    return settingFolder(SyncKeys::BackUpPlace, dataFolder() + QStringLiteral("/ZumiSmPhone/AutoBackUp"));
+}
+}  // namespace
+
 QString GetAutoBackupFolder()
 {
-    const QString folder =
-        settingFolder(SyncKeys::BackUpPlace, dataFolder() + QStringLiteral("/ZumiSmPhone/AutoBackUp"));
+    const QString folder = autoBackupFolderPath();
     MakeOwnFolder(folder);
     return folder;
 }
@@ -178,6 +186,13 @@ void DeleteFileRetry(const QString& fileName)
 
 void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup)
 {
+    AutoBackupStream(stream, name, isPhoneBackup,
+                     [](const QString& from, const QString& to) { return QFile::rename(from, to); });
+}
+
+void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup,
+                      const std::function<bool(const QString& from, const QString& to)>& renameFile)
+{
     const QString ext = isPhoneBackup ? QStringLiteral(".ibzbk") : QStringLiteral(".fdb");
     const int count = GetAutoBackupCount();
     if (count == 0) return;
@@ -194,7 +209,7 @@ void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup
 
     // The new generation first, whole, under a name of its own: the ring is
     // moved only once there is something to put at its head.
-    const QString fresh = dir.filePath(safe + QStringLiteral("_new") + ext + QStringLiteral(".part"));
+    const QString fresh = dir.filePath(safe + QStringLiteral("_new") + ext + kPartSuffix);
     {
         QFile out(fresh);
         const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && copyAll(stream, out) &&
@@ -205,17 +220,50 @@ void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup
             throw zk::Exception(kCannotBackUp);
         }
     }
-    for (int k = count; k >= 1; --k) {
-        const QString file = generation(k);
-        if (!QFileInfo::exists(file)) continue;
-        const bool moved = k == count ? QFile::remove(file) : QFile::rename(file, generation(k + 1));
-        if (!moved) {
-            QFile::remove(fresh);
-            throw zk::Exception(kCannotBackUp);
+    // The oldest generation is only set aside while the others move up, and
+    // goes last: a step that fails puts every moved file back, so a failed
+    // backup leaves every generation where it was.
+    const QString aside = dir.filePath(safe + QStringLiteral("_old") + ext + kPartSuffix);
+    QFile::remove(aside);  // what a run that ended midway set aside: the generation it dropped
+    QList<std::pair<QString, QString>> moved;
+    auto move = [&](const QString& from, const QString& to) {
+        if (renameFile(from, to)) {
+            moved.append({from, to});
+            return;
         }
-    }
-    if (!QFile::rename(fresh, generation(1)) || !QFileInfo::exists(generation(1))) {
+        for (auto it = moved.crbegin(); it != moved.crend(); ++it) renameFile(it->second, it->first);
         QFile::remove(fresh);
         throw zk::Exception(kCannotBackUp);
+    };
+    if (QFileInfo::exists(generation(count))) move(generation(count), aside);
+    for (int k = count - 1; k >= 1; --k)
+        if (QFileInfo::exists(generation(k))) move(generation(k), generation(k + 1));
+    move(fresh, generation(1));
+    QFile::remove(aside);
+}
+
+QStringList LeftoverFiles(bool withDatabases)
+{
+    QStringList found;
+    auto collect = [&found](const QString& folder, const QRegularExpression& names) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            if (names.match(name).hasMatch()) found << dir.filePath(name);
+    };
+    if (withDatabases) {
+        try {
+            // Temporary databases ("...Zumika.ib") and phone books (".ib")
+            // under a new GUID, and a save of one cut short.
+            static const QRegularExpression work(
+                QStringLiteral("^[0-9A-Fa-f]{32}(Zumika)?\\.ib(\\.[A-Za-z0-9]{6})?$"));
+            collect(GetWorkFolder(), work);
+        } catch (const zk::Exception&) {
+            // The first exchange reports an unusable work folder.
+        }
     }
+    // The new or set-aside generation of an automatic backup.
+    static const QRegularExpression backups(QStringLiteral("^.+_(new|old)\\.(ibzbk|fdb)\\.part$"));
+    collect(autoBackupFolderPath(), backups);
+    if (QFileInfo::exists(CompressFileName())) found << CompressFileName();
+    return found;
 }

@@ -13,6 +13,7 @@
 #include "DefineUnit.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -43,7 +44,10 @@ inline const QString MaxInflateMB = QStringLiteral("MaxInflateMB");
 }  // namespace SyncKeys
 
 inline constexpr int DefaultAutoBackUpCount = 10;
-inline constexpr int DefaultMaxInflateMB = 4096;
+// Far above what a phone book reaches (a million journal lines, a hundred
+// years of daily use, take some 200 MB), far below what a crafted stream
+// could claim.
+inline constexpr int DefaultMaxInflateMB = 1024;
 
 // The phone's sync version 1 or 2 as a book format; anything else raises
 // "SmSyncVersionが不正です。:" and the number.
@@ -96,9 +100,20 @@ void DeleteFileRetry(const QString& fileName, const std::function<bool(const QSt
 // for a phone backup, ".fdb" otherwise, in the automatic-backup folder, the
 // older generations moved up by one and the one beyond the count removed.
 // With the count 0 nothing happens. The new generation is written in full
-// under a temporary name first: a failure leaves every generation as it
-// was and raises "バックアップできません。".
+// under a temporary name first, and the oldest is removed only once the
+// others have moved: a failure leaves every generation as it was and raises
+// "バックアップできません。".
 void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup);
+// The same with the renaming step given (what a test uses to make one fail).
+void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup,
+                      const std::function<bool(const QString& from, const QString& to)>& renameFile);
+
+// What a run of the program that ended before tidying up leaves behind,
+// under the names only the program makes: the temporary databases and
+// phone books of the work folder (only with `withDatabases`: the account
+// book may have one open), the unfinished or set-aside generation of an
+// automatic backup, and the compression scratch file.
+QStringList LeftoverFiles(bool withDatabases);
 
 // Creates a folder (with every missing parent) for its owner only; true
 // when it exists afterwards.

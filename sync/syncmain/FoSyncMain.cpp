@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
@@ -468,27 +470,44 @@ void TFoSyncMain::runAction(const std::function<void()>& body)
     UpdateActions();
 }
 
+QString TFoSyncMain::dialogFolder() const
+{
+    // The folder of the last file chosen in this run, else the user's
+    // documents (never the program's own folder or wherever it started).
+    if (!FLastFolder.isEmpty() && QFileInfo(FLastFolder).isDir()) return FLastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString TFoSyncMain::chosenFile(QFileDialog& dlg)
+{
+    if (dlg.exec() != QDialog::Accepted) return {};
+    const QString file = dlg.selectedFiles().value(0);
+    if (!file.isEmpty()) FLastFolder = QFileInfo(file).absolutePath();
+    return file;
+}
+
 QString TFoSyncMain::openDialog()
 {
     if (FOpenFileDialog) return FOpenFileDialog({});
-    QFileDialog dlg(this);
+    QFileDialog dlg(this, QString(), dialogFolder());
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilter(SyncMainText::FileFilter);
     dlg.setDefaultSuffix(SyncMainText::FileExt.mid(1));
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    return chosenFile(dlg);
 }
 
 QString TFoSyncMain::saveDialog(const QString& proposed)
 {
     if (FSaveFileDialog) return FSaveFileDialog(proposed);
-    QFileDialog dlg(this);
+    QFileDialog dlg(this, QString(), dialogFolder());
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilter(SyncMainText::FileFilter);
     dlg.setDefaultSuffix(SyncMainText::FileExt.mid(1));
     if (!proposed.isEmpty()) dlg.selectFile(proposed);
     // The dialog asks before an existing file is replaced.
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    return chosenFile(dlg);
 }
 
 void TFoSyncMain::ActSaveSmDataExecute()

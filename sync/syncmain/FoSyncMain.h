@@ -16,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -92,7 +93,8 @@ public:
     QString ProgramFolder() const { return FProgramFolder; }
 
     // The file dialogs (or what a test put in their place): the chosen
-    // file, empty on cancel.
+    // file, empty on cancel. They open in the folder of the last file
+    // chosen, at first in the user's documents.
     QString openDialog();
     QString saveDialog(const QString& proposed);
     // The wait cursor, counted; the window's normal state takes it off.
@@ -138,6 +140,8 @@ private:
     void buildPages();
     void placeProgressBar();
     void runAction(const std::function<void()>& body);
+    QString dialogFolder() const;
+    QString chosenFile(QFileDialog& dlg);
 
     void ActSaveSmDataExecute();
     void ActMergeFileExecute();
@@ -147,6 +151,7 @@ private:
 
     QStringList FArguments;
     QString FProgramFolder;
+    QString FLastFolder;
     std::unique_ptr<ISyncLinkHalf> FLink;
     std::unique_ptr<TSyncData> FSyncData;
     bool FBusy = false;

@@ -43,17 +43,29 @@ TFoWaitZumi::TFoWaitZumi(QWidget* owner) : QDialog(owner, Qt::Tool)
     connect(&FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
             FTimer->stop();
-            reject();
+            closeWith(QDialog::Rejected);
         }
     });
 }
 
-TFoWaitZumi::~TFoWaitZumi()
+TFoWaitZumi::~TFoWaitZumi() = default;
+
+TFoWaitZumi::TKakeiboProcess::~TKakeiboProcess()
 {
-    if (FProcess.state() != QProcess::NotRunning) {
-        FProcess.kill();
-        FProcess.waitForFinished(3000);
-    }
+    // QProcess kills a process it still runs when it goes; the account book
+    // is let go instead, with whatever it holds unsaved.
+    if (state() != QProcess::NotRunning) setProcessState(QProcess::NotRunning);
+}
+
+void TFoWaitZumi::reject()
+{
+    if (FClosing) QDialog::reject();
+}
+
+void TFoWaitZumi::closeWith(int result)
+{
+    FClosing = true;
+    done(result);
 }
 
 QString TFoWaitZumi::ProgramPath() const
@@ -80,7 +92,7 @@ void TFoWaitZumi::DoOpenKakeibo()
     const QString program = ProgramPath();
     if (!QFileInfo(program).isFile()) {
         zk::showError(WaitZumiText::Missing);
-        reject();
+        closeWith(QDialog::Rejected);
         return;
     }
     FProcess.setProgram(program);
@@ -100,10 +112,7 @@ void TFoWaitZumi::blink()
 void TFoWaitZumi::finished()
 {
     FTimer->stop();
-    if (FStop)
-        reject();
-    else
-        accept();
+    closeWith(FStop ? QDialog::Rejected : QDialog::Accepted);
 }
 
 bool IsKakeiboRunning()

@@ -4,7 +4,10 @@
 // folder with the single argument "/IB:" and the file (an argument vector,
 // no shell, so blanks need no quoting), blinks while it runs, and offers the
 // forced end. Accepted when the program ended by itself; rejected when it is
-// missing, did not start or was ended by force.
+// missing, did not start or was ended by force. Nothing else closes the
+// window (neither Esc nor its close box): the account book may hold edits,
+// and only the user's own forced end may stop it. Should the window go away
+// all the same (the program quits), the account book is left running.
 #include <QDialog>
 #include <QProcess>
 
@@ -38,20 +41,33 @@ public:
     // The blinking picture as it shows now (for a look at the window).
     bool PictureVisible() const;
 
+    // Only the window's own result closes it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The account book's process; when the window is destroyed before it
+    // ended, it keeps running instead of being killed.
+    class TKakeiboProcess : public QProcess {
+    public:
+        using QProcess::QProcess;
+        ~TKakeiboProcess() override;
+    };
+
     void DoOpenKakeibo();
     void blink();
     void finished();
+    void closeWith(int result);
 
     QString FFileName;
     QString FProgramFolder;
     bool FStop = false;
     bool FStarted = false;
+    bool FClosing = false;
     int FBlink = 0;
-    QProcess FProcess;
+    TKakeiboProcess FProcess;
     QTimer* FTimer = nullptr;
     QLabel* FPicture = nullptr;
     QAction* FActKill = nullptr;

@@ -93,17 +93,8 @@ QString TSyncData::GetTempDBFileName(TSyncMode mode)
 
 void TSyncData::RemoveLeftoverTempDBs()
 {
-    if (IsAccountBookRunning()) return;
-    QString folder;
-    try {
-        folder = GetWorkFolder();
-    } catch (const zk::Exception&) {
-        return;  // the first exchange reports the folder
-    }
-    static const QRegularExpression temp(QStringLiteral("^[0-9A-Fa-f]{32}Zumika\\.ib$"));
-    QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files))
-        if (temp.match(name).hasMatch()) DeleteFileRetry(dir.filePath(name));
+    // The account book may have a temporary database of a direct open open.
+    for (const QString& file : LeftoverFiles(!IsAccountBookRunning())) DeleteFileRetry(file);
 }
 
 TBackupInfo TSyncData::UnZipSaveToFile(const QByteArray& stream, const QString& fileName)
@@ -114,18 +105,27 @@ TBackupInfo TSyncData::UnZipSaveToFile(const QByteArray& stream, const QString& 
         FProgress.SetStatusText({});
         setWait(false);
     });
-    QByteArray copy = stream;
-    QBuffer in(&copy);
+    QBuffer in;
+    in.setData(stream);
     in.open(QIODevice::ReadOnly);
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    const TBackupInfo info = TFmxBackup::ReadDecompessBackupStream(in, out);
-    // A scratch database under a new name, deleted after use: written whole
-    // and renamed into place, but not synced to the disk (a crash loses
+    // Inflated into the file as it comes, never whole in memory, up to the
+    // cap a phone book can reach. A scratch database under a new name,
+    // deleted after use: it appears only when written whole (a refusal or a
+    // failure leaves nothing), but is not synced to the disk (a crash loses
     // nothing the user keeps, and the leftover is removed at the next start).
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out.data()) != out.data().size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw zk::Exception(QStringLiteral("ファイルに保存できません。\r\n") + fileName + QStringLiteral("\r\n") +
+                            file.errorString());
+    TBackupInfo info;
+    try {
+        info = TFmxBackup::ReadDecompessBackupStream(in, file);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
         throw zk::Exception(QStringLiteral("ファイルに保存できません。\r\n") + fileName + QStringLiteral("\r\n") +
                             file.errorString());
     return info;

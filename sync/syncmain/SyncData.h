@@ -107,8 +107,9 @@ public:
     // A new temporary database name in the work folder for the modes that
     // unpack a stream; empty for the others.
     static QString GetTempDBFileName(TSyncMode mode);
-    // Removes the temporary databases an earlier run left in the work
-    // folder; only while the account book does not run (it may have one open).
+    // Removes what an earlier run left when it ended before tidying up
+    // (LeftoverFiles); the temporary databases only while the account book
+    // does not run (it may have one open).
     static void RemoveLeftoverTempDBs();
 
     // What writes the user's files (a test makes it fail midway).

@@ -5,9 +5,15 @@
 #include "TetherManager.h"
 #include "TetherPins.h"
 #include "TetherSession.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -349,8 +355,71 @@ INSTANTIATE_TEST_SUITE_P(
                     "宣言より大きい"},
         BadPeerCase{"dataWithoutBegin", [] { return EncodeFrame(TFrameKind::StreamData, QByteArray(20, 'a')); },
                     "開始されていない"},
-        BadPeerCase{"secondHello", [] { return EncodeFrame(TFrameKind::Hello, QJsonObject{}); }, "二度目"}),
+        BadPeerCase{"secondHello", [] { return EncodeFrame(TFrameKind::Hello, QJsonObject{}); }, "二度目"},
+        // Numbers that no integer holds: refused before anything converts them.
+        BadPeerCase{"actionIdBeyondRange",
+                    [] { return EncodeFrame(TFrameKind::Action, QByteArray(R"({"id":1e300,"name":"x"})")); },
+                    "不正な数値"},
+        BadPeerCase{"negativeRequestId",
+                    [] { return EncodeFrame(TFrameKind::Text, QByteArray(R"({"text":"t","hint":"","requestId":-1})")); },
+                    "不正な数値"},
+        BadPeerCase{"resourceValueBeyondExact",
+                    [] {
+                        return EncodeFrame(TFrameKind::Resource,
+                                           QByteArray(R"({"name":"SyncVersion","type":"int","value":1e19})"));
+                    },
+                    "不正な数値"},
+        BadPeerCase{"fractionalStreamSize",
+                    [] { return EncodeFrame(TFrameKind::StreamBegin, QByteArray(R"({"id":1,"requestId":1,"size":10.5})")); },
+                    "不正な数値"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TetherLink, AFloodOfAnnouncementsOpensAFewShortSessionsAndThePhoneStillPairs)
+{
+    makePc([](TTetherSettings& s) { s.HelloTimeLimitMs = 500; });
+    // A peer that takes every connection and then says nothing.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::AnyIPv4));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* c = silent.nextPendingConnection())
+            held << c;
+    });
+    qsizetype most = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, Pc->Manager->Sessions().size()); });
+    watch.start(1);
+    zk::test::ResetPeakResident();
+    const qint64 before = zk::test::PeakResidentKiB();
+    // 6,000 announcements of as many managers, four from each of 1,500
+    // addresses.
+    for (int a = 0; a < 1500; ++a) {
+        QUdpSocket u;
+        ASSERT_TRUE(u.bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + a / 250).arg(2 + a % 250)), 0));
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject o{{QStringLiteral("v"), 1},
+                                {QStringLiteral("manager"), ChildManagerText},
+                                {QStringLiteral("managerId"), QUuid::createUuid().toString()},
+                                {QStringLiteral("port"), int(silent.serverPort())}};
+            u.writeDatagram(QJsonDocument(o).toJson(QJsonDocument::Compact), QHostAddress::LocalHost,
+                            Pc->Manager->DiscoveryPortBound());
+        }
+        if (a % 25 == 24)
+            QCoreApplication::processEvents();
+    }
+    QTest::qWait(200);
+    std::printf("6000 announcements: at most %lld sessions, %lld KiB more at the peak\n",
+                static_cast<long long>(most), static_cast<long long>(zk::test::PeakResidentKiB() - before));
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, Pc->Manager->Settings().MaxUnpairedSessions);
+    EXPECT_TRUE(Pc->logHas(QStringLiteral("通知を破棄")));
+    // Those sessions end at the short limit; the real phone then pairs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pc->Manager->Sessions().isEmpty(); }, 3000));
+    EXPECT_TRUE(Pc->logHas(QStringLiteral("接続の確立が時間内に"))) << Pc->Log.join(QLatin1Char('|')).toStdString();
+    makePhone();
+    EXPECT_TRUE(connectPhone());
+    EXPECT_LE(most, Pc->Manager->Settings().MaxUnpairedSessions);
+}
 
 TEST_F(TetherLink, PeerDroppingMidStreamDeliversNothing)
 {

@@ -264,7 +264,7 @@ TEST_F(LinkExchange, SendsABackupFileUnchangedAndKeepsThePhonesCopyWhenOverwriti
     EXPECT_TRUE(progress.statuses().contains(SyncLinkText::SentStatus));
 }
 
-TEST_F(LinkExchange, OpensThePhonesBookAndWritesTheEditBack)
+TEST_F(LinkExchange, OpensThePhonesBookWritesTheEditBackAndDeletesItWhenDone)
 {
     phone->SetBook(kBook, phoneBook(QStringLiteral("おやつ")));
     phone->SetCurrent(kBook);
@@ -277,6 +277,38 @@ TEST_F(LinkExchange, OpensThePhonesBookAndWritesTheEditBack)
     EXPECT_EQ(phone->Received[0].Description, QStringLiteral("1"));
     EXPECT_EQ(phone->Received[0].HeaderDataName, QString());
     EXPECT_EQ(syncLink->SmDirectDBFileName(), ranOn[0]);
+
+    // Written back again later, to a phone slow to take it: the link is busy
+    // until the send has ended, so no other exchange starts inside it.
+    phone->SetStalled(true);
+    busyLog.clear();
+    bool busyWhileSending = false;
+    QTimer::singleShot(300, [&] {
+        busyWhileSending = busyLog.value(busyLog.size() - 1, false);
+        phone->SetStalled(false);
+    });
+    syncLink->ActSendDirectData();
+    EXPECT_TRUE(busyWhileSending);
+    EXPECT_EQ(busyLog.value(busyLog.size() - 1, true), false);
+    EXPECT_EQ(phone->Received.size(), 2);
+
+    // The next request: the book can no longer be written back, and goes.
+    EXPECT_TRUE(QFile::exists(ranOn[0])) << "kept for a later write-back";
+    saveFile = folder.file(QStringLiteral("saved.ibzbk"));
+    syncLink->ActReceiveFileSave();
+    EXPECT_FALSE(QFile::exists(ranOn[0]));
+    EXPECT_TRUE(syncLink->SmDirectDBFileName().isEmpty());
+    ASSERT_TRUE(waitEnded());
+    // Another direct open, not written back: its book goes with the link.
+    answers.answers.append({SyncLinkText::SendBack, MsgButton::No});
+    syncLink->ActReceiveDirectOpen();
+    ASSERT_TRUE(waitEnded());
+    ASSERT_EQ(ranOn.size(), 2);
+    EXPECT_TRUE(QFile::exists(ranOn[1]));
+    syncLink.reset();
+    EXPECT_FALSE(QFile::exists(ranOn[1]));
+    EXPECT_TRUE(QDir(workFolder()).entryList(QDir::Files).isEmpty())
+        << QDir(workFolder()).entryList(QDir::Files).join(u',').toStdString();
 }
 
 struct BadAnswerCase {
@@ -300,6 +332,9 @@ TEST_P(LinkBadAnswer, EndsWithTheMessageAndTheActionsBack)
     EXPECT_FALSE(QFile::exists(saveFile));
     EXPECT_GE(normals, 1);
     EXPECT_EQ(syncLink->PendingMode(), smNon);
+    // The phone's keep-alive starts again after a failed exchange too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return phone->ActionsRun.contains(QStringLiteral("ActRemoteTimerStart")); }, 3000))
+        << phone->ActionsRun.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkBadAnswer,
@@ -351,6 +386,10 @@ TEST_P(LinkUnanswered, EndsAtTheAnswerLimitAndDropsALateAnswer)
     EXPECT_EQ(answers.asked.value(answers.asked.size() - 1), SyncLinkText::AnswerLate);
     EXPECT_EQ(link->ConnectState(), csConnectedProfile);
     EXPECT_TRUE(syncLink->ExchangesEnabled());
+    // The phone's keep-alive starts again after an unanswered request too.
+    EXPECT_EQ(phone->ActionsRun.value(0), QStringLiteral("ActRemoteTimerStop"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return phone->ActionsRun.contains(QStringLiteral("ActRemoteTimerStart")); }, 3000))
+        << phone->ActionsRun.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkUnanswered,

@@ -1,6 +1,7 @@
-// A merge of ten thousand phone lines in a thousand receipts killed at
-// random moments, also while the counts question waits: the PC book
-// validates and is either as it was before the merge or wholly merged.
+// A merge of ten thousand phone lines in a thousand receipts, stamped
+// before the pair's last merge, killed at random moments, also while the
+// counts question waits: the PC book validates and is either as it was
+// before the merge or wholly merged.
 #include "MergeFixture.h"
 
 #include <cstdio>
@@ -42,7 +43,17 @@ protected:
 
 TEST_P(MergeLinesKill, AKilledMergeOfManyLinesLeavesTheBookAsItWasOrWhollyMerged)
 {
+    // The pair was merged once; the phone's clock was then set back, so
+    // every line below is stamped before that merge's time.
     TPhoneSimulator phone = makePhone();
+    phone.AddLine(QDate(2025, 1, 9), 1, 101, 100, 1);
+    {
+        zk::ScriptedPrompt yes;
+        yes.answers = {zk::MsgButton::Yes, zk::MsgButton::Yes};
+        zk::PromptScope scope(yes);
+        ASSERT_TRUE(MergeInto(pcFile, phone.File(), QStringLiteral("2025/01/11 8:00:00")));
+    }
+    phone.SetClock(phone.Clock().addDays(-1));
     phone.AddReceipts(QDate(2025, 1, 9), 1000, 10, 101, 100);
     const QString pristine = folder.file(QStringLiteral("before.fdb"));
     const QString reference = folder.file(QStringLiteral("reference.fdb"));

@@ -211,6 +211,36 @@ const LineCase kLineCases[] = {
          EXPECT_TRUE(c.fx->lines(QStringLiteral("KINGAKU = 46")).isEmpty());
          EXPECT_EQ(c.fx->lines(QStringLiteral("KINGAKU = 47")).size(), 1);
      }},
+    {"entries made with the phone's clock set back after a merge: a line, a voucher, a scheduled line",
+     [](Ctx& c) {
+         c.phone.AddLine(kDay, 1, 101, 100, 81);
+         ASSERT_TRUE(c.mergeNow());
+         c.phone.SetClock(c.phone.Clock().addDays(-2));
+         c.phone.AddLine(kDay, 1, 101, 100, 82);
+         const int v = c.phone.AddVoucher(kDay, 101, 0);
+         c.phone.AddLine(kDay, 2, 101, 100, 83, v);
+         c.phone.AddLine(kDay, 2, 101, 100, 84, v);
+         const int group = c.phone.Value(QStringLiteral("SELECT MAX(DATANO) + 1 FROM SIWAKE_HEADER")).toInt();
+         c.phone.AddLine(QDate(2025, 2, 1), 4, 101, 100, 85, group);
+     },
+     "4+0",
+     [](Ctx& c, const BookFile& b) {
+         EXPECT_EQ(c.fx->lines(QStringLiteral("KINGAKU BETWEEN 81 AND 85")).size(), 5);
+         EXPECT_EQ(one(b, QStringLiteral("SELECT COUNT(*) FROM SIWAKE_HEADER WHERE RECDATE = '2025-01-09'")), QStringLiteral("1"));
+     }},
+    {"an entry dated in the future does not keep later ordinary ones out",
+     [](Ctx& c) {
+         c.phone.SetClock(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+         c.phone.AddLine(kDay, 1, 101, 100, 86);
+         ASSERT_TRUE(c.mergeNow());
+         c.phone.SetClock(QDateTime(QDate(2025, 1, 11), QTime(9, 0)));
+         c.phone.AddLine(kDay, 1, 101, 100, 87);
+     },
+     "1+0",
+     [](Ctx& c, const BookFile&) {
+         EXPECT_EQ(c.fx->lines(QStringLiteral("KINGAKU = 86")).size(), 1);
+         EXPECT_EQ(c.fx->lines(QStringLiteral("KINGAKU = 87")).size(), 1);
+     }},
     {"a phone book without lines",
      [](Ctx& c) {
          c.kept.insert(QStringLiteral("before"), c.fx->book().rows(QStringLiteral("SELECT * FROM SIWAKE ORDER BY DATANO")));

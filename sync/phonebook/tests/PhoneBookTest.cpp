@@ -1,9 +1,12 @@
 // Making a phone book from a PC book: what the phone book holds, what the PC
 // book records, and what is refused.
+#include "BackupMod.h"
+#include "BookSelectRules.h"
 #include "ClientDataSet.h"
 #include "CrashHarness.h"
 #include "CreateDB.h"
 #include "DatMod.h"
+#include "DatModChild.h"
 #include "HimokuListMaker.h"
 #include "MainFormRules.h"
 #include "PhoneBookFixture.h"
@@ -298,6 +301,79 @@ TEST_P(PhoneBook, OpensInTheAccountBookAsASmartphoneBook)
     EXPECT_EQ(dm.CurrentDataName(), QStringLiteral("Mobile"));
     EXPECT_TRUE(AllHimokuDic.contains(101));
     dm.LogOut(false, true);
+}
+
+TEST_P(PhoneBook, ACraftedPhoneBooksTriggersRunNowhereItIsOpened)
+{
+    const QString phoneFile = make(QString(), QStringLiteral("Parent"));
+    ASSERT_FALSE(phoneFile.isEmpty());
+    // Code a phone book may carry: a mark at every attachment and at the
+    // start of every transaction.
+    const BookFile phone(phoneFile);
+    phone.sql(QStringLiteral("CREATE TABLE OUTSIDE_MARK (WHO BIGINT)"));
+    phone.sql(QStringLiteral("CREATE TRIGGER OUTSIDE_ON_CONNECT ON CONNECT AS BEGIN "
+                             "INSERT INTO OUTSIDE_MARK VALUES (CURRENT_CONNECTION); END"));
+    phone.sql(QStringLiteral("CREATE TRIGGER OUTSIDE_ON_START ON TRANSACTION START AS BEGIN "
+                             "INSERT INTO OUTSIDE_MARK VALUES (-CURRENT_CONNECTION); END"));
+    const auto marks = [&] {
+        zk::db::ConnectionParams p;
+        p.database = phoneFile;
+        p.noDatabaseTriggers = true;
+        zk::db::Connection c(p);
+        c.open();
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM OUTSIDE_MARK"));
+        q.open();
+        return q.next() ? q.field(0).asInt64() : -1;
+    };
+    phone.rows(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    const qint64 before = marks();
+    ASSERT_GT(before, 0) << "an ordinary attachment runs them";
+
+    const QString registered = QStringLiteral("スマホの家計簿");
+    AppBookList().Write(registered, MakeConnectionString(false, {}, {}, {}, {}, phoneFile, true));
+    const struct {
+        const char* where;
+        std::function<void()> open;
+    } openings[] = {
+        {"the account book, from its command line",
+         [&] {
+             TDatMod dm;
+             ASSERT_TRUE(dm.OpenKakeibo(GetCommandLineConnectString({QStringLiteral("/IB:") + phoneFile})));
+             dm.LogOut(false, true);
+         }},
+        {"the account book, as a registered book",
+         [&] {
+             TDatMod dm;
+             ASSERT_TRUE(dm.ConnectDataBase(registered));
+             ASSERT_TRUE(dm.LogIn(true));
+             dm.LogOut(false, true);
+         }},
+        {"the book chooser's connection test",
+         [&] {
+             TBookConnection c = TBookConnection::FromConnectionString(AppBookList().ConnectString(registered));
+             EXPECT_TRUE(RunConnectionTest(c));
+         }},
+        {"a backup of it through the engine's service",
+         [&] {
+             QString dump;
+             GbakBackUpToTemp(AppBookList().ConnectString(registered), dump);
+             EXPECT_GT(QFileInfo(dump).size(), 0);
+             QFile::remove(dump);
+         }},
+        {"the merge's reading",
+         [&] {
+             TDatModChild child;
+             child.OpenChildConnection(phoneFile);
+             child.GetDataInfo();
+             EXPECT_EQ(child.GetDataSetFromChild().size(), 6u);
+         }},
+    };
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.where);
+        o.open();
+        EXPECT_EQ(marks(), before);
+    }
 }
 
 TEST_P(PhoneBook, AnEmptyPhoneBookHasTheSchemaAndGeneratorsOfItsForm)

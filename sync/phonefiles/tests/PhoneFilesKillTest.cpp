@@ -114,9 +114,17 @@ TEST(phone_stream_kill, AKilledBackupLeavesWholeGenerationsAndLosesNoneButTheOld
                 EXPECT_LE(numbers.first(), newest + trial.unitsDone + 1);
                 newest = numbers.first();
             }
-            // Beside the ring, at most the unfinished new generation.
+            // Beside the ring, at most the unfinished new generation and the
+            // oldest one set aside while the others moved, which is whole
+            // and older than the ring.
             const QStringList others = QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".part"));
-            EXPECT_LE(others.size(), 1) << others.join(u',').toStdString();
+            EXPECT_LE(others.size(), 2) << others.join(u',').toStdString();
+            for (const QString& name : others) {
+                if (!name.contains(QStringLiteral("_old"))) continue;
+                const std::optional<int> n = backupNumber(QDir(folder).filePath(name));
+                ASSERT_TRUE(n.has_value()) << "the generation set aside is not a whole backup";
+                if (!numbers.isEmpty()) EXPECT_LT(*n, numbers.last());
+            }
             EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), numbers.size() + others.size());
         });
 }

@@ -350,6 +350,30 @@ const StreamCase kCases[] = {
          for (int k = 1; k <= 3; ++k) EXPECT_EQ(readFile(t.generation(QStringLiteral("家"), k)), QByteArray::number(k));
          EXPECT_EQ(QDir(t.backups()).entryList(QDir::Files).size(), 3) << "no temporary file stays";
      }},
+    {"ARotationThatFailsAtAnyStepLeavesEveryGeneration",
+     [](PhoneStream& t) {
+         AppSettings().WriteInteger(SyncKeys::Section, SyncKeys::AutoBackUpCount, 3);
+         QDir().mkpath(t.backups());
+         // Three generations make four renames: each fails in its turn.
+         for (int failing = 1; failing <= 4; ++failing) {
+             for (int k = 1; k <= 3; ++k) writeFile(t.generation(QStringLiteral("家"), k), QByteArray::number(k));
+             int calls = 0;
+             QBuffer b;
+             b.setData("new");
+             b.open(QIODevice::ReadOnly);
+             EXPECT_EQ(raised([&] {
+                           AutoBackupStream(b, QStringLiteral("家"), true, [&](const QString& from, const QString& to) {
+                               return ++calls != failing && QFile::rename(from, to);
+                           });
+                       }),
+                       QStringLiteral("バックアップできません。"))
+                 << "rename " << failing;
+             for (int k = 1; k <= 3; ++k)
+                 EXPECT_EQ(readFile(t.generation(QStringLiteral("家"), k)), QByteArray::number(k))
+                     << "rename " << failing << ", generation " << k;
+             EXPECT_EQ(QDir(t.backups()).entryList(QDir::Files).size(), 3) << "rename " << failing;
+         }
+     }},
     {"UnusableFoldersAreToldByTheirMessages",
      [](PhoneStream& t) {
          const QString file = t.folder.file(QStringLiteral("plain-file"));

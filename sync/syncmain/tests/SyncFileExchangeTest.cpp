@@ -3,12 +3,14 @@
 // file opened in a stand-in account book and saved back.
 #include "SyncExchangeFixture.h"
 
+#include "BackUpStreams.h"
 #include "PasswordDlg.h"
 #include "SyncPrompt.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QtEndian>
 
 using syncfile_test::SyncFileExchange;
 using namespace syncfile_test;
@@ -218,15 +220,100 @@ TEST_F(SyncFileExchange, AFailedSaveBackKeepsTheEditAndSaysWhereItIs)
     QFile::remove(kept);
 }
 
-TEST_F(SyncFileExchange, LeftoverTemporaryDatabasesGoAtStartUnlessTheAccountBookRuns)
+namespace {
+// A phone stream whose database is `mb` MiB of zeros: a few hundred
+// kilobytes that inflate a thousandfold.
+QByteArray inflatingStream(int mb)
 {
-    QDir().mkpath(workFolder());
-    const QString leftover = QDir(workFolder()).filePath(QStringLiteral("0123456789ABCDEF0123456789ABCDEFZumika.ib"));
-    const QString other = QDir(workFolder()).filePath(QStringLiteral("mine.ib"));
-    for (const QString& f : {leftover, other}) StreamFile::WriteWhole(f, "x");
+    QByteArray out;
+    auto text = [&out](const QString& t) {
+        char count[4];
+        qToLittleEndian<qint32>(qint32(t.size() * 2), count);
+        out.append(count, 4);
+        for (const QChar c : t) {
+            char unit[2];
+            qToLittleEndian<quint16>(c.unicode(), unit);
+            out.append(unit, 2);
+        }
+    };
+    for (const QString& t : {FmxBackupText::Magic1, kBook, QStringLiteral("2025/01/11 08:00:00"), QStringLiteral("phone"),
+                             QStringLiteral("hanako"), QStringLiteral("A.ib"), kTerminal})
+        text(t);
+    zk::backup::ByteArraySink packed;
+    {
+        zk::backup::DeflateEncoder deflater(packed, 9);
+        const QByteArray zeros(1 << 20, '\0');
+        for (int i = 0; i < mb; ++i) deflater.write(zeros.constData(), zeros.size());
+        deflater.finish();
+    }
+    return out + packed.bytes;
+}
+
+}  // namespace
+
+TEST_F(SyncFileExchange, APhoneStreamInflatesIntoItsFileAndPastTheCapIsRefusedLeavingNothing)
+{
+    TSyncData sync(progress, hooks());
+    const QByteArray stream = inflatingStream(96);
+    ASSERT_LT(stream.size(), 1 << 20);
+    const QString target = MakeTempDBName();
+    zk::test::ResetPeakResident();
+    const qint64 before = zk::test::PeakResidentKiB();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(sync.UnZipSaveToFile(stream, target).DataName, kBook);
+    const qint64 grown = zk::test::PeakResidentKiB() - before;
+    std::printf("a 96 MiB database unpacked with %lld KiB more at the peak\n", static_cast<long long>(grown));
+    EXPECT_EQ(QFileInfo(target).size(), qint64(96) << 20);
+    EXPECT_LT(grown, 24 << 10) << "KiB: the database was held in memory";
+    QFile::remove(target);
+
+    // Past the cap a phone book can reach: refused with its message, the
+    // PC book untouched and nothing left in the work folder.
+    AppSettings().WriteInteger(SyncKeys::Section, SyncKeys::MaxInflateMB, 64);
+    const QString file = folder.file(QStringLiteral("zeros.ibzbk"));
+    StreamFile::WriteWhole(file, stream);
+    const QStringList bookBefore = bookState(pc());
+    answers.asked.clear();
+    sync.FileMerge(file);
+    ASSERT_FALSE(answers.asked.isEmpty());
+    EXPECT_TRUE(answers.asked.last().startsWith(FmxBackupText::Damaged)) << answers.asked.last().toStdString();
+    EXPECT_TRUE(answers.asked.last().contains(QStringLiteral("64 MB"))) << answers.asked.last().toStdString();
+    EXPECT_EQ(bookState(pc()), bookBefore);
+    EXPECT_TRUE(QDir(workFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(workFolder()).entryList(QDir::Files | QDir::Hidden).join(u',').toStdString();
+    answers.asked.clear();
+    sync.FileDirectOpen(file);
+    EXPECT_TRUE(answers.asked.value(0).startsWith(FmxBackupText::Damaged));
+    EXPECT_TRUE(ranOn.isEmpty());
+    EXPECT_TRUE(QDir(workFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(SyncFileExchange, WhatAnEarlierRunLeftGoesAtStartAndNothingElse)
+{
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::BackUpPlace, folder.file(QStringLiteral("auto")));
+    const QString work = workFolder(), backups = folder.file(QStringLiteral("auto"));
+    QDir().mkpath(work);
+    QDir().mkpath(backups);
+    const QString hex = QStringLiteral("0123456789ABCDEF0123456789abcdef");
+    const struct {
+        QString file;
+        bool leftover;
+    } files[] = {
+        {QDir(work).filePath(hex + QStringLiteral("Zumika.ib")), true},        // a temporary database
+        {QDir(work).filePath(hex + QStringLiteral(".ib")), true},              // a phone book being made
+        {QDir(work).filePath(hex + QStringLiteral("Zumika.ib.Ab12xY")), true}, // its save cut short
+        {QDir(backups).filePath(QStringLiteral("わが家_new.ibzbk.part")), true},  // a new generation
+        {QDir(backups).filePath(QStringLiteral("わが家_old.fdb.part")), true},    // the oldest, set aside
+        {CompressFileName(), true},
+        {QDir(work).filePath(QStringLiteral("mine.ib")), false},
+        {QDir(work).filePath(QStringLiteral("編集データ_20250101_120000.ib")), false},  // a kept edit
+        {QDir(work).filePath(hex + QStringLiteral("Zumika.ib.txt")), false},
+        {QDir(backups).filePath(QStringLiteral("わが家_1.ibzbk")), false},
+        {QDir(backups).filePath(QStringLiteral("わが家_new.ibzbk")), false},
+    };
+    for (const auto& f : files) StreamFile::WriteWhole(f.file, "x");
     TSyncData::RemoveLeftoverTempDBs();
-    EXPECT_FALSE(QFile::exists(leftover));
-    EXPECT_TRUE(QFile::exists(other));
+    for (const auto& f : files) EXPECT_EQ(QFile::exists(f.file), !f.leftover) << f.file.toStdString();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,14 +7,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include "AppRegistry.h"
 #include "FoWaitZumi.h"
 #include <thread>
@@ -300,12 +309,15 @@ TEST_F(SyncMainFiles, TheWaitWindowDecidesWhetherTheEditIsOfferedBack)
         bool kill;       // the forced end once the program runs
         bool running;    // the account book runs already
         QStringList messages;  // shown after the open question, in order
+        bool escAndClose = false;  // Esc and the close box while the program runs
     };
     const QList<Case> cases{
         {"ends by itself", 0, false, false, {SyncDataText::SaveEdited, SyncDataText::SavedInfo}},
         {"forced end", 30, true, false, {SyncDataText::StartFailed}},
         {"missing program", -1, false, false, {WaitZumiText::Missing, SyncDataText::StartFailed}},
         {"account book runs", 0, false, true, {SyncDataText::AlreadyRunning}},
+        // The wait goes on: the edit is offered back once the program ends.
+        {"Esc and the close box", 1, false, false, {SyncDataText::SaveEdited, SyncDataText::SavedInfo}, true},
     };
     saveTo = folder.file(QStringLiteral("待.ibzbk"));
     window->ActSaveSmData->trigger();
@@ -321,10 +333,21 @@ TEST_F(SyncMainFiles, TheWaitWindowDecidesWhetherTheEditIsOfferedBack)
         window->SetProgramFolder(programs);
         window->SetIsKakeiboRunning([&c] { return c.running; });
         QTimer poll;
+        bool pressed = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!c.kill || !QFile::exists(record)) return;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* wait = qobject_cast<TFoWaitZumi*>(w); wait && wait->isVisible()) wait->ActKillZumika()->trigger();
+            if ((!c.kill && !c.escAndClose) || !QFile::exists(record)) return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* wait = qobject_cast<TFoWaitZumi*>(w);
+                if (!wait || !wait->isVisible()) continue;
+                if (c.kill) {
+                    wait->ActKillZumika()->trigger();
+                } else if (!pressed) {
+                    pressed = true;
+                    QWidget* focus = QApplication::focusWidget();
+                    QTest::keyClick(focus && wait->isAncestorOf(focus) ? focus : wait, Qt::Key_Escape);
+                    wait->windowHandle()->close();
+                }
+            }
         });
         poll.start(20);
         answers.asked.clear();
@@ -341,6 +364,69 @@ TEST_F(SyncMainFiles, TheWaitWindowDecidesWhetherTheEditIsOfferedBack)
         EXPECT_TRUE(tempDBs().isEmpty());
         EXPECT_TRUE(window->SyncData().FileDirectDBFileName().isEmpty());
     }
+}
+
+TEST_F(SyncMainFiles, ThePhoneFileDialogsOpenInTheDocumentsThenWhereTheLastFileWas)
+{
+    window->SetOpenFileDialog({});
+    window->SetSaveFileDialog({});
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    const QString elsewhere = folder.file(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    // What the user does in each dialog that comes up: the folder it showed
+    // is noted, then a file is typed in (plain letters: no input method
+    // here), or Esc cancels.
+    QStringList shownIn;
+    QStringList typeIn = {QDir(elsewhere).filePath(QStringLiteral("book.ibzbk")), QString()};
+    QPointer<QFileDialog> typedInto;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        if (dlg != typedInto) {
+            shownIn << QDir(dlg->directory().absolutePath()).canonicalPath();
+            const QString file = typeIn.isEmpty() ? QString() : typeIn.takeFirst();
+            if (file.isEmpty() || !name || !buttons) {
+                QTest::keyClick(dlg, Qt::Key_Escape);
+                return;
+            }
+            name->selectAll();
+            QTest::keyClicks(name, file);
+            typedInto = dlg;
+            return;
+        }
+        // Typing may have opened a list of completions: Esc closes it (it
+        // would take the click), then the dialog's button.
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            QTest::keyClick(list, Qt::Key_Escape);
+            return;
+        }
+        const QDialogButtonBox::StandardButton ok =
+            dlg->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open;
+        QTest::mouseClick(buttons->button(ok), Qt::LeftButton);
+    });
+    user.start(20);
+    auto click = [&](QAction* action) {
+        QPushButton* button = nullptr;
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == action->text()) button = b;
+        ASSERT_NE(button, nullptr);
+        for (QWidget* page = button->parentWidget(); page; page = page->parentWidget())
+            if (const int i = window->PgcMain()->indexOf(page); i >= 0) {
+                QTabBar* tabs = window->PgcMain()->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            }
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click(window->ActSaveSmData);
+    EXPECT_TRUE(QFile::exists(QDir(elsewhere).filePath(QStringLiteral("book.ibzbk"))));
+    answers.answers = {{SyncMainText::MergeAsk, MsgButton::Yes}};
+    click(window->ActMergeFile);
+    EXPECT_TRUE(typeIn.isEmpty());
+    EXPECT_EQ(shownIn, (QStringList{QDir(documents).canonicalPath(), QDir(elsewhere).canonicalPath()}));
 }
 
 TEST_F(SyncMainFiles, BadInputAndCancelsEndWithTheirMessageAndTheActionsBackToNormal)

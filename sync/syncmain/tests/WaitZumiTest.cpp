@@ -4,10 +4,13 @@
 #include "Prompt.h"
 #include "TestSupport.h"
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,4 +77,39 @@ TEST(WaitZumi, TheForcedEndRejectsAndAMissingProgramSaysSo)
     missing.SetProgramFolder(folder.file(QStringLiteral("nowhere")));
     EXPECT_EQ(missing.exec(), QDialog::Rejected);
     EXPECT_EQ(prompt.asked, QStringList{WaitZumiText::Missing});
+}
+
+TEST(WaitZumi, NeitherEscNorTheCloseBoxEndsTheWaitOrTheAccountBook)
+{
+    zk::test::TempFolder folder;
+    const QString record = folder.file(QStringLiteral("args.txt"));
+    const QString ended = folder.file(QStringLiteral("ended.txt"));
+    // The stand-in runs a second, then leaves a mark that it ended by itself.
+    QDir().mkpath(folder.path());
+    QFile f(QDir(folder.path()).filePath(WaitZumiText::ProgramName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nsleep 1\necho done > '%2'\n").arg(record, ended).toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner);
+
+    TFoWaitZumi w;
+    w.SetProgramFolder(folder.path());
+    w.SetFileName(folder.file(QStringLiteral("x.ib")));
+    bool tried = false, stayed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (tried || !QFile::exists(record)) return;
+        tried = true;
+        // The user presses Esc where the focus is, then the window's close box.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w.isAncestorOf(focus) ? focus : &w, Qt::Key_Escape);
+        w.windowHandle()->close();
+        QCoreApplication::processEvents();
+        stayed = w.isVisible() && w.ProcessId() != 0;
+    });
+    poll.start(20);
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(stayed) << "the window closed or the account book ended";
+    EXPECT_TRUE(QFile::exists(ended)) << "the account book was stopped";
 }
