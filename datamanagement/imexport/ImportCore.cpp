@@ -464,19 +464,18 @@ struct TImportCore::TWriteFields {
 
 namespace {
 
-// A journal line as the import writes it: every column, the number from the
-// table's generator (DATANO NULL), a new line's defaults where the import
-// gives nothing.
+// A journal line as the import writes it: the columns the import gives and
+// a new line's defaults; the number comes from the table's generator and
+// the card and schedule columns stay NULL (none of them has a default).
 enum TLineColumn {
-    lcDatano, lcRecdate, lcGyono, lcKari, lcKasi, lcKingaku, lcQuantity, lcZei, lcZeiritu, lcHinmei, lcShop,
-    lcPerson, lcBikou, lcReserved, lcReceipt, lcReckind, lcStyle, lcOrigin, lcCreditGetudo, lcPayGetudo,
-    lcPayDatano, lcPayKind, lcReserveGetudo, lcFixed, lcDeleted, lcIdentKey, lcUpdateUser, lcUpdateTime
+    lcRecdate, lcGyono, lcKari, lcKasi, lcKingaku, lcQuantity, lcZei, lcZeiritu, lcHinmei, lcShop, lcPerson, lcBikou,
+    lcReserved, lcReceipt, lcReckind, lcStyle, lcOrigin, lcPayKind, lcFixed, lcDeleted, lcIdentKey, lcUpdateUser,
+    lcUpdateTime
 };
 const char* const kLineInsert =
-    "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, ZEIRITU, "
-    "HINMEICODE, SHOPCODE, PERSONCODE, BIKOU, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, CREDITGETUDO, "
-    "PAYGETUDO, PAYDATANO, PAYKIND, RESERVEGETUDO, FIXED, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT INTO SIWAKE (RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, ZEIRITU, HINMEICODE, "
+    "SHOPCODE, PERSONCODE, BIKOU, RESERVED, RECEIPTNO, RECKIND, STYLE, ORIGIN, PAYKIND, FIXED, DELETED, IDENTKEY, "
+    "UPDATEUSER, UPDATETIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 }  // namespace
 
@@ -588,7 +587,6 @@ void TImportCore::writeImportLine(const TWriteFields& w, zk::db::Query& insert, 
     auto recKind = [&](const TField& f) { return FZumiMode ? (f.AsInteger() % 100) + 100 : 201; };
     auto p = [&insert](TLineColumn c) -> zk::db::Param& { return insert.param(int(c)); };
 
-    p(lcDatano).setNull();
     p(lcRecdate).setValue(w.inRecdate.Value());
     p(lcGyono).setValue(w.inGyono.Value());
     p(lcKari).setInt(FHimokuConvertList.GetCode(w.inKari.AsInteger()));
@@ -609,11 +607,7 @@ void TImportCore::writeImportLine(const TWriteFields& w, zk::db::Query& insert, 
     p(lcReckind).setInt(recKind(w.inReckind));
     p(lcStyle).setValue(w.inStyle.Value());
     p(lcOrigin).setValue(w.inOrigin.Value());
-    p(lcCreditGetudo).setNull();
-    p(lcPayGetudo).setNull();
-    p(lcPayDatano).setNull();
     p(lcPayKind).setInt(int(pkNon));
-    p(lcReserveGetudo).setNull();
     p(lcFixed).setBool(lockDate.isValid() && w.inRecdate.AsDate().isValid() && w.inRecdate.AsDate() <= lockDate);
     p(lcDeleted).setBool(false);
     // The stamps a save gives a new line: a fresh key, the user, the server's time.

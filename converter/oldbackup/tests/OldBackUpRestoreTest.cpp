@@ -199,11 +199,9 @@ TEST_P(old_restore_refused, TheEarlierStateIsBack)
     ExpectBookUntouched();
     EXPECT_FALSE(m_dm->Registry().ValueExists("DataFolders", "新しい"));
     EXPECT_NE(m_dm->Registry().ReadString("BackUp", "BackUpFileName", ""), File());
-    // No folder is left behind but a safety copy of a folder the file was
-    // about to replace.
-    const QStringList copy = c.kind == TRefusal::Damaged || c.kind == TRefusal::FolderParts
-                                 ? QStringList{"家計簿", "家計簿20261216120000"} : QStringList{"家計簿"};
-    OnlyTheBooks(QFileInfo(Book()).absolutePath(), copy);
+    // No folder is left behind: a damaged file or one with folders in its
+    // entries is refused before the question, so no safety copy is made.
+    OnlyTheBooks(QFileInfo(Book()).absolutePath(), {"家計簿"});
     EXPECT_FALSE(QDir(Place()).exists() && !QDir(Place()).isEmpty());
 }
 
