@@ -33,6 +33,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTextEdit>
@@ -281,6 +282,17 @@ void menuItems(QMenu* menu, QJsonArray& items)
     }
 }
 
+void menuBarItems(QMenuBar* bar, QJsonArray& items)
+{
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        QJsonObject o = cell(bar, bar->actionGeometry(a), withoutMnemonic(a->text()), -1, -1);
+        o.insert(QStringLiteral("name"), a->objectName());
+        o.insert(QStringLiteral("enabled"), a->isEnabled());
+        items.append(o);
+    }
+}
+
 // Where a user clicks a check box or radio button: on its box or circle (a
 // click beside its text does nothing).
 std::optional<QPoint> indicatorPoint(QWidget* w)
@@ -341,6 +353,7 @@ void describe(QWidget* w, QJsonArray& out)
     if (auto* g = qobject_cast<TStringGrid*>(w)) stringGridItems(g, items);
     if (auto* bar = qobject_cast<QTabBar*>(w)) tabItems(bar, items);
     if (auto* menu = qobject_cast<QMenu*>(w)) menuItems(menu, items);
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) menuBarItems(bar, items);
     if (auto* chart = qobject_cast<QChartView*>(w)) chartItems(chart, items);
     if (!items.isEmpty()) o.insert(QStringLiteral("items"), items);
     out.append(o);

@@ -807,6 +807,21 @@ void Program::clickItem(const QString& name, const QString& text, const QString&
     click(*s.find(name, window)->item(text));
 }
 
+void Program::clickMenu(const QString& text)
+{
+    // A pop-up menu before a menu bar: the entry just opened is the one meant.
+    const auto entry = [&](const Screen& s) -> const Item* {
+        for (const QString cls : {QStringLiteral("QMenu"), QStringLiteral("QMenuBar")})
+            for (const Widget& w : s.widgets)
+                if (w.cls == cls)
+                    if (const Item* i = w.item(text); i && i->enabled) return i;
+        return nullptr;
+    };
+    const Screen s =
+        waitFor([&](const Screen& s) { return entry(s) != nullptr; }, QStringLiteral("a menu entry \"%1\"").arg(text));
+    click(*entry(s));
+}
+
 void Program::key(const QStringList& keys)
 {
     m_story.run(QStringLiteral("xdotool"),

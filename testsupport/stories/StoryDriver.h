@@ -182,6 +182,9 @@ public:
     void answerMessage(const QString& containing, const QString& button);
     // Clicks the item (tab, menu entry, cell) of the widget `name` that shows `text`.
     void clickItem(const QString& name, const QString& text, const QString& window = {});
+    // Clicks the enabled entry showing `text` of a menu that is open, or
+    // else of a menu bar.
+    void clickMenu(const QString& text);
     // Presses keys by their X names: "Tab", "Return", "ctrl+s", "F2", "Down".
     void key(const QStringList& keys);
     void key(const QString& k) { key(QStringList{k}); }
