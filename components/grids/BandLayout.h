@@ -7,6 +7,7 @@
 // lines than the tallest one shares the record's height out among its rows
 // by their lines. A band is as wide as its widest row; the other rows widen
 // their columns in proportion to fill it. Pure geometry: no window.
+#include <QMetaType>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -74,3 +75,8 @@ public:
 inline bool MergedCellShowsText(int row, int topRow, bool sameAsAbove) { return row <= topRow || !sameAsAbove; }
 // Whether a record's merged cell closes with a line below: only the last of a run.
 inline bool MergedCellClosesBelow(bool sameAsBelow) { return !sameAsBelow; }
+
+// A grid drawn as bands keeps its layout in the property "BandLayout", so
+// that what reads the grid from outside (the widget probe) finds the cells
+// it draws.
+Q_DECLARE_METATYPE(TBandLayout)

@@ -29,6 +29,7 @@ int TBandedGrid::BandOfGridColumn(int gridColumn) const
 void TBandedGrid::Apply()
 {
     FShown = FLayout.ShownBands();
+    FGrid.setProperty("BandLayout", QVariant::fromValue(FLayout));
     FGrid.ClearColumns();
     for (int b : FShown) {
         const auto rows = FLayout.BandRows(b);

@@ -1,11 +1,21 @@
 #include "WidgetProbe.h"
 
+#include "BandLayout.h"
+#include "ClientDataSet.h"
 #include "CurrencyGrid.h"
 #include "DataGrid.h"
 #include "StringGrid.h"
 
+#include <QAbstractBarSeries>
 #include <QAbstractButton>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QXYSeries>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -137,6 +147,33 @@ void viewRow(QAbstractItemView* v, const QModelIndex& first, QJsonArray& items)
     }
 }
 
+// A data grid drawn as bands: the cells each band draws inside its grid cell.
+void bandedRow(TMyDBGrid* g, const TBandLayout& layout, int row, QJsonArray& items)
+{
+    const QWidget* vp = g->viewport();
+    const std::vector<int> bands = layout.ShownBands();
+    zk::ds::TClientDataSet* ds = g->DataSet();
+    for (int i = 0; i < g->ColumnCount() && i < int(bands.size()); ++i) {
+        const int column = g->ModelColumn(i);
+        if (column < 0) continue;
+        const QRect r = g->visualRect(g->model()->index(row, column));
+        if (r.isEmpty() || !r.intersects(vp->rect())) continue;
+        for (const TBandCell& place : layout.Place(bands[size_t(i)], r.width(), r.height())) {
+            const TBandColumn& c = layout.Columns[size_t(place.Column)];
+            QString text = c.Text;
+            if (!c.FieldName.isEmpty()) {
+                zk::ds::TField* f = ds && ds->Active() ? ds->FindField(c.FieldName) : nullptr;
+                text = f ? ds->DisplayTextAt(row, *f) : QString();
+            }
+            QJsonObject o = cell(vp, place.Rect.translated(r.topLeft()), text, row, i);
+            o.insert(QStringLiteral("field"), c.FieldName);
+            o.insert(QStringLiteral("title"), c.Caption);
+            if (g->currentIndex().row() == row) o.insert(QStringLiteral("current"), true);
+            items.append(o);
+        }
+    }
+}
+
 void viewItems(QAbstractItemView* v, QJsonArray& items)
 {
     if (auto* h = qobject_cast<QHeaderView*>(v)) return headerItems(h, items);
@@ -153,11 +190,16 @@ void viewItems(QAbstractItemView* v, QJsonArray& items)
         }
         return;
     }
+    auto* grid = qobject_cast<TMyDBGrid*>(v);
+    const QVariant bands = grid ? grid->property("BandLayout") : QVariant();
     for (int row = 0; row < m->rowCount(v->rootIndex()) && items.size() < kMaxCells; ++row) {
         const QModelIndex i = m->index(row, 0, v->rootIndex());
         const QRect r = v->visualRect(i);
         if (r.top() >= height && !r.isEmpty()) break;
-        viewRow(v, i, items);
+        if (bands.canConvert<TBandLayout>())
+            bandedRow(grid, bands.value<TBandLayout>(), row, items);
+        else
+            viewRow(v, i, items);
     }
 }
 
@@ -179,6 +221,43 @@ void stringGridItems(TStringGrid* g, QJsonArray& items)
             if (r.isEmpty()) continue;
             items.append(cell(vp, r, money ? money->GetCellText(col, row) : g->Cells(col, row), row, col));
         }
+}
+
+// A chart: one item per bar set, slice or line with the values it draws,
+// and the categories of its axes.
+void chartItems(QChartView* view, QJsonArray& items)
+{
+    QChart* chart = view->chart();
+    if (!chart) return;
+    auto add = [&](const QString& kind, const QString& text, const QJsonArray& values) {
+        QJsonObject o;
+        o.insert(QStringLiteral("text"), text);
+        o.insert(QStringLiteral("name"), kind);
+        o.insert(QStringLiteral("values"), values);
+        putRect(o, globalRect(view, view->rect()));
+        items.append(o);
+    };
+    for (QAbstractSeries* series : chart->series()) {
+        if (!series->isVisible()) continue;
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+            for (QBarSet* set : bars->barSets()) {
+                QJsonArray values;
+                for (int i = 0; i < set->count(); ++i) values.append(set->at(i));
+                add(QStringLiteral("bars"), set->label(), values);
+            }
+        } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            for (QPieSlice* slice : pie->slices()) add(QStringLiteral("slice"), slice->label(), QJsonArray{slice->value()});
+        } else if (auto* xy = qobject_cast<QXYSeries*>(series)) {
+            QJsonArray values;
+            for (const QPointF& p : xy->points()) values.append(p.y());
+            add(QStringLiteral("line"), xy->name(), values);
+        }
+    }
+    for (QAbstractAxis* axis : chart->axes()) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+            add(QStringLiteral("categories"), axis->titleText(), QJsonArray::fromStringList(categories->categories()));
+    }
+    if (!chart->title().isEmpty()) add(QStringLiteral("title"), chart->title(), {});
 }
 
 void tabItems(QTabBar* bar, QJsonArray& items)
@@ -262,6 +341,7 @@ void describe(QWidget* w, QJsonArray& out)
     if (auto* g = qobject_cast<TStringGrid*>(w)) stringGridItems(g, items);
     if (auto* bar = qobject_cast<QTabBar*>(w)) tabItems(bar, items);
     if (auto* menu = qobject_cast<QMenu*>(w)) menuItems(menu, items);
+    if (auto* chart = qobject_cast<QChartView*>(w)) chartItems(chart, items);
     if (!items.isEmpty()) o.insert(QStringLiteral("items"), items);
     out.append(o);
     for (QObject* child : w->children())

@@ -91,6 +91,19 @@ QStringList ShownDirectLines(const Screen& s, const ScreenKind& screen)
     return out;
 }
 
+void ChooseCategory(Program& app, const QString& category, const ScreenKind& screen)
+{
+    app.click(screen.frame + QStringLiteral("/BarTrvCmb"));
+    const Screen s = app.waitFor(
+        [&](const Screen& s) {
+            const Widget* list = s.inside(QStringLiteral("BarTrvCmb"), QStringLiteral("QTreeWidget"));
+            return list && list->item(category);
+        },
+        QStringLiteral("the category picker with %1").arg(category));
+    app.click(*s.inside(QStringLiteral("BarTrvCmb"), QStringLiteral("QTreeWidget"))->item(category));
+    app.waitText(screen.frame + QStringLiteral("/LbMeisaiTitle"), category + QStringLiteral(" の明細"));
+}
+
 void TypeDirectLines(Program& app, const std::vector<DirectLine>& lines, const ScreenKind& screen)
 {
     const QString name = gridName(screen);

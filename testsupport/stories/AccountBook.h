@@ -50,6 +50,10 @@ struct DirectLine {
 // On a day without lines Return in the grid opens the first line.
 void TypeDirectLines(Program& app, const std::vector<DirectLine>& lines, const ScreenKind& screen = Screens::Deru);
 
+// Chooses the category whose lines the entry screen shows, through the
+// category picker of its top bar; waits until the grid's title names it.
+void ChooseCategory(Program& app, const QString& category, const ScreenKind& screen = Screens::Deru);
+
 // The cells of the entry grid's rows that hold an item or an amount, as
 // "item amount" texts in row order.
 QStringList ShownDirectLines(const Screen& s, const ScreenKind& screen = Screens::Deru);

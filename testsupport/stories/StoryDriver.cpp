@@ -95,6 +95,8 @@ Screen parseScreen(const QByteArray& json)
             i.selected = io.value(u"selected").toBool();
             i.checked = optionalBool(io, u"checked");
             i.enabled = io.value(u"enabled").toBool(true);
+            for (const QJsonValue& value : io.value(u"values").toArray())
+                i.values << (value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString());
             w.items.push_back(i);
         }
         s.widgets.push_back(std::move(w));
@@ -270,6 +272,13 @@ std::vector<const Widget*> Screen::findAll(const QString& name, const QString& w
     return out;
 }
 
+const Widget* Screen::inside(const QString& ancestor, const QString& cls) const
+{
+    for (const Widget& w : widgets)
+        if (w.cls == cls && w.path.split(u'/').contains(ancestor) && w.name != ancestor) return &w;
+    return nullptr;
+}
+
 const Widget* Screen::withText(const QString& text, const QString& cls) const
 {
     for (const Widget& w : widgets)
@@ -320,6 +329,35 @@ const Widget* Screen::message(const QString& containing) const
     for (const Widget& w : widgets)
         if (w.name == QStringLiteral("qt_msgbox_label") && w.text.contains(containing)) return &w;
     return nullptr;
+}
+
+std::vector<const Widget*> Screen::labelledAll(const QString& label, const QString& cls) const
+{
+    // A label's text first; a radio button's or check box's caption else.
+    const Widget* caption = nullptr;
+    for (const Widget& w : widgets)
+        if (w.cls == QStringLiteral("QLabel") && w.text == label) caption = &w;
+    for (const Widget& w : widgets)
+        if (!caption && (w.cls == QStringLiteral("QRadioButton") || w.cls == QStringLiteral("QCheckBox")) && w.text == label)
+            caption = &w;
+    if (!caption) return {};
+    std::vector<const Widget*> found;
+    for (const Widget& w : widgets) {
+        if (&w == caption || w.wid != caption->wid || w.top) continue;
+        if (!cls.isEmpty() && w.cls != cls) continue;
+        const int middle = w.rect.center().y();
+        if (middle < caption->rect.top() || middle > caption->rect.bottom() || w.rect.left() < caption->rect.right())
+            continue;
+        found.push_back(&w);
+    }
+    std::sort(found.begin(), found.end(), [](const Widget* a, const Widget* b) { return a->rect.left() < b->rect.left(); });
+    return found;
+}
+
+const Widget* Screen::labelled(const QString& label, const QString& cls) const
+{
+    const std::vector<const Widget*> found = labelledAll(label, cls);
+    return found.empty() ? nullptr : found.front();
 }
 
 const Widget* Screen::modalWindow() const
@@ -651,6 +689,46 @@ void Program::click(const QString& name, const QString& window)
     click(waitWidget(name, window));
 }
 
+void Program::choose(const Widget& combo, const QString& text)
+{
+    clickAt(QPoint(combo.rect.right() - 8, combo.rect.center().y()));
+    const auto list = [&](const Screen& s) -> const Widget* {
+        for (const Widget& w : s.widgets)
+            if (w.cls == QStringLiteral("QComboBoxListView") && w.item(text)) return &w;
+        return nullptr;
+    };
+    const Screen s = waitFor([&](const Screen& s) { return list(s) != nullptr; },
+                             QStringLiteral("the list of the combo box %1 with \"%2\"").arg(combo.path, text));
+    // A long list is scrolled with the wheel until the entry is in sight;
+    // an entry's rectangle may reach past a narrow list: its visible part
+    // is clicked.
+    Screen now = s;
+    for (int turns = 0;; ++turns) {
+        const Widget* shown = list(now);
+        if (!shown) fail(QStringLiteral("the list of the combo box %1 closed").arg(combo.path));
+        const QRect visible = shown->item(text)->rect.intersected(shown->rect);
+        if (visible.height() >= 4) {
+            clickAt(visible.center());
+            break;
+        }
+        if (turns > 40) fail(QStringLiteral("the entry \"%1\" of the combo box %2 does not come into sight").arg(text, combo.path));
+        clickAt(shown->rect.center(), shown->item(text)->rect.top() < shown->rect.top() ? 4 : 5);
+        now = screen();
+    }
+    waitFor(
+        [&](const Screen& s) {
+            for (const Widget& w : s.widgets)
+                if (w.path == combo.path && w.rect == combo.rect) return w.text == text;
+            return false;
+        },
+        QStringLiteral("the combo box %1 to show \"%2\"").arg(combo.path, text));
+}
+
+void Program::choose(const QString& comboName, const QString& text, const QString& window)
+{
+    choose(waitWidget(comboName, window), text);
+}
+
 void Program::clickButton(const QString& text, const QString& window)
 {
     const Screen s = waitFor(
@@ -747,13 +825,27 @@ void Program::type(const QString& text)
 void Program::paste(const QString& text)
 {
     // xclip keeps serving the clipboard in the background until another
-    // owner takes it; it is read back once, so the text is there before the
-    // keys ask for it.
+    // owner takes it. Its background half takes the clipboard after the
+    // command has returned, so the text is read back until it is there,
+    // before the keys ask for it.
     m_story.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
                 text.toUtf8());
-    const QByteArray back = m_story.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                                   QStringLiteral("-o")});
-    if (QString::fromUtf8(back) != text) fail(QStringLiteral("the clipboard does not hold \"%1\"").arg(text));
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        QString back, error;
+        try {
+            back = QString::fromUtf8(m_story.run(QStringLiteral("xclip"),
+                                                 {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                  QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-o")}));
+        } catch (const StoryFailure& e) {
+            error = QString::fromStdString(e.what());
+        }
+        if (back == text) break;
+        if (t.elapsed() > 5000)
+            fail(QStringLiteral("the clipboard does not hold \"%1\" (%2)").arg(text, error.isEmpty() ? back : error));
+        QThread::msleep(20);
+    }
     key(QStringLiteral("ctrl+v"));
 }
 

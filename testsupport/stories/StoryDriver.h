@@ -18,6 +18,17 @@
 #include <stdexcept>
 #include <vector>
 
+#include <ostream>
+
+// Texts in the messages of failed checks.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", \"" : "\"") << l.at(i).toStdString() << '"';
+    *os << '}';
+}
+
 namespace zk::story {
 
 // A story ends at the first step that cannot be done; the test fails with
@@ -30,7 +41,7 @@ public:
 // One cell of a grid, one tab of a tab bar, one entry of a menu.
 struct Item {
     QString text;
-    QString name;   // a menu entry's action
+    QString name;   // a menu entry's action; a chart's item kind: bars, slice, line, categories, title
     QString field;  // a data grid's field
     QString title;  // the column's caption
     int row = -1;
@@ -40,6 +51,7 @@ struct Item {
     bool selected = false;
     std::optional<bool> checked;
     bool enabled = true;
+    QStringList values;  // a chart's bar set, slice or line: the values drawn; its categories
 };
 
 struct Widget {
@@ -84,6 +96,9 @@ public:
     std::vector<const Widget*> findAll(const QString& name, const QString& window = {}) const;
     // The first widget (of class `cls` when given) whose text is `text`.
     const Widget* withText(const QString& text, const QString& cls = {}) const;
+    // The first widget of class `cls` below a widget named `ancestor` (for
+    // widgets without a name of their own, such as a picker's pop-up list).
+    const Widget* inside(const QString& ancestor, const QString& cls) const;
     // A visible window by its title.
     const Widget* window(const QString& title) const;
     bool hasWindow(const QString& title) const { return window(title) != nullptr; }
@@ -95,6 +110,13 @@ public:
     const Widget* actionButton(const QString& action) const;
     // The text label of a visible message box whose text contains `containing`.
     const Widget* message(const QString& containing = {}) const;
+    // The widget (of class `cls` when given) that stands right of the label
+    // showing `label`, on its line: unnamed fields are found by their label.
+    // The label may be a radio button's or check box's caption too.
+    const Widget* labelled(const QString& label, const QString& cls = {}) const;
+    // Every such widget on the label's line, left to right (a year and a
+    // month box after one label).
+    std::vector<const Widget*> labelledAll(const QString& label, const QString& cls = {}) const;
     // Any visible modal window.
     const Widget* modalWindow() const;
     // Every visible window title and a line per named widget: for messages.
@@ -145,6 +167,10 @@ public:
     void doubleClick(const Widget& w);
     void doubleClick(const Item& i);
     void rightClick(const Widget& w) { clickAt(w.center(), 3); }
+    // Opens a combo box by its arrow and clicks the entry of its list that
+    // shows `text`; waits until the box shows it.
+    void choose(const Widget& combo, const QString& text);
+    void choose(const QString& comboName, const QString& text, const QString& window = {});
     // Clicks a button by its text (see Screen::button).
     void clickButton(const QString& text, const QString& window = {});
     // Clicks the tool button of an action (e.g. the ribbon's "ActDeru").
