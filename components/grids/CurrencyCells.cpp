@@ -204,6 +204,13 @@ void TCurrencyCells::SetRowStack(int row, bool value)
 
 // ---------------------------------------------------------------------------
 
+QString FitNumberText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (text.isEmpty() || metrics.horizontalAdvance(text) <= width) return text;
+    const int hash = std::max(1, metrics.horizontalAdvance(u'#'));
+    return QString(std::max(1, width / hash), u'#');
+}
+
 std::vector<TCellTextPiece> PlanCellText(const TCellTextInput& in, const std::function<QString()>& text,
                                          const std::function<QString()>& text2)
 {

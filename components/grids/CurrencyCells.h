@@ -8,6 +8,7 @@
 #include "Currency.h"
 #include "GridTypes.h"
 
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 
@@ -123,5 +124,10 @@ struct TCellTextInput {
 // unless forced, a second layer sits at the bottom under the first at the top.
 // `text` gives the cell's shown text, `text2` its second-layer text; each is
 // asked only when needed.
+// A number as it is drawn into `width` pixels: whole when it fits, else a
+// row of "#" that fills the width, so a cut number never passes for a
+// smaller one.
+QString FitNumberText(const QString& text, const QFontMetrics& metrics, int width);
+
 std::vector<TCellTextPiece> PlanCellText(const TCellTextInput& in, const std::function<QString()>& text,
                                          const std::function<QString()>& text2);

@@ -1,5 +1,7 @@
 #include "DataGrid.h"
 
+#include "CurrencyCells.h"
+
 #include "DataFormat.h"
 #include "Prompt.h"
 
@@ -1317,6 +1319,13 @@ void TMyDBGrid::keyPressEvent(QKeyEvent* event)
     repaintAll();
 }
 
+void TMyDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Before the base class: a hint to edit the next cell opens a new editor.
+    if (editor == m_editor) m_editor = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
 bool TMyDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     auto* key = event && event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
@@ -1441,6 +1450,14 @@ bool TMyDBGrid::DrawOK(const QString& FiledName)
 
 // ---------------------------------------------------------------- painting
 
+namespace {
+bool isNumberType(TFieldType t)
+{
+    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint ||
+           t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
+}
+}  // namespace
+
 void TMyDBGrid::DefaultDrawColumnCell(QPainter& p, const QRect& rect, int column, TDBGridColumn& col,
                                       TGridDrawState state, int fixedLuminance)
 {
@@ -1468,6 +1485,9 @@ void TMyDBGrid::DefaultDrawColumnCell(QPainter& p, const QRect& rect, int column
     if (align & Qt::AlignRight) tr = QRect(rect.x(), rect.y() + 2, rect.width() - 3, rect.height() - 2);
     else if (align & Qt::AlignHCenter) tr = QRect(rect.x(), rect.y() + 2, rect.width(), rect.height() - 2);
     else tr = QRect(rect.x() + 2, rect.y() + 2, rect.width() - 2, rect.height() - 2);
+    // A number wider than its column shows the mark, not its last digits.
+    if (f && (align & Qt::AlignRight) && isNumberType(f->DataType()))
+        text = FitNumberText(text, p.fontMetrics(), tr.width());
     p.drawText(tr, int(align) | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 

@@ -430,6 +430,9 @@ protected:
     // opens its editor with the cell's text selected, so it replaces the
     // text; F2 and a double click open it with the caret at the end.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // A closed editor is only deleted later: it stops being InplaceEditor()
+    // as it closes.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;

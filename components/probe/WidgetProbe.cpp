@@ -4,6 +4,8 @@
 #include "ClientDataSet.h"
 #include "CurrencyGrid.h"
 #include "DataGrid.h"
+#include "DataSource.h"
+#include "MyDBCtrlGrid.h"
 #include "StringGrid.h"
 
 #include <QAbstractBarSeries>
@@ -261,6 +263,21 @@ void chartItems(QChartView* view, QJsonArray& items)
     if (!chart->title().isEmpty()) add(QStringLiteral("title"), chart->title(), {});
 }
 
+// A panel grid (the input assistant's choices): one item per panel shown,
+// with the NAME of its record.
+void panelGridItems(TMyDBCtrlGrid* g, QJsonArray& items)
+{
+    zk::ds::TClientDataSet* ds = g->DataSource() ? g->DataSource()->DataSet() : nullptr;
+    if (!ds || !ds->Active()) return;
+    zk::ds::TField* name = ds->FindField(QStringLiteral("NAME"));
+    if (!name) return;
+    for (int k = 0; k < g->PanelCount(); ++k) {
+        QJsonObject o = cell(g, g->GetPanelRect(k), ds->DisplayTextAt(g->FirstRecord() + k, *name), k, 0);
+        if (k == g->PanelIndex()) o.insert(QStringLiteral("current"), true);
+        items.append(o);
+    }
+}
+
 void tabItems(QTabBar* bar, QJsonArray& items)
 {
     for (int i = 0; i < bar->count(); ++i) {
@@ -352,6 +369,7 @@ void describe(QWidget* w, QJsonArray& out)
     if (auto* v = qobject_cast<QAbstractItemView*>(w)) viewItems(v, items);
     if (auto* g = qobject_cast<TStringGrid*>(w)) stringGridItems(g, items);
     if (auto* bar = qobject_cast<QTabBar*>(w)) tabItems(bar, items);
+    if (auto* panels = qobject_cast<TMyDBCtrlGrid*>(w)) panelGridItems(panels, items);
     if (auto* menu = qobject_cast<QMenu*>(w)) menuItems(menu, items);
     if (auto* bar = qobject_cast<QMenuBar*>(w)) menuBarItems(bar, items);
     if (auto* chart = qobject_cast<QChartView*>(w)) chartItems(chart, items);

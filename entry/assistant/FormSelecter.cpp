@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,7 +97,7 @@ public:
         close->setAutoRaise(true);
         close->setText(QStringLiteral("×"));
         close->setFixedSize(21, 21);
-        QObject::connect(close, &QToolButton::clicked, &owner, [this] { m_owner.HideSelecter(); });
+        QObject::connect(close, &QToolButton::clicked, &owner, [this] { m_owner.CloseByUser(); });
     }
     QColor back{0xF0, 0xF0, 0xF0};
     QColor text{Qt::black};
@@ -828,6 +829,16 @@ TTopNodeMode TFormSelecter::GetTopNodeMode() const
 
 bool TFormSelecter::eventFilter(QObject* o, QEvent* e)
 {
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick ||
+         e->type() == QEvent::MouseButtonRelease) &&
+        FShownUnderPointer.isValid()) {
+        if (FShownUnderPointer.elapsed() > QApplication::doubleClickInterval()) {
+            FShownUnderPointer.invalidate();
+            qApp->removeEventFilter(this);
+        } else if (auto* w = qobject_cast<QWidget*>(o); w && (w == this || isAncestorOf(w))) {
+            return true;
+        }
+    }
     // The sub-item dock hides itself when the choice grid takes the focus back.
     if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid() && !FSwitchingPage) AutoHideFukuHinmei();
     if (e->type() == QEvent::KeyPress) {
@@ -1209,8 +1220,21 @@ void TFormSelecter::SetPinned(bool v) { FActPin->setChecked(v); }
 
 void TFormSelecter::ShowSelecter(bool Force)
 {
-    if (!(Force || CommonState().SelectorAutoPupup()) || isVisible()) return;
+    if (Force) FClosedByUser = false;
+    if (!(Force || CommonState().SelectorAutoPupup()) || FClosedByUser || isVisible()) return;
     applyScreenBounds();
+    // Opening by itself under the pointer, the window ignores the presses of
+    // a double click's time: they were meant for what was there before.
+    if (!Force && parentWidget() && QRect(mapToGlobal(QPoint(0, 0)), size()).contains(QCursor::pos())) {
+        if (!FShownUnderPointer.isValid()) qApp->installEventFilter(this);
+        FShownUnderPointer.start();
+        QTimer::singleShot(QApplication::doubleClickInterval() + 50, this, [this] {
+            if (FShownUnderPointer.isValid() && FShownUnderPointer.elapsed() > QApplication::doubleClickInterval()) {
+                FShownUnderPointer.invalidate();
+                qApp->removeEventFilter(this);
+            }
+        });
+    }
     show();
     raise();
     if (!parentWidget() && FDockParent) {
@@ -1221,6 +1245,12 @@ void TFormSelecter::ShowSelecter(bool Force)
             },
             Qt::QueuedConnection);
     }
+}
+
+void TFormSelecter::CloseByUser()
+{
+    FClosedByUser = true;
+    HideSelecter();
 }
 
 void TFormSelecter::HideSelecter()

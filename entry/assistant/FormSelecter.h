@@ -12,6 +12,7 @@
 #include "FrameBase.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
 #include <QVariant>
@@ -126,8 +127,14 @@ public:
     QDate CalendarEnd() const { return FCalEnd; }
 
     // ---- window operations
+    // Force: shown also when the option to open by itself is off, and also
+    // after the user closed it with its close button.
     void ShowSelecter(bool Force);
     void HideSelecter();
+    // The close button: hidden until something asks for it by force (an
+    // item button, the screen's セレクタ); opening by itself waits till then.
+    void CloseByUser();
+    bool ClosedByUser() const { return FClosedByUser; }
     void CloseSelecter();
     void AutoHideSelecter();
     void ResetSelecter();
@@ -250,6 +257,10 @@ private:
     bool FToolBtnClicking = false;
     bool FSetting = false;
     bool FEmbedMode = false;
+    bool FClosedByUser = false;
+    // Until then, a window that opened by itself under the pointer takes no
+    // mouse press: the click of a double click meant for what it covers.
+    QElapsedTimer FShownUnderPointer;
     bool FCaptionShown = true;
     TTopNodeMode FTopNodeMode = tnNon;
     bool FTopNodeChanged = true;

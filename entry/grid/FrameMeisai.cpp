@@ -824,7 +824,7 @@ void TFrameMeisai::UpdateLineCommands()
     Action("ActMove")->setChecked(FMod.MoveMode());
 }
 
-bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
+bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods, bool inEditor)
 {
     TClientDataSet& l = FMod.MeisaiClt;
     if (!l.Active()) return false;
@@ -837,7 +837,9 @@ bool TFrameMeisai::GridKeyAction(int key, Qt::KeyboardModifiers mods)
     s.AtLastLine = l.RecNo() == l.RecordCount() || l.State() == TDataSetState::dsInsert;
     s.Inserting = l.State() == TDataSetState::dsInsert || l.State() == TDataSetState::dsEdit;
     s.DateLocked = FMod.IsFixNormalDate();
-    s.EditorOpen = FGrid->InplaceEditor() != nullptr;
+    // A key from the editor counts as pressed with it open: Return there
+    // moves on instead of opening the editor again.
+    s.EditorOpen = inEditor || FGrid->InplaceEditor() != nullptr;
     s.YokoMove = CommonState().YokoMove();
     s.AlwaysShowEditor = FAlwaysShowEditor;
     s.AppendLeft = FAppendLeft;
@@ -1523,9 +1525,9 @@ bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
     case Qt::Key_Down: key = 40; break;
     default: return false;
     }
-    if (key == 18) return GridKeyAction(key, k->modifiers());
+    if (key == 18) return GridKeyAction(key, k->modifiers(), true);
     commitEditor();
-    return GridKeyAction(key, k->modifiers());
+    return GridKeyAction(key, k->modifiers(), true);
 }
 
 void TFrameMeisai::JumpExecute()

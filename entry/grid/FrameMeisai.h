@@ -80,7 +80,8 @@ public:
     // Enabled state of the row commands (idle time).
     void UpdateLineCommands();
     // The key of the grid or an editor; true when consumed.
-    bool GridKeyAction(int key, Qt::KeyboardModifiers mods);
+    // `inEditor`: the key was pressed in the cell's editor, which it closed.
+    bool GridKeyAction(int key, Qt::KeyboardModifiers mods, bool inEditor = false);
 
     // ---- band headers and sizes
     // The view's name: the first part of every stored width's identifier.

@@ -300,6 +300,28 @@ void TFrameMonthHyou::NormalHyouSet(const QDate& inDate, const QDate& inStartDat
     FHyou->update();
 }
 
+void TFrameMonthHyou::FitCategoryColumn()
+{
+    // Row captions are shown whole: the category column grows to the widest
+    // caption with its indent (bold for the classification rows); it never
+    // becomes narrower than it is.
+    QFont bold = FHyou->font();
+    bold.setBold(true);
+    const QFontMetrics normal(FHyou->font()), heavy(bold);
+    const double w = FHyou->HasImages() ? FHyou->Images().first().deviceIndependentSize().width() * 3 / 2 : 0;
+    int need = 0;
+    for (int r = 0; r < FHyou->RowCount(); ++r) {
+        const QString t = FHyou->GetTextData(FHimokuCol, r);
+        if (t.isEmpty()) continue;
+        int indent = 0;
+        if (r >= FHyou->FixedRows())
+            if (const auto n = FHyou->RowNode(r)) indent = FHyou->GetNodeIndent(n.get(), w);
+        const int text = std::max(normal.horizontalAdvance(t), heavy.horizontalAdvance(t));
+        need = std::max(need, indent + text + FHyou->CharOffset() + 4);
+    }
+    if (need > FHyou->ColWidths(FHimokuCol)) FHyou->SetColWidths(FHimokuCol, need);
+}
+
 void TFrameMonthHyou::SetTexts()
 {
     const int fixedCols = FixedColCount();
@@ -334,6 +356,7 @@ void TFrameMonthHyou::SetTexts()
         FHyou->SetCells(fixedCols + i, FDateRow, QStringLiteral("%1/%2").arg(d.month()).arg(d.day()));
         FHyou->SetAlignment(fixedCols + i, FDateRow, taCenter);
     }
+    FitCategoryColumn();
 }
 
 void TFrameMonthHyou::LoadDayInfo()
@@ -839,8 +862,34 @@ void TFrameMonthHyou::TrackBarDatePropertiesChange(int position)
     FTrackBarFlag = false;
 }
 
+void TFrameMonthHyou::SetCoveredFrom(int x)
+{
+    FCoveredFrom = x;
+    KeepCurrentColInSight();
+}
+
+void TFrameMonthHyou::KeepCurrentColInSight()
+{
+    const int col = FHyou->Col();
+    if (col < FixedColCount() || col >= FHyou->ColCount() || FDateRow >= FHyou->RowCount()) return;
+    const int limit = std::min(FHyou->viewport()->width(), FCoveredFrom);
+    if (col < FHyou->LeftCol()) FHyou->SetLeftCol(col);
+    // Scrolls by whole days until the column ends before the covered part,
+    // or is the first day shown. The date row is always in view.
+    const auto hidden = [&] {
+        const QRect r = FHyou->CellRect(col, FDateRow);
+        return r.isEmpty() || r.right() >= limit;
+    };
+    while (FHyou->LeftCol() < col && hidden()) {
+        const int before = FHyou->LeftCol();
+        FHyou->SetLeftCol(before + 1);
+        if (FHyou->LeftCol() == before) break;
+    }
+}
+
 bool TFrameMonthHyou::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FHyou && event->type() == QEvent::Resize) KeepCurrentColInSight();
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (watched == FHyou && !k->text().isEmpty() && HyouKeyPress(k->text().at(0))) return true;

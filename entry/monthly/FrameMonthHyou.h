@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 // The month table beside the lines of an income or expense screen: one
 // column per day, one row per category of the page's tree. Choosing a cell
 // picks the day and category the screen edits; the table follows the edits
@@ -118,6 +119,12 @@ public:
     zk::Currency CellKariData() const;
     zk::Currency CellKasiData() const;
     void OnSchduleSdsChange(QObject* Sender, const QString& Text, TMarkLevel MarkLevel);
+    // The table's part from `x` (viewport coordinates) on is covered, by the
+    // docked assistant; INT_MAX when nothing covers it. The current day's
+    // column is kept in sight left of it, also as the table is resized.
+    void SetCoveredFrom(int x);
+    void KeepCurrentColInSight();
+    void FitCategoryColumn();
     // The table to a spreadsheet, opened with the desktop's program; the file
     // written (a new one in the export folder without a name).
     QString ExcelHyouExecute(const QString& fileName = QString());
@@ -211,6 +218,7 @@ protected:
     int FRowOffset = 0;
     int FDateRow = 0;
     int FScheduleRow = 1;
+    int FCoveredFrom = INT_MAX;
     int FALLGoukeiRow = 2;
     int FHimokuCol = 0;
     int FSumCol = 1;

@@ -467,8 +467,10 @@ QString DeruBookSection(TSyuSiIdo page)
 
 QRect DeruSelecterRect(const QRect& leftArea, int splitterWidth, int selecterWidth)
 {
+    // The assistant keeps its own width: the splitter's width stays free at
+    // the area's right edge, so placing it again and again does not widen it.
     int left = leftArea.left() + leftArea.width() - splitterWidth - selecterWidth;
-    int right = leftArea.left() + leftArea.width();
+    int right = left + selecterWidth;
     if (left < 0) left = 0;
     if (right < 100) right = 100;
     return QRect(QPoint(left, leftArea.top()), QPoint(right - 1, leftArea.bottom()));

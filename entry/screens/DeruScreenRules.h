@@ -105,5 +105,6 @@ QString DeruIniSection(TSyuSiIdo page);
 QString DeruBookSection(TSyuSiIdo page);
 
 // Where the docked assistant goes: the left area (table or list) in the
-// main window's coordinates, its left edge moved flush with the splitter.
+// main window's coordinates; the assistant, as wide as it is, ends a
+// splitter's width before the area's right edge.
 QRect DeruSelecterRect(const QRect& leftArea, int splitterWidth, int selecterWidth);

@@ -133,6 +133,11 @@ public:
     void SetEmbedMode(bool on) override { FForm->SetEmbedMode(on); }
     QWidget* Window() override { return FForm; }
     void ApplyFloating() override { FForm->ApplyFloating(); }
+    void ShowCurrentItem(TMeisaiDatMod& mod) override
+    {
+        FForm->ShowCurrentItem(mod);
+        FForm->ShowSelecter(true);
+    }
 
 private:
     QPointer<TFormSelecter> FForm;

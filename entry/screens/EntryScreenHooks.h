@@ -62,6 +62,9 @@ public:
     virtual void SetEmbedMode(bool on) = 0;
     virtual QWidget* Window() = 0;
     virtual void ApplyFloating() = 0;
+    // Prepared for its current item on the module's current line and shown,
+    // also after the user closed it.
+    virtual void ShowCurrentItem(TMeisaiDatMod& mod) { (void)mod; }
 };
 
 // The day panel with the diary of the shown date, below the monthly table.

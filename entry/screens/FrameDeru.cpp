@@ -478,6 +478,17 @@ void TFrameDeru::installHandlers()
         if (FMod->DataStyle() == dsNormal) FFrHyou->AdjustmentHyouValue(sagaku);
     };
     FFrMeisai->OnNewReceipt = [this] { NewReceipt(&FFrMeisai->Grid()); };
+    // セレクタ: hides a shown assistant, else shows it for the current item
+    // (also after the user closed it) and gives the lines the focus.
+    FFrMeisai->OnShowSelecter = [this] {
+        if (!FSelecter) return;
+        if (FSelecter->IsShowing()) {
+            HideSelecter();
+            return;
+        }
+        FSelecter->ShowCurrentItem(*FMod);
+        FFrMeisai->Grid().setFocus();
+    };
     FFrMeisai->ApplyUpdateAction = nullptr;
 
     connect(MySpdBtnPriYear, &QToolButton::clicked, this, [this] { PagerClick(-12); });
@@ -1576,6 +1587,12 @@ bool TFrameDeru::ShortCut(int key)
 
 bool TFrameDeru::eventFilter(QObject* o, QEvent* e)
 {
+    // The docked assistant lies over the table's right part: the chosen day
+    // stays in sight beside it.
+    if (FSelecter && o == FSelecter->Window() &&
+        (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Move ||
+         e->type() == QEvent::Resize))
+        updateTableCover();
     if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         // Several screens can be shown side by side in the window view:
@@ -1681,10 +1698,25 @@ void TFrameDeru::AttachSelecter()
     if (TTree* t = pageTree()) s.MaxLayer = std::max(0, t->MaxLevel() - 1);
     FSelecter->OnConnect(s);
     FSelecter->SetToolBtnList(FToolBtnList, 1);
+    if (QWidget* w = FSelecter->Window()) w->installEventFilter(this);
+}
+
+void TFrameDeru::updateTableCover()
+{
+    QWidget* w = FSelecter ? FSelecter->Window() : nullptr;
+    int from = INT_MAX;
+    if (w && w->isVisible() && w->parentWidget() && FFrHyou->isVisible()) {
+        QWidget* vp = FFrHyou->Hyou()->viewport();
+        const QRect a(vp->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
+        if (a.intersects(vp->rect())) from = std::max(0, a.left());
+    }
+    FFrHyou->SetCoveredFrom(from);
 }
 
 void TFrameDeru::DetachSelecter()
 {
+    if (FSelecter && FSelecter->Window()) FSelecter->Window()->removeEventFilter(this);
+    FFrHyou->SetCoveredFrom(INT_MAX);
     if (FSelecter) {
         FSelecter->CloseSelecter();
         FSelecter->OffConnect();

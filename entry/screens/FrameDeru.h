@@ -190,6 +190,8 @@ protected:
     // The table, the lines and the voucher list take their sizes from the
     // font when it is new or changed; otherwise the stored sizes stand.
     void CalcDispSize() override;
+    // Tells the table where the docked assistant covers it.
+    void updateTableCover();
     void SkinChanged(const TSkinInfo& skin) override;
     void SetIniSection() override { SetIniSectionName(DeruIniSection(FPage)); }
     bool eventFilter(QObject* o, QEvent* e) override;

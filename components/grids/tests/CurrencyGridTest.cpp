@@ -2,6 +2,7 @@
 
 #include "GridTestSupport.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -361,3 +362,21 @@ TEST(MoneyGridPicture, FramedAndRoundedStyles)
 }
 
 }  // namespace
+
+// A number that does not fit its cell is not drawn cut (its leading digits
+// lost, so that it passes for a smaller one): it becomes a row of "#".
+TEST(MoneyGridText, ANumberTooWideForItsCellShowsTheMark)
+{
+    const QFontMetrics fm(QApplication::font());
+    const QString n = QStringLiteral("12,345,678");
+    const int w = fm.horizontalAdvance(n);
+    EXPECT_EQ(FitNumberText(n, fm, w), n) << "fits exactly";
+    EXPECT_EQ(FitNumberText(n, fm, w + 10), n);
+    EXPECT_EQ(FitNumberText(QString(), fm, 0), QString());
+    for (int width : {w - 1, w / 2, 3, 0}) {
+        const QString mark = FitNumberText(n, fm, width);
+        ASSERT_FALSE(mark.isEmpty()) << width;
+        EXPECT_EQ(mark, QString(mark.size(), u'#')) << width;
+        EXPECT_TRUE(mark.size() == 1 || fm.horizontalAdvance(mark) <= width) << width;
+    }
+}

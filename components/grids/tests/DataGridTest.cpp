@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -700,6 +701,38 @@ TEST(DataGridPicture, GridWithNavigator)
     EXPECT_EQ(ds.RecNo(), 8);
     const QString file = zk::test::outputFolder() + QStringLiteral("/DataGridWithNavigator.png");
     ASSERT_TRUE(window.grab().save(file));
+}
+
+}  // namespace
+
+namespace {
+
+// Return and Escape close the editor; from then on there is no open editor
+// (the closed one is only deleted later and must not pass for an open one),
+// and the next key or F2 gives a new one.
+TEST_F(GridTest, AnEditorClosedByTheKeysIsNoLongerTheOpenOne)
+{
+    focusGrid();
+    const int bikou = grid.Model().ColumnOfField(QStringLiteral("BIKOU"));
+    grid.setCurrentIndex(grid.Model().index(0, bikou));
+    for (Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::keyClick(&grid, Qt::Key_A);
+        QPointer<QWidget> ed = grid.InplaceEditor();
+        ASSERT_NE(ed, nullptr) << close;
+        ASSERT_TRUE(ed->isVisible());
+        QTest::keyClick(ed.data(), close);
+        // The delegate closes it on its next event; not its deletion, which
+        // waits for the event loop.
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(ed.isNull()) << "closed, not yet deleted";
+        EXPECT_EQ(grid.InplaceEditor(), nullptr) << close;
+        EXPECT_FALSE(ed->isVisible());
+        QTest::keyClick(&grid, Qt::Key_F2);
+        ASSERT_NE(grid.InplaceEditor(), nullptr) << "F2 after " << close;
+        EXPECT_TRUE(grid.InplaceEditor()->isVisible());
+        QTest::keyClick(grid.InplaceEditor(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace

@@ -241,8 +241,12 @@ TEST(DeruRulesPlain, JumpTargets)
 
 TEST(DeruRulesPlain, TheDockedAssistantsRectangle)
 {
-    // Narrower than the left area: flush with the splitter.
-    EXPECT_EQ(DeruSelecterRect(QRect(0, 80, 600, 400), 4, 250), QRect(QPoint(346, 80), QPoint(599, 479)));
+    // Narrower than the left area: as wide as the assistant, a splitter's
+    // width before the area's right edge; placed again with that width it
+    // stays where it is.
+    const QRect placed = DeruSelecterRect(QRect(0, 80, 600, 400), 4, 250);
+    EXPECT_EQ(placed, QRect(QPoint(346, 80), QPoint(595, 479)));
+    EXPECT_EQ(DeruSelecterRect(QRect(0, 80, 600, 400), 4, placed.width()), placed);
     // Wider than the left area: from 0, and at least 100 wide.
     EXPECT_EQ(DeruSelecterRect(QRect(0, 80, 60, 400), 4, 250), QRect(QPoint(0, 80), QPoint(99, 479)));
     EXPECT_EQ(DeruGetudoTitle(2024, 4, 25), QStringLiteral("2024年4月度 （25日締め）"));

@@ -125,6 +125,11 @@ TEST_F(ScreenSeams, TheDiaryIsSavedBeforeTheLines)
     TypeLine({{"KINGAKU", money(400)}});
     EXPECT_FALSE(s.SaveToDB());
     EXPECT_FALSE(M().IsModified());
+    // Leaving direct style saves the diary first: while that fails the
+    // style stays, so the diary is not lost.
+    Mode(dsReceipt);
+    EXPECT_TRUE(s.DCSDiary->isVisible()) << "a failed diary save keeps direct style";
+    made->saves = true;
     Mode(dsReceipt);
     EXPECT_FALSE(s.DCSDiary->isVisible()) << "no diary beside vouchers";
 }

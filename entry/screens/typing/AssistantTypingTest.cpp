@@ -164,3 +164,82 @@ TEST_F(AssistantTyping, KeysTypedAfterTabShowInTheAssistant)
 }
 
 }  // namespace
+
+namespace {
+
+// The docked assistant keeps one place beside the table: opened again and
+// again it neither moves nor widens, the chosen day stays in sight left of
+// it, closed with × it stays closed until asked for, and a click meant for
+// what it opened over does not reach it.
+TEST_F(AssistantTyping, TheDockedAssistantKeepsItsPlaceAndStaysClosedWhenClosed)
+{
+    TFrameDeru* s = openFoodLine();
+    ASSERT_NE(s, nullptr);
+    TFormSelecter& a = *TFormSelecter::Instance();
+    // A line with an item, so that it stays while the focus comes and goes.
+    pick(choices(), QStringLiteral("牛乳"));
+    ASSERT_EQ(lineNames(*s), QStringList{QStringLiteral("牛乳")});
+    const QRect first = a.geometry();
+    // The day chosen is shown whole, left of the assistant.
+    TFrameMonthHyou& h = *s->Hyou();
+    auto dayInSight = [&] {
+        const QRect cell = h.Hyou()->CellRect(h.DayCol(today), 0);
+        const QPoint assistantLeft = h.Hyou()->viewport()->mapFromGlobal(a.mapToGlobal(QPoint(0, 0)));
+        return !cell.isEmpty() && cell.right() < assistantLeft.x();
+    };
+    EXPECT_TRUE(dayInSight()) << "today's column is not under the assistant";
+    // Closed by × and opened by the cell changes, five times.
+    for (int i = 0; i < 5; ++i) {
+        QWidget* close = a.findChild<QWidget*>(QStringLiteral("BtnClose"));
+        ASSERT_NE(close, nullptr);
+        wait(QApplication::doubleClickInterval());
+        QTest::mouseClick(close, Qt::LeftButton);
+        wait(150);
+        ASSERT_FALSE(a.isVisible());
+        // Cell changes do not bring it back while the user keeps it closed.
+        clickLine(*s, 0, "KINGAKU");
+        clickLine(*s, 0, "HinmeiName");
+        EXPECT_FALSE(a.isVisible()) << "it stays closed, round " << i;
+        // The grid's セレクタ asks for it.
+        QWidget* selecter = s->Meisai()->findChild<QToolBar*>()->widgetForAction(s->Meisai()->Action(QStringLiteral("ActShowSelecter")));
+        ASSERT_NE(selecter, nullptr);
+        QTest::mouseClick(selecter, Qt::LeftButton);
+        ASSERT_TRUE(zk::test::SpinUntil([&] { return a.isVisible(); }, 3000)) << "セレクタ opens it, round " << i;
+        EXPECT_EQ(a.geometry(), first) << "round " << i;
+    }
+    EXPECT_TRUE(dayInSight());
+}
+
+}  // namespace
+
+namespace {
+
+// The assistant opening by itself under the pointer takes no click of a
+// double click's time: a second click meant for what it covers does not
+// pick a choice.
+TEST_F(AssistantTyping, AClickMeantForWhatTheAssistantOpenedOverDoesNotReachIt)
+{
+    TFrameDeru* s = openFoodLine();
+    ASSERT_NE(s, nullptr);
+    TFormSelecter& a = *TFormSelecter::Instance();
+    ASSERT_TRUE(waitChoice(choices(), QStringLiteral("牛乳")));
+    const QPoint at = choices().mapToGlobal(choiceRect(choices(), QStringLiteral("牛乳")).center());
+    // Hidden (not by the user), then opened by itself as the grid is entered,
+    // with the pointer where 牛乳 appears.
+    a.HideSelecter();
+    wait(100);
+    QCursor::setPos(at);
+    wait(100);
+    clickLine(*s, 0, "KINGAKU");
+    clickLine(*s, 0, "HinmeiName");
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return a.isVisible(); }, 3000));
+    QTest::mouseClick(&choices(), Qt::LeftButton, {}, choices().mapFromGlobal(at));
+    wait(50);
+    EXPECT_TRUE(lineNames(*s).isEmpty()) << "the click went to what was under it";
+    // Once the moment has passed the assistant takes clicks again.
+    wait(QApplication::doubleClickInterval());
+    pick(choices(), QStringLiteral("牛乳"));
+    EXPECT_EQ(lineNames(*s), QStringList{QStringLiteral("牛乳")});
+}
+
+}  // namespace

@@ -38,6 +38,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -79,6 +80,9 @@ protected:
         CommonState().SetKakikata(kkRead);
         CommonState().SetMainKakikata(kkRead);
         CommonState().SetAllBtnShow(false);
+        // The pointer away from where windows open: the assistant ignores the
+        // first clicks when it opens under it.
+        QCursor::setPos(0, 0);
     }
     void TearDown() override { close(); }
     void close() { walk.Stop(); }
