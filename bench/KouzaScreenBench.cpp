@@ -186,7 +186,9 @@ int main(int argc, char** argv)
     kouzaLoad(mkMonth12);
     std::printf("%d lines; cash 12 months: %d rows\n", kKouzaLines, frame.MeisaiClt()->RecordCount());
 
-    for (int round = 0; round < 3; ++round) {
+    // Five rounds: the fastest of each is kept, and on a shared machine three
+    // rounds were too few for the list of all data to find a quiet moment.
+    for (int round = 0; round < 5; ++round) {
         for (const auto& [name, mode] : {std::pair{"12", mkMonth12}, std::pair{"All", mkAll}}) {
             benchmark::RegisterBenchmark((std::string("KouzaListSelect") + name).c_str(), BM_KouzaListSelect, mode)
                 ->Iterations(3)->Unit(benchmark::kMillisecond);

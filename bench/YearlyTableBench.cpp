@@ -2,7 +2,9 @@
 // generated book of 100,000 journal lines on the new book's categories, in
 // one run:
 //   - the yearly table's recalculation with the filling of its five grids
-//     against the bare grouped SELECT that gives the same monthly sums;
+//     against the bare grouped SELECT that gives the same monthly sums:
+//     this year's in the usual mode, this year's and last year's in the
+//     comparison mode (前年度);
 //   - SyukeiSyousaiExec against its own grouped SELECT fetched bare.
 #include "AppRegistry.h"
 #include "BenchSupport.h"
@@ -114,6 +116,25 @@ void BM_YearlyGrouped(benchmark::State& state)
 {
     zk::db::Connection c(params());
     c.open();
+    for (auto _ : state) benchmark::DoNotOptimize(groupedSelect(c, kYear, kYear).size());
+}
+
+// The comparison mode shows last year's amounts too: two years summed.
+void BM_YearlyTableLastYear(benchmark::State& state)
+{
+    TNenSyukeiData& n = g_dm->NenSyukeiData();
+    n.SetDispMode(dmZennen);
+    for (auto _ : state) {
+        g_frame->SyukeiExec(kYear);
+        benchmark::DoNotOptimize(g_frame->DeruHyou()->GetData(1, 0));
+    }
+    n.SetDispMode(dmTounen);
+}
+
+void BM_YearlyGroupedTwoYears(benchmark::State& state)
+{
+    zk::db::Connection c(params());
+    c.open();
     for (auto _ : state) benchmark::DoNotOptimize(groupedSelect(c, kYear - 1, kYear).size());
 }
 
@@ -190,23 +211,38 @@ int main(int argc, char** argv)
         if (const TNenSyukeiRec* r = dm.NenSyukeiData().GetDataByCode(stDeru, key.first);
             r && key.second / 100 == kYear && r->Gaku[std::size_t(key.second % 100)] != v)
             same = false;
+    // And last year's, in the comparison mode.
+    dm.NenSyukeiData().SetDispMode(dmZennen);
+    frame.SyukeiExec(kYear);
+    dm.NenSyukeiData().SetDispMode(dmTounen);
+    for (const auto& [key, v] : base)
+        if (const TNenSyukeiRec* r = dm.NenSyukeiData().GetDataByCode(stDeru, key.first);
+            r && key.second / 100 == kYear - 1 && r->GakuB[std::size_t(key.second % 100)] != v)
+            same = false;
     std::printf("%d lines, %d categories; same monthly sums: %s\n", kLines, categories, same ? "yes" : "NO");
 
     for (int round = 0; round < 5; ++round) {
         benchmark::RegisterBenchmark("YearlyGrouped", BM_YearlyGrouped)->Iterations(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("YearlyTable", BM_YearlyTable)->Iterations(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("YearlyGroupedTwoYears", BM_YearlyGroupedTwoYears)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("YearlyTableLastYear", BM_YearlyTableLastYear)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("SyousaiGrouped", BM_SyousaiGrouped)->Iterations(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Syousai", BM_Syousai)->Iterations(3)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Goals (bench/goals.tsv): the table within 1.3 of its grouped SELECT and
-    // under 200 ms.
+    // Goals (bench/goals.tsv): the table within 1.3 of its grouped SELECT in
+    // both modes, and under 200 ms in the usual one.
     reporter.printRatio("yearly-table", "YearlyTable", "YearlyGrouped");
+    reporter.printRatio("yearly-table-last-year", "YearlyTableLastYear", "YearlyGroupedTwoYears");
     reporter.printRatio("account-detail-balances", "Syousai", "SyousaiGrouped");
     if (const auto it = reporter.seconds.find("YearlyTable"); it != reporter.seconds.end())
-        std::printf("FIGURE yearly-table %.1f ms\n", it->second);  // the benchmarks count in ms
+        std::printf("FIGURE yearly-table-time %.1f ms\n", it->second);  // the benchmarks count in ms
     g_frame = nullptr;
     return 0;
 }

@@ -219,8 +219,10 @@ void TFrameNenSyusi::makeToolBars()
                                 : Act(QStringLiteral("ActZenNenHi"))->isChecked() ? dmHi
                                                                                    : dmTounen);
               // The rows already computed serve, unless another screen
-              // recomputed the shared totals since they filled the grids.
-              if (FFilled && nen().CalcCount() != FCalcCount)
+              // recomputed the shared totals since they filled the grids,
+              // or last year is to be shown and was not summed.
+              if ((FFilled && nen().CalcCount() != FCalcCount) ||
+                  (nen().DispMode() != dmTounen && !nen().LastYearSummed()))
                   SyukeiExec(nen().CurrentYear());
               else
                   MakeAllHyou();
@@ -660,9 +662,17 @@ void TFrameNenSyusi::SyukeiExec(int inYear)
         struct Restore {
             TNenSyukeiData& n;
             zk::db::Transaction* t;
-            ~Restore() { n.SetTransaction(t); }
-        } restore{n, n.Transaction()};
+            bool lastYear;
+            ~Restore()
+            {
+                n.SetTransaction(t);
+                n.SetSumLastYear(lastYear);
+            }
+        } restore{n, n.Transaction(), n.SumLastYear()};
         n.SetTransaction(&FDatMod.MainTransaction());
+        // Last year's amounts are shown only by the two comparison modes:
+        // the usual table reads one year of the journal, not two.
+        n.SetSumLastYear(n.DispMode() != dmTounen);
         n.CalcExec(inYear, sumTree);
     }
     FCalcCount = n.CalcCount();

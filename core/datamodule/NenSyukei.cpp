@@ -163,6 +163,7 @@ void TNenSyukeiData::SetMonthMode(bool value)
 void TNenSyukeiData::CalcExec(int inYear, const INenSyukeiTree& inTree)
 {
     ++FCalcCount;
+    FLastYearSummed = FSumLastYear;
     SetCurrentYear(inYear);
     makeRows();
     makeLabels();
@@ -362,7 +363,9 @@ void TNenSyukeiData::sumJournal()
     if (FAllData.empty()) return;
     QDate startDay, endDay;
     for (const THimokuDataRec& w : FAllData) {
-        const PStartEnd firstB = w.KikanB[1];
+        // The statement starts with last year's first period when last year
+        // is summed, else with this year's.
+        const PStartEnd firstB = FLastYearSummed ? w.KikanB[1] : w.Kikan[1];
         const PStartEnd last = w.Kikan[std::size_t(FMaxIndex - 1)];
         if (firstB && firstB->StartDay.isValid() && (!startDay.isValid() || firstB->StartDay < startDay))
             startDay = firstB->StartDay;
@@ -429,7 +432,7 @@ void TNenSyukeiData::sumJournal()
         TColumns cols{};
         for (std::size_t k = 1; k <= 3; ++k) {
             cols[k] = columnOf(FKikan[k], d);
-            cols[4 + k] = columnOf(FKikanB[k], d);
+            cols[4 + k] = FLastYearSummed ? columnOf(FKikanB[k], d) : -1;
         }
         return cols;
     };

@@ -168,6 +168,14 @@ public:
     // and the budget, rolls the sums up inTree and derives the results.
     // Database errors pass on (the rows are then partly filled).
     void CalcExec(int inYear, const INenSyukeiTree& inTree);
+    // Whether the recalculations sum last year's journal as well (the
+    // default). Without it a year is read instead of two, and last year's
+    // amounts (GakuB, RuiGakuB and the ratios to them) stay zero; its
+    // periods and budget are made all the same.
+    void SetSumLastYear(bool value) { FSumLastYear = value; }
+    bool SumLastYear() const { return FSumLastYear; }
+    // Whether the last recalculation summed last year's journal.
+    bool LastYearSummed() const { return FLastYearSummed; }
     // How many recalculations ran: a screen that filled its grids from the
     // rows recalculates when another screen has recomputed them since.
     quint64 CalcCount() const { return FCalcCount; }
@@ -283,6 +291,7 @@ private:
     TNenSyukeiArray FIriData, FDeruData, FKouzaData, FSyusiData;
 
     quint64 FCalcCount = 0;
+    bool FSumLastYear = true, FLastYearSummed = true;
     bool FIncludeReserve = false;
     int FPersonCode = 0;
     int FKouzaCode = 0;

@@ -692,3 +692,28 @@ TEST_F(NenSyusi, TheFirstShowHasThisMonthInViewAndNoCellSelected)
     ASSERT_GE(food, 0);
     EXPECT_EQ(f.DeruHyou()->GetData(december, food), yen(1200));
 }
+
+// The usual table reads this year only; the comparison modes show last
+// year's amounts (the wages of 31 December 2023), recalculating once for
+// them, and back in this year's mode the rows serve as they are.
+TEST_F(NenSyusi, LastYearIsSummedForTheComparisonModes)
+{
+    TFrameNenSyusi& f = Open();
+    TNenSyukeiData& n = dm.NenSyukeiData();
+    EXPECT_FALSE(n.LastYearSummed());
+    EXPECT_TRUE(n.SumLastYear()) << "other screens keep both years";
+    const int wages = RowOf(f.IriHyou(), kWages);
+    ASSERT_GE(wages, 0);
+    const int december = 13;
+    EXPECT_EQ(f.IriHyou()->GetData(december, wages), yen(0));
+    const quint64 calcs = n.CalcCount();
+    Trigger("ActZennen");
+    EXPECT_EQ(n.CalcCount(), calcs + 1);
+    EXPECT_EQ(f.IriHyou()->GetData(december, wages), yen(50000));
+    Trigger("ActZenNenHi");
+    EXPECT_EQ(n.CalcCount(), calcs + 1) << "last year's sums serve";
+    Trigger("ActTounen");
+    EXPECT_EQ(n.CalcCount(), calcs + 1);
+    EXPECT_EQ(f.IriHyou()->GetData(december, wages), yen(0));
+    EXPECT_EQ(f.IriHyou()->GetData(2, wages), yen(0));
+}
