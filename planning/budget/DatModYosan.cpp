@@ -4,6 +4,7 @@
 #include "CommonState.h"
 #include "DBUtility.h"
 #include "DatMod.h"
+#include "DataUtility.h"
 #include "DateEngine.h"
 #include "Exceptions.h"
 #include "FbError.h"
@@ -14,6 +15,8 @@
 #include "Transaction.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 using zk::Currency;
 using zk::ds::TClientDataSet;
@@ -344,6 +347,23 @@ void TDatModYosan::SetNowYosanGaku(TSyuSiIdo YosanType, const TNode* inNode, Cur
         r.NowYosan = inNewGaku;
         return;
     }
+}
+
+double TDatModYosan::DeruPace(const QDate& today) const
+{
+    Currency budget, spent;
+    for (const TYosanJissekiRec& r : FDeruData) {
+        PHimokuData h = nullptr;
+        if (!TryGetHimokuData(r.CODE, h) || !h || !h->YosanWarn) continue;
+        budget += r.DBYosan;
+        spent += r.NowJisseki;
+    }
+    const QDate start = NowDeruStartDate, end = NowDeruEndDate;
+    if (!start.isValid() || !end.isValid() || end < start || !(budget > Currency())) return 0;
+    const int monthDays = int(start.daysTo(end)) + 1;
+    int days = monthDays;
+    if (today > start) days = std::min(int(start.daysTo(today)) + 1, monthDays);
+    return spent.toDouble() / (budget.toDouble() * days / monthDays) * 100.0;
 }
 
 Currency TDatModYosan::GetSumGaku(TSyuSiIdo YosanType, TDataType inDataType) const

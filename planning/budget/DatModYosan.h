@@ -96,6 +96,13 @@ public:
     // answers False without writing until the next load.
     bool SaveToDB(TSyuSiIdo inSyuSiIdo);
 
+    // The current month's budget pace of the expense side, as the entry
+    // screens' month table measures it: the spending of the categories
+    // counted in the budget warning against their saved budgets for the days
+    // gone by `today` (the whole month once it has ended or before it
+    // begins), in percent; 0 without a positive budget.
+    double DeruPace(const QDate& today) const;
+
     // The first day of the calendar month an accounting month of the side is stored under.
     QDate StoredMonth(TSyuSiIdo inSyuSiIdo, int inNendo, int inGetudo) const;
 

@@ -504,6 +504,7 @@ bool TFrameYosan::SaveToDB()
     endEdit();
     if (!FYosan.IsModified(FSyuSiIdo)) return true;
     const bool saved = FYosan.SaveToDB(FSyuSiIdo);
+    if (saved) reportPace();
     syncActions();
     return saved;
 }
@@ -529,6 +530,14 @@ void TFrameYosan::OpenAccountSettings()
 }
 
 void TFrameYosan::Print(int X, int Y) { FPopupPrint->popup(QPoint(X, Y)); }
+
+void TFrameYosan::reportPace()
+{
+    // The tabs' pictures follow the month's budget pace; a budget saved or a
+    // month chosen here changes it as much as a line saved on the expense screen.
+    TMainForm* main = TMainForm::Instance();
+    if (main && main->PageControl()) main->SetPaceTabImages(FYosan.DeruPace(QDate::currentDate()));
+}
 
 void TFrameYosan::syncActions()
 {
@@ -569,6 +578,7 @@ void TFrameYosan::Reload()
         FYosan.SetTokubetuShow(CommonState().TokubetuShow());
         FYosan.CalcExec(FKakoNendo, FKakoGetudo, FYosan.CurrentNendo(), FYosan.CurrentGetudo());
         SetUpdateFailed(false);
+        reportPace();
         rebuildSide();
         for (TExpandCurrencyGrid* g : {FSyusiHyou, FYosanHyou, FJissekiHyou, FKakoHyou}) g->HideGridSelction();
         FLastGrid = nullptr;
@@ -811,6 +821,7 @@ void TFrameYosan::ChangeNowMonth(int year, int month)
         return;
     }
     FYosan.SetNowYearMonth(year, month);
+    reportPace();
     rebuildSide();
     setCombos();
     FEdited = false;

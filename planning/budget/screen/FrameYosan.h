@@ -141,6 +141,7 @@ private:
     void setColorSchemes();
     void layoutStep();
     void rebuildSide();
+    void reportPace();
     void fillYosanColumn();
     void fillKakoColumns();
     void figures(bool freshTotals);

@@ -267,4 +267,37 @@ TEST_F(DatModYosanTest, TheWarningsReadWhatWasSaved)
     EXPECT_EQ(codes(*YosanWarnDeru(), 1), (std::map<int, qint64>{{kFood, 30000}, {kDrinks, 9000}}));
 }
 
+// The month's pace counts the spending of the warned categories against
+// their saved budgets for the days gone: a month not yet begun and a month
+// that has ended count whole; an unsaved edit and a category left out of the
+// warning count nothing.
+TEST_F(DatModYosanTest, ThePaceWeighsWarnedSpendingByTheDaysGone)
+{
+    sql(QStringLiteral("UPDATE HIMOKU SET YOSANWARN = False"));
+    sql(QStringLiteral("UPDATE HIMOKU SET YOSANWARN = True WHERE CODE = 101"));
+    dm.HimokuListSet();
+    yosan->CalcExec(2025, 4, 2025, 5);
+    yosan->SetNowYosanGaku(ssDeru, node(kFood), yen(1));  // not saved
+    const QDate start = yosan->NowDeruStartDate, end = yosan->NowDeruEndDate;
+    ASSERT_TRUE(start.isValid() && end > start);
+    const double days = double(start.daysTo(end) + 1);
+    const double whole = 3100.0 / 30000 * 100;  // 食費 only; 酒代's 8,000 is not warned
+    const struct {
+        QDate today;
+        double pace;
+    } cases[] = {
+        {start.addDays(-5), whole},
+        {start, whole},  // the first day itself counts the month whole, as on the entry screens
+        {start.addDays(1), whole * days / 2},
+        {start.addDays(8), whole * days / 9},
+        {end, whole},
+        {end.addDays(40), whole},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(yosan->DeruPace(c.today), c.pace, 1e-9) << c.today.toString(Qt::ISODate).toStdString();
+
+    sql(QStringLiteral("UPDATE HIMOKU SET YOSANWARN = False"));
+    dm.HimokuListSet();
+    EXPECT_EQ(yosan->DeruPace(end), 0.0) << "no warned budget";
+}
+
 }  // namespace

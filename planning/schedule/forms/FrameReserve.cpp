@@ -675,8 +675,11 @@ void TFrameReserve::loadTabs(int selectCard, bool loadCard)
     int select = 0;
     for (int i = 0; i < tabs.size(); ++i) {
         if (i >= CTabCnt->count()) CTabCnt->addTab(QString());
-        CTabCnt->setTabText(i, tabs[i].Name);
-        CTabCnt->setTabData(i, tabs[i].No);
+        // A visible tab bar lays out all its tabs again on every new text:
+        // with a side of a hundred cards that is most of the screen's first
+        // appearance, and a reload usually finds the same names.
+        if (CTabCnt->tabText(i) != tabs[i].Name) CTabCnt->setTabText(i, tabs[i].Name);
+        if (CTabCnt->tabData(i).toInt() != tabs[i].No) CTabCnt->setTabData(i, tabs[i].No);
         if (tabs[i].No == selectCard) select = i;
     }
     CTabCnt->setCurrentIndex(select);

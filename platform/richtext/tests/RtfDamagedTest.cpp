@@ -118,15 +118,18 @@ struct HostileCase {
     const char* name;
     QByteArray picture;  // the {\pict ...} group
     bool refused;        // the picture is not decoded, only kept as it came
+    qint64 maxPixels = ReadLimits{}.maxPicturePixels;
 };
 
 // Pictures whose own layout words lie: each is refused alone, in bounded
 // time, and the text around it stays.
 TEST(RtfDamaged, APictureWhoseWordsLieIsRefusedAndTheTextKept)
 {
-    // 8200 x 8200 one-bit rows, each of the right width: over the pixel bound.
-    const QByteArray bigRows = "{\\pict\\wbitmap0\\picw8200\\pich8200\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes1025\\bin" +
-                               QByteArray::number(1025 * 8200) + " " + QByteArray(1025 * 8200, '\x55') + "}";
+    // 300 x 300 one-bit rows, each of the right width and all there: only the
+    // pixel bound decides (set here at 300 x 300, so the case stays small).
+    const QByteArray fullRows = "{\\pict\\wbitmap0\\picw300\\pich300\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes38\\bin" +
+                                QByteArray::number(38 * 300) + " " + QByteArray(38 * 300, '\x55') + "}";
+    constexpr qint64 atBound = 300 * 300;
     // A DIB header of 20000 x 20000 pixels with four bytes of bits.
     QByteArray dib(40, '\0');
     qToLittleEndian<quint32>(40, dib.data());
@@ -143,7 +146,8 @@ TEST(RtfDamaged, APictureWhoseWordsLieIsRefusedAndTheTextKept)
                                                QByteArray(64, '0') + "}", true},
         {"a goal size beyond any page",
          "{\\pict\\pngblip\\picwgoal2147483647\\pichgoal2147483647\\picscalex1000\\picscaley1000 0123}", true},
-        {"right rows, too many pixels", bigRows, true},
+        {"right rows, one pixel too many", fullRows, true, atBound - 1},
+        {"right rows, pixels at the bound", fullRows, false, atBound},
         {"a png header of 20000 x 20000",
          "{\\pict\\pngblip 89504e470d0a1a0a0000000d4948445200004e2000004e2008020000006c12d16e0000000049454e44ae426082}", true},
         {"a dib header of 20000 x 20000", "{\\pict\\dibitmap0 " + dmHex(dib) + "}", true},
@@ -153,7 +157,9 @@ TEST(RtfDamaged, APictureWhoseWordsLieIsRefusedAndTheTextKept)
         QElapsedTimer t;
         t.start();
         QTextDocument doc;
-        const ReadResult r = ReadRtf("{\\rtf1 before " + c.picture + " after}", doc);
+        ReadLimits limits;
+        limits.maxPicturePixels = c.maxPixels;
+        const ReadResult r = ReadRtf("{\\rtf1 before " + c.picture + " after}", doc, limits);
         EXPECT_LT(t.elapsed(), 2000) << c.name;
         EXPECT_TRUE(r.ok) << c.name;
         EXPECT_EQ(dmText(doc).remove(QChar::ObjectReplacementCharacter).simplified(), QStringLiteral("before after")) << c.name;

@@ -5,6 +5,7 @@
 #include "LineGridLook.h"
 #include "BarHelpRoutines.h"
 #include "MainForm.h"
+#include "PageControl.h"
 #include "DBUtility.h"
 #include "DataGrid.h"
 #include "FrameMeisaiGrid.h"
@@ -423,6 +424,40 @@ TEST_F(FrameYosanTest, SaveWritesOnlyTheBudgetsEditedHere)
     EXPECT_EQ(row(kDeruNow, kFood, 2), (QVariantList{31000.0, false}));
     EXPECT_TRUE(f.HasFailedUpdate());
     EXPECT_EQ(Budget(kFood), yen(36000)) << "the edit stays on the screen";
+}
+
+// The main window's tab pictures follow the month's budget pace: the
+// spending of the categories counted in the warning against their saved
+// budgets. A budget lowered and saved here turns them as a line saved on the
+// expense screen would; an edit not yet saved leaves them.
+TEST_F(FrameYosanTest, ASavedBudgetColoursTheTabsByItsPace)
+{
+    sql(QStringLiteral("UPDATE HIMOKU SET YOSANWARN = False"));
+    sql(QStringLiteral("UPDATE HIMOKU SET YOSANWARN = True WHERE CODE = 101"));
+    dm.HimokuListSet();
+    std::unique_ptr<TMainForm> window(MakeCommonForm<TMainForm>(dm, com.get()));
+    TMainForm& main = *window;
+    for (const char* name : {"a", "b", "c"}) main.PageControl()->addTab(new QWidget, QString::fromLatin1(name));
+    main.PageControl()->setCurrentIndex(0);
+    // The picture of the second tab, which is not the active one.
+    const auto picture = [&] { return main.PageControl()->tabIcon(1).pixmap(16, 16).toImage(); };
+    const auto pictureAt = [&](double pace) {
+        main.SetPaceTabImages(pace);
+        return picture();
+    };
+    const QImage calm = pictureAt(0), over = pictureAt(125);
+    ASSERT_NE(calm, over);
+    main.SetPaceTabImages(0);
+
+    TFrameYosan& f = Open();
+    // 食費: 3,100 spent of 30,000 in a month gone by.
+    EXPECT_EQ(picture(), calm);
+    Type(kFood, QStringLiteral("2500"));
+    EXPECT_EQ(picture(), calm) << "not saved yet";
+    ASSERT_TRUE(Click("ActSaveTest"));
+    const QImage shown = picture();
+    EXPECT_EQ(shown, over);
+    EXPECT_EQ(shown, pictureAt(3100.0 / 2500 * 100));
 }
 
 // While a failed save stands, the comparison month does not change: a new
