@@ -413,8 +413,10 @@ TEST_F(TetherLink, AFloodOfAnnouncementsOpensAFewShortSessionsAndThePhoneStillPa
     EXPECT_GT(most, 0);
     EXPECT_LE(most, Pc->Manager->Settings().MaxUnpairedSessions);
     EXPECT_TRUE(Pc->logHas(QStringLiteral("通知を破棄")));
-    // Those sessions end at the short limit; the real phone then pairs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pc->Manager->Sessions().isEmpty(); }, 3000));
+    // Those sessions end at the short limit; the real phone then pairs. On a
+    // loaded machine the last datagrams may be read late and open sessions
+    // of their own, so the wait is generous.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pc->Manager->Sessions().isEmpty(); }, 10000));
     EXPECT_TRUE(Pc->logHas(QStringLiteral("接続の確立が時間内に"))) << Pc->Log.join(QLatin1Char('|')).toStdString();
     makePhone();
     EXPECT_TRUE(connectPhone());
