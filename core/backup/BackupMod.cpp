@@ -128,13 +128,15 @@ bool IsRestoreTempFile(const QString& FileName)
            name.size() == 1 + 32 + txt::TempSuffix.size();
 }
 
-bool OpensAsBook(const QString& DBFileName, const QString& UserId, const QString& PassWord)
+bool OpensAsBook(const QString& DBFileName, const QString& UserId, const QString& PassWord,
+                 bool NoDatabaseTriggers)
 {
     try {
         zk::db::ConnectionParams p;
         p.database = DBFileName;
         if (!UserId.isEmpty()) p.user = UserId;
         p.password = PassWord;
+        p.noDatabaseTriggers = NoDatabaseTriggers;
         zk::db::Connection c(p);
         c.open();
         zk::db::Query q(c);
@@ -269,7 +271,7 @@ bool TBackupMod::restoreLocal(const QString& dump, const QString& target, const 
         showErrorOnMainThread(txt::RestoreFailed + QStringLiteral("\r\n") + e.message());
         return false;
     }
-    if (!OpensAsBook(temp, user, password)) {
+    if (!OpensAsBook(temp, user, password, FPhoneForm)) {
         showErrorOnMainThread(txt::RestoreFailed + QStringLiteral("\r\n") + txt::NotABook);
         return false;
     }
@@ -343,8 +345,9 @@ void GbakBackUpToTemp(const QString& ConnectionString, QString& FileName)
 
 bool GbakRestore(TServerType ServerType, const QString& ServerName, const QString& Port,
                  const QString& BackUpFileName, const QString& DBFileName, const QString& UserId,
-                 const QString& PassWord)
+                 const QString& PassWord, bool PhoneForm)
 {
     TBackupMod mod;
+    mod.SetPhoneForm(PhoneForm);
     return mod.RestoreExecute(ServerType, ServerName, Port, BackUpFileName, DBFileName, UserId, PassWord);
 }

@@ -62,6 +62,10 @@ public:
     // The time stamp aside names use (now, unless a test sets it).
     void SetClock(std::function<QDateTime()> f) { FClock = std::move(f); }
 
+    // The dump is of a book in the phone edition's form: the restored book
+    // is checked without running its database triggers.
+    void SetPhoneForm(bool PhoneForm) { FPhoneForm = PhoneForm; }
+
 private:
     enum class TKeep { Kept, Failed, Elsewhere };
     bool restoreLocal(const QString& dump, const QString& target, const QString& user, const QString& password,
@@ -76,22 +80,27 @@ private:
     QString FRestoredFile;
     std::function<QString(const QString&)> FChooseOtherFile;
     std::function<QDateTime()> FClock;
+    bool FPhoneForm = false;
 };
 
 // The dump of a book into a new temporary ".fbk" file, whose name is
 // returned in FileName (also when the dump fails, so the caller can remove
 // what was left). Failures raise.
 void GbakBackUpToTemp(const QString& ConnectionString, QString& FileName);
-// TBackupMod::RestoreExecute with a module of its own.
+// TBackupMod::RestoreExecute with a module of its own (PhoneForm: see
+// TBackupMod::SetPhoneForm).
 bool GbakRestore(TServerType ServerType, const QString& ServerName, const QString& Port,
                  const QString& BackUpFileName, const QString& DBFileName, const QString& UserId,
-                 const QString& PassWord);
+                 const QString& PassWord, bool PhoneForm = false);
 
 // A file a restore writes first, in the target's folder ("~<hex>.zkrestore");
 // such files left by a killed restore are removed by the next one there.
 bool IsRestoreTempFile(const QString& FileName);
 // Opens the file as a book (its SETTING table read); false when it does not.
-bool OpensAsBook(const QString& DBFileName, const QString& UserId, const QString& PassWord);
+// With NoDatabaseTriggers its database triggers do not run (the login must
+// then be the book's owner or SYSDBA).
+bool OpensAsBook(const QString& DBFileName, const QString& UserId, const QString& PassWord,
+                 bool NoDatabaseTriggers = false);
 // Keeps `existing` also under `kept` (a hard link, or a copy where the file
 // system has none); false when neither works. Both names then hold the book.
 bool KeepFileAs(const QString& existing, const QString& kept);

@@ -35,13 +35,17 @@ QString TCreateDatMod::MoveAsideName(const QString& file, const QDateTime& when)
     return fi.dir().filePath(fi.completeBaseName() + when.toString(QStringLiteral("yyyyMMddhhmmsszzz")) + suffix);
 }
 
-void TCreateDatMod::OpenDatabase(const QString& file, const QString& user, TOdsVersion, const QString& password)
+void TCreateDatMod::OpenDatabase(const QString& file, const QString& user, TOdsVersion version,
+                                 const QString& password)
 {
     if (m_connection && m_connection->isConnected()) return;
     zk::db::ConnectionParams p;
     p.database = file;
     p.user = user;
     p.password = password;
+    // A book in the phone edition's form may be a copy of one that came from
+    // a phone: none of its own code runs here.
+    p.noDatabaseTriggers = IsInterbaseOds(version);
     m_transaction.reset();
     m_connection = std::make_unique<zk::db::Connection>(p);
     m_connection->open();

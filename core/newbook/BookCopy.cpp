@@ -73,7 +73,8 @@ bool CopyBookFile(TDatMod& DatMod, TCopyMethod Method, const QString& File, cons
     {
         TTempFile dump;
         GbakBackUpToTemp(source, dump.Path);
-        if (!GbakRestore(stLocal, QString(), QString(), dump.Path, making, UserId, Password)) {
+        if (!GbakRestore(stLocal, QString(), QString(), dump.Path, making, UserId, Password,
+                         IsInterbaseOds(OdsVersion))) {
             QFile::remove(making);
             return false;
         }

@@ -303,7 +303,7 @@ void TDatModMerge::BackUpParent(const QString& inDataName)
         } removeDump{dump};
         GbakBackUpToTemp(cs, dump);
         const QString restored = work.filePath(QStringLiteral("book.fdb"));
-        if (!GbakRestore(stLocal, QString(), QString(), dump, restored, user, password)) return;
+        if (!GbakRestore(stLocal, QString(), QString(), dump, restored, user, password, interBase)) return;
         QFile file(restored);
         if (!file.open(QIODevice::ReadOnly)) return;
         AutoBackupStream(file, inDataName, false);

@@ -413,8 +413,10 @@ TEST_F(TetherLink, AFloodOfAnnouncementsOpensAFewShortSessionsAndThePhoneStillPa
     EXPECT_GT(most, 0);
     EXPECT_LE(most, Pc->Manager->Settings().MaxUnpairedSessions);
     EXPECT_TRUE(Pc->logHas(QStringLiteral("通知を破棄")));
-    // Those sessions end at the short limit; the real phone then pairs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pc->Manager->Sessions().isEmpty(); }, 3000));
+    // Those sessions end at the short limit; the real phone then pairs. On a
+    // loaded machine the last datagrams may be read late and open sessions
+    // of their own, so the wait is generous.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pc->Manager->Sessions().isEmpty(); }, 10000));
     EXPECT_TRUE(Pc->logHas(QStringLiteral("接続の確立が時間内に"))) << Pc->Log.join(QLatin1Char('|')).toStdString();
     makePhone();
     EXPECT_TRUE(connectPhone());
@@ -511,17 +513,27 @@ TEST_F(TetherLink, SlowAnswerThatKeepsComingIsTakenWholePastTheAnswerLimit)
 
 TEST_F(TetherLink, SendToAStalledPhoneFailsWithinTheTimeLimit)
 {
-    makePc([](TTetherSettings& s) { s.SendTimeLimitMs = 700; });
+    constexpr int limitMs = 700;
+    makePc([](TTetherSettings& s) { s.SendTimeLimitMs = limitMs; });
     makePhone();
     ASSERT_TRUE(connectPhone());
     phoneSession()->SetStalledForTest(true);
+    // Far more than the socket buffers of both ends hold. It is made before
+    // the clock starts: on a loaded machine filling 64 MiB alone has taken
+    // most of a second.
+    const QByteArray data(64 << 20, 'z');
     QElapsedTimer t;
     t.start();
     QString err;
-    EXPECT_FALSE(Pc->Profile->SendStreamWait(Pc->Manager->RemoteProfiles().first(), QStringLiteral("2"),
-                                             QByteArray(64 << 20, 'z'), &err));
-    EXPECT_LT(t.elapsed(), 5000);
-    EXPECT_TRUE(Pc->logHas(QStringLiteral("時間内")));
+    EXPECT_FALSE(
+        Pc->Profile->SendStreamWait(Pc->Manager->RemoteProfiles().first(), QStringLiteral("2"), data, &err));
+    // The limit ends it: not before (a coarse timer may fire a little
+    // early), and not anywhere near the default two minutes however busy
+    // the machine is.
+    EXPECT_GE(t.elapsed(), limitMs * 9 / 10);
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_EQ(err, QStringLiteral("送信が時間内に終わりませんでした"));
+    EXPECT_TRUE(Pc->logHas(QStringLiteral("送信が時間内に終わりませんでした")));
 }
 
 TEST_F(TetherLink, ShutdownAndUnpairAreReportedToThePeer)

@@ -1,12 +1,14 @@
 // Making a phone book from a PC book: what the phone book holds, what the PC
 // book records, and what is refused.
 #include "BackupMod.h"
+#include "BookCopy.h"
 #include "BookSelectRules.h"
 #include "ClientDataSet.h"
 #include "CrashHarness.h"
 #include "CreateDB.h"
 #include "DatMod.h"
 #include "DatModChild.h"
+#include "DatabaseLogin.h"
 #include "HimokuListMaker.h"
 #include "MainFormRules.h"
 #include "PhoneBookFixture.h"
@@ -315,9 +317,9 @@ TEST_P(PhoneBook, ACraftedPhoneBooksTriggersRunNowhereItIsOpened)
                              "INSERT INTO OUTSIDE_MARK VALUES (CURRENT_CONNECTION); END"));
     phone.sql(QStringLiteral("CREATE TRIGGER OUTSIDE_ON_START ON TRANSACTION START AS BEGIN "
                              "INSERT INTO OUTSIDE_MARK VALUES (-CURRENT_CONNECTION); END"));
-    const auto marks = [&] {
+    const auto marks = [&](const QString& file) {
         zk::db::ConnectionParams p;
-        p.database = phoneFile;
+        p.database = file;
         p.noDatabaseTriggers = true;
         zk::db::Connection c(p);
         c.open();
@@ -327,7 +329,7 @@ TEST_P(PhoneBook, ACraftedPhoneBooksTriggersRunNowhereItIsOpened)
         return q.next() ? q.field(0).asInt64() : -1;
     };
     phone.rows(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
-    const qint64 before = marks();
+    const qint64 before = marks(phoneFile);
     ASSERT_GT(before, 0) << "an ordinary attachment runs them";
 
     const QString registered = QStringLiteral("スマホの家計簿");
@@ -368,11 +370,31 @@ TEST_P(PhoneBook, ACraftedPhoneBooksTriggersRunNowhereItIsOpened)
              child.GetDataInfo();
              EXPECT_EQ(child.GetDataSetFromChild().size(), 6u);
          }},
+        // A copy carries the triggers along: neither its making nor its
+        // check may run them there.
+        {"a copy of it as a new book",
+         [&] {
+             TDatMod dm;
+             ASSERT_TRUE(dm.ConnectDataBase(registered));
+             const QString copy = folder.file(QStringLiteral("copy.ib"));
+             ASSERT_TRUE(CopyBookFile(dm, TCopyMethod::cmAll, copy, DefaultUserId(), DefaultPassword(),
+                                      OdsVersionOf(AppBookList().ConnectString(registered))));
+             EXPECT_EQ(marks(copy), before);
+         }},
+        {"a restore of its backup in the phone form (the merge's automatic backup)",
+         [&] {
+             QString dump;
+             GbakBackUpToTemp(AppBookList().ConnectString(registered), dump);
+             const QString restored = folder.file(QStringLiteral("restored.ib"));
+             EXPECT_TRUE(GbakRestore(stLocal, {}, {}, dump, restored, DefaultUserId(), DefaultPassword(), true));
+             QFile::remove(dump);
+             EXPECT_EQ(marks(restored), before);
+         }},
     };
     for (const auto& o : openings) {
         SCOPED_TRACE(o.where);
         o.open();
-        EXPECT_EQ(marks(), before);
+        EXPECT_EQ(marks(phoneFile), before);
     }
 }
 
