@@ -1,0 +1,58 @@
+// The account book itself, run as the program runs, with a line typed on the
+// expense screen and not yet saved: once the book is open (a window the
+// start shows is closed as a user closes it) it shows the
+// expense screen, types 1234 yen of food bought in cash, named "合図で保存",
+// without leaving the line, and prints "pending". What a signal or the
+// session's end then does to the line is the program's own close.
+#include "AccountBookProgram.h"
+#include "Currency.h"
+#include "DatMod.h"
+#include "FrameDeru.h"
+#include "MainForm.h"
+#include "MainFormRules.h"
+#include "MeisaiDatMod.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TAccountBookHooks hooks;
+    hooks.Shown = [](TMainForm& window, TDatMod& dm) {
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &dm] {
+            if (window.Starting()) {
+                // What the start shows (the list of days without a holiday
+                // setting of a new year) the user closes.
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+                return;
+            }
+            poll->stop();
+            if (!dm.DataBaseConnected()) {
+                std::printf("no book\n");
+                std::fflush(stdout);
+                return;
+            }
+            window.ShowFrame(fkDeru);
+            auto* screen = dynamic_cast<TFrameDeru*>(window.CurrentFrame());
+            if (!screen) {
+                std::printf("no expense screen\n");
+                std::fflush(stdout);
+                return;
+            }
+            zk::ds::TClientDataSet& lines = screen->Mod().MeisaiClt;
+            lines.Append();
+            lines.FieldByName(QStringLiteral("KARICODE")).SetValue(101);
+            lines.FieldByName(QStringLiteral("KINGAKU")).SetValue(QVariant::fromValue(zk::Currency::fromInt(1234)));
+            lines.FieldByName(QStringLiteral("HinmeiName")).SetText(QStringLiteral("合図で保存"));
+            std::printf("pending\n");
+            std::fflush(stdout);
+        });
+        poll->start(50);
+    };
+    return RunAccountBook(app, hooks);
+}
