@@ -38,6 +38,9 @@ struct EndCase {
     std::string name;
     TProgram program;
     int signal;  // 0: the end of the desktop session
+    // The account book's line is one the close's save refuses (its day
+    // locked after it was typed).
+    bool refused = false;
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -132,7 +135,8 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
         env.insert(QStringLiteral("SESSION_MANAGER"), session->Address());
     }
     TChild child;
-    const QStringList args = c.program == TProgram::AccountBook ? QStringList() : QStringList{home.file(QStringLiteral("work"))};
+    QStringList args = c.program == TProgram::AccountBook ? QStringList() : QStringList{home.file(QStringLiteral("work"))};
+    if (c.refused) args << QStringLiteral("--refused");
     ASSERT_TRUE(child.Start(program(), args, env));
     if (session) {
         ASSERT_TRUE(session->WaitForClient(30000)) << "the program did not register with the session";
@@ -158,12 +162,17 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
 
     switch (c.program) {
     case TProgram::AccountBook:
-        // The line typed and not left: saved by the close.
+        // The line typed and not left: saved by the close; or, refused by
+        // the save, rolled back with the refusal and the end in the log.
         expectSound(book);
         EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE KINGAKU = 1234 AND KARICODE = 101 "
                                              "AND DELETED = FALSE"))
                       .toInt(),
-                  1)
+                  c.refused ? 0 : 1)
+            << child.Output().constData();
+        EXPECT_EQ(child.Output().contains("編集ロックされた日付のデータがあります。") &&
+                      child.Output().contains("保存できなかった編集を取り消して終了します。"),
+                  c.refused)
             << child.Output().constData();
         EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
         EXPECT_TRUE(autoBackUpMade());
@@ -199,6 +208,7 @@ std::vector<EndCase> AllEnds()
         for (const auto& [signal, how] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
                                           std::pair{SIGHUP, "SIGHUP"}, std::pair{0, "SessionEnd"}})
             all.push_back({std::string(name) + how, program, signal});
+    all.push_back({"AccountBookRefusedSIGTERM", TProgram::AccountBook, SIGTERM, true});
     return all;
 }
 

@@ -4,7 +4,10 @@
 // expense screen, types 1234 yen of food bought in cash, named "合図で保存",
 // without leaving the line, and prints "pending". What a signal or the
 // session's end then does to the line is the program's own close.
+// With "--refused" the day is then locked, as the book's lock setting locks
+// it, so that the close's save of the line is refused.
 #include "AccountBookProgram.h"
+#include "CommonState.h"
 #include "Currency.h"
 #include "DatMod.h"
 #include "FrameDeru.h"
@@ -21,10 +24,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const bool refused = app.arguments().contains(QStringLiteral("--refused"));
     TAccountBookHooks hooks;
-    hooks.Shown = [](TMainForm& window, TDatMod& dm) {
+    hooks.Shown = [refused](TMainForm& window, TDatMod& dm) {
         auto* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &dm] {
+        QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &dm, refused] {
             if (window.Starting()) {
                 // What the start shows (the list of days without a holiday
                 // setting of a new year) the user closes.
@@ -49,6 +53,7 @@ int main(int argc, char** argv)
             lines.FieldByName(QStringLiteral("KARICODE")).SetValue(101);
             lines.FieldByName(QStringLiteral("KINGAKU")).SetValue(QVariant::fromValue(zk::Currency::fromInt(1234)));
             lines.FieldByName(QStringLiteral("HinmeiName")).SetText(QStringLiteral("合図で保存"));
+            if (refused) CommonState().SetMainLockDate(QDate::currentDate().addYears(1));
             std::printf("pending\n");
             std::fflush(stdout);
         });
