@@ -170,6 +170,9 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
                       .toInt(),
                   c.refused ? 0 : 1)
             << child.Output().constData();
+        // The memo pad's text, saved by the close whatever became of the line.
+        EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM MEMORANDUM")).toInt(), 1)
+            << child.Output().constData();
         EXPECT_EQ(child.Output().contains("編集ロックされた日付のデータがあります。") &&
                       child.Output().contains("保存できなかった編集を取り消して終了します。"),
                   c.refused)

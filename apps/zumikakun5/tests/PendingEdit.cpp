@@ -2,7 +2,8 @@
 // expense screen and not yet saved: once the book is open (a window the
 // start shows is closed as a user closes it) it shows the
 // expense screen, types 1234 yen of food bought in cash, named "合図で保存",
-// without leaving the line, and prints "pending". What a signal or the
+// without leaving the line, opens the memo pad ("メモ") and writes in it,
+// and prints "pending". What a signal or the
 // session's end then does to the line is the program's own close.
 // With "--refused" the day is then locked, as the book's lock setting locks
 // it, so that the close's save of the line is refused.
@@ -10,11 +11,14 @@
 #include "CommonState.h"
 #include "Currency.h"
 #include "DatMod.h"
+#include "FormMemoRandum.h"
+#include "FrameRichEditor.h"
 #include "FrameDeru.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
 #include "MeisaiDatMod.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -54,6 +58,16 @@ int main(int argc, char** argv)
             lines.FieldByName(QStringLiteral("KINGAKU")).SetValue(QVariant::fromValue(zk::Currency::fromInt(1234)));
             lines.FieldByName(QStringLiteral("HinmeiName")).SetText(QStringLiteral("合図で保存"));
             if (refused) CommonState().SetMainLockDate(QDate::currentDate().addYears(1));
+            auto* memoCommand = window.findChild<QAction*>(QStringLiteral("ActMemo"));
+            if (memoCommand) memoCommand->trigger();
+            auto* pad = window.findChild<TFormMemoRandum*>();
+            if (!pad) {
+                std::printf("no memo pad\n");
+                std::fflush(stdout);
+                return;
+            }
+            pad->FrRichEdit()->Editor()->setPlainText(QStringLiteral("合図でメモ"));
+            pad->FrRichEdit()->SetModified(true);
             std::printf("pending\n");
             std::fflush(stdout);
         });
