@@ -38,9 +38,10 @@ struct EndCase {
     std::string name;
     TProgram program;
     int signal;  // 0: the end of the desktop session
-    // The account book's line is one the close's save refuses (its day
-    // locked after it was typed).
-    bool refused = false;
+    // The account book's pending edit: the expense screen's line, that line
+    // refused by the close's save (its day locked after it was typed), or
+    // today's event on the diary screen. The memo pad's text waits in each.
+    enum class TEdit { Line, RefusedLine, Diary } edit = TEdit::Line;
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -136,7 +137,8 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
     }
     TChild child;
     QStringList args = c.program == TProgram::AccountBook ? QStringList() : QStringList{home.file(QStringLiteral("work"))};
-    if (c.refused) args << QStringLiteral("--refused");
+    if (c.edit == EndCase::TEdit::RefusedLine) args << QStringLiteral("--refused");
+    if (c.edit == EndCase::TEdit::Diary) args << QStringLiteral("--diary");
     ASSERT_TRUE(child.Start(program(), args, env));
     if (session) {
         ASSERT_TRUE(session->WaitForClient(30000)) << "the program did not register with the session";
@@ -161,25 +163,31 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
     EXPECT_FALSE(QFile::exists(lockFile()));
 
     switch (c.program) {
-    case TProgram::AccountBook:
+    case TProgram::AccountBook: {
         // The line typed and not left: saved by the close; or, refused by
         // the save, rolled back with the refusal and the end in the log.
+        // The diary's event: saved by the close.
+        const bool refused = c.edit == EndCase::TEdit::RefusedLine;
         expectSound(book);
         EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE KINGAKU = 1234 AND KARICODE = 101 "
                                              "AND DELETED = FALSE"))
                       .toInt(),
-                  c.refused ? 0 : 1)
+                  c.edit == EndCase::TEdit::Line ? 1 : 0)
+            << child.Output().constData();
+        EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM SCHEDULE WHERE TITLE = '合図で日記'")).toInt(),
+                  c.edit == EndCase::TEdit::Diary ? 1 : 0)
             << child.Output().constData();
         // The memo pad's text, saved by the close whatever became of the line.
         EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM MEMORANDUM")).toInt(), 1)
             << child.Output().constData();
         EXPECT_EQ(child.Output().contains("編集ロックされた日付のデータがあります。") &&
                       child.Output().contains("保存できなかった編集を取り消して終了します。"),
-                  c.refused)
+                  refused)
             << child.Output().constData();
         EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
         EXPECT_TRUE(autoBackUpMade());
         break;
+    }
     case TProgram::Sync:
         // The merge in the book, let go of; the phone file written back as
         // the open question's default answer asks.
@@ -211,7 +219,8 @@ std::vector<EndCase> AllEnds()
         for (const auto& [signal, how] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
                                           std::pair{SIGHUP, "SIGHUP"}, std::pair{0, "SessionEnd"}})
             all.push_back({std::string(name) + how, program, signal});
-    all.push_back({"AccountBookRefusedSIGTERM", TProgram::AccountBook, SIGTERM, true});
+    all.push_back({"AccountBookRefusedSIGTERM", TProgram::AccountBook, SIGTERM, EndCase::TEdit::RefusedLine});
+    all.push_back({"AccountBookDiarySIGHUP", TProgram::AccountBook, SIGHUP, EndCase::TEdit::Diary});
     return all;
 }
 
