@@ -40,8 +40,9 @@ struct EndCase {
     int signal;  // 0: the end of the desktop session
     // The account book's pending edit: the expense screen's line, that line
     // refused by the close's save (its day locked after it was typed), or
-    // today's event on the diary screen. The memo pad's text waits in each.
-    enum class TEdit { Line, RefusedLine, Diary } edit = TEdit::Line;
+    // today's event on the diary screen, or this month's food budget. The
+    // memo pad's text waits in each.
+    enum class TEdit { Line, RefusedLine, Diary, Budget } edit = TEdit::Line;
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -139,6 +140,7 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
     QStringList args = c.program == TProgram::AccountBook ? QStringList() : QStringList{home.file(QStringLiteral("work"))};
     if (c.edit == EndCase::TEdit::RefusedLine) args << QStringLiteral("--refused");
     if (c.edit == EndCase::TEdit::Diary) args << QStringLiteral("--diary");
+    if (c.edit == EndCase::TEdit::Budget) args << QStringLiteral("--budget");
     ASSERT_TRUE(child.Start(program(), args, env));
     if (session) {
         ASSERT_TRUE(session->WaitForClient(30000)) << "the program did not register with the session";
@@ -166,7 +168,7 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
     case TProgram::AccountBook: {
         // The line typed and not left: saved by the close; or, refused by
         // the save, rolled back with the refusal and the end in the log.
-        // The diary's event: saved by the close.
+        // The diary's event and the budget: saved by the close.
         const bool refused = c.edit == EndCase::TEdit::RefusedLine;
         expectSound(book);
         EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE KINGAKU = 1234 AND KARICODE = 101 "
@@ -176,6 +178,11 @@ TEST_P(ProgramEnd, RunsTheWindowsCloseUnattendedAndKeepsTheEdit)
             << child.Output().constData();
         EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM SCHEDULE WHERE TITLE = '合図で日記'")).toInt(),
                   c.edit == EndCase::TEdit::Diary ? 1 : 0)
+            << child.Output().constData();
+        EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM YOSAN WHERE HIMOKUCODE = 101 AND KINGAKU = 23456 "
+                                             "AND DELETED = FALSE"))
+                      .toInt(),
+                  c.edit == EndCase::TEdit::Budget ? 1 : 0)
             << child.Output().constData();
         // The memo pad's text, saved by the close whatever became of the line.
         EXPECT_EQ(value(book, QStringLiteral("SELECT COUNT(*) FROM MEMORANDUM")).toInt(), 1)
@@ -221,6 +228,7 @@ std::vector<EndCase> AllEnds()
             all.push_back({std::string(name) + how, program, signal});
     all.push_back({"AccountBookRefusedSIGTERM", TProgram::AccountBook, SIGTERM, EndCase::TEdit::RefusedLine});
     all.push_back({"AccountBookDiarySIGHUP", TProgram::AccountBook, SIGHUP, EndCase::TEdit::Diary});
+    all.push_back({"AccountBookBudgetSIGINT", TProgram::AccountBook, SIGINT, EndCase::TEdit::Budget});
     return all;
 }
 

@@ -7,7 +7,8 @@
 // With "--refused" the day is then locked, as the book's lock setting locks
 // it, so that the close's save of the line is refused. With "--diary" the
 // diary screen takes the expense screen's place: today's event "合図で日記"
-// typed into its card and entered, not yet saved.
+// typed into its card and entered, not yet saved. With "--budget" the
+// budget screen does: 23456 yen typed as this month's food budget.
 #include "AccountBookProgram.h"
 #include "CommonState.h"
 #include "Currency.h"
@@ -17,6 +18,7 @@
 #include "FrameDeru.h"
 #include "FrameDiary.h"
 #include "FrameRichEditor.h"
+#include "FrameYosan.h"
 #include "MainForm.h"
 #include "MainFormRules.h"
 #include "MeisaiDatMod.h"
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -45,6 +48,17 @@ void Key(QWidget* w, int key, const QString& text)
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
+}
+
+// Until `done` holds, the events handled meanwhile; false after 2 s.
+bool SpinUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (done()) return true;
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return done();
 }
 
 bool TypeLine(TMainForm& window, bool refused)
@@ -68,11 +82,7 @@ bool TypeDiary(TMainForm& window)
     if (!screen) return false;
     // The month's cards come once the screen's first showing is handled.
     TDiaryCard* card = nullptr;
-    for (int i = 0; i < 200 && !(card = screen->GrMeisai()->CardOf(QDate::currentDate())); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-    if (!card) {
+    if (!SpinUntil([&] { return (card = screen->GrMeisai()->CardOf(QDate::currentDate())) != nullptr; })) {
         Say("no diary card of today");
         return false;
     }
@@ -80,6 +90,16 @@ bool TypeDiary(TMainForm& window)
     for (QChar ch : QStringLiteral("合図で日記")) Key(card->Title, 0, QString(ch));
     Key(card->Title, Qt::Key_Return, {});
     if (!screen->IsModified()) Say("the diary took no event");
+    return screen->IsModified();
+}
+
+bool TypeBudget(TMainForm& window)
+{
+    window.ShowFrame(fkYosan);
+    auto* screen = dynamic_cast<TFrameYosan*>(window.CurrentFrame());
+    if (!screen || !SpinUntil([&] { return screen->RowOfCode(101) > 0; })) return false;
+    screen->SetYosanText(screen->RowOfCode(101), QStringLiteral("23456"));
+    if (!screen->IsModified()) Say("the budget took no amount");
     return screen->IsModified();
 }
 
@@ -100,10 +120,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const bool refused = app.arguments().contains(QStringLiteral("--refused"));
     const bool diary = app.arguments().contains(QStringLiteral("--diary"));
+    const bool budget = app.arguments().contains(QStringLiteral("--budget"));
     TAccountBookHooks hooks;
-    hooks.Shown = [refused, diary](TMainForm& window, TDatMod& dm) {
+    hooks.Shown = [refused, diary, budget](TMainForm& window, TDatMod& dm) {
         auto* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &dm, refused, diary] {
+        QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &dm, refused, diary, budget] {
             if (window.Starting()) {
                 // What the start shows (the list of days without a holiday
                 // setting of a new year) the user closes.
@@ -112,7 +133,8 @@ int main(int argc, char** argv)
             }
             poll->stop();
             if (!dm.DataBaseConnected()) return Say("no book");
-            if (diary ? !TypeDiary(window) : !TypeLine(window, refused)) return Say("no screen to type on");
+            const bool typed = diary ? TypeDiary(window) : budget ? TypeBudget(window) : TypeLine(window, refused);
+            if (!typed) return Say("no screen to type on");
             if (!TypeMemo(window)) return Say("no memo pad");
             Say("pending");
         });
