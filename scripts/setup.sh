@@ -22,6 +22,9 @@ PACKAGES=(
   qt6-translations-l10n
   # Japanese fonts and a virtual display for screenshots
   fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth
+  # the programs' own tests on a display: keys through the X server, and a
+  # desktop session manager of the tests' own
+  xdotool libsm-dev libice-dev
   # file formats and text
   libxlsxwriter-dev pxlib-dev libmecab-dev mecab-ipadic-utf8 libkakasi2-dev
   libicu-dev zlib1g-dev

@@ -305,7 +305,7 @@ void TBDEDatMod::RequirePassword(quint32 encryption)
 
 void TBDEDatMod::AfterLogIn()
 {
-    FRegistry.SetData(kCurrentFolders, QStringLiteral("Current"), FCurrentDataName);
+    if (FRememberLogin) FRegistry.SetData(kCurrentFolders, QStringLiteral("Current"), FCurrentDataName);
     TMyMemIniFile& ini = OpenIniFile();
     OldFormat::SimeTuki = ini.GetData(QStringLiteral("Sime"), QStringLiteral("SimeTuki"), 12);
     OldFormat::ShiftNendo = ini.GetData(QStringLiteral("Sime"), QStringLiteral("ShiftNendo"), 0);

@@ -115,6 +115,9 @@ public:
     // open.
     void SetWorkInPlace(bool inPlace);
     bool WorkInPlace() const { return FWorkInPlace; }
+    // Whether a login stores the book as the one opened last ("Current");
+    // a book still being made is not one to open at the next start.
+    void SetRememberLogin(bool remember) { FRememberLogin = remember; }
 
     const QString& WorkFolder() const { return FWorkFolder; }
     // The copy of the book that the tables are read from (the book itself
@@ -152,6 +155,7 @@ private:
     QString FWorkFolder;
     bool FWorkFolderPrepared = false;
     bool FWorkInPlace = false;
+    bool FRememberLogin = true;
     QString FWorkDataBaseDir;
     QStringList FSessionPasswords;
     QString FPasswordPrompt;

@@ -4,6 +4,7 @@
 #include "BDETable.h"
 #include "ClientDataSet.h"
 #include "Cp932.h"
+#include "Currency.h"
 #include "CreateDatMod.h"
 #include "MyMemIniFile.h"
 #include "MyRegistryIniFile.h"
@@ -22,6 +23,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <optional>
 
 // Debug traces are off unless QT_LOGGING_RULES turns them on.
 Q_LOGGING_CATEGORY(lcConvert, "zk.converter.convert", QtInfoMsg)
@@ -617,6 +619,51 @@ void TConvertFromBDE::ConvertDiary(TBDETable& table)
     ds.Close();
 }
 
+namespace {
+
+// The budget rows of an old book by the new book's key (month, category,
+// side): the old table has no key, so a month may hold two rows of one
+// category. The first row of each key stands for all of them and carries
+// their summed amount (set only when there was more than one row with an
+// amount); the other rows go.
+struct TBudgetRows {
+    QHash<int, std::optional<zk::Currency>> Amounts;  // first row of a key -> summed amount
+};
+
+zk::Currency BudgetAmount(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<zk::Currency>()) return v.value<zk::Currency>();
+    return zk::Currency::fromDouble(v.toDouble());
+}
+
+TBudgetRows SumBudgetRows(const TBDETable& table)
+{
+    struct TKeyRows {
+        int First = -1;
+        int Amounts = 0;
+        zk::Currency Sum;
+    };
+    QHash<QString, TKeyRows> byKey;
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        const auto old = [&](const char* n) { return table.Value(row, QString::fromLatin1(n)); };
+        const QString key = old("RECDATE").toDate().toString(Qt::ISODate) + u'|' + old("HIMOKUCODE").toString() + u'|' +
+                            old("BUNRUI").toString();
+        TKeyRows& k = byKey[key];
+        if (k.First < 0) k.First = row;
+        const QVariant amount = old("KINGAKU");
+        if (!amount.isNull() && amount.isValid()) {
+            k.Sum += BudgetAmount(amount);
+            ++k.Amounts;
+        }
+    }
+    TBudgetRows rows;
+    for (const TKeyRows& k : std::as_const(byKey))
+        rows.Amounts.insert(k.First, k.Amounts > 1 ? std::optional<zk::Currency>(k.Sum) : std::nullopt);
+    return rows;
+}
+
+}  // namespace
+
 void TConvertFromBDE::ConvertOtherTable(TBDETable& table)
 {
     ShowProgress(0);
@@ -635,14 +682,18 @@ void TConvertFromBDE::ConvertOtherTable(TBDETable& table)
     const bool named = masterNames || target == QStringLiteral("PERSON");
     TField* deleted = ds.FindField(QStringLiteral("DELETED"));
     const auto set = [&ds](const char* n, const QVariant& v) { ds.FieldByName(QString::fromLatin1(n)).SetValue(v); };
+    const bool budget = target == QStringLiteral("YOSAN");
+    const TBudgetRows budgetRows = budget ? SumBudgetRows(table) : TBudgetRows();
     ds.DisableControls();
     for (int row = 0; row < table.RecordCount(); ++row) {
         const auto old = [&](const char* n) { return table.Value(row, QString::fromLatin1(n)); };
         const bool skip = (masterNames && old("CODE").toInt() <= 100) ||
-                          (target == QStringLiteral("DATELIST") && (old("RECDATE").isNull() || !old("RECDATE").isValid()));
+                          (target == QStringLiteral("DATELIST") && (old("RECDATE").isNull() || !old("RECDATE").isValid())) ||
+                          (budget && !budgetRows.Amounts.contains(row));
         if (!skip) {
             ds.Append();
             CopyFields(table, row, copies);
+            if (budget && budgetRows.Amounts.value(row)) set("KINGAKU", QVariant::fromValue(*budgetRows.Amounts.value(row)));
             if (target == QStringLiteral("ZEILIST")) {
                 set("HIMOKUCODE", 2);
                 set("ZEIRITU", old("PERCENT").isNull() ? QVariant() : QVariant(old("PERCENT").toDouble()));

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +32,8 @@ const QString KakeiboRuns = QStringLiteral("ずみか君が起動中です。ず
 const QString Confirm = QStringLiteral("Ver2,3形式のデータをコンバートします。\r\nよろしいですか？\r\n\r\n変換元家計簿名： ");
 const QString Ver1Notice =
     QStringLiteral("Ver1からの移行では、一旦Ver2形式にしてから、再度変換します。\r\n変換作業が2回になりますので、ご注意ください。");
+const QString RestoreNotice =
+    QStringLiteral("バックアップの復元は、一旦Ver2形式にしてから、再度変換します。\r\n変換作業が2回になりますので、ご注意ください。");
 }  // namespace Txt
 
 bool HasStartAccountBookSwitch(const QStringList& arguments)
@@ -82,6 +85,14 @@ TZumiDataConverterMainForm::TZumiDataConverterMainForm(TBDEDatMod& dm, TMyRegist
 
     // Books of every earlier layout are raised to the last one on login.
     if (!FDM.OnUpdateOldData) InstallOldDataUpgrader(FDM);
+    // The module's folder questions (a book's folder to correct, a work
+    // folder to use) in the desktop's folder browser.
+    if (!FDM.OnBrowseFolder)
+        FDM.OnBrowseFolder = [](const QString& caption, const QString& start) -> std::optional<QString> {
+            const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, start);
+            if (chosen.isEmpty()) return std::nullopt;
+            return chosen;
+        };
     RunSelectData = [this] {
         TFormSelectData dlg(FDM, this);
         dlg.exec();
@@ -136,6 +147,7 @@ void TZumiDataConverterMainForm::BtnVer1Click()
 void TZumiDataConverterMainForm::BtnRestoreClick()
 {
     if (!CheckKakeiboClosed()) return;
+    zk::showMessage(Txt::RestoreNotice, zk::MsgType::Information);
     setEnabled(false);
     struct Enable {
         TZumiDataConverterMainForm* f;
@@ -218,7 +230,9 @@ bool TZumiDataConverterMainForm::CreateConvertData(const QString& NewDB, const Q
 
 void TZumiDataConverterMainForm::StartAccountBookIfAsked()
 {
-    if (FStarted || !HasStartAccountBookSwitch(FArguments)) return;
+    // Ending without a user (a signal, the session's end), nobody is there
+    // to go on in the account book.
+    if (FStarted || !HasStartAccountBookSwitch(FArguments) || zk::endingUnattended()) return;
     FStarted = true;
     StartAccountBook();
 }

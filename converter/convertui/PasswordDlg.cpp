@@ -43,7 +43,10 @@ TPasswordDlg::TPasswordDlg(QWidget* parent)
     QPushButton* cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
+        FCancelPressed = true;
+        QDialog::reject();
+    });
     layout->addWidget(buttons);
 }
 
@@ -75,9 +78,16 @@ bool TPasswordDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TPasswordDlg::reject()
+{
+    if (FCancelPressed) QDialog::reject();
+    else accept();
+}
+
 void TPasswordDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    FCancelPressed = false;
     EditPassword->setFocus();
 }
 

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <algorithm>
 #include <vector>
 
@@ -74,7 +76,8 @@ QString TVer1Henkan::TotalsText() const
 
 bool TVer1Henkan::ChangeToVantorData(const QString& oldDir, const QString& newDir, const QString& name)
 {
-    // Nothing is written before the source is known to be complete.
+    // Nothing is written before the source is known to be complete and
+    // readable: a damaged table stops the import here, with its name.
     if (!QFileInfo(oldDir).isDir()) {
         zk::showError(QStringLiteral("指定されたフォルダは存在しません。"));
         return false;
@@ -84,9 +87,17 @@ bool TVer1Henkan::ChangeToVantorData(const QString& oldDir, const QString& newDi
         zk::showError(missing + Ver1Txt::Missing);
         return false;
     }
+    TVer1Folder source(oldDir);
+    try {
+        source.ReadAll();
+    } catch (const zk::Exception& e) {
+        zk::showError(e.message());
+        zk::showError(Ver1Txt::Failed);
+        return false;
+    }
 
     FBackUpDir.clear();
-    QString folder = QDir::cleanPath(newDir);
+    const QString folder = QDir::cleanPath(newDir);
     if (QFileInfo(folder).isDir() && zk::px::TableFileExists(folder, QStringLiteral("Master.DB"))) {
         if (zk::prompt().ask(Ver1Txt::Overwrite, zk::MsgType::Warning, {zk::MsgButton::Yes, zk::MsgButton::No},
                              zk::MsgButton::No) != zk::MsgButton::Yes)
@@ -98,23 +109,41 @@ bool TVer1Henkan::ChangeToVantorData(const QString& oldDir, const QString& newDi
             return false;
         }
         FBackUpDir = copy;
-    } else if (!QDir().mkpath(folder)) {
+    }
+    // The book is made in a folder beside the target and takes the
+    // target's place only when it is whole: a failure or a kill leaves the
+    // target (and a book it held) as it was.
+    const QFileInfo target(folder);
+    const QString staging = QDir(target.absolutePath()).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".importing"));
+    if (!QDir().mkpath(target.absolutePath()) || !DeleteFolder(staging, true) || !QDir().mkpath(staging)) {
         zk::showError(Ver1Txt::MakeFolderFailed);
         return false;
     }
+    // The book being made is not the one to open at the next start: the
+    // login in the staging folder leaves "Current" alone.
+    TMyRegistryIniFile& store = FDM.Registry();
+    bool done = false;
+    struct Undo {
+        std::function<void()> run;
+        ~Undo() { run(); }
+    } undo{[&] {
+        FDM.SetRememberLogin(true);
+        if (done) return;
+        if (FDM.FDataBaseOpened) FDM.LogOut();
+        DeleteFolder(staging, true);
+    }};
+    FDM.SetRememberLogin(false);
 
     if (FDM.FDataBaseOpened) FDM.LogOut();
-    if (!RestoreTemplate(folder)) {
+    if (!RestoreTemplate(staging)) {
         zk::showError(Ver1Txt::Failed);
         return false;
     }
     FDM.SetWorkInPlace(true);
-    QString dir = folder;
+    QString dir = staging;
     if (!FDM.SetDataBaseDir(name, dir, false) || !FDM.LogIn()) return false;
 
     try {
-        TVer1Folder source(oldDir);
-        source.Read(QStringLiteral("消費税率.db"));
         FKouzaHenkanList.clear();
         if (!OnChooseKouza || !OnChooseKouza(oldDir, FKouzaHenkanList)) return false;
 
@@ -123,10 +152,16 @@ bool TVer1Henkan::ChangeToVantorData(const QString& oldDir, const QString& newDi
         FDM.OpenIniFile().SetData(QStringLiteral("State"), QStringLiteral("TaxCalc"), FTaxCalc);
 
         ConvertTables(source);
+        FDM.LogOut();
+        zk::conv::PutFolderInPlace(staging, folder);
+        done = true;
+        // Pointed at in its place, for the conversion that follows.
+        QString placed = folder;
+        FDM.SetDataBaseDir(name, placed, false);
 
         zk::showMessage(TotalsText(), zk::MsgType::Information);
-        FDM.Registry().SetData(QStringLiteral("DataFolders"), name, folder);
-        FDM.Registry().SetData(QStringLiteral("CurrentFolders"), QStringLiteral("Current"), name);
+        store.SetData(QStringLiteral("DataFolders"), name, folder);
+        store.SetData(QStringLiteral("CurrentFolders"), QStringLiteral("Current"), name);
         return true;
     } catch (const zk::Exception& e) {
         zk::showError(e.message());

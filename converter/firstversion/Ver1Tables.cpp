@@ -123,6 +123,19 @@ TVer1Folder::~TVer1Folder() = default;
 
 TParadoxTable TVer1Folder::Read(const QString& fileName)
 {
+    const QString key = fileName.toLower();
+    auto it = FRead.constFind(key);
+    if (it == FRead.constEnd()) it = FRead.insert(key, ReadFromDisk(fileName));
+    return it.value();
+}
+
+void TVer1Folder::ReadAll()
+{
+    for (const QString& table : Ver1TableNames()) Read(table);
+}
+
+TParadoxTable TVer1Folder::ReadFromDisk(const QString& fileName)
+{
     const QList<Ver1Entry> entries = Ver1ListFolder(FFolder);
     const Ver1Entry* table = nullptr;
     for (const Ver1Entry& e : entries)

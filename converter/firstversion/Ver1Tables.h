@@ -13,6 +13,7 @@
 #include "ParadoxTable.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,12 +42,17 @@ public:
     ~TVer1Folder();
     const QString& Folder() const { return FFolder; }
     // The whole table; raises naming the file when it is missing or cannot
-    // be read.
+    // be read. A table is read from the disk once.
     zk::px::TParadoxTable Read(const QString& fileName);
+    // Reads every one of the eleven tables; raises naming the first that
+    // cannot be read.
+    void ReadAll();
 
 private:
+    zk::px::TParadoxTable ReadFromDisk(const QString& fileName);
     QString FFolder;
     std::unique_ptr<QTemporaryDir> FStage;
+    QHash<QString, zk::px::TParadoxTable> FRead;  // by lower-case file name
 };
 
 // The distinct non-empty values of a text field, in ascending order

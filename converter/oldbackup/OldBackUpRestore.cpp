@@ -149,6 +149,11 @@ bool DotsOnly(const QString& name)
 
 using namespace OldRestoreStaging;
 
+void PutFolderInPlace(const QString& staging, const QString& target)
+{
+    SwapIn(staging, target);
+}
+
 bool RestoreIntoFolder(TBackUp& container, const QString& target, bool keepTargetFiles)
 {
     const QString staging = Prepare(target, keepTargetFiles);
@@ -168,7 +173,8 @@ bool RestoreIntoFolder(TBackUp& container, const QString& target, bool keepTarge
 
 bool RestoreTemplateBook(const QString& targetFolder)
 {
-    return RestoreTemplateBook(targetFolder, ProgramFolder());
+    return RestoreTemplateBook(targetFolder,
+                               QFileInfo(ProgramDataFile(OldBackUpValues::TemplateFileName())).absolutePath());
 }
 
 bool RestoreTemplateBook(const QString& targetFolder, const QString& programFolder)
@@ -180,7 +186,8 @@ bool RestoreTemplateBook(const QString& targetFolder, const QString& programFold
     container.SetBackUpFileName(file);
     container.SetNoMessage(true);
     try {
-        return RestoreIntoFolder(container, targetFolder, true);
+        // Only the template: files a folder held before are no part of a new book.
+        return RestoreIntoFolder(container, targetFolder, false);
     } catch (const zk::Exception&) {
         return false;
     }

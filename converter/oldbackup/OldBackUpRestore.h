@@ -63,10 +63,16 @@ private:
     QString FStaging;               // the folder the container writes into
 };
 
-// Unpacks the template old book shipped beside the program into
-// `targetFolder`; false when the template is missing or cannot be restored.
+// Unpacks the template old book shipped with the program (beside it, or in
+// the installed data folder) into `targetFolder`; false when the template
+// is missing or cannot be restored.
 bool RestoreTemplateBook(const QString& targetFolder);
 bool RestoreTemplateBook(const QString& targetFolder, const QString& programFolder);
+
+// Puts the complete folder `staging` in the place of `target` in one step
+// (a missing target is simply replaced); the target's old files go. Raises
+// when it cannot; the target is then as it was.
+void PutFolderInPlace(const QString& staging, const QString& target);
 
 // Restores `container` into `target` through a staging folder beside it
 // (started from the target's files when `keepTargetFiles`) that takes the

@@ -412,9 +412,24 @@ QList<QPair<QString, QVariant>> Holiday(const QString& name, int month, int day)
             {QStringLiteral("ENDDAY"), QVariant()}};
 }
 
+// The question belongs to the book and is asked once: the upgrade runs on
+// a copy that the logout removes, so the level the copy reaches never gets
+// back into the book's folder. The answer is kept in the old-book store
+// under the book's folder, and every later login of that folder takes it.
+bool HolidayAnswer(TBDEDatMod& dm)
+{
+    const QString section = QStringLiteral("HolidayQuestion");
+    const QString folder = QDir::cleanPath(QFileInfo(dm.FCurrentDataBaseDir).absoluteFilePath());
+    TMyRegistryIniFile& store = dm.Registry();
+    if (store.ValueExists(section, folder)) return store.ReadBool(section, folder, false);
+    const bool agreed = zk::confirmOkCancel(HolidayQuestionText(), zk::MsgType::Information);
+    store.WriteBool(section, folder, agreed);
+    return agreed;
+}
+
 void Level4(TBook& book)
 {
-    if (!zk::confirmOkCancel(HolidayQuestionText(), zk::MsgType::Information)) return;
+    if (!HolidayAnswer(book.Module())) return;
     TBDEDatMod& dm = book.Module();
     const QString mastFile = QStringLiteral("DateMast.DB");
     TParadoxTable days = book.Read(mastFile);

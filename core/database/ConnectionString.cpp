@@ -5,6 +5,8 @@
 #include "Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -144,6 +146,14 @@ QString ProgramFolder()
 {
     if (!QCoreApplication::instance()) return {};
     return QCoreApplication::applicationDirPath() + u'/';
+}
+
+QString ProgramDataFile(const QString& fileName)
+{
+    const QString beside = ProgramFolder() + fileName;
+    if (QFileInfo(beside).isFile()) return beside;
+    const QString installed = QDir::cleanPath(ProgramFolder() + QStringLiteral("../share/zumika/") + fileName);
+    return QFileInfo(installed).isFile() ? installed : beside;
 }
 
 QString ClientLibraryPath(TOdsVersion version)

@@ -81,6 +81,11 @@ zk::db::ConnectionParams BookConnectionParams(const QString& connectionString);
 // The folder of the running program with a trailing "/"; empty before the
 // application object exists.
 QString ProgramFolder();
+// A file the program reads at run time: beside the program (the build tree)
+// or, installed, in the data folder beside the programs' one
+// ("<prefix>/share/zumika" for "<prefix>/bin"). The place beside the
+// program when the file is in neither.
+QString ProgramDataFile(const QString& fileName);
 
 // The client library a connection to a book of this format loads. Every
 // format is served by the system's Firebird client here.

@@ -7,6 +7,7 @@
 #include "CommonState.h"
 #include "DataUtility.h"
 #include "DatMod.h"
+#include "Exceptions.h"
 #include "FormPlacement.h"
 #include "FormRoutines.h"
 #include "FrameRegistry.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -847,8 +849,13 @@ bool TMainForm::closeQuery()
     }
     try {
         if (!canClose) {
-            if (zk::prompt().ask(QStringLiteral("終了を強行しますか？"), zk::MsgType::Information,
-                                 {zk::MsgButton::Yes, zk::MsgButton::No}, zk::MsgButton::No) != zk::MsgButton::Yes)
+            // Nobody there to decide (a signal, the session's end): the end
+            // goes ahead and the edits that could not be saved go, as the
+            // log says (the refusals were written to it).
+            if (zk::endingUnattended())
+                qWarning().noquote() << QStringLiteral("保存できなかった編集を取り消して終了します。");
+            else if (zk::prompt().ask(QStringLiteral("終了を強行しますか？"), zk::MsgType::Information,
+                                      {zk::MsgButton::Yes, zk::MsgButton::No}, zk::MsgButton::No) != zk::MsgButton::Yes)
                 return false;
             CommonState().SetFouceClose(true);
         }
@@ -971,10 +978,7 @@ QRect TMainForm::AdjustSelecterRect(const QRect& Rect)
 
 void TMainForm::OpenAccountSettingsWindow()
 {
-    if (!FServices.OpenHimokuSettings) {
-        zk::showMessage(NotAvailableMessage);
-        return;
-    }
+    if (!FServices.OpenHimokuSettings) throw zk::EMissingSeam(QStringLiteral("OpenHimokuSettings"));
     FServices.OpenHimokuSettings(this, ssKouza);
 }
 

@@ -1,6 +1,7 @@
 // The main window's commands, its tabbed tool bar, the status bar, the
 // caption, the grid exports and the keyboard.
 #include "AppRegistry.h"
+#include "Exceptions.h"
 #include "BarHelpRoutines.h"
 #include "ComMod.h"
 #include "CommonState.h"
@@ -183,10 +184,10 @@ void TMainForm::buildActions()
 
     QAction* calc = make(QStringLiteral("ActCalc"), QStringLiteral("電卓"), QStringLiteral("電卓"));
     connect(calc, &QAction::triggered, this, [this] {
-        if (!FCalculator) {
-            zk::showMessage(NotAvailableMessage);
-            return;
-        }
+        // Made at the first showing with a book; without one (the rescue
+        // mode) on the first use.
+        if (!FCalculator && FServices.CreateCalculator) FCalculator = FServices.CreateCalculator(this);
+        if (!FCalculator) throw zk::EMissingSeam(QStringLiteral("CreateCalculator"));
         FCalculator->show();
         FCalculator->raise();
     });
@@ -202,10 +203,7 @@ void TMainForm::buildActions()
             return;
         }
         if (!FMemo && FServices.CreateMemo) FMemo = FServices.CreateMemo(this);
-        if (!FMemo) {
-            zk::showMessage(NotAvailableMessage);
-            return;
-        }
+        if (!FMemo) throw zk::EMissingSeam(QStringLiteral("CreateMemo"));
         FMemo->show();
         FMemo->raise();
     });

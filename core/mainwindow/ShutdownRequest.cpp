@@ -2,16 +2,24 @@
 
 #include "MainForm.h"
 #include "ShutdownSignals.h"
+#include "UnattendedEnd.h"
 
-void AnswerShutdownRequests(zk::db::ShutdownSignals& Signals, TMainForm& Window, std::function<void()> Release)
+#include <QPointer>
+
+std::unique_ptr<TUnattendedEnd> AnswerShutdownRequests(zk::db::ShutdownSignals& Signals, TMainForm& Window,
+                                                       std::function<void()> Release)
 {
-    QObject::connect(&Signals, &zk::db::ShutdownSignals::requested, &Window,
-                     [&Window, Release = std::move(Release)](int) {
-                         Window.ForceClose();
-                         try {
-                             if (Release) Release();
-                         } catch (...) {
-                         }
-                         zk::db::ShutdownSignals::finish(0);
-                     });
+    QPointer<TMainForm> window(&Window);
+    TUnattendedEnd::TSteps steps;
+    steps.Close = [window] {
+        if (window) window->close();
+    };
+    steps.Emergency = [window, Release = std::move(Release)] {
+        if (window) window->ForceClose();
+        try {
+            if (Release) Release();
+        } catch (...) {
+        }
+    };
+    return std::make_unique<TUnattendedEnd>(Signals, std::move(steps));
 }

@@ -3,7 +3,6 @@
 #include "AppRegistry.h"
 #include "DatMod.h"
 #include "FormNewData.h"
-#include "Prompt.h"
 
 #include <QPointer>
 
@@ -18,10 +17,6 @@ void InstallNewBookServices(TDatMod& DatMod, QWidget* owner)
         case mrOldData: return TWizardResult::Convert;
         default: return TWizardResult::Cancel;
         }
-    };
-    s.ExecDataConverter = [] {
-        zk::showMessage(QStringLiteral("データコンバーターはまだ使えません。"), zk::MsgType::Information);
-        return false;
     };
 }
 

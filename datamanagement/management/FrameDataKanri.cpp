@@ -6,6 +6,7 @@
 #include "ComMod.h"
 #include "CommonState.h"
 #include "DatMod.h"
+#include "Exceptions.h"
 #include "FormAppInfo.h"
 #include "FormBackUp.h"
 #include "FormDecimals.h"
@@ -218,8 +219,8 @@ void TFrameDataKanri::build()
         {QStringLiteral("FrBtnLogOut"), [this] { FDatMod.LogOut(true, false); }},
         {QStringLiteral("FrBtnClose"), [] { EndAccountBook(); }},
         {QStringLiteral("FrHimoku"), guarded([this] {
-             if (FMainServices && FMainServices->OpenHimokuSettings) FMainServices->OpenHimokuSettings(this, ssDeru);
-             else notAvailable();
+             if (!FMainServices || !FMainServices->OpenHimokuSettings) missingSeam("OpenHimokuSettings");
+             FMainServices->OpenHimokuSettings(this, ssDeru);
          })},
         {QStringLiteral("FrPassWord"), guarded([this] { FDialogs.Password(this); })},
         {QStringLiteral("FrBtnLockDate"), guarded([this] { FDialogs.LockDate(this); })},
@@ -229,7 +230,7 @@ void TFrameDataKanri::build()
              if (zk::confirmOkCancel(kAimai)) FDatMod.RemakeAimai();
          }},
         {QStringLiteral("FrCalender"), guarded([this] {
-             if (!FDatMod.Services().ShowCalendarSettings) return notAvailable();
+             if (!FDatMod.Services().ShowCalendarSettings) missingSeam("ShowCalendarSettings");
              const int year = QDate::currentDate().year();
              FDatMod.Services().ShowCalendarSettings(year, year, year);
          })},
@@ -311,7 +312,10 @@ void TFrameDataKanri::installDefaultDialogs()
 
 bool TFrameDataKanri::connected() const { return FDatMod.DataBaseConnected(); }
 
-void TFrameDataKanri::notAvailable() const { zk::showMessage(NotAvailableMessage, zk::MsgType::Information); }
+void TFrameDataKanri::missingSeam(const char* seam) const
+{
+    throw zk::EMissingSeam(QString::fromLatin1(seam));
+}
 
 void TFrameDataKanri::Reload() { setFont(AppliFont()); }
 
@@ -414,7 +418,7 @@ void TFrameDataKanri::RunOldImport()
 
 void TFrameDataKanri::RunDataOperation()
 {
-    if (!KanriServices().RunDataOperation) return notAvailable();
+    if (!KanriServices().RunDataOperation) missingSeam("KanriServices.RunDataOperation");
     zk::showMessage(kOperationWarning, zk::MsgType::Warning);
     FDatMod.DisConnectDB(false);
     struct Again {
@@ -433,7 +437,7 @@ void TFrameDataKanri::RunDataOperation()
 
 void TFrameDataKanri::RunImExport()
 {
-    if (!FMainServices || !FMainServices->RunImExport) return notAvailable();
+    if (!FMainServices || !FMainServices->RunImExport) missingSeam("RunImExport");
     QWidget* main = TMainForm::Instance();
     FMainServices->RunImExport(main ? main : window());
 }

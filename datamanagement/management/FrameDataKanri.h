@@ -102,7 +102,8 @@ private:
     QPushButton* addButton(class QGridLayout* grid, int index, const QString& name, const QString& caption);
     void installDefaultDialogs();
     bool connected() const;
-    void notAvailable() const;
+    // A service the program did not install: a programming error.
+    [[noreturn]] void missingSeam(const char* seam) const;
 
     TDatMod& FDatMod;
     TMainFormServices* FMainServices;

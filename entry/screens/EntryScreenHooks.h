@@ -95,7 +95,7 @@ struct TEntryScreenHooks {
     std::function<IDeruDayPanel*(QWidget* owner, TMeisaiDatMod& mod)> CreateDayPanel;
     // Runs the prepaid purchase dialog modally over the screen's module with
     // the assistant embedded (it may be null). It may throw; the screen shows
-    // the error. Empty: the purchase cannot be entered yet.
+    // the error. The program always installs it (its start checks).
     std::function<void(QWidget* owner, TMeisaiDatMod& mod, IDeruSelecter* selecter)> RunPrePayedDialog;
 };
 TEntryScreenHooks& EntryScreenHooks();

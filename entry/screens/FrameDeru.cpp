@@ -1529,11 +1529,7 @@ void TFrameDeru::ShowPrePayed()
 {
     TMeisaiDatMod& m = *FMod;
     auto& run = EntryScreenHooks().RunPrePayedDialog;
-    if (!run) {
-        zk::showMessage(QStringLiteral("プリペイドの購入入力はまだ使えません。"));
-        m.CancelUpdates();
-        return;
-    }
+    if (!run) throw zk::EMissingSeam(QStringLiteral("EntryScreenHooks.RunPrePayedDialog"));
     m.SetReceiptScrolled(false);
     m.SetNeedSelecterSet(false);
     IDeruSelecter* sel = FSelecter;

@@ -379,7 +379,10 @@ void TFormMemoRandum::ActDeleteExecute()
 void TFormMemoRandum::closeEvent(QCloseEvent* e)
 {
     if (!SaveMemo()) {
-        if (zk::prompt().ask(QStringLiteral("終了していいですか？"), zk::MsgType::Error,
+        // Ending without a user (a signal, the session's end), the memo
+        // that could not be saved goes with the window.
+        if (!zk::endingUnattended() &&
+            zk::prompt().ask(QStringLiteral("終了していいですか？"), zk::MsgType::Error,
                              {zk::MsgButton::Yes, zk::MsgButton::No}, zk::MsgButton::No) != zk::MsgButton::Yes) {
             e->ignore();
             return;

@@ -36,4 +36,14 @@ public:
     using Exception::Exception;
 };
 
+// A program that does not install a service its windows call (a seam):
+// each program checks its seams when it starts, so no user meets one.
+class EMissingSeam : public EAssertionFailed {
+public:
+    explicit EMissingSeam(const QString& seam)
+        : EAssertionFailed(QStringLiteral("プログラムの誤り: %1 が組み込まれていません。").arg(seam))
+    {
+    }
+};
+
 }  // namespace zk

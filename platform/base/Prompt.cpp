@@ -5,18 +5,25 @@
 namespace zk {
 namespace {
 
-class LogPrompt : public IPrompt {
-public:
-    MsgButton ask(const QString& text, MsgType, const QList<MsgButton>& buttons, MsgButton defaultButton) override
-    {
-        qInfo().noquote() << text;
-        if (defaultButton != MsgButton::None) return defaultButton;
-        return buttons.isEmpty() ? MsgButton::OK : buttons.first();
+const char* ButtonName(MsgButton b)
+{
+    switch (b) {
+    case MsgButton::None: return "None";
+    case MsgButton::OK: return "OK";
+    case MsgButton::Cancel: return "Cancel";
+    case MsgButton::Yes: return "Yes";
+    case MsgButton::No: return "No";
+    case MsgButton::Abort: return "Abort";
+    case MsgButton::Retry: return "Retry";
+    case MsgButton::Ignore: return "Ignore";
+    case MsgButton::YesToAll: return "YesToAll";
     }
-};
+    return "?";
+}
 
-LogPrompt g_logPrompt;
+UnattendedPrompt g_logPrompt;
 IPrompt* g_prompt = nullptr;
+bool g_endingUnattended = false;
 
 }  // namespace
 
@@ -28,6 +35,16 @@ IPrompt& prompt()
 void setPrompt(IPrompt* p)
 {
     g_prompt = p;
+}
+
+bool endingUnattended()
+{
+    return g_endingUnattended;
+}
+
+void setEndingUnattended(bool ending)
+{
+    g_endingUnattended = ending;
 }
 
 void showMessage(const QString& text, MsgType type)
@@ -48,6 +65,22 @@ bool confirmOkCancel(const QString& text, MsgType type)
 bool confirmYesNo(const QString& text, MsgType type)
 {
     return prompt().ask(text, type, {MsgButton::Yes, MsgButton::No}, MsgButton::Yes) == MsgButton::Yes;
+}
+
+MsgButton UnattendedPrompt::ask(const QString& text, MsgType type, const QList<MsgButton>& buttons,
+                                MsgButton defaultButton)
+{
+    const MsgButton answer = defaultButton != MsgButton::None ? defaultButton
+                             : buttons.isEmpty()             ? MsgButton::OK
+                                                             : buttons.first();
+    // One line, so that a log reader sees each message whole.
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    if (type == MsgType::Error || type == MsgType::Warning)
+        qWarning().noquote() << line << "->" << ButtonName(answer);
+    else
+        qInfo().noquote() << line << "->" << ButtonName(answer);
+    return answer;
 }
 
 MsgButton ScriptedPrompt::ask(const QString& text, MsgType, const QList<MsgButton>& buttons, MsgButton defaultButton)

@@ -2,7 +2,8 @@
 // Every question or message to the user goes through one prompt, so logic
 // that asks "overwrite?" runs in a test with scripted answers. The program
 // installs a message-box prompt at start; until then, and in tools, the
-// default prompt writes to the log and answers with the default button.
+// default prompt (UnattendedPrompt) writes to the log and answers with the
+// default button.
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,21 @@ public:
         return std::nullopt;
     }
 };
+
+// The prompt with nobody to answer: every question and message goes to the
+// log with the answer taken, its default button (else the first, else OK);
+// no password is given. The default prompt is one.
+class UnattendedPrompt : public IPrompt {
+public:
+    MsgButton ask(const QString& text, MsgType type, const QList<MsgButton>& buttons, MsgButton defaultButton) override;
+};
+
+// True once the program ends without a user (a signal, the end of the
+// desktop session): a question only a person may answer, such as whether
+// to end anyway, is then taken as answered by the end, and nothing is
+// started for a user who is not there.
+bool endingUnattended();
+void setEndingUnattended(bool ending);
 
 IPrompt& prompt();
 // Installs a prompt (not owned); nullptr restores the default one.

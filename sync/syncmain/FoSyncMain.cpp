@@ -571,7 +571,9 @@ void TFoSyncMain::closeEvent(QCloseEvent* event)
 {
     FTerminating = true;
     if (FLink) FLink->Close();
-    if (HasStartKakeiboSwitch(FArguments)) {
+    // Ending without a user (a signal, the session's end), nobody is there
+    // to go on in the account book.
+    if (HasStartKakeiboSwitch(FArguments) && !zk::endingUnattended()) {
         const QString program = KakeiboProgramPath(FProgramFolder);
         if (FStartProgram)
             FStartProgram(program, FProgramFolder);

@@ -1,9 +1,9 @@
 // The account book caught in the middle of a save: its main window on the
 // registered book, answering shutdown signals the way the program does, with
 // a transaction holding 50 new journal lines and a question waiting for an
-// answer before the commit. It prints "pending" when the question is up.
-// Should the question ever return (the run going on below a close), the
-// lines are committed and "committed" is printed, so a test sees that fault.
+// answer before the commit. It prints "pending" when the question is up and
+// "committed" once the save went on to its commit; "closed" is printed by
+// the close, which must come after the save, never below it.
 #include "DatMod.h"
 #include "FormBase.h"
 #include "GuiPrompt.h"
@@ -13,14 +13,31 @@
 #include "Resources.h"
 #include "ShutdownRequest.h"
 #include "ShutdownSignals.h"
+#include "UnattendedEnd.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// Prints "closed" when the window's close runs; a save still under way
+// then (its question unanswered) would show as "closed" before "committed".
+class CloseReporter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            std::printf("closed\n");
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void save(TDatMod& dm)
 {
@@ -54,7 +71,8 @@ int main(int argc, char** argv)
     zk::PromptScope promptScope(prompt);
     TDatMod dm;
     std::unique_ptr<TMainForm> window(MakeCommonForm<TMainForm>(dm, nullptr));
-    AnswerShutdownRequests(shutdown, *window, {});
+    const auto end = AnswerShutdownRequests(shutdown, *window, {});
+    window->installEventFilter(new CloseReporter(window.get()));
     window->show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -1,8 +1,8 @@
-// The account book asked to end by a signal (a desktop logout, a service
-// stop, Ctrl+C) with its book open: it ends by itself within seconds with
-// status 0, keeps its window place, lets go of its guard and of the book, and
-// leaves the book sound. Caught in the middle of a save, it commits nothing
-// of it.
+// The account book asked to end by a signal in the middle of a save, with
+// the save's question open: the question is answered as a close without a
+// user answers it, the save goes on to its commit, and only then does the
+// window's close run; the program ends with status 0 and leaves the book
+// sound. (The three programs' ends with an edit pending: apps/tests.)
 #include "AppRegistry.h"
 #include "Connection.h"
 #include "ConnectionString.h"
@@ -24,12 +24,6 @@
 namespace {
 
 const QString kBookName = QStringLiteral("わが家");
-
-struct SignalCase {
-    const char* name;
-    int number;
-};
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalledClose : public ::testing::Test {
 protected:
@@ -61,17 +55,6 @@ protected:
         program.start();
         ASSERT_TRUE(program.waitForStarted());
     }
-    // The login has written the book as the one opened last.
-    bool waitUntilBookOpen(int ms = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && program.state() == QProcess::Running) {
-            if (settings->ReadString(RegKeys::CurrentData, RegKeys::Current, {}) == kBookName) return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
     bool waitForLine(const QByteArray& start, int ms = 30000)
     {
         QElapsedTimer t;
@@ -95,9 +78,9 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
         output += program.readAllStandardOutput();
     }
-    // Nothing holds the book any more, none of the lines 9001 to 9050 is in
-    // it, and it validates.
-    void expectBookLeftSound()
+    // Nothing holds the book any more, `lines` of the lines 9001 to 9050 are
+    // in it, and it validates.
+    void expectBookLeftSound(int lines)
     {
         zk::db::ConnectionParams p;
         p.database = book;
@@ -108,7 +91,7 @@ protected:
         q.setSql(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE DATANO BETWEEN 9001 AND 9050"));
         q.open();
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.field(0).asInt(), 0);
+        EXPECT_EQ(q.field(0).asInt(), lines);
         q.close();
         c.close();
         EXPECT_TRUE(zk::test::ValidateBook(book));
@@ -122,35 +105,18 @@ protected:
     QByteArray output;
 };
 
-class SignalledProgram : public SignalledClose, public ::testing::WithParamInterface<SignalCase> {};
-
-TEST_P(SignalledProgram, EndsWithStatusZeroAndLeavesTheBookSound)
-{
-    launch(QStringLiteral(ZK_APP_EXE));
-    ASSERT_TRUE(waitUntilBookOpen());
-    ASSERT_FALSE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
-    signal(GetParam().number);
-    expectCleanEnd();
-    EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
-    EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Width));
-    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("run/Zumikakun5_EX_Mutex.lock"))));
-    expectBookLeftSound();
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalledProgram,
-                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
-                                           SignalCase{"SIGHUP", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SignalledClose, ASaveInTheMiddleOfItsTransactionIsRolledBack)
+TEST_F(SignalledClose, ASaveInTheMiddleOfItsTransactionGoesOnToItsEndBeforeTheClose)
 {
     launch(QStringLiteral(ZK_SAVE_IN_PROGRESS_EXE));
     ASSERT_TRUE(waitForLine("pending")) << output.constData();
     signal(SIGTERM);
     expectCleanEnd();
-    EXPECT_FALSE(output.contains("committed"));
+    // The save's question answered by its default, its commit, then the close.
+    const qsizetype committed = output.indexOf("committed"), closed = output.indexOf("closed");
+    EXPECT_GE(committed, 0) << output.constData();
+    EXPECT_GT(closed, committed) << output.constData();
     EXPECT_TRUE(settings->ValueExists(RegKeys::MainForm, RegKeys::Top));
-    expectBookLeftSound();
+    expectBookLeftSound(50);
 }
 
 }  // namespace

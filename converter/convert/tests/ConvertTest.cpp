@@ -392,6 +392,26 @@ TEST_F(convert_book, AnExistingMountainDayIsNotAddedAgain)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM DATELIST")).toInt(), 1);  // 2015 only: no day added
 }
 
+// The old budget table has no key: two rows of one month, category and side
+// arrive as one row with their sum, so that no amount of the book is lost;
+// rows of another month or category stay apart.
+TEST_F(convert_book, BudgetRowsOfOneMonthCategoryAndSideArriveAsOneWithTheirSum)
+{
+    const auto budget = [](int no, const QDate& month, int category, qint64 yen) {
+        return TOldRow{{"DATANO", no}, {"RECDATE", month}, {"HIMOKUCODE", category}, {"KINGAKU", Money(yen)}, {"BUNRUI", 2}};
+    };
+    const QDate march(2015, 3, 1), april(2015, 4, 1);
+    TOldBookPlan plan;
+    plan.Rows[QStringLiteral("Yosan.db")] = {budget(1, march, 101, 40000), budget(2, march, 101, 2500),
+                                            budget(3, march, 102, 1000), budget(4, april, 101, 500),
+                                            budget(5, march, 101, 7)};
+    Convert(plan);
+    EXPECT_EQ(Value(QStringLiteral("SELECT LIST(RECDATE || ':' || HIMOKUCODE || ':' || BUNRUI || ':' || "
+                                   "CAST(KINGAKU AS INTEGER), ',') FROM (SELECT * FROM YOSAN ORDER BY RECDATE, HIMOKUCODE)")),
+              QVariant(QStringLiteral("2015-03-01:101:2:42507,2015-03-01:102:2:1000,2015-04-01:101:2:500")));
+    EXPECT_TRUE(zk::test::ValidateBook(NewFile()));
+}
+
 // ---- failure
 
 TEST_F(convert_book, DuplicateCategoryCodesStopWithTheEnginesKeyMessage)

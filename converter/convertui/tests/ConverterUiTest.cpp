@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QWindow>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +203,37 @@ TEST(converter_password, OnlyPrintableAsciiUpToEightCharactersReachesTheField)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
+// Only "キャンセル" cancels; Escape and the close box submit what was typed.
+TEST(converter_password, EscapeAndTheCloseBoxSubmitAsOkDoesOnlyCancelCancels)
+{
+    enum class How { Escape, CloseBox, CancelButton };
+    struct {
+        How how;
+        const char* name;
+        int result;
+    } cases[] = {{How::Escape, "Escape", QDialog::Accepted},
+                 {How::CloseBox, "close box", QDialog::Accepted},
+                 {How::CancelButton, "キャンセル", QDialog::Rejected}};
+    TPasswordDlg dlg;
+    for (const auto& c : cases) {
+        dlg.EditPassword->clear();
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClicks(dlg.EditPassword, QStringLiteral("pw1"));
+        switch (c.how) {
+        case How::Escape: QTest::keyClick(dlg.EditPassword, Qt::Key_Escape); break;
+        // What the window system does for the close box.
+        case How::CloseBox: dlg.windowHandle()->close(); break;
+        case How::CancelButton:
+            QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+            break;
+        }
+        EXPECT_FALSE(dlg.isVisible()) << c.name;
+        EXPECT_EQ(dlg.result(), c.result) << c.name;
+        EXPECT_EQ(dlg.EditPassword->text(), QStringLiteral("pw1")) << c.name;
+    }
+}
+
 // ---- the main window
 
 TEST_F(ConverterUi, TheLoginComesFromZumikaIniAndAMissingPasswordKeepsTheDefault)
@@ -248,6 +281,65 @@ TEST_F(ConverterUi, ARunningAccountBookStopsEachActionWithItsMessage)
     ASSERT_EQ(m_prompt.asked.size(), 1);
     EXPECT_TRUE(m_prompt.asked.first().startsWith(QStringLiteral("Ver1からの移行では")));
     EXPECT_FALSE(m_dm->FDataBaseOpened);
+    // The backup route starts with its own notice, before its window.
+    m_prompt.asked.clear();
+    form.RunRestore = [&] {
+        ++restores;
+        EXPECT_EQ(m_prompt.asked.size(), 1);
+    };
+    form.show();
+    QTest::mouseClick(form.BtnRestore, Qt::LeftButton);
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(m_prompt.asked.value(0),
+              QStringLiteral("バックアップの復元は、一旦Ver2形式にしてから、再度変換します。\r\n"
+                             "変換作業が2回になりますので、ご注意ください。"));
+}
+
+// A registered book whose folder lacks a table: after "テーブルが見つかりません。"
+// and Yes to correcting it, the folder browser opens; the folder chosen
+// there is used and, on Yes, stored.
+TEST_F(ConverterUi, ACorrectedBookFolderIsChosenInTheFolderBrowser)
+{
+    WriteOldBook(Book());
+    const QString broken = m_root.file(QStringLiteral("broken"));
+    TOldBookPlan lacking;
+    lacking.Omit = {QStringLiteral("Yosan.db")};
+    WriteOldBook(broken, lacking);
+    Register(QStringLiteral("家計簿"), broken);
+    TZumiDataConverterMainForm& form = Form();
+    form.RunSelectData = [&] {
+        TFormSelectData dlg(*m_dm, &form);
+        dlg.show();
+        dlg.BtnSelect->click();
+    };
+    form.RunNewDataFlow = [](QString&, QString&, const TFuncNewDB&) { return mrCancel; };
+    QString caption;
+    QTimer browser;
+    QObject::connect(&browser, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        browser.stop();
+        caption = dialog->windowTitle();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // The path as an input method hands it over (QTest types ASCII only).
+        name->setText(Book());
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    browser.start(50);
+    // OK to the missing table, Yes to correcting, Yes to storing, then
+    // Cancel at the conversion's question.
+    m_prompt.answers = {zk::MsgButton::OK, zk::MsgButton::Yes, zk::MsgButton::Yes, zk::MsgButton::Cancel};
+    form.show();
+    QTest::mouseClick(form.BtnVer2, Qt::LeftButton);
+    browser.stop();
+    EXPECT_EQ(caption, QStringLiteral("家計簿　のデータフォルダを指定してください。"));
+    EXPECT_EQ(m_prompt.asked.value(0), QStringLiteral("テーブルが見つかりません。\rYosan.db"))
+        << m_prompt.asked.join('|').toStdString();
+    EXPECT_TRUE(m_prompt.asked.last().endsWith(QStringLiteral("変換元家計簿名： 家計簿")))
+        << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(QDir::cleanPath(m_dm->Registry().ReadString(QStringLiteral("DataFolders"), QStringLiteral("家計簿"), {})),
+              QDir::cleanPath(Book()));
 }
 
 TEST_F(ConverterUi, CancelAtTheConfirmationLogsTheBookOutAndTheNextSourceOpensAtOnce)

@@ -21,7 +21,10 @@ QMap<QString, QByteArray> FolderBytes(const QString& folder)
     return out;
 }
 
-class ver1_errors : public Ver1Fixture {};
+class ver1_errors : public Ver1Fixture {
+protected:
+    QString Staging() const { return m_root.file(QStringLiteral("books/.家計簿1.importing")); }
+};
 
 TEST_F(ver1_errors, AMissingFolderOrTableIsNamedBeforeAnythingIsWritten)
 {
@@ -58,7 +61,14 @@ TEST_F(ver1_errors, AnExistingBookIsKeptAsATimeStampedCopy)
     EXPECT_FALSE(engine->ChangeToVantorData(Source(), Target(), "家計簿1"));
     EXPECT_EQ(m_prompt.asked, QStringList{"すでにデータが存在します。\r上書きしてよろしいですか？。"});
     EXPECT_FALSE(QFileInfo::exists(copy));
-    // Yes: the old book is copied whole, then replaced.
+    // Yes: the old book is copied whole, then replaced; nothing of it (its
+    // memo pad, a file of its own) reaches the new book.
+    WriteMemoRandum(Target(), QStringLiteral("古い家計簿のメモ"), false);
+    {
+        QFile own(QDir(Target()).filePath("own.txt"));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("kept in the copy");
+    }
     const TFirstVersionPlan plan = Ver1StandardPlan();
     TFirstVersionPlan smaller = plan;
     smaller.Rows["支出データ.db"] = {};
@@ -69,6 +79,10 @@ TEST_F(ver1_errors, AnExistingBookIsKeptAsATimeStampedCopy)
     EXPECT_EQ(engine->FBackUpDir, copy);
     EXPECT_EQ(zk::px::TParadoxTable::Read(QDir(copy).filePath("Master.DB")).RowCount(), 8);
     EXPECT_EQ(Table("Master.DB").RowCount(), 3);
+    for (const char* file : {"MemoRandum.txt", "own.txt"}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(copy).filePath(file))) << file;
+        EXPECT_FALSE(QFileInfo::exists(QDir(Target()).filePath(file))) << file;
+    }
 }
 
 TEST_F(ver1_errors, ACopyThatFailsStopsBeforeTheBookIsTouched)
@@ -185,9 +199,10 @@ TEST_F(ver1_errors, ATableThatCannotBeWrittenFailsTheImportWithItsMessage)
     engine->OnLabel = [&](const QString& text) { persons = text.contains(QStringLiteral("人名.db")); };
     engine->OnProgress = [&](int percent) {
         if (!persons || blocked || percent == 0) return;  // rows read, none written yet
-        const QStringList found = QDir(Target()).entryList({QStringLiteral("person.db")}, QDir::Files);
+        // The book is made beside the target and put in its place when whole.
+        const QStringList found = QDir(Staging()).entryList({QStringLiteral("person.db")}, QDir::Files);
         ASSERT_EQ(found.size(), 1);
-        const QString file = QDir(Target()).filePath(found.first());
+        const QString file = QDir(Staging()).filePath(found.first());
         ASSERT_TRUE(QFile::remove(file));
         ASSERT_TRUE(QDir().mkdir(file));
         blocked = true;
@@ -201,6 +216,43 @@ TEST_F(ver1_errors, ATableThatCannotBeWrittenFailsTheImportWithItsMessage)
     for (const QString& said : m_prompt.asked) EXPECT_FALSE(said.startsWith("収入合計")) << "no totals of a failed import";
     TMyRegistryIniFile store{QString::fromLatin1(TBDEDatMod::RegistryKey)};
     EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿1"));
+    EXPECT_FALSE(QFileInfo::exists(Target()));
+    EXPECT_FALSE(QFileInfo::exists(Staging()));
+}
+
+// Every table of the source is read and checked before anything is written:
+// a damaged one (cut short) is refused with its name, and the target (a new
+// folder, or a book imported before) and the book opened last are as they
+// were.
+TEST_F(ver1_errors, ADamagedTableIsRefusedBeforeTheTargetOrTheCurrentBookChange)
+{
+    ASSERT_TRUE(Import());
+    m_dm->LogOut();
+    m_dm->SetWorkInPlace(false);
+    TMyRegistryIniFile store{QString::fromLatin1(TBDEDatMod::RegistryKey)};
+    store.SetData("CurrentFolders", "Current", QStringLiteral("前の家計簿"));
+    const QMap<QString, QByteArray> before = FolderBytes(Target());
+    const QString fresh = m_root.file("books/家計簿2");
+    for (const QString& table : zk::ver1::Ver1TableNames()) {
+        QDir(Source()).removeRecursively();
+        WriteFirstVersionFolder(Source(), Ver1StandardPlan());
+        QFile f(QDir(Source()).filePath(table));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << table.toStdString();
+        ASSERT_TRUE(f.resize(f.size() / 2));
+        f.close();
+        for (const QString& target : {Target(), fresh}) {
+            m_prompt.asked.clear();
+            m_prompt.answers = {zk::MsgButton::Yes};
+            EXPECT_FALSE(Engine()->ChangeToVantorData(Source(), target, "家計簿1")) << table.toStdString();
+            ASSERT_EQ(m_prompt.asked.size(), 2) << table.toStdString() << ": " << m_prompt.asked.join('|').toStdString();
+            EXPECT_TRUE(m_prompt.asked[0].contains(table)) << table.toStdString() << ": " << m_prompt.asked[0].toStdString();
+            EXPECT_EQ(m_prompt.asked[1], "変換に失敗しました。");
+        }
+        EXPECT_EQ(FolderBytes(Target()), before) << table.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(fresh)) << table.toStdString();
+        EXPECT_EQ(store.ReadString("CurrentFolders", "Current", {}), QStringLiteral("前の家計簿")) << table.toStdString();
+        EXPECT_FALSE(store.ValueExists("DataFolders", "家計簿2"));
+    }
 }
 
 }  // namespace

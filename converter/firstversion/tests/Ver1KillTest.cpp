@@ -1,6 +1,6 @@
-// The import killed at random moments: every table of the book reads whole,
-// the journal holds the template's row alone or every entry, and the next
-// import over the book works and gives the whole book.
+// The import killed at random moments: the book is whole with every entry
+// or not there (it is made beside its place and put there when whole), and
+// the next import over the book works and gives the whole book.
 #include "Ver1Fixture.h"
 
 #include "CrashHarness.h"
@@ -47,12 +47,12 @@ TEST_F(ver1_kill, AKilledImportLeavesWholeTablesAndTheNextImportWorks)
     zk::test::KillDuring(
         zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("Ver1Import"), {Source(), Target()}),
         zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial&) {
+            // The book is there whole, with every entry, or not at all.
             if (zk::px::TableFileExists(Target(), "Master.DB")) {
                 zk::px::FinishInterruptedChanges(Target());
                 for (const QString& file : QDir(Target()).entryList({"*.db", "*.DB"}, QDir::Files))
                     EXPECT_NO_THROW(TParadoxTable::Read(QDir(Target()).filePath(file))) << file.toStdString();
-                const int rows = TParadoxTable::Read(QDir(Target()).filePath("Master.DB")).RowCount();
-                EXPECT_TRUE(rows == 1 || rows == 8) << rows;
+                EXPECT_EQ(TParadoxTable::Read(QDir(Target()).filePath("Master.DB")).RowCount(), 8);
             }
             m_prompt.answers = {zk::MsgButton::Yes};
             auto engine = Engine();

@@ -63,8 +63,8 @@ TEST_F(old_restore_window, TheBackUpButtonRestoresThenOffersTheNewBook)
         EXPECT_TRUE(SavePicture(*dlg, QStringLiteral("converter_restore_dialog.png")));
         dlg->BtnExecute->click();
     });
-    // Register the new book: Yes; the confirmation: OK.
-    m_prompt.answers = {zk::MsgButton::Yes, zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::OK};
+    // The notice: OK; register the new book: Yes; the confirmation: OK.
+    m_prompt.answers = {zk::MsgButton::OK, zk::MsgButton::Yes, zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::OK};
     form.BtnRestore->click();
     EXPECT_TRUE(shown);
     EXPECT_EQ(offered, "旅行") << m_prompt.asked.join('|').toStdString();

@@ -226,8 +226,8 @@ TEST_P(upgrade_fields_present, TheGuardedPartsChangeNothing)
 INSTANTIATE_TEST_SUITE_P(upgrade, upgrade_fields_present, ::testing::Values(0, 1),
                          [](const auto& info) { return "StoredLevel" + std::to_string(info.param); });
 
-// The 2007 holidays: asked once at level 4; Cancel changes nothing and
-// still moves on.
+// The 2007 holidays: asked once for a book at level 4, at its first login
+// and never again; Cancel changes nothing and still moves on.
 class upgrade_holidays : public upgrade, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(upgrade_holidays, TheQuestionIsAskedOnceAndCancelLeavesTheCalendar)
@@ -257,6 +257,14 @@ TEST_P(upgrade_holidays, TheQuestionIsAskedOnceAndCancelLeavesTheCalendar)
     m_dm->CloseDataSet(false);
     UpdateOldData(*m_dm);
     EXPECT_EQ(m_prompt.asked.size(), 1);
+
+    // The next login of the same book works on a fresh copy at level 4: the
+    // answer given stands, nothing is asked again.
+    m_dm->LogOut();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(m_prompt.asked.size(), 1) << m_prompt.asked.join('|').toStdString();
+    EXPECT_EQ(StoredLevel(), "6");
+    EXPECT_EQ(T("DateMast.DB").RowCount(), ok ? 4 : 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(upgrade, upgrade_holidays, ::testing::Bool(),

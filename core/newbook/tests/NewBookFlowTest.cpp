@@ -63,16 +63,31 @@ TEST_F(NewBookFlow, FirstStartWithoutBooksCreatesTheFirstDefaultBookAndOpensIt)
     EXPECT_TRUE(prompt.asked.contains(QStringLiteral("新規家計簿1　を作成しました。")));
 }
 
-TEST_F(NewBookFlow, OldDataAtFirstStartOffersTheConverterWhichIsNotThereYet)
+TEST_F(NewBookFlow, OldDataAtFirstStartHandsOverToTheConverter)
 {
     InstallNewBookServices(dm, nullptr);
-    WhenModal<TFormInputNewDataName>([](TFormInputNewDataName* w) {
-        w->findChild<QRadioButton*>(QStringLiteral("RbOld"))->click();
-        Button(w, "BtnNext")->click();
-    });
-    EXPECT_TRUE(dm.OpenKakeibo(QString()));  // the conversion was declined; the start goes on without a book
-    EXPECT_FALSE(dm.DataBaseConnected());
-    EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("データコンバーターはまだ使えません。")});
+    // The program's own converter start (the wizard installs none of its own).
+    EXPECT_FALSE(dm.Services().ExecDataConverter);
+    int started = 0;
+    bool starts = false;
+    dm.Services().ExecDataConverter = [&] {
+        ++started;
+        return starts;
+    };
+    for (const bool s : {false, true}) {
+        starts = s;
+        WhenModal<TFormInputNewDataName>([](TFormInputNewDataName* w) {
+            // On the button's mark (a click beyond its text misses it).
+            auto* old = w->findChild<QRadioButton*>(QStringLiteral("RbOld"));
+            QTest::mouseClick(old, Qt::LeftButton, {}, QPoint(8, old->height() / 2));
+            QTest::mouseClick(Button(w, "BtnNext"), Qt::LeftButton);
+        });
+        // Declined, the start goes on without a book; started, the account book ends.
+        EXPECT_EQ(dm.OpenKakeibo(QString()), !s);
+        EXPECT_FALSE(dm.DataBaseConnected());
+    }
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'|').toStdString();
     EXPECT_EQ(AppBookList().Count(), 0);
 }
 

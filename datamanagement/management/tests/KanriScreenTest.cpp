@@ -130,12 +130,13 @@ TEST_F(KanriScreenTest, EachButtonOpensItsDialogAndBookBoundOnesNeedTheBook)
     EXPECT_THAT(prompt.asked, ::testing::IsEmpty());
 }
 
-TEST_F(KanriScreenTest, ServicesNotInstalledSayNotAvailableAndKeepTheBook)
+TEST_F(KanriScreenTest, ServicesNotInstalledAreAProgrammingErrorAndKeepTheBook)
 {
+    // The program's start refuses to run without them (its seams check).
     for (const char* b : {"FrHimoku", "FrCalender", "FrBtnImExport", "FrBtnOperation"}) {
         prompt.asked.clear();
-        screen->Execute(QString::fromLatin1(b));
-        EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("この機能はまだ使えません。")}) << b;
+        EXPECT_THROW(screen->Execute(QString::fromLatin1(b)), zk::EMissingSeam) << b;
+        EXPECT_THAT(prompt.asked, ::testing::IsEmpty()) << b;
         EXPECT_TRUE(dm.DataBaseConnected()) << b;
     }
     // Installed, they are called.

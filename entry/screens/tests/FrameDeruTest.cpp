@@ -406,10 +406,9 @@ TEST_F(FrameDeruTest, PrepaidVouchersWithoutAndWithTheirDialog)
     Mode(dsPrePayed);
     EXPECT_EQ(M().DataStyle(), dsPrePayed);
     EXPECT_TRUE(M().ReceiptListClt.Locate(QStringLiteral("DATANO"), 906)) << "the month's prepaid vouchers are listed";
-    prompt.asked.clear();
-    s.Act(QStringLiteral("ActNewReceipt"))->trigger();
-    Idle();
-    EXPECT_TRUE(prompt.asked.join(u'\n').contains(QStringLiteral("プリペイドの購入入力はまだ使えません。")));
+    // Without its dialog the program would have a hole: a programming error,
+    // which the program's start refuses (its seams check).
+    EXPECT_THROW(s.ShowPrePayed(), zk::EMissingSeam);
     EXPECT_EQ(M().DataStyle(), dsPrePayed);
     EXPECT_FALSE(M().IsModified());
 
