@@ -152,6 +152,63 @@ INSTANTIATE_TEST_SUITE_P(
                       MutexCase{"TheEventArea", "fb_event_", "events", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class HangingHoldingAMutex : public LockFolderTest, public ::testing::WithParamInterface<MutexCase> {};
+
+// A program that hangs while it holds the mutex is alive: nothing may free
+// it. The next attach or creation gives up after its limit and says why.
+TEST_P(HangingHoldingAMutex, TheNextAttachOrCreationEndsWithAMessageNamingTheBookAndTheLockFolder)
+{
+    const MutexCase& c = GetParam();
+    QProcessEnvironment hanging = env;
+    const QString mark = folder.file(QStringLiteral("mark"));
+    hanging.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZK_LOCK_HOLDER_KILL));
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_FILE"), QString::fromLatin1(c.file));
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_MARK"), mark);
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_SIGNAL"), QStringLiteral("STOP"));
+    QProcess stopped;
+    stopped.setProcessEnvironment(hanging);
+    stopped.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+    stopped.setArguments({QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("new.fdb")) : book});
+    stopped.start();
+    QElapsedTimer t;
+    t.start();
+    while (!zk::test::FileBytes(mark).contains(c.file) && t.elapsed() < 20000) stopped.waitForFinished(50);
+    ASSERT_TRUE(zk::test::FileBytes(mark).contains(c.file));
+
+    QProcessEnvironment limited = env;
+    limited.insert(QStringLiteral("ZUMIKA_ATTACH_LIMIT_MS"), QStringLiteral("2000"));
+    const QString target = c.newBook ? folder.file(QStringLiteral("another.fdb")) : book;
+    QProcess waiting;
+    waiting.setProcessEnvironment(limited);
+    waiting.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+    waiting.setArguments({QString::fromLatin1(c.mode), target});
+    waiting.start();
+    t.restart();
+    QByteArray said;
+    while (!said.contains("error:") && t.elapsed() < 20000 && waiting.state() != QProcess::NotRunning) {
+        waiting.waitForReadyRead(100);
+        said += waiting.readAllStandardOutput();
+    }
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(text.contains(QStringLiteral("データベースが応答しません"))) << said.toStdString();
+    EXPECT_TRUE(text.contains(target)) << said.toStdString();
+    EXPECT_TRUE(text.contains(lockFolder())) << said.toStdString();
+    EXPECT_LT(t.elapsed(), 15000);
+
+    // Once the hanging program is gone, the waiting one's engine goes on and it ends.
+    stopped.kill();
+    stopped.waitForFinished();
+    EXPECT_TRUE(waiting.waitForFinished(15000)) << "it hangs at its exit";
+    if (waiting.state() != QProcess::NotRunning) waiting.kill();
+    waiting.waitForFinished();
+    EXPECT_TRUE(works(QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("third.fdb")) : book));
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, HangingHoldingAMutex,
+                         ::testing::Values(MutexCase{"TheBooksLockTable", "fb_lock_", "attach", false},
+                                           MutexCase{"TheUserMapping", "fb_user_mapping", "create", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LockFolderTest, LeftoversOfTheDeadGoAndAreasInUseStay)
 {
     startHolder();

@@ -10,6 +10,8 @@
  *   ZK_LOCKKILL_MARK    a file that gets one line before the kill: the file
  *                       name and the mutex's place, so a test knows the kill
  *                       came while the mutex was held
+ *   ZK_LOCKKILL_SIGNAL  "STOP" stops the process instead (a program that
+ *                       hangs while it holds the mutex); SIGKILL otherwise
  *
  * The engine maps the shared files with mmap and takes their mutexes with
  * pthread_mutex_lock or _trylock through the C library; both are wrapped.
@@ -39,6 +41,7 @@ static struct area g_areas[MAX_AREAS];
 static int g_count;
 static pthread_mutex_t g_areasGuard = PTHREAD_MUTEX_INITIALIZER;
 static int g_seen;
+static int g_stopped; /* once stopped, it goes on as it is */
 
 static void* (*real_mmap)(void*, size_t, int, int, int, off_t);
 static int (*real_munmap)(void*, size_t);
@@ -121,7 +124,7 @@ static void taken(pthread_mutex_t* m)
             break;
         }
     }
-    if (name && (other ? at != 16 : at == wanted)) {
+    if (name && !g_stopped && (other ? at != 16 : at == wanted)) {
         const char* afterText = getenv("ZK_LOCKKILL_AFTER");
         const int after = afterText ? atoi(afterText) : 1;
         if (++g_seen >= (after > 0 ? after : 1)) {
@@ -137,6 +140,13 @@ static void taken(pthread_mutex_t* m)
                     }
                     close(fd);
                 }
+            }
+            const char* how = getenv("ZK_LOCKKILL_SIGNAL");
+            if (how && strcmp(how, "STOP") == 0) {
+                g_stopped = 1;
+                pthread_mutex_unlock(&g_areasGuard);
+                kill(getpid(), SIGSTOP);
+                return;
             }
             kill(getpid(), SIGKILL);
             for (;;) pause();
