@@ -26,6 +26,11 @@ bool DatabaseError::isLockConflict() const
            hasCode(gds::lock_timeout);
 }
 
+bool DatabaseError::isDamage() const
+{
+    return hasCode(gds::bug_check) || hasCode(gds::db_corrupt) || hasCode(gds::badpage);
+}
+
 QString DatabaseError::userHint() const
 {
     if (hasCode(gds::bad_db_format) || hasCode(gds::wrong_ods))
