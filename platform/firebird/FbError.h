@@ -51,6 +51,7 @@ public:
     QString userHint() const;
 
 private:
+    friend DatabaseError makeDatabaseError(Firebird::IStatus*, const QString&, const QString&);
     int m_sqlCode;
     int m_gdsCode;
     std::vector<intptr_t> m_codes;
@@ -63,7 +64,9 @@ public:
 };
 
 // Builds the exception from an engine status; `context` goes in front of the
-// engine's message when not empty.
-DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context = {});
+// engine's message when not empty. When the engine found the book damaged,
+// the message starts by saying so, naming `book` when given, and where the
+// check and the repair are.
+DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context = {}, const QString& book = {});
 
 }  // namespace zk::db

@@ -3,11 +3,11 @@
 // validates, says what was lost per table, and the book is replaced only on
 // request, with the damaged one kept beside it.
 #include "BookRepair.h"
+#include "FbError.h"
 #include "FbTestBook.h"
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 namespace {
 
@@ -20,7 +20,6 @@ protected:
         exec(QStringLiteral("CREATE TABLE HURT (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(120))"));
         fill(QStringLiteral("KEPT"), 50);
         fill(QStringLiteral("HURT"), 400);
-        hurtId = int(scalar(QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HURT'")));
         db->close();
     }
 
@@ -36,47 +35,29 @@ protected:
         q.execute();
     }
 
-    // Makes the first record on the first data page of HURT shorter than it is.
-    void damageARecord()
-    {
-        QFile f(params.database);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray header = f.read(1024);
-        const int pageSize = qFromLittleEndian<quint16>(header.constData() + 16);
-        ASSERT_GE(pageSize, 1024);
-        for (qint64 at = 0; at < f.size(); at += pageSize) {
-            f.seek(at);
-            QByteArray page = f.read(pageSize);
-            // The page's kind (5: data) and, for a data page, its table and
-            // its slots (offset, length) from byte 24 on.
-            if (page.size() < 32 || page[0] != 5 || qFromLittleEndian<quint16>(page.constData() + 20) != hurtId)
-                continue;
-            const int count = qFromLittleEndian<quint16>(page.constData() + 22);
-            for (int slot = 0; slot < count; ++slot) {
-                char* length = page.data() + 24 + 4 * slot + 2;
-                const quint16 was = qFromLittleEndian<quint16>(length);
-                if (was < 30) continue;
-                qToLittleEndian<quint16>(quint16(was - 7), length);
-                f.seek(at);
-                ASSERT_EQ(f.write(page), page.size());
-                return;
-            }
-        }
-        FAIL() << "no data page of HURT";
-    }
-
-    int hurtId = 0;
 };
 
 TEST_F(BookRepairTest, ARecordOfTheWrongLengthIsFoundAndARepairedCopyValidatesAndReplacesTheBook)
 {
     const zk::db::BookCheck sound = zk::db::checkBook(params.database);
     EXPECT_TRUE(sound.sound()) << sound.failure.toStdString() << " errors " << sound.errors;
-    damageARecord();
+    ASSERT_TRUE(zk::test::DamageARecord(params.database, QStringLiteral("HURT")));
     const zk::db::BookCheck before = zk::db::checkBook(params.database);
     ASSERT_TRUE(before.failure.isEmpty()) << before.failure.toStdString();
     EXPECT_GT(before.errors, 0);
-    // The check's attachment counts in the header page; nothing else changes.
+    // A program that reads the damaged rows says what is wrong and where to go.
+    db->open();
+    try {
+        scalar(QStringLiteral("SELECT SUM(CHAR_LENGTH(S)) FROM HURT"));
+        ADD_FAILURE() << "the damaged record was read";
+    } catch (const zk::db::DatabaseError& e) {
+        EXPECT_TRUE(e.isDamage()) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("家計簿のファイルが壊れている可能性があります: ") + params.database))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("「家計簿の検査・修復」"))) << e.message().toStdString();
+    }
+    db->close();
+    // The attachments count in the header page; nothing else changes.
     const QByteArray damaged = zk::test::FileBytes(params.database);
 
     const zk::db::BookRepairResult r = zk::db::repairBookCopy(params.database);
