@@ -14,6 +14,13 @@ namespace zk::test {
 // `file`, which must not exist; false when it cannot be copied.
 bool CopyEmptyDatabase(const QString& file);
 
+// Damages `table` in the closed database `file` the way a torn write does:
+// the first record of some length on the table's first data page is made
+// shorter than it is, so that reading it fails ("wrong record length") and
+// the engine's validation counts an error. False when the table has no such
+// record.
+bool DamageARecord(const QString& file, const QString& table);
+
 // Switches a database's forced writes off; for template makers.
 void SetAsyncWrites(const QString& file);
 

@@ -48,6 +48,7 @@
 #include "FormMemoRandum.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -138,11 +139,22 @@ int RunAccountBook(QApplication& app, const TAccountBookHooks& hooks)
     zk::db::ShutdownSignals shutdown;
 
     // Another copy runs: it comes to the front and this one ends. A copy
-    // that is still starting does not answer yet; this one ends quietly.
+    // that does not answer would otherwise keep the user out without a
+    // word: this start says so and how to end it.
     TSingleInstanceLock guard(AccountBookMutexName);
     if (!guard.TryAcquire()) {
-        TInstanceChannel::ActivateRunning(AccountBookMutexName);
-        return 0;
+        switch (TInstanceChannel::ReachRunning(guard)) {
+        case TInstanceChannel::RunningCopy::Answered:
+            return 0;
+        case TInstanceChannel::RunningCopy::Silent: {
+            const QString text = TInstanceChannel::SilentCopyMessage(AccountBookMutexName);
+            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+            QMessageBox::warning(nullptr, AppTitle, text);
+            return 1;
+        }
+        case TInstanceChannel::RunningCopy::Ended:
+            break;  // this start goes on with the guard
+        }
     }
 
     FixFormatSettings();

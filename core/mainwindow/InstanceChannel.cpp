@@ -2,8 +2,12 @@
 
 #include "SingleInstance.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -58,6 +62,53 @@ bool TInstanceChannel::ActivateRunning(const QString& name, int timeoutMs)
     s.disconnectFromServer();
     if (s.state() != QLocalSocket::UnconnectedState) s.waitForDisconnected(timeoutMs);
     return written;
+}
+
+namespace {
+
+// The running copy reads the request and then closes the line: that close is
+// its answer. A copy whose event loop hangs leaves the line open.
+bool Answers(const QString& name, int timeoutMs)
+{
+    QLocalSocket s;
+    s.connectToServer(SingleInstanceSocketPath(name));
+    if (!s.waitForConnected(qMin(timeoutMs, 1000))) return false;
+    s.write(kActivate);
+    if (!s.waitForBytesWritten(timeoutMs)) return false;
+    return s.state() == QLocalSocket::UnconnectedState || s.waitForDisconnected(timeoutMs);
+}
+
+}  // namespace
+
+TInstanceChannel::RunningCopy TInstanceChannel::ReachRunning(TSingleInstanceLock& guard, int startMs, int answerMs)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QElapsedTimer sinceListening;
+    for (;;) {
+        if (guard.TryAcquire()) return RunningCopy::Ended;
+        if (QFile::exists(SingleInstanceSocketPath(guard.Name()))) {
+            if (!sinceListening.isValid()) sinceListening.start();
+            const qint64 left = answerMs - sinceListening.elapsed();
+            if (left <= 0) return RunningCopy::Silent;
+            if (Answers(guard.Name(), int(left))) return RunningCopy::Answered;
+        } else if (sinceStart.elapsed() >= startMs) {
+            return RunningCopy::Silent;
+        }
+        QThread::msleep(100);
+    }
+}
+
+QString TInstanceChannel::SilentCopyMessage(const QString& name)
+{
+    qint64 pid = 0;
+    QLockFile(SingleInstanceLockPath(name)).getLockInfo(&pid, nullptr, nullptr);
+    const QString which = pid > 0 ? QStringLiteral("(プロセス番号 %1)").arg(pid) : QString();
+    return QStringLiteral("ずみか君はすでに起動していますが、応答がありません。\n\n"
+                          "終了の途中であれば、しばらく待ってからもう一度起動してください。\n"
+                          "応答しないままの場合は、システムモニターなどで起動中のずみか君%1を終了してから、"
+                          "もう一度起動してください。")
+        .arg(which);
 }
 
 void BringWindowToFront(QWidget* window)

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLocalServer;
+class TSingleInstanceLock;
 
 class TInstanceChannel : public QObject {
     Q_OBJECT
@@ -28,6 +29,20 @@ public:
     // From a second start: asks the running copy to come to the front.
     // False when no copy listens (it is still starting, or gone).
     static bool ActivateRunning(const QString& name, int timeoutMs = 1000);
+
+    // What a second start learnt of the running copy.
+    enum class RunningCopy {
+        Answered,  // it took the request to come to the front
+        Ended,     // it ended meanwhile: `guard` holds the guard now
+        Silent,    // it did not answer in time (it hangs, or never got through its start)
+    };
+    // From a second start whose `guard` is held by another copy: asks that
+    // copy to the front and waits for it to take the request, up to
+    // `startMs` while it does not listen yet (a start on a large book takes
+    // a while) and up to `answerMs` once it listens.
+    static RunningCopy ReachRunning(TSingleInstanceLock& guard, int startMs = 30000, int answerMs = 5000);
+    // The Japanese text for a copy that stays silent: how to end it.
+    static QString SilentCopyMessage(const QString& name);
 
 signals:
     // A second start asked this copy to come to the front.

@@ -4,9 +4,16 @@
 #include "Query.h"
 #include "Transaction.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace zk::db {
 
@@ -19,6 +26,84 @@ QString ConnectionParams::attachString() const
     if (port.isEmpty()) return server + u':' + database;
     return server + u'/' + port + u':' + database;
 }
+
+namespace {
+
+// How long a local attach or creation may wait. Normally it takes well under
+// a second; a longer wait is a program of the same lock folder that hangs
+// while it holds the book's lock table or the user mapping.
+int attachLimitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZUMIKA_ATTACH_LIMIT_MS", &ok);
+    return ok && ms > 0 ? ms : 30000;
+}
+
+// One attach or creation run on a thread of its own, so that the caller can
+// stop waiting for it. An attachment that comes after the caller gave up is
+// let go again: a creation's database removed, since the caller was told it
+// failed.
+struct PendingAttach {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    Firebird::IAttachment* attachment = nullptr;
+    std::exception_ptr error;
+};
+
+Firebird::IAttachment* attachWithin(bool create, const QByteArray& path, const QByteArray& dpb, int limitMs,
+                                    const QString& database)
+{
+    auto pending = std::make_shared<PendingAttach>();
+    std::thread([pending, create, path, dpb] {
+        Firebird::IAttachment* att = nullptr;
+        std::exception_ptr error;
+        try {
+            Status st;
+            Firebird::IProvider* prov = Engine::provider();
+            const auto* buffer = reinterpret_cast<const unsigned char*>(dpb.constData());
+            att = create ? prov->createDatabase(&st, path.constData(), unsigned(dpb.size()), buffer)
+                         : prov->attachDatabase(&st, path.constData(), unsigned(dpb.size()), buffer);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::unique_lock lock(pending->mutex);
+        if (pending->abandoned) {
+            lock.unlock();
+            if (att) {
+                try {
+                    Status st;
+                    if (create)
+                        att->dropDatabase(&st);
+                    else
+                        att->detach(&st);
+                } catch (const Firebird::FbException&) {
+                    att->release();
+                }
+            }
+            return;
+        }
+        pending->attachment = att;
+        pending->error = error;
+        pending->finished = true;
+        pending->done.notify_all();
+    }).detach();
+
+    std::unique_lock lock(pending->mutex);
+    if (!pending->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return pending->finished; })) {
+        pending->abandoned = true;
+        throw zk::Exception(
+            QStringLiteral("データベースが応答しません: %1\n\n"
+                           "同じロックフォルダー (%2) を使う別のプログラムが応答していない可能性があります。"
+                           "ずみか君とその関連プログラムをすべて終了してから、もう一度お試しください。")
+                .arg(QDir::toNativeSeparators(database), QDir::toNativeSeparators(Engine::lockFolder())));
+    }
+    if (pending->error) std::rethrow_exception(pending->error);
+    return pending->attachment;
+}
+
+}  // namespace
 
 Connection::Connection() = default;
 
@@ -71,6 +156,11 @@ void Connection::attach(bool create)
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         }
         const QByteArray path = m_params.attachString().toLocal8Bit();
+        if (m_params.server.isEmpty()) {
+            const QByteArray buffer(reinterpret_cast<const char*>(dpb->getBuffer(&st)), int(dpb->getBufferLength(&st)));
+            m_attachment = attachWithin(create, path, buffer, attachLimitMs(), m_params.database);
+            return;
+        }
         Firebird::IProvider* prov = Engine::provider();
         m_attachment = create
             ? prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "FbError.h"
+#include "LockFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,12 @@ void prepareOnce()
     QDir().mkpath(g_root + QStringLiteral("/intl"));
     QDir().mkpath(g_lock);
     QFile::setPermissions(g_lock, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A program killed while it held a mutex of the lock folder would hang
+    // this one at its first attach, and one killed later would hang it at any
+    // query: the mutexes of the dead are freed now and watched from then on.
+    lockfolder::freeMutexesOfTheDead(g_lock);
+    lockfolder::removeLeftovers(g_lock);
+    lockfolder::startWatch(g_lock);
 
     // SuperClassic lets two processes attach the same file; the lock folder
     // must be the same for all of them, so it is derived from the same base.

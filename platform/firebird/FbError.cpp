@@ -26,6 +26,11 @@ bool DatabaseError::isLockConflict() const
            hasCode(gds::lock_timeout);
 }
 
+bool DatabaseError::isDamage() const
+{
+    return hasCode(gds::bug_check) || hasCode(gds::db_corrupt) || hasCode(gds::badpage);
+}
+
 QString DatabaseError::userHint() const
 {
     if (hasCode(gds::bad_db_format) || hasCode(gds::wrong_ods))
@@ -38,7 +43,7 @@ QString DatabaseError::userHint() const
     return {};
 }
 
-DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context)
+DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context, const QString& book)
 {
     const intptr_t* vector = status->getErrors();
     std::vector<intptr_t> codes;
@@ -59,7 +64,13 @@ DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& contex
     Engine::util()->formatStatus(buffer, sizeof buffer, status);
     QString text = QString::fromUtf8(buffer).trimmed();
     if (!context.isEmpty()) text = context + QStringLiteral("\n") + text;
-    return DatabaseError(text, sqlCode, first, std::move(codes));
+    DatabaseError error(text, sqlCode, first, std::move(codes));
+    if (!error.isDamage()) return error;
+    const QString damaged = book.isEmpty()
+        ? QStringLiteral("家計簿のファイルが壊れている可能性があります。")
+        : QStringLiteral("家計簿のファイルが壊れている可能性があります: %1").arg(book);
+    return DatabaseError(damaged + QStringLiteral("\n「管理」画面の「家計簿の検査・修復」で検査と修復ができます。\n\n") + text,
+                         error.sqlCode(), error.gdsCode(), std::move(error.m_codes));
 }
 
 }  // namespace zk::db

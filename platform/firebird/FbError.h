@@ -26,6 +26,9 @@ constexpr int arith_except = 335544321;
 constexpr int except = 335544517;             // a user exception (E_FIXED, E_UPDATE, ...)
 constexpr int update_conflict = 335544451;
 constexpr int lock_timeout = 335544510;
+constexpr int bug_check = 335544333;   // internal consistency check (a wrong record length, ...)
+constexpr int db_corrupt = 335544335;  // database file appears corrupt
+constexpr int badpage = 335544405;     // page is of wrong type
 }  // namespace gds
 
 class DatabaseError : public zk::Exception {
@@ -41,11 +44,14 @@ public:
     // Another transaction holds what this one needed (nowait conflict, a
     // wait that ended in an update conflict, or a lock timeout).
     bool isLockConflict() const;
+    // The engine found the book damaged (a consistency check, a corrupt page).
+    bool isDamage() const;
     // A Japanese sentence for the failures a user meets when opening a book,
     // empty when the error is of another kind.
     QString userHint() const;
 
 private:
+    friend DatabaseError makeDatabaseError(Firebird::IStatus*, const QString&, const QString&);
     int m_sqlCode;
     int m_gdsCode;
     std::vector<intptr_t> m_codes;
@@ -58,7 +64,9 @@ public:
 };
 
 // Builds the exception from an engine status; `context` goes in front of the
-// engine's message when not empty.
-DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context = {});
+// engine's message when not empty. When the engine found the book damaged,
+// the message starts by saying so, naming `book` when given, and where the
+// check and the repair are.
+DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& context = {}, const QString& book = {});
 
 }  // namespace zk::db

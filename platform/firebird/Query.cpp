@@ -535,7 +535,8 @@ void Query::fail(const Firebird::FbException& e) const
 {
     QString head = m_sql.simplified();
     if (head.size() > 200) head = head.left(200) + QStringLiteral("...");
-    throw makeDatabaseError(e.getStatus(), QStringLiteral("SQLの実行に失敗しました: %1").arg(head));
+    throw makeDatabaseError(e.getStatus(), QStringLiteral("SQLの実行に失敗しました: %1").arg(head),
+                            m_connection.params().database);
 }
 
 Transaction& Query::runningTransaction()

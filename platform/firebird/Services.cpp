@@ -143,6 +143,45 @@ void Services::backupToFile(const QString& database, const QString& backupFile, 
     }
 }
 
+void Services::salvageToFile(const QString& database, const QString& backupFile)
+{
+    m_log.clear();
+    if (QFileInfo::exists(backupFile))
+        throw zk::Exception(QStringLiteral("バックアップファイルが既に存在します: %1").arg(backupFile));
+    try {
+        runAction(
+            m_params,
+            [&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper* st) {
+                spb->insertTag(st, isc_action_svc_backup);
+                spb->insertString(st, isc_spb_dbname, database.toLocal8Bit().constData());
+                spb->insertString(st, isc_spb_bkp_file, backupFile.toLocal8Bit().constData());
+                spb->insertInt(st, isc_spb_options,
+                               isc_spb_bkp_ignore_checksums | isc_spb_bkp_ignore_limbo | isc_spb_bkp_no_garbage_collect);
+                spb->insertTag(st, isc_spb_verbose);
+            },
+            isc_info_svc_line, [&](const QByteArray& line) { m_log.append(QString::fromUtf8(line)); });
+    } catch (const Firebird::FbException& e) {
+        throw makeDatabaseError(e.getStatus(), QStringLiteral("バックアップできませんでした: %1").arg(database));
+    }
+}
+
+void Services::repair(const QString& database, int options)
+{
+    m_log.clear();
+    try {
+        runAction(
+            m_params,
+            [&](Firebird::IXpbBuilder* spb, Firebird::ThrowStatusWrapper* st) {
+                spb->insertTag(st, isc_action_svc_repair);
+                spb->insertString(st, isc_spb_dbname, database.toLocal8Bit().constData());
+                spb->insertInt(st, isc_spb_options, options);
+            },
+            isc_info_svc_line, [&](const QByteArray& line) { m_log.append(QString::fromUtf8(line)); });
+    } catch (const Firebird::FbException& e) {
+        throw makeDatabaseError(e.getStatus(), QStringLiteral("修復できませんでした: %1").arg(database));
+    }
+}
+
 void Services::backupToStream(const QString& database, const std::function<void(const char*, size_t)>& sink)
 {
     m_log.clear();

@@ -35,6 +35,13 @@ public:
     void restoreFromStream(const std::function<size_t(char*, size_t)>& source, const QString& database,
                            bool replace = false);
 
+    // A backup of a damaged database: checksums and dead record versions are
+    // not looked at, so what can still be read gets into `backupFile`.
+    void salvageToFile(const QString& database, const QString& backupFile);
+    // The engine's repair of `database` with isc_spb_rpr_* `options` (it
+    // needs the file to itself); the engine's output is in log().
+    void repair(const QString& database, int options);
+
     // The engine's version as the service manager reports it.
     QString serverVersion();
 

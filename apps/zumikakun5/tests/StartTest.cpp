@@ -113,4 +113,28 @@ TEST_F(ProgramStart, TheLockOfACrashedCopyIsTakenOver)
     EXPECT_EQ(next.state(), QProcess::Running);
 }
 
+TEST_F(ProgramStart, ASecondStartSaysSoWhenTheRunningCopyDoesNotAnswer)
+{
+    QProcess& first = launch();
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(listening());
+    // A copy that hangs: it holds the guard and its socket, and reads nothing.
+    ::kill(pid_t(first.processId()), SIGSTOP);
+
+    QProcess& later = launch();
+    QElapsedTimer t;
+    t.start();
+    QByteArray said;
+    while (!said.contains("応答がありません") && t.elapsed() < 30000 && later.state() != QProcess::NotRunning) {
+        later.waitForReadyRead(200);
+        said += later.readAllStandardError();
+    }
+    ::kill(pid_t(first.processId()), SIGCONT);
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(text.contains(QStringLiteral("応答がありません"))) << said.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("プロセス番号 %1").arg(first.processId()))) << said.toStdString();
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_EQ(later.state(), QProcess::Running) << "it ended before the user read the message";
+}
+
 }  // namespace

@@ -1,0 +1,243 @@
+// Programs killed at the worst moment for the lock folder: while they hold
+// one of its mutexes, or with their areas still there. The other programs on
+// the book go on, new attaches and new databases work, and the leftovers go.
+#include "LockFolder.h"
+#include "TestDatabases.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// A group of programs with a lock folder of their own, so that a stuck mutex
+// can hang no other test.
+class LockFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        book = folder.file(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(zk::test::CopyEmptyDatabase(book));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZUMIKA_ENGINE_DIR"), folder.file(QStringLiteral("engine")));
+        env.remove(QStringLiteral("FIREBIRD"));
+        env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    }
+    void TearDown() override
+    {
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished();
+        }
+    }
+    QString lockFolder() const { return folder.file(QStringLiteral("engine/lock")); }
+    QSet<QString> lockFiles() const
+    {
+        const QStringList names = QDir(lockFolder()).entryList(QDir::Files);
+        return QSet<QString>(names.begin(), names.end());
+    }
+
+    // A one-shot probe; its output and whether it said "ok" in time.
+    struct Run {
+        bool ended = false;
+        bool killed = false;
+        int exitCode = -1;
+        QString output;
+    };
+    Run run(const QString& mode, const QString& file, const QProcessEnvironment& with, int limitMs = 20000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(with);
+        p.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+        p.setArguments({mode, file});
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start();
+        Run r;
+        r.ended = p.waitForFinished(limitMs);
+        if (!r.ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        r.killed = p.exitStatus() == QProcess::CrashExit;
+        r.exitCode = p.exitCode();
+        r.output = QString::fromUtf8(p.readAll());
+        return r;
+    }
+    ::testing::AssertionResult works(const QString& mode, const QString& file)
+    {
+        const Run r = run(mode, file, env);
+        if (!r.ended) return ::testing::AssertionFailure() << mode.toStdString() << " hung";
+        if (r.killed || r.exitCode != 0) return ::testing::AssertionFailure() << mode.toStdString() << ": " << r.output.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The program that has the book open all along.
+    void startHolder()
+    {
+        holder.setProcessEnvironment(env);
+        holder.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+        holder.setArguments({QStringLiteral("hold"), book});
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start();
+        ASSERT_EQ(holderSays(QByteArray()), "ready");
+    }
+    // Sends a line to the holder and gives its answer ("" when none came in time).
+    QByteArray holderSays(const QByteArray& line, int ms = 15000)
+    {
+        if (!line.isEmpty()) holder.write(line + '\n');
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            while (!holder.canReadLine() && t.elapsed() < ms) holder.waitForReadyRead(int(ms - t.elapsed()));
+            if (!holder.canReadLine()) return QByteArray();
+            const QByteArray answer = holder.readLine().trimmed();
+            if (!answer.startsWith("event ")) return answer;  // what it hears of the others
+        }
+    }
+
+    zk::test::TempFolder folder;
+    QString book;
+    QProcessEnvironment env;
+    QProcess holder;
+};
+
+struct MutexCase {
+    const char* name;
+    const char* file;  // the area's file name starts so
+    const char* mode;  // what the killed program does
+    bool newBook;      // on a database of its own it creates
+};
+void PrintTo(const MutexCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledHoldingAMutex : public LockFolderTest, public ::testing::WithParamInterface<MutexCase> {};
+
+TEST_P(KilledHoldingAMutex, TheOthersGoOnAndNewAttachesAndBooksWork)
+{
+    const MutexCase& c = GetParam();
+    startHolder();
+    ASSERT_EQ(holderSays("listen"), "ok");
+    // A creation maps the user mapping area, and it stays mapped.
+    if (c.newBook) ASSERT_EQ(holderSays("create"), "ok");
+
+    QProcessEnvironment killed = env;
+    const QString mark = folder.file(QStringLiteral("mark"));
+    killed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZK_LOCK_HOLDER_KILL));
+    killed.insert(QStringLiteral("ZK_LOCKKILL_FILE"), QString::fromLatin1(c.file));
+    killed.insert(QStringLiteral("ZK_LOCKKILL_MARK"), mark);
+    const Run victim = run(QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("new.fdb")) : book, killed);
+    ASSERT_TRUE(victim.ended);
+    ASSERT_TRUE(victim.killed) << "not killed while holding the mutex: " << victim.output.toStdString();
+    ASSERT_TRUE(zk::test::FileBytes(mark).contains(c.file));
+
+    EXPECT_EQ(holderSays("query"), "ok");
+    EXPECT_TRUE(works(QStringLiteral("attach"), book));
+    EXPECT_TRUE(works(QStringLiteral("create"), folder.file(QStringLiteral("another.fdb"))));
+    if (c.mode != QLatin1String("attach") && c.mode != QLatin1String("create"))
+        EXPECT_TRUE(works(QString::fromLatin1(c.mode), book));
+    EXPECT_EQ(holderSays("quit"), "bye");
+    EXPECT_TRUE(holder.waitForFinished(15000)) << "the holder hangs at its exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, KilledHoldingAMutex,
+    ::testing::Values(MutexCase{"TheBooksLockTable", "fb_lock_", "attach", false},
+                      MutexCase{"TheUserMapping", "fb_user_mapping", "create", true},
+                      MutexCase{"TheMonitoringArea", "fb12_monitor_", "monitor", false},
+                      MutexCase{"TheEventArea", "fb_event_", "events", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class HangingHoldingAMutex : public LockFolderTest, public ::testing::WithParamInterface<MutexCase> {};
+
+// A program that hangs while it holds the mutex is alive: nothing may free
+// it. The next attach or creation gives up after its limit and says why.
+TEST_P(HangingHoldingAMutex, TheNextAttachOrCreationEndsWithAMessageNamingTheBookAndTheLockFolder)
+{
+    const MutexCase& c = GetParam();
+    QProcessEnvironment hanging = env;
+    const QString mark = folder.file(QStringLiteral("mark"));
+    hanging.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZK_LOCK_HOLDER_KILL));
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_FILE"), QString::fromLatin1(c.file));
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_MARK"), mark);
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_SIGNAL"), QStringLiteral("STOP"));
+    QProcess stopped;
+    stopped.setProcessEnvironment(hanging);
+    stopped.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+    stopped.setArguments({QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("new.fdb")) : book});
+    stopped.start();
+    QElapsedTimer t;
+    t.start();
+    while (!zk::test::FileBytes(mark).contains(c.file) && t.elapsed() < 20000) stopped.waitForFinished(50);
+    ASSERT_TRUE(zk::test::FileBytes(mark).contains(c.file));
+
+    QProcessEnvironment limited = env;
+    limited.insert(QStringLiteral("ZUMIKA_ATTACH_LIMIT_MS"), QStringLiteral("2000"));
+    const QString target = c.newBook ? folder.file(QStringLiteral("another.fdb")) : book;
+    QProcess waiting;
+    waiting.setProcessEnvironment(limited);
+    waiting.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+    waiting.setArguments({QString::fromLatin1(c.mode), target});
+    waiting.start();
+    t.restart();
+    QByteArray said;
+    while (!said.contains("error:") && t.elapsed() < 20000 && waiting.state() != QProcess::NotRunning) {
+        waiting.waitForReadyRead(100);
+        said += waiting.readAllStandardOutput();
+    }
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(text.contains(QStringLiteral("データベースが応答しません"))) << said.toStdString();
+    EXPECT_TRUE(text.contains(target)) << said.toStdString();
+    EXPECT_TRUE(text.contains(lockFolder())) << said.toStdString();
+    EXPECT_LT(t.elapsed(), 15000);
+
+    // Once the hanging program is gone, the waiting one's engine goes on and it ends.
+    stopped.kill();
+    stopped.waitForFinished();
+    EXPECT_TRUE(waiting.waitForFinished(15000)) << "it hangs at its exit";
+    if (waiting.state() != QProcess::NotRunning) waiting.kill();
+    waiting.waitForFinished();
+    EXPECT_TRUE(works(QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("third.fdb")) : book));
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, HangingHoldingAMutex,
+                         ::testing::Values(MutexCase{"TheBooksLockTable", "fb_lock_", "attach", false},
+                                           MutexCase{"TheUserMapping", "fb_user_mapping", "create", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LockFolderTest, LeftoversOfTheDeadGoAndAreasInUseStay)
+{
+    startHolder();
+    ASSERT_EQ(holderSays("query"), "ok");
+    const QSet<QString> inUse = lockFiles();
+
+    // Another program on a book of its own, killed: its lock table and
+    // monitoring area stay behind.
+    QProcess other;
+    other.setProcessEnvironment(env);
+    other.setProgram(QStringLiteral(ZK_LOCK_PROBE));
+    const QString second = folder.file(QStringLiteral("second.fdb"));
+    ASSERT_TRUE(zk::test::CopyEmptyDatabase(second));
+    other.setArguments({QStringLiteral("hold"), second});
+    other.start();
+    ASSERT_TRUE(other.waitForReadyRead(20000));
+    other.kill();
+    other.waitForFinished();
+    const QSet<QString> left = lockFiles() - inUse;
+    ASSERT_FALSE(left.isEmpty());
+
+    const QStringList removed = zk::db::lockfolder::removeLeftovers(lockFolder());
+    const QSet<QString> removedSet(removed.begin(), removed.end());
+    EXPECT_TRUE(removedSet.contains(left)) << removed.join(u' ').toStdString();
+    EXPECT_FALSE(removedSet.intersects(inUse)) << removed.join(u' ').toStdString();
+    EXPECT_TRUE(lockFiles().contains(inUse));
+    EXPECT_EQ(holderSays("query"), "ok");
+    EXPECT_TRUE(works(QStringLiteral("attach"), second));
+    EXPECT_EQ(holderSays("quit"), "bye");
+}
+
+}  // namespace
