@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zk::db {
 
@@ -26,8 +27,32 @@ bool DatabaseError::isLockConflict() const
            hasCode(gds::lock_timeout);
 }
 
-QString DatabaseError::userHint() const
+bool DatabaseError::isConnectionLost() const
 {
+    return hasCode(gds::net_read_err) || hasCode(gds::net_write_err) || hasCode(gds::conn_lost) ||
+           hasCode(gds::lost_db_connection) || hasCode(gds::att_shutdown);
+}
+
+QString DatabaseError::userHint(bool serverBook) const
+{
+    if (isLoginRefused())
+        return QStringLiteral("サーバーがユーザー名またはパスワードを受け付けませんでした。"
+                              "接続設定のユーザー名とパスワードを確認してください。");
+    if (hasCode(gds::net_lookup_err))
+        return QStringLiteral("サーバーが見つかりません。接続設定のサーバー名を確認してください。");
+    if (hasCode(gds::net_connect_err) && (m_osError == ENETUNREACH || m_osError == EHOSTUNREACH ||
+                                          m_osError == ETIMEDOUT))
+        return QStringLiteral("サーバーまでネットワークが届きません。ネットワークにつながっているか、接続設定の"
+                              "サーバー名を確認してください。");
+    if (hasCode(gds::net_connect_err))
+        return QStringLiteral("サーバーがそのポートで応答しません。サーバーが動いているか、接続設定のサーバー名と"
+                              "ポートを確認してください。");
+    if (hasCode(gds::network_error) || isConnectionLost())
+        return QStringLiteral("サーバーとの通信ができません。ネットワークにつながっているか、サーバーが動いているか"
+                              "確認してください。");
+    if (serverBook && hasCode(gds::io_error))
+        return QStringLiteral("サーバーにデータファイルが見つかりません。接続設定のデータファイル名が、サーバーから"
+                              "見たパスになっているか確認してください。");
     if (hasCode(gds::bad_db_format) || hasCode(gds::wrong_ods))
         return QStringLiteral("このファイルはこのプログラムで開けるデータベースではありません。"
                               "InterBase形式のファイルには対応していません。ファイルは変更していません。");
@@ -43,12 +68,15 @@ DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& contex
     const intptr_t* vector = status->getErrors();
     std::vector<intptr_t> codes;
     int first = 0;
+    int osError = 0;
     for (const intptr_t* p = vector; *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         const intptr_t value = *p++;
         if (kind == isc_arg_gds) {
             codes.push_back(value);
             if (first == 0) first = int(value);
+        } else if (kind == isc_arg_unix && osError == 0) {
+            osError = int(value);
         } else if (kind == isc_arg_cstring) {
             ++p;  // a length came first, the pointer follows
         }
@@ -59,7 +87,9 @@ DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& contex
     Engine::util()->formatStatus(buffer, sizeof buffer, status);
     QString text = QString::fromUtf8(buffer).trimmed();
     if (!context.isEmpty()) text = context + QStringLiteral("\n") + text;
-    return DatabaseError(text, sqlCode, first, std::move(codes));
+    DatabaseError error(text, sqlCode, first, std::move(codes));
+    error.setOsError(osError);
+    return error;
 }
 
 }  // namespace zk::db
