@@ -2,6 +2,7 @@
 
 #include "AppRegistry.h"
 #include "BookFileForm.h"
+#include "ConnectionFailure.h"
 #include "ConnectionString.h"
 #include "DatMod.h"
 #include "DatabaseLogin.h"
@@ -73,9 +74,7 @@ bool RunConnectionTest(const TBookConnection& c)
         connection.open();
         connection.close();
     } catch (const zk::db::DatabaseError& e) {
-        QString text = e.message();
-        if (!e.userHint().isEmpty()) text += QStringLiteral("\r\n") + e.userHint();
-        zk::showError(text);
+        ShowConnectionFailure(e, c.ServerMode);
         return false;
     } catch (const zk::Exception& e) {
         zk::showError(e.message());
@@ -129,8 +128,12 @@ bool TSelectDataModel::Open()
     if (name.isEmpty()) return false;
     try {
         TWaitCursor wait;
+        // The book open now stays open until the chosen one is known to
+        // open: a refused password or an unreachable server changes nothing.
+        const std::optional<QString> connectionString = FDatMod.ReachBook(name);
+        if (!connectionString) return false;
         if (FDatMod.DataBaseConnected()) FDatMod.LogOut(true, false);
-        if (!FDatMod.ConnectDataBase(name)) return false;
+        if (!FDatMod.OpenConnection(*connectionString, name)) return false;
         if (FDatMod.DataBaseConnected()) FDatMod.LogIn(false);
     } catch (const zk::Exception& e) {
         if (FDatMod.DataBaseConnected()) FDatMod.MainConnectionClose();

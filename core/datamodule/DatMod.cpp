@@ -71,7 +71,19 @@ void TDatMod::StartTransaction()
         throw zk::Exception(QStringLiteral("前の処理のトランザクションが終了していません。\r\n"
                                            "画面をリフレッシュしてやり直してください。"));
     m_transaction->setOptions({zk::db::Isolation::ReadCommitted, true});
-    m_transaction->start();
+    // A dropped server book comes back here, at the user's next save.
+    if (m_dataBaseOpened && !m_connection.isConnected() && !reattach())
+        throw zk::Exception(ServerUnreachableText());
+    try {
+        m_transaction->start();
+    } catch (const zk::db::DatabaseError& e) {
+        // The server went away since the last request (it was restarted,
+        // the network broke): one new attachment, then the same start.
+        if (!IsServerBook() || !e.isConnectionLost()) throw;
+        dropLostConnection();
+        if (!reattach()) throw zk::Exception(ServerUnreachableText());
+        m_transaction->start();
+    }
 }
 
 void TDatMod::StartTransactionSnapShot()

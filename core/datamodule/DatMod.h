@@ -118,6 +118,16 @@ public:
     void DisConnectDB(bool inRemovePassword);
     void DoAutoBackUp(bool inClosing);
     bool CheckDataBaseOpened();
+    // For the book chooser, before the open book is logged out: the
+    // connection string with which the registered book opens, its server
+    // password asked for when missing or refused, proved by an attachment
+    // of its own that is closed again. nullopt, after the messages, when it
+    // does not open or the user gave up.
+    std::optional<QString> ReachBook(const QString& inDataName);
+    // The open book is reached through a server.
+    bool IsServerBook() const;
+    // What the user reads when a server book cannot be reached.
+    static QString ServerUnreachableText();
     // The "Zumika.ini" override of the default database login.
     void ReadIniLogin();
 
@@ -355,6 +365,20 @@ public:
 private:
     int nextNumber(QStringView generator);
     void connectionParamsFromString();
+    // The server password of the book's user, typed in: the connection
+    // string with it, nullopt when cancelled. `refused`: the last one was.
+    std::optional<QString> askServerPassword(const QString& connectionString, const QString& bookName, bool refused);
+    // Runs `attempt` with the connection string until it opens (asking the
+    // server password as needed): the string that opened, or nullopt after
+    // the failure was told or the user gave up.
+    std::optional<QString> logInLoop(QString connectionString, const QString& bookName,
+                                     const std::function<void(const QString&)>& attempt);
+    // The server went away under the open book.
+    void dropLostConnection();
+    // One attempt at a new attachment for a dropped book; true when up again.
+    bool reattach();
+    // Says once per loss that the server cannot be reached.
+    void tellServerUnreachable();
     void setUpAlerter();
     void startAlerter();
     void openSettings();
@@ -373,6 +397,7 @@ private:
     bool m_interBase = false;
     int m_serverType = 0;
     bool m_selectDataCanceled = true;
+    bool m_unreachableTold = false;
     QString m_connectionStr;
     QString m_currentDataName;
     QString m_passwordMessage = QStringLiteral("パスワードを入力してください。");

@@ -48,6 +48,14 @@ void TDatMod::setUpAlerter()
             [this](const QString& name, int count) { UniAlerter1Event(name, count); });
     connect(m_alerter.get(), &zk::db::EventListener::errorOccurred, this,
             [](const QString& message) { zk::showError(message); });
+    // A server that went away is no error to show while the user does
+    // nothing: the book is dropped, and the next request comes back to it.
+    connect(
+        m_alerter.get(), &zk::db::EventListener::connectionLost, this,
+        [this] {
+            if (IsServerBook() && m_connection.isConnected()) dropLostConnection();
+        },
+        Qt::QueuedConnection);
 }
 
 void TDatMod::startAlerter()

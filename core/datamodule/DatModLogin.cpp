@@ -1,6 +1,7 @@
 // Opening a book, login and logout.
 #include "AppRegistry.h"
 #include "BookList.h"
+#include "ConnectionFailure.h"
 #include "ConnectionString.h"
 #include "DatMod.h"
 #include "DatabaseLogin.h"
@@ -27,8 +28,94 @@ bool terminating()
 
 const QString kPasswordAsk = QStringLiteral("パスワードを入力してください。");
 const QString kPasswordWrong = QStringLiteral("パスワードが違います。もう一度。");
+const QString kCannotConnect = QStringLiteral("データベースに接続できませんでした。");
+const QString kServerPasswordAsk =
+    QStringLiteral("家計簿「%1」のサーバーに接続します。\rユーザー名：%2\rパスワードを入力してください。");
+const QString kServerPasswordRefused =
+    QStringLiteral("サーバーがパスワードを受け付けませんでした。\r家計簿「%1」　ユーザー名：%2\rもう一度入力してください。");
+
+// What a connection string says about logging in.
+struct TLoginOf {
+    TServerType type = stLocal;
+    QString server, port, user, password, database;
+    bool interBase = false;
+
+    explicit TLoginOf(const QString& connectionString)
+    {
+        ParseConnectionString(connectionString, type, server, port, user, password, database, interBase);
+    }
+    // An InterBase-form book is a local file (the smartphone copy).
+    bool serverBook() const { return type == stServer && !interBase; }
+    zk::db::ConnectionParams params() const
+    {
+        // A phone-form book is attached without its database triggers.
+        return BookConnectionParams(type, server, port, user, password, database, interBase);
+    }
+};
 
 }  // namespace
+
+std::optional<QString> TDatMod::askServerPassword(const QString& connectionString, const QString& bookName,
+                                                  bool refused)
+{
+    const TLoginOf login(connectionString);
+    const QString line = (refused ? kServerPasswordRefused : kServerPasswordAsk).arg(bookName, login.user);
+    for (;;) {
+        const std::optional<QString> typed = zk::prompt().askPassword(line);
+        if (!typed) return std::nullopt;
+        try {
+            // Only in memory: the typed password is never written to the book list.
+            return MakeConnectionString(true, login.server, login.port, login.user, *typed, login.database,
+                                        login.interBase);
+        } catch (const zk::Exception& e) {
+            zk::showError(e.message());
+        }
+    }
+}
+
+std::optional<QString> TDatMod::logInLoop(QString connectionString, const QString& bookName,
+                                          const std::function<void(const QString&)>& attempt)
+{
+    bool refused = false;
+    for (;;) {
+        const TLoginOf login(connectionString);
+        // A server book whose password could not be kept, or that the
+        // server refused, asks for it; cancelling opens nothing.
+        if (login.serverBook() && (refused || login.password.isEmpty())) {
+            const std::optional<QString> withPassword = askServerPassword(connectionString, bookName, refused);
+            if (!withPassword) return std::nullopt;
+            connectionString = *withPassword;
+        }
+        try {
+            attempt(connectionString);
+            return connectionString;
+        } catch (const zk::db::DatabaseError& e) {
+            if (login.serverBook() && e.isLoginRefused()) {
+                refused = true;
+                continue;
+            }
+            ShowConnectionFailure(e, login.serverBook());
+        } catch (const zk::Exception& e) {
+            zk::showError(e.message());
+        }
+        zk::showError(kCannotConnect);
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> TDatMod::ReachBook(const QString& inDataName)
+{
+    const QString cs = GetConnectString(inDataName);
+    if (cs.isEmpty()) {
+        zk::showError(QStringLiteral("指定された接続設定が見つかりません。： ") + inDataName);
+        return std::nullopt;
+    }
+    return logInLoop(cs, inDataName, [](const QString& connectionString) {
+        zk::db::Connection probe(TLoginOf(connectionString).params());
+        probe.open();
+        probe.close();
+    });
+}
 
 QString TDatMod::GetConnectString(const QString& inDataName)
 {
@@ -51,31 +138,19 @@ bool TDatMod::OpenConnection(const QString& connectionString, const QString& boo
 {
     m_connectionStr = connectionString;
     m_currentDataName = bookName;
-    try {
-        MainConnectionOpen();
-    } catch (const zk::db::DatabaseError& e) {
-        QString text = e.message();
-        if (!e.userHint().isEmpty()) text += QStringLiteral("\r\n") + e.userHint();
-        zk::showError(text);
-        zk::showError(QStringLiteral("データベースに接続できませんでした。"));
-        return false;
-    } catch (const zk::Exception& e) {
-        zk::showError(e.message());
-        zk::showError(QStringLiteral("データベースに接続できませんでした。"));
-        return false;
-    }
-    return m_dataBaseOpened;
+    const bool opened = logInLoop(connectionString, bookName, [this](const QString& cs) {
+                            m_connectionStr = cs;
+                            MainConnectionOpen();
+                        }).has_value();
+    return opened && m_dataBaseOpened;
 }
 
 void TDatMod::connectionParamsFromString()
 {
-    TServerType serverType = stLocal;
-    QString server, port, user, password, database;
-    bool interBase = false;
-    ParseConnectionString(m_connectionStr, serverType, server, port, user, password, database, interBase);
-    m_serverType = serverType;
-    m_connection.setParams(BookConnectionParams(serverType, server, port, user, password, database, interBase));
-    m_interBase = interBase;
+    const TLoginOf login(m_connectionStr);
+    m_serverType = login.type;
+    m_connection.setParams(login.params());
+    m_interBase = login.interBase;
 }
 
 void TDatMod::MainConnectionOpen()
@@ -114,6 +189,7 @@ void TDatMod::MainConnectionClose()
     }
     m_connection.close();
     m_dataBaseOpened = false;
+    m_unreachableTold = false;
     if (wasUp) {
         ClearEventFlags();
         clearBookCaches();
@@ -250,13 +326,56 @@ void TDatMod::DoAutoBackUp(bool inClosing)
 
 bool TDatMod::CheckDataBaseOpened()
 {
-    if (m_dataBaseOpened && !m_connection.isConnected()) {
-        try {
-            MainConnectionOpen();
-        } catch (...) {
-        }
-    }
+    // A server may have gone away since the last request without anything
+    // noticing; one round trip tells.
+    if (m_dataBaseOpened && m_connection.isConnected() && IsServerBook() && !m_connection.ping()) dropLostConnection();
+    if (m_dataBaseOpened && !m_connection.isConnected() && !reattach()) tellServerUnreachable();
     return m_connection.isConnected();
+}
+
+bool TDatMod::IsServerBook() const
+{
+    return m_serverType == stServer && !m_interBase;
+}
+
+void TDatMod::dropLostConnection()
+{
+    // The dropped state: the book stays opened, the screens keep their rows
+    // and edits, and the next request makes a new attachment.
+    try {
+        m_alerter->stop();
+    } catch (...) {
+    }
+    m_connection.close();  // lets go of every handle; a lost link is no error here
+}
+
+bool TDatMod::reattach()
+{
+    // The same settings, a new attachment: the datasets, queries and the
+    // main transaction of the screens stay and use it.
+    try {
+        m_connection.open();
+    } catch (const zk::Exception&) {
+        return false;
+    }
+    m_unreachableTold = false;
+    // Others may have saved while this program was cut off.
+    m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
+    startAlerter();
+    return true;
+}
+
+void TDatMod::tellServerUnreachable()
+{
+    if (m_unreachableTold) return;
+    m_unreachableTold = true;
+    zk::showError(ServerUnreachableText());
+}
+
+QString TDatMod::ServerUnreachableText()
+{
+    return QStringLiteral("サーバーに接続できません。サーバーが動いているか、ネットワークにつながっているか"
+                          "確認してください。\r入力中のデータは画面に残っています。つながってから、もう一度保存してください。");
 }
 
 QString TDatMod::InitSqlLog(const QStringList& arguments)

@@ -101,3 +101,12 @@ std::optional<QString> TGuiPrompt::askPassword(const QString& message)
     if (!ok) return std::nullopt;
     return text;
 }
+
+void TGuiPrompt::showDetailed(const QString& text, const QString& details, zk::MsgType type)
+{
+    QMessageBox box(icon(type), title(), BoxText(text), QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) box.setDetailedText(BoxText(details));
+    box.addButton(QMessageBox::Ok)->setText(buttonCaption(zk::MsgButton::OK));
+    box.exec();
+}

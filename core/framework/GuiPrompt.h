@@ -9,6 +9,7 @@ public:
     zk::MsgButton ask(const QString& text, zk::MsgType type, const QList<zk::MsgButton>& buttons,
                       zk::MsgButton defaultButton) override;
     std::optional<QString> askPassword(const QString& message) override;
+    void showDetailed(const QString& text, const QString& details, zk::MsgType type) override;
 
     // Messages break their lines with "\r", "\r\n" or "\n"; a message box
     // breaks only at "\n".

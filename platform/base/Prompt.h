@@ -29,6 +29,13 @@ public:
         (void)message;
         return std::nullopt;
     }
+    // Shows `text` with `details` folded away under it (the words of a
+    // library behind the sentence meant for the user). A prompt without a
+    // details part shows both, the details after a blank line.
+    virtual void showDetailed(const QString& text, const QString& details, MsgType type)
+    {
+        ask(details.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + details, type, {MsgButton::OK}, MsgButton::OK);
+    }
 };
 
 // The prompt with nobody to answer: every question and message goes to the
@@ -64,11 +71,17 @@ public:
     QStringList asked;
     QList<std::optional<QString>> passwords;  // answers to askPassword, in order
     QStringList passwordMessages;
+    QStringList details;  // the details of showDetailed, one per message shown so (its text is in asked)
     MsgButton ask(const QString& text, MsgType type, const QList<MsgButton>& buttons, MsgButton defaultButton) override;
     std::optional<QString> askPassword(const QString& message) override
     {
         passwordMessages.append(message);
         return passwords.isEmpty() ? std::nullopt : passwords.takeFirst();
+    }
+    void showDetailed(const QString& text, const QString& detail, MsgType type) override
+    {
+        details.append(detail);
+        ask(text, type, {MsgButton::OK}, MsgButton::OK);
     }
 };
 

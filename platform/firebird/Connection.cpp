@@ -198,6 +198,18 @@ void Connection::close()
     }
 }
 
+bool Connection::ping()
+{
+    if (!m_attachment) return false;
+    Status st;
+    try {
+        m_attachment->ping(&st);
+        return true;
+    } catch (const Firebird::FbException&) {
+        return false;
+    }
+}
+
 void Connection::dropDatabase()
 {
     if (!m_attachment)

@@ -55,6 +55,9 @@ public:
     // Removes the database file; the connection must be open and is closed after.
     void dropDatabase();
     bool isConnected() const { return m_attachment != nullptr; }
+    // Whether the attachment still answers (one round trip to a server);
+    // false when it is gone, e.g. the server was stopped. Never throws.
+    bool ping();
 
     // A transaction for statements that run without one of their caller's:
     // it starts for one statement and commits when the statement is done.

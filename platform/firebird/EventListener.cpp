@@ -26,6 +26,11 @@ public:
 
     void eventCallbackFunction(unsigned length, const ISC_UCHAR* events) override
     {
+        // A call without counts only says that a registration ended (the
+        // remote client makes one when the spent registration is let go):
+        // it is no delivery, and queueing again on it would spin, one round
+        // trip to the server after another.
+        if (length == 0) return;
         QByteArray counts(reinterpret_cast<const char*>(events), int(length));
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_owner) return;
@@ -117,7 +122,10 @@ void EventListener::queue()
         m_callback->detach();
         m_callback->events = nullptr;
         stop();
-        emit errorOccurred(err.message());
+        if (err.isConnectionLost())
+            emit connectionLost();
+        else
+            emit errorOccurred(err.message());
     }
 }
 

@@ -31,6 +31,9 @@ signals:
     // (one transaction posting it three times reports 3).
     void eventReceived(const QString& name, int count);
     void errorOccurred(const QString& message);
+    // The attachment is gone (the server stopped, the network broke); the
+    // listener has stopped and needs a new attachment to start again.
+    void connectionLost();
 
 private:
     class Callback;

@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zk::db {
 
@@ -31,8 +32,32 @@ bool DatabaseError::isDamage() const
     return hasCode(gds::bug_check) || hasCode(gds::db_corrupt) || hasCode(gds::badpage);
 }
 
-QString DatabaseError::userHint() const
+bool DatabaseError::isConnectionLost() const
 {
+    return hasCode(gds::net_read_err) || hasCode(gds::net_write_err) || hasCode(gds::conn_lost) ||
+           hasCode(gds::lost_db_connection) || hasCode(gds::att_shutdown);
+}
+
+QString DatabaseError::userHint(bool serverBook) const
+{
+    if (isLoginRefused())
+        return QStringLiteral("サーバーがユーザー名またはパスワードを受け付けませんでした。"
+                              "接続設定のユーザー名とパスワードを確認してください。");
+    if (hasCode(gds::net_lookup_err))
+        return QStringLiteral("サーバーが見つかりません。接続設定のサーバー名を確認してください。");
+    if (hasCode(gds::net_connect_err) && (m_osError == ENETUNREACH || m_osError == EHOSTUNREACH ||
+                                          m_osError == ETIMEDOUT))
+        return QStringLiteral("サーバーまでネットワークが届きません。ネットワークにつながっているか、接続設定の"
+                              "サーバー名を確認してください。");
+    if (hasCode(gds::net_connect_err))
+        return QStringLiteral("サーバーがそのポートで応答しません。サーバーが動いているか、接続設定のサーバー名と"
+                              "ポートを確認してください。");
+    if (hasCode(gds::network_error) || isConnectionLost())
+        return QStringLiteral("サーバーとの通信ができません。ネットワークにつながっているか、サーバーが動いているか"
+                              "確認してください。");
+    if (serverBook && hasCode(gds::io_error))
+        return QStringLiteral("サーバーにデータファイルが見つかりません。接続設定のデータファイル名が、サーバーから"
+                              "見たパスになっているか確認してください。");
     if (hasCode(gds::bad_db_format) || hasCode(gds::wrong_ods))
         return QStringLiteral("このファイルはこのプログラムで開けるデータベースではありません。"
                               "InterBase形式のファイルには対応していません。ファイルは変更していません。");
@@ -48,12 +73,15 @@ DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& contex
     const intptr_t* vector = status->getErrors();
     std::vector<intptr_t> codes;
     int first = 0;
+    int osError = 0;
     for (const intptr_t* p = vector; *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         const intptr_t value = *p++;
         if (kind == isc_arg_gds) {
             codes.push_back(value);
             if (first == 0) first = int(value);
+        } else if (kind == isc_arg_unix && osError == 0) {
+            osError = int(value);
         } else if (kind == isc_arg_cstring) {
             ++p;  // a length came first, the pointer follows
         }
@@ -65,12 +93,15 @@ DatabaseError makeDatabaseError(Firebird::IStatus* status, const QString& contex
     QString text = QString::fromUtf8(buffer).trimmed();
     if (!context.isEmpty()) text = context + QStringLiteral("\n") + text;
     DatabaseError error(text, sqlCode, first, std::move(codes));
+    error.setOsError(osError);
     if (!error.isDamage()) return error;
     const QString damaged = book.isEmpty()
         ? QStringLiteral("家計簿のファイルが壊れている可能性があります。")
         : QStringLiteral("家計簿のファイルが壊れている可能性があります: %1").arg(book);
-    return DatabaseError(damaged + QStringLiteral("\n「管理」画面の「家計簿の検査・修復」で検査と修復ができます。\n\n") + text,
+    DatabaseError damage(damaged + QStringLiteral("\n「管理」画面の「家計簿の検査・修復」で検査と修復ができます。\n\n") + text,
                          error.sqlCode(), error.gdsCode(), std::move(error.m_codes));
+    damage.setOsError(osError);
+    return damage;
 }
 
 }  // namespace zk::db

@@ -29,6 +29,17 @@ constexpr int lock_timeout = 335544510;
 constexpr int bug_check = 335544333;   // internal consistency check (a wrong record length, ...)
 constexpr int db_corrupt = 335544335;  // database file appears corrupt
 constexpr int badpage = 335544405;     // page is of wrong type
+constexpr int login = 335544472;              // user name and password are not defined
+constexpr int network_error = 335544721;      // unable to complete network request to host
+constexpr int net_connect_err = 335544722;    // failed to establish a connection
+constexpr int net_lookup_err = 335544704;     // failed to locate host machine
+constexpr int net_read_err = 335544726;       // error reading data from the connection
+constexpr int net_write_err = 335544727;      // error writing data to the connection
+constexpr int conn_lost = 335544648;          // connection lost to pipe server
+constexpr int lost_db_connection = 335544741; // connection lost to database
+constexpr int att_shutdown = 335544856;       // connection shutdown
+constexpr int shutdown = 335544528;           // database shutdown
+constexpr int unavailable = 335544375;        // unavailable database
 }  // namespace gds
 
 class DatabaseError : public zk::Exception {
@@ -46,15 +57,27 @@ public:
     bool isLockConflict() const;
     // The engine found the book damaged (a consistency check, a corrupt page).
     bool isDamage() const;
+    // The server refused the user name or the password.
+    bool isLoginRefused() const { return hasCode(gds::login); }
+    // The attachment to a server is gone (the server stopped, the network
+    // broke): nothing more goes through it, a new one must be made.
+    bool isConnectionLost() const;
+    // The operating system's error number the engine reported with a network
+    // failure (ECONNREFUSED, EHOSTUNREACH ...), 0 when none.
+    int osError() const { return m_osError; }
+    void setOsError(int e) { m_osError = e; }
     // A Japanese sentence for the failures a user meets when opening a book,
-    // empty when the error is of another kind.
-    QString userHint() const;
+    // saying what to check; empty when the error is of another kind.
+    // `serverBook`: the book is reached through a server, so a missing file
+    // is one the server cannot find.
+    QString userHint(bool serverBook = false) const;
 
 private:
     friend DatabaseError makeDatabaseError(Firebird::IStatus*, const QString&, const QString&);
     int m_sqlCode;
     int m_gdsCode;
     std::vector<intptr_t> m_codes;
+    int m_osError = 0;
 };
 
 // A statement's parameter that does not exist or does not take the value given.

@@ -266,7 +266,8 @@ TEST_F(BookSelect, OpenLogsTheConnectedBookOutOnlyWhenPressed)
     EXPECT_FALSE(dm.SelectDataCanceled());
     EXPECT_EQ(ReadCurrentDataName(AppSettings()), QStringLiteral("B"));
 
-    // A book that cannot be opened keeps the chooser, with the previous book logged out.
+    // A book that cannot be opened keeps the chooser, and the book open
+    // before stays open: it is logged out only once the chosen one opens.
     QFile::remove(b);
     TFormSelectData again(dm, nullptr, true, books(), AppSettings());
     again.show();
@@ -274,7 +275,9 @@ TEST_F(BookSelect, OpenLogsTheConnectedBookOutOnlyWhenPressed)
     prompt.asked.clear();
     again.BtnOpen()->click();
     EXPECT_TRUE(again.isVisible());
-    EXPECT_FALSE(dm.DataBaseConnected());
+    EXPECT_TRUE(dm.DataBaseConnected());
+    EXPECT_EQ(dm.CurrentDataName(), QStringLiteral("B"));
+    EXPECT_EQ(backups, 1);
     EXPECT_EQ(prompt.asked.last(), QStringLiteral("データベースに接続できませんでした。"));
 }
 

@@ -29,3 +29,25 @@ TEST(GuiPrompt, MarkupInAMessageIsShownAsItCame)
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(shown, QStringLiteral("<b>データがありません</b>"));
 }
+
+TEST(GuiPrompt, TheDetailsAreFoldedUnderTheSentence)
+{
+    QString shown, details;
+    bool detailsVisible = true;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            details = box->detailedText();
+            // Folded until the user asks for them.
+            for (QWidget* w : box->findChildren<QWidget*>())
+                if (w->inherits("QTextEdit")) detailsVisible = w->isVisible();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    TGuiPrompt prompt;
+    prompt.showDetailed(QStringLiteral("サーバーがそのポートで応答しません。\r確認してください。"),
+                        QStringLiteral("Unable to complete network request to host \"127.0.0.1\"."), zk::MsgType::Error);
+    EXPECT_EQ(shown, QStringLiteral("サーバーがそのポートで応答しません。\n確認してください。"));
+    EXPECT_EQ(details, QStringLiteral("Unable to complete network request to host \"127.0.0.1\"."));
+    EXPECT_FALSE(detailsVisible);
+}
