@@ -182,6 +182,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("assisted item list of one category", "GridSelecterSet", "BareFetch");
     const auto it = reporter.seconds.find("UnchangedRequest");
-    if (it != reporter.seconds.end()) std::printf("UNCHANGED request: %.4f ms\n", it->second / 1000.0);  // kept in µs
+    if (it != reporter.seconds.end()) reporter.printFigure("unchanged request", reporter.milliseconds("UnchangedRequest"), "ms");
     return 0;
 }

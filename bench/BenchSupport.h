@@ -13,26 +13,9 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred) seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const char* label, const std::string& ours, const std::string& baseline) const
-    {
-        auto a = seconds.find(ours), b = seconds.find(baseline);
-        if (a == seconds.end() || b == seconds.end() || b->second <= 0) return;
-        std::printf("RATIO %-40s %.3f  (%s / %s)\n", label, a->second / b->second, ours.c_str(), baseline.c_str());
-    }
-    std::map<std::string, double> seconds;
-};
-
-// The machine the suite runs on is shared: keeps the fastest run (or
-// repetition) of each benchmark, which load from elsewhere can only slow
-// down; the aggregates of repetitions are left out.
-class FastestRunReporter : public RatioReporter {
-public:
+    // Keeps the fastest run of each benchmark: with --benchmark_repetitions
+    // (scripts/bench.sh) the aggregates are left out, and load from elsewhere
+    // on a shared machine can only slow a run down.
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
@@ -41,10 +24,48 @@ public:
             const double t = r.GetAdjustedRealTime();
             const auto it = seconds.find(name);
             if (it == seconds.end() || t < it->second) seconds[name] = t;
+            units[name] = benchmark::GetTimeUnitString(r.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // RATIO <label> <ours / baseline>  (<ours> <time> <unit> / <baseline> <time> <unit>)
+    void printRatio(const char* label, const std::string& ours, const std::string& baseline) const
+    {
+        auto a = seconds.find(ours), b = seconds.find(baseline);
+        if (a == seconds.end() || b == seconds.end() || b->second <= 0) return;
+        std::printf("RATIO %-40s %.3f  (%s %.3f %s / %s %.3f %s)\n", label, a->second / b->second, ours.c_str(),
+                    a->second, unit(ours), baseline.c_str(), b->second, unit(baseline));
+    }
+    // FIGURE <label> <value> <unit>: an absolute figure with its own goal.
+    static void printFigure(const char* label, double value, const char* unitName)
+    {
+        std::printf("FIGURE %s %.3f %s\n", label, value, unitName);
+    }
+    // The fastest run of one benchmark in milliseconds, or a negative value.
+    double milliseconds(const std::string& name) const
+    {
+        const auto it = seconds.find(name);
+        if (it == seconds.end()) return -1;
+        const std::string u = unit(name);
+        const double scale = u == "s" ? 1000.0 : u == "us" ? 0.001 : u == "ns" ? 0.000001 : 1.0;
+        return it->second * scale;
+    }
+    std::map<std::string, double> seconds;
+    std::map<std::string, std::string> units;
+
+private:
+    const char* unit(const std::string& name) const
+    {
+        const auto it = units.find(name);
+        return it == units.end() ? "" : it->second.c_str();
+    }
 };
+
+// The machine the suite runs on is shared: keeps the fastest run (or
+// repetition) of each benchmark, which load from elsewhere can only slow
+// down; the aggregates of repetitions are left out.
+// Kept for the benches that name it; the ratio reporter keeps the fastest run itself.
+using FastestRunReporter = RatioReporter;
 
 // "host, processor" for the figures a bench prints.
 inline std::string BenchMachine()

@@ -169,7 +169,6 @@ int main(int argc, char** argv)
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("card totals of 3000 rows", "DoSyukei", "PlainLoop");
-    // Times are kept in the benchmarks' unit, milliseconds.
-    std::printf("DoSyukei per run: %.3f ms\n", reporter.seconds["DoSyukei"]);
+    reporter.printFigure("card totals per run", reporter.milliseconds("DoSyukei"), "ms");
     return 0;
 }

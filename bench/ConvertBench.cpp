@@ -201,9 +201,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("convert a ten-year book (goal: within 2)", "Convert", "ReadAndInsert");
+    reporter.printRatio("convert a ten-year book", "Convert", "ReadAndInsert");
     const auto it = reporter.seconds.find("Convert");
-    if (it != reporter.seconds.end()) std::printf("conversion: %.2f s\n", it->second / 1000.0);
+    if (it != reporter.seconds.end()) reporter.printFigure("conversion", reporter.milliseconds("Convert") / 1000.0, "s");
     dm.LogOut();
     return 0;
 }

@@ -214,6 +214,7 @@ int main(int argc, char** argv)
     reporter.printRatio("recode 10000 of 100000 lines", "RecodeOurs", "RecodeBarePerRow");
     reporter.printRatio("open the journal of 100000 lines", "OpenJournalOurs", "OpenJournalBare");
     reporter.printRatio("(set-based UPDATE / bare per row)", "RecodeSetBased", "RecodeBarePerRow");
+    reporter.printRatio("recode / set-based UPDATE", "RecodeOurs", "RecodeSetBased");
     reporter.printRatio("(recode / bare per row + the journal read again)", "RecodeOurs", "RecodeBarePerRowReread");
     op.AllClose();
     dm.LogOut(false, true);

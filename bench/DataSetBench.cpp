@@ -203,7 +203,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
+            if (r.error_occurred || r.run_type == Run::RT_Aggregate) continue;
             seconds[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
             cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
         }
@@ -215,9 +215,9 @@ public:
         if (a == seconds.end() || b == seconds.end()) return;
         const auto& ca = cpu[ours];
         const auto& cb = cpu[baseline];
-        std::printf("RATIO %-36s best %.3f  median %.3f  cpu best %.3f  (%s / %s, %zu rounds)\n", label,
-                    best(a->second) / best(b->second), median(a->second) / median(b->second), best(ca) / best(cb),
-                    ours.c_str(), baseline.c_str(), a->second.size());
+        std::printf("RATIO %-36s %.3f  (%s %.3f ms / %s %.3f ms)  median %.3f  cpu best %.3f  %zu rounds\n", label,
+                    best(a->second) / best(b->second), ours.c_str(), best(a->second), baseline.c_str(),
+                    best(b->second), median(a->second) / median(b->second), best(ca) / best(cb), a->second.size());
     }
 
 private:

@@ -307,7 +307,7 @@ int main(int argc, char** argv)
     QFile load(QStringLiteral("/proc/loadavg"));
     std::printf("load average at the end: %s", load.open(QIODevice::ReadOnly) ? load.readAll().constData() : "?\n");
     if (const auto it = reporter.seconds.find("SaveReceipt"); it != reporter.seconds.end())
-        std::printf("save of a 20-line receipt: %.1f ms\n", it->second);  // the benchmarks' unit
+        reporter.printFigure("save of a 20-line receipt", reporter.milliseconds("SaveReceipt"), "ms");
     dm.LogOut(false, true);
     return 0;
 }

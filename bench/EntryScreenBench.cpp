@@ -202,10 +202,11 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printRatio("expense screen day move", "DayMove", "DayMoveBare");
         reporter.printRatio("switch to a stale expense screen", "SwitchToStale", "SwitchToStaleBare");
-        for (const char* n : {"DayMove", "SwitchToStale"})
-            if (const auto it = reporter.seconds.find(n); it != reporter.seconds.end())
-                std::printf("TIME %s %.1f ms\n", n, it->second);
-        std::printf("TIME open book to expense screen %.1f ms\n", startMs);
+        if (reporter.milliseconds("DayMove") >= 0)
+            reporter.printFigure("expense screen day move time", reporter.milliseconds("DayMove"), "ms");
+        if (reporter.milliseconds("SwitchToStale") >= 0)
+            reporter.printFigure("switch to a stale expense screen time", reporter.milliseconds("SwitchToStale"), "ms");
+        reporter.printFigure("open book to expense screen", startMs, "ms");
         g_deru = g_iri = nullptr;
     }
     FreeYosanWarns();

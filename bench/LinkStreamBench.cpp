@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     FastestRunReporter reporter;
     std::printf("machine: %s\n", BenchMachine().c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("link stream / bare TLS (goal <= 1.3)", "BM_LinkStream", "BM_BareTls");
+    reporter.printRatio("link stream / bare TLS", "BM_LinkStream", "BM_BareTls");
     reporter.printRatio("link stream / bare TLS dropping", "BM_LinkStream", "BM_BareTlsDropped");
     reporter.printRatio("link stream / bare TCP", "BM_LinkStream", "BM_BareTcp");
     reporter.printRatio("bare TLS / bare TCP", "BM_BareTls", "BM_BareTcp");

@@ -224,8 +224,8 @@ int main(int argc, char** argv)
         FastestRunReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printRatio("expense month table (3,000 lines)", "MonthTable", "MonthGrouped");
-        if (const auto it = reporter.seconds.find("MonthTable"); it != reporter.seconds.end())
-            std::printf("TABLE expense month table %.1f ms\n", it->second);
+        if (reporter.milliseconds("MonthTable") >= 0)
+            reporter.printFigure("expense month table", reporter.milliseconds("MonthTable"), "ms");
         g_frame = nullptr;
         g_mod = nullptr;
     }

@@ -126,6 +126,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("read all sixteen tables (goal: within 1.5)", "LayerReadAll", "PxlibRecordLoops");
+    reporter.printRatio("read all sixteen tables", "LayerReadAll", "PxlibRecordLoops");
     return 0;
 }

@@ -133,6 +133,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("upgrade from the first layout (goal: within 2)", "Upgrade", "PxlibReadWrite");
+    reporter.printRatio("upgrade from the first layout", "Upgrade", "PxlibReadWrite");
     return 0;
 }

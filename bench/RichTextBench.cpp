@@ -87,13 +87,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (!r.error_occurred) seconds[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            if (!r.error_occurred && r.run_type != Run::RT_Aggregate) seconds[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatio(const char* label, const std::string& ours, const std::string& baseline)
     {
         auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-        std::printf("RATIO %-28s %.3f  (%s %.2f ms / %s %.2f ms, best of %zu rounds)\n", label,
+        std::printf("RATIO %-28s %.3f  (%s %.3f ms / %s %.3f ms)  best of %zu rounds\n", label,
                     best(seconds[ours]) / best(seconds[baseline]), ours.c_str(), best(seconds[ours]),
                     baseline.c_str(), best(seconds[baseline]), seconds[ours].size());
     }

@@ -156,8 +156,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("extraction of one year's income and expense lists (goal 1.3)", "Extraction", "ExtractionRaw");
-    reporter.printRatio("overview list of the past 10 years (goal 1.5)", "Overview", "OverviewRaw");
+    reporter.printRatio("extraction of one year's income and expense lists", "Extraction", "ExtractionRaw");
+    reporter.printRatio("overview list of the past 10 years", "Overview", "OverviewRaw");
     dm.LogOut(false, true);
     return 0;
 }

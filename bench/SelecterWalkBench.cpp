@@ -182,6 +182,6 @@ int main(int argc, char** argv)
     reporter.printRatio("assistant walk over a 200-line receipt", "SelecterWalk", "BareStatements");
     const auto it = reporter.seconds.find("SelecterWalk");
     if (it != reporter.seconds.end() && g_moves > 0)
-        std::printf("MEAN per move: %.3f ms\n", it->second / g_moves);  // seconds kept in ms
+        reporter.printFigure("assistant walk per move", reporter.milliseconds("SelecterWalk") / g_moves, "ms");
     return 0;
 }

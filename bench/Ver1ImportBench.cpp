@@ -163,6 +163,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("first-version import (goal: within 2)", "Ver1Import", "PxlibReadWrite");
+    reporter.printRatio("first-version import", "Ver1Import", "PxlibReadWrite");
     return 0;
 }
