@@ -900,6 +900,32 @@ QList<quint32> windowIds(Story& story, const QString& title)
 
 }  // namespace
 
+void Story::waitWindowShown(const QString& title, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (windowIds(*this, title).isEmpty()) {
+        if (t.elapsed() > ms) {
+            shoot(QStringLiteral("FAILED"));
+            throw StoryFailure(QStringLiteral("waited %1 ms for a window \"%2\" on the display").arg(ms).arg(title));
+        }
+        QThread::msleep(100);
+    }
+}
+
+void Story::waitWindowsGone(const QString& title, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!windowIds(*this, title).isEmpty()) {
+        if (t.elapsed() > ms) {
+            shoot(QStringLiteral("FAILED"));
+            throw StoryFailure(QStringLiteral("a window \"%1\" still shown after %2 ms").arg(title).arg(ms));
+        }
+        QThread::msleep(100);
+    }
+}
+
 void Program::closeWindow(const QString& title)
 {
     const QList<quint32> ids = windowIds(m_story, title);

@@ -262,6 +262,11 @@ public:
     // Saves the whole screen as <nn>-<label>.png; returns the file.
     QString shoot(const QString& label);
 
+    // Waits until a window titled `title` of any program is shown on the
+    // display, or until none is: for a program that another one started.
+    void waitWindowShown(const QString& title, int ms = 20000);
+    void waitWindowsGone(const QString& title, int ms = 20000);
+
     // Runs a helper program (xdotool, xclip ...) on the display; fails the
     // story when it cannot run or ends with an error.
     QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {},
