@@ -102,6 +102,30 @@ void BM_KouzaList(benchmark::State& state, TMeisaiKianMode mode)
 }
 
 // The list's statement, every column read, the bounds the screen used.
+int listSelect(zk::db::Connection& c, bool all, const QDate& from, const QDate& to)
+{
+    zk::db::Query q(c);
+    q.setSql(QStringLiteral(
+                 "SELECT M.DATANO, M.RECDATE, M.KARICODE, M.KASICODE, M.QUANTITY, M.KINGAKU, M.ZEIATUKAI, "
+                 "M.RESERVED, M.BIKOU, H.NAME, S.NAME, P.NAME FROM SIWAKE M LEFT OUTER JOIN HINMEI H ON "
+                 "M.HINMEICODE = H.CODE LEFT OUTER JOIN SHOP S ON M.SHOPCODE = S.CODE LEFT OUTER JOIN PERSON P "
+                 "ON M.PERSONCODE = P.CODE WHERE M.DELETED = False AND (M.KARICODE = :C OR M.KASICODE = :C)") +
+             (all ? QString() : QStringLiteral(" AND M.RECDATE >= :F AND M.RECDATE <= :T")) +
+             QStringLiteral(" ORDER BY M.RECDATE, M.DATANO"));
+    q.param(QStringLiteral("C")).setInt(kKouzaCash);
+    if (!all) {
+        q.param(QStringLiteral("F")).setDate(from);
+        q.param(QStringLiteral("T")).setDate(to);
+    }
+    q.open();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < 12; ++i) benchmark::DoNotOptimize(q.field(i).isNull());
+        ++rows;
+    }
+    return rows;
+}
+
 void BM_KouzaListSelect(benchmark::State& state, TMeisaiKianMode mode)
 {
     kouzaLoad(mode);
@@ -109,28 +133,10 @@ void BM_KouzaListSelect(benchmark::State& state, TMeisaiKianMode mode)
     const bool all = mode == mkAll;
     zk::db::Connection c(kouzaParams());
     c.open();
-    for (auto _ : state) {
-        zk::db::Query q(c);
-        q.setSql(QStringLiteral(
-                     "SELECT M.DATANO, M.RECDATE, M.KARICODE, M.KASICODE, M.QUANTITY, M.KINGAKU, M.ZEIATUKAI, "
-                     "M.RESERVED, M.BIKOU, H.NAME, S.NAME, P.NAME FROM SIWAKE M LEFT OUTER JOIN HINMEI H ON "
-                     "M.HINMEICODE = H.CODE LEFT OUTER JOIN SHOP S ON M.SHOPCODE = S.CODE LEFT OUTER JOIN PERSON P "
-                     "ON M.PERSONCODE = P.CODE WHERE M.DELETED = False AND (M.KARICODE = :C OR M.KASICODE = :C)") +
-                 (all ? QString() : QStringLiteral(" AND M.RECDATE >= :F AND M.RECDATE <= :T")) +
-                 QStringLiteral(" ORDER BY M.RECDATE, M.DATANO"));
-        q.param(QStringLiteral("C")).setInt(kKouzaCash);
-        if (!all) {
-            q.param(QStringLiteral("F")).setDate(from);
-            q.param(QStringLiteral("T")).setDate(to);
-        }
-        q.open();
-        int rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < 12; ++i) benchmark::DoNotOptimize(q.field(i).isNull());
-            ++rows;
-        }
-        benchmark::DoNotOptimize(rows);
-    }
+    // A new connection reads its first statement from cold caches; the
+    // screen's own connection is warm, so the baseline is warmed alike.
+    listSelect(c, all, from, to);
+    for (auto _ : state) benchmark::DoNotOptimize(listSelect(c, all, from, to));
 }
 
 void BM_KouzaOverview(benchmark::State& state)
@@ -141,20 +147,24 @@ void BM_KouzaOverview(benchmark::State& state)
     }
 }
 
+zk::Currency overviewSelect(zk::db::Connection& c)
+{
+    zk::db::Query q(c);
+    q.setSql(QStringLiteral("SELECT M.KARICODE, M.KASICODE, SUM(M.KINGAKU) FROM SIWAKE M WHERE M.DELETED = False "
+                            "AND M.RESERVED = False AND M.RECDATE <= :D GROUP BY 1, 2"));
+    q.param(QStringLiteral("D")).setDate(kKouzaDay);
+    q.open();
+    zk::Currency sum;
+    while (q.next()) sum += q.field(2).asCurrency();
+    return sum;
+}
+
 void BM_KouzaOverviewSelect(benchmark::State& state)
 {
     zk::db::Connection c(kouzaParams());
     c.open();
-    for (auto _ : state) {
-        zk::db::Query q(c);
-        q.setSql(QStringLiteral("SELECT M.KARICODE, M.KASICODE, SUM(M.KINGAKU) FROM SIWAKE M WHERE M.DELETED = False "
-                                "AND M.RESERVED = False AND M.RECDATE <= :D GROUP BY 1, 2"));
-        q.param(QStringLiteral("D")).setDate(kKouzaDay);
-        q.open();
-        zk::Currency sum;
-        while (q.next()) sum += q.field(2).asCurrency();
-        benchmark::DoNotOptimize(sum);
-    }
+    overviewSelect(c);  // warmed as the screen's connection is
+    for (auto _ : state) benchmark::DoNotOptimize(overviewSelect(c));
 }
 
 }  // namespace
@@ -186,17 +196,18 @@ int main(int argc, char** argv)
     kouzaLoad(mkMonth12);
     std::printf("%d lines; cash 12 months: %d rows\n", kKouzaLines, frame.MeisaiClt()->RecordCount());
 
-    // Five rounds: the fastest of each is kept, and on a shared machine three
-    // rounds were too few for the list of all data to find a quiet moment.
-    for (int round = 0; round < 5; ++round) {
+    // Ten rounds of single runs, the fastest of each kept: on a shared
+    // machine a run that falls in a quiet moment is what compares the list
+    // with its statement; a mean of a few runs keeps whatever load it met.
+    for (int round = 0; round < 10; ++round) {
         for (const auto& [name, mode] : {std::pair{"12", mkMonth12}, std::pair{"All", mkAll}}) {
             benchmark::RegisterBenchmark((std::string("KouzaListSelect") + name).c_str(), BM_KouzaListSelect, mode)
-                ->Iterations(3)->Unit(benchmark::kMillisecond);
+                ->Iterations(1)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark((std::string("KouzaList") + name).c_str(), BM_KouzaList, mode)
-                ->Iterations(3)->Unit(benchmark::kMillisecond);
+                ->Iterations(1)->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark("KouzaOverviewSelect", BM_KouzaOverviewSelect)->Iterations(3)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("KouzaOverview", BM_KouzaOverview)->Iterations(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("KouzaOverviewSelect", BM_KouzaOverviewSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("KouzaOverview", BM_KouzaOverview)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     FastestRunReporter reporter;

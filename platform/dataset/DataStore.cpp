@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zk::ds::detail {
@@ -25,6 +27,53 @@ bool sameCell(const QVariant& a, const QVariant& b)
 {
     return sameBits(a, b) || SameValue(a, b);
 }
+
+// Blocks of rows freed by a store, kept for the next store of the same
+// width: a list read again (another account, another period) then fills
+// memory already mapped instead of faulting in fresh pages for every row,
+// which cost more than the cells' writing. At most kKeptBytes are kept.
+class BlockPool {
+public:
+    void* take(size_t bytes)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            auto it = m_free.find(bytes);
+            if (it != m_free.end() && !it->second.empty()) {
+                void* b = it->second.back();
+                it->second.pop_back();
+                m_kept -= bytes;
+                return b;
+            }
+        }
+        return ::operator new(bytes);
+    }
+    void give(void* block, size_t bytes)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_kept + bytes <= kKeptBytes) {
+                m_free[bytes].push_back(block);
+                m_kept += bytes;
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+
+private:
+    static constexpr size_t kKeptBytes = size_t(32) << 20;
+    std::mutex m_mutex;
+    std::unordered_map<size_t, std::vector<void*>> m_free;
+    size_t m_kept = 0;
+};
+
+// Never destroyed: a store that outlives the statics still gives its blocks back.
+BlockPool& blockPool()
+{
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+}
 }  // namespace
 
 DataStore::DataStore(std::vector<StoreColumn> columns) : m_columns(std::move(columns)) {}
@@ -41,7 +90,7 @@ void DataStore::destroyCells()
         QVariant* row = cells(int(slot));
         for (size_t i = 0; i < w; ++i) row[i].~QVariant();
     }
-    for (QVariant* b : m_blocks) ::operator delete(b);
+    for (QVariant* b : m_blocks) blockPool().give(b, blockBytes());
     m_blocks.clear();
 }
 
@@ -61,7 +110,7 @@ QVariant* DataStore::newSlot()
 {
     const size_t slot = m_recs.size();
     const size_t w = size_t(std::max(width(), 1));
-    if ((slot & kBlockMask) == 0) m_blocks.push_back(static_cast<QVariant*>(::operator new((kBlockMask + 1) * w * sizeof(QVariant))));
+    if ((slot & kBlockMask) == 0) m_blocks.push_back(static_cast<QVariant*>(blockPool().take(blockBytes())));
     QVariant* row = m_blocks[slot >> kBlockShift] + (slot & kBlockMask) * w;
     for (size_t i = 0; i < size_t(width()); ++i) new (row + i) QVariant();
     m_recs.push_back({});

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -125,6 +126,7 @@ private:
     static constexpr unsigned kBlockShift = 8;
     static constexpr size_t kBlockMask = (size_t(1) << kBlockShift) - 1;
     std::vector<QVariant*> m_blocks;  // raw room for 256 rows each
+    size_t blockBytes() const { return (kBlockMask + 1) * size_t(std::max(width(), 1)) * sizeof(QVariant); }
     std::vector<Rec> m_recs;
     std::vector<int> m_natural;
     std::unordered_map<int, Change> m_changes;
