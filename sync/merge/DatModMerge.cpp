@@ -291,7 +291,7 @@ void TDatModMerge::BackUpParent(const QString& inDataName)
         ParseConnectionString(cs, serverType, server, port, user, password, database, interBase);
         if (database.isEmpty() || !QFileInfo::exists(database)) return;
 
-        QTemporaryDir work(GetWorkFolder() + QStringLiteral("/merge-backup-XXXXXX"));
+        QTemporaryDir work(GetWorkFolder() + QLatin1Char('/') + MergeBackupFolderPrefix + QStringLiteral("XXXXXX"));
         if (!work.isValid()) return;
         QString dump;
         struct RemoveDump {

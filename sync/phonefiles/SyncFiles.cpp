@@ -267,3 +267,18 @@ QStringList LeftoverFiles(bool withDatabases)
     if (QFileInfo::exists(CompressFileName())) found << CompressFileName();
     return found;
 }
+
+QStringList LeftoverFolders()
+{
+    QStringList found;
+    try {
+        const QDir work(GetWorkFolder());
+        static const QRegularExpression names(QStringLiteral("^") + MergeBackupFolderPrefix +
+                                              QStringLiteral("[A-Za-z0-9]{6}$"));
+        for (const QString& name : work.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (names.match(name).hasMatch()) found << work.filePath(name);
+    } catch (const zk::Exception&) {
+        // The first exchange reports an unusable work folder.
+    }
+    return found;
+}

@@ -114,6 +114,11 @@ void AutoBackupStream(QIODevice& stream, const QString& name, bool isPhoneBackup
 // book may have one open), the unfinished or set-aside generation of an
 // automatic backup, and the compression scratch file.
 QStringList LeftoverFiles(bool withDatabases);
+// The work folder's folders in which a merge copies the PC book for its
+// automatic backup ("merge-backup-" and six letters or digits); one that is
+// still there at the start of the program was left by a merge cut short.
+inline const QString MergeBackupFolderPrefix = QStringLiteral("merge-backup-");
+QStringList LeftoverFolders();
 
 // Creates a folder (with every missing parent) for its owner only; true
 // when it exists afterwards.

@@ -95,6 +95,8 @@ void TSyncData::RemoveLeftoverTempDBs()
 {
     // The account book may have a temporary database of a direct open open.
     for (const QString& file : LeftoverFiles(!IsAccountBookRunning())) DeleteFileRetry(file);
+    // Only this program, of which one runs at a time, works in these.
+    for (const QString& folder : LeftoverFolders()) QDir(folder).removeRecursively();
 }
 
 TBackupInfo TSyncData::UnZipSaveToFile(const QByteArray& stream, const QString& fileName)

@@ -295,6 +295,8 @@ TEST_F(SyncFileExchange, WhatAnEarlierRunLeftGoesAtStartAndNothingElse)
     QDir().mkpath(work);
     QDir().mkpath(backups);
     const QString hex = QStringLiteral("0123456789ABCDEF0123456789abcdef");
+    // A merge's backup copy of the PC book, cut short while restored.
+    const QString mergeCopy = QDir(work).filePath(QStringLiteral("merge-backup-Ab12xY"));
     const struct {
         QString file;
         bool leftover;
@@ -305,15 +307,23 @@ TEST_F(SyncFileExchange, WhatAnEarlierRunLeftGoesAtStartAndNothingElse)
         {QDir(backups).filePath(QStringLiteral("わが家_new.ibzbk.part")), true},  // a new generation
         {QDir(backups).filePath(QStringLiteral("わが家_old.fdb.part")), true},    // the oldest, set aside
         {CompressFileName(), true},
+        {QDir(mergeCopy).filePath(QStringLiteral("book.fdb")), true},
+        {QDir(mergeCopy).filePath(QLatin1Char('~') + hex + QStringLiteral(".zkrestore")), true},
+        {QDir(work).filePath(QStringLiteral("merge-backup-old/book.fdb")), false},
+        {QDir(work).filePath(QStringLiteral("保存/book.fdb")), false},
         {QDir(work).filePath(QStringLiteral("mine.ib")), false},
         {QDir(work).filePath(QStringLiteral("編集データ_20250101_120000.ib")), false},  // a kept edit
         {QDir(work).filePath(hex + QStringLiteral("Zumika.ib.txt")), false},
         {QDir(backups).filePath(QStringLiteral("わが家_1.ibzbk")), false},
         {QDir(backups).filePath(QStringLiteral("わが家_new.ibzbk")), false},
     };
-    for (const auto& f : files) StreamFile::WriteWhole(f.file, "x");
+    for (const auto& f : files) {
+        QDir().mkpath(QFileInfo(f.file).path());
+        StreamFile::WriteWhole(f.file, "x");
+    }
     TSyncData::RemoveLeftoverTempDBs();
     for (const auto& f : files) EXPECT_EQ(QFile::exists(f.file), !f.leftover) << f.file.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mergeCopy));
 }
 
 // ---------------------------------------------------------------------------
