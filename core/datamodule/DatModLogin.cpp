@@ -359,8 +359,10 @@ bool TDatMod::reattach()
         return false;
     }
     m_unreachableTold = false;
-    // Others may have saved while this program was cut off.
+    // Others may have saved while this program was cut off: the screens
+    // reload when next shown, the status bar at the next idle turn.
     m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
+    StatusTotalFlag = true;
     startAlerter();
     return true;
 }
