@@ -188,7 +188,9 @@ TEST(OldRestoreWalk, FromTheBackUpButtonToTheNewBook)
     EXPECT_EQ(steps, 2);
     EXPECT_TRUE(prompt.script.isEmpty()) << prompt.asked.join('|').toStdString();
     EXPECT_EQ(prompt.shot.size(), 6) << prompt.asked.join('|').toStdString();
-    EXPECT_EQ(prompt.asked.size(), 6) << prompt.asked.join('|').toStdString();
+    // The backup button's notice that the restore converts twice comes first.
+    ASSERT_EQ(prompt.asked.size(), 7) << prompt.asked.join('|').toStdString();
+    EXPECT_TRUE(prompt.asked.first().startsWith(QStringLiteral("バックアップの復元は、一旦Ver2形式にしてから")));
     const QString folder = QDir(place).filePath(QStringLiteral("旅行"));
     EXPECT_EQ(dm.Registry().ReadString(QStringLiteral("DataFolders"), QStringLiteral("旅行"), QString()), folder);
     EXPECT_EQ(offered, QStringLiteral("旅行"));
