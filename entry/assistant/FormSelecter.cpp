@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -840,7 +841,11 @@ bool TFormSelecter::eventFilter(QObject* o, QEvent* e)
         }
     }
     // The sub-item dock hides itself when the choice grid takes the focus back.
-    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid() && !FSwitchingPage) AutoHideFukuHinmei();
+    // Not when the focus comes back from the choices' menu, which the right
+    // click that opened the sub-items also opens.
+    if (e->type() == QEvent::FocusIn && o == FFrSelecter->Grid() && !FSwitchingPage &&
+        static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+        AutoHideFukuHinmei();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

@@ -160,7 +160,12 @@ TEST_F(FrameMeisaiFixture, EnterOnACodeColumnTakesTheOnlyCandidate)
     f->Candidates = [] { return QStringList{QStringLiteral("飲料")}; };
     go(1);
     f->Grid().SetSelectedIndex(1);  // 費目
-    QTest::keyClick(&f->Grid(), Qt::Key_Return);
+    // Return in the cell's editor (the grid shows its editors always; Return
+    // on the grid without one opens it).
+    f->Grid().edit(f->Grid().currentIndex());
+    ASSERT_NE(f->Grid().InplaceEditor(), nullptr);
+    QCoreApplication::processEvents();
+    QTest::keyClick(f->Grid().InplaceEditor(), Qt::Key_Return);
     go(1);
     EXPECT_EQ(at("KARICODE"), kDrinks);
 }

@@ -238,7 +238,7 @@ TEST_F(MeisaiSubFixture, RemembersAValueAndWritesItAgain)
     setLine("KINGAKU", money(120));
     go(3);
     frame->Grid().SetSelectedIndex(2);
-    frame->GridKeyAction(13, Qt::ControlModifier);  // Ctrl+Enter
+    frame->GridKeyAction(13, Qt::ControlModifier, true);  // Ctrl+Enter in the cell's editor
     go(3);
     EXPECT_EQ(at("KINGAKU").value<zk::Currency>(), zk::Currency::fromInt(120));
 
