@@ -47,6 +47,9 @@ bool DamageARecord(const QString& file, const QString& table)
     const QByteArray header = f.read(1024);
     const int pageSize = qFromLittleEndian<quint16>(header.constData() + 16);  // of the header page
     if (pageSize < 1024) return false;
+    // Every data page of the table gets one: a page the table used once and
+    // gave back still says whose it was, and damage there would go unseen.
+    bool damaged = false;
     for (qint64 at = 0; at < f.size(); at += pageSize) {
         f.seek(at);
         QByteArray page = f.read(pageSize);
@@ -59,12 +62,14 @@ bool DamageARecord(const QString& file, const QString& table)
             char* length = page.data() + 24 + 4 * slot + 2;
             const quint16 was = qFromLittleEndian<quint16>(length);
             if (was < 30) continue;
-            qToLittleEndian<quint16>(quint16(was - 7), length);
+            qToLittleEndian<quint16>(quint16(was / 2), length);
             f.seek(at);
-            return f.write(page) == page.size();
+            if (f.write(page) != page.size()) return false;
+            damaged = true;
+            break;
         }
     }
-    return false;
+    return damaged;
 }
 
 void SetAsyncWrites(const QString& file)

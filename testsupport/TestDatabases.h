@@ -15,7 +15,7 @@ namespace zk::test {
 bool CopyEmptyDatabase(const QString& file);
 
 // Damages `table` in the closed database `file` the way a torn write does:
-// the first record of some length on the table's first data page is made
+// on each of the table's data pages the first record of some length is made
 // shorter than it is, so that reading it fails ("wrong record length") and
 // the engine's validation counts an error. False when the table has no such
 // record.

@@ -1,5 +1,7 @@
 #include "FrameDataKanri.h"
 
+#include "BookCheckRun.h"
+
 #include "AppRegistry.h"
 #include "BarHelpRoutines.h"
 #include "BookSelectServices.h"
@@ -68,7 +70,8 @@ const QList<QPair<QString, QList<TButtonDef>>>& groups()
           {"FrBtnOperation", "データを一括修正"},
           {"FrBtnDecimals", "小数点以下の桁数（外貨）"},
           {"FrBtnImExport", "インポート／エクスポート"},
-          {"FrBtnBackUp", "バックアップ（引越）"}}},
+          {"FrBtnBackUp", "バックアップ（引越）"},
+          {"FrBtnCheckBook", "家計簿の検査・修復"}}},
         {QStringLiteral("２．別の家計簿作成"),
          {{"FrBtnCreateNew", "新規作成"},
           {"FrBtnOldImport", "Ver1,2,3 のデータを読み込む"},
@@ -239,6 +242,7 @@ void TFrameDataKanri::build()
         {QStringLiteral("FrBtnDecimals"), [this] { FDialogs.Decimals(this); }},
         {QStringLiteral("FrBtnImExport"), [this] { RunImExport(); }},
         {QStringLiteral("FrBtnBackUp"), guarded([this] { FDialogs.BackUp(this); })},
+        {QStringLiteral("FrBtnCheckBook"), guarded([this] { RunBookCheck(FDatMod); })},
         {QStringLiteral("FrBtnCreateNew"), [this] { RunNewBook(); }},
         {QStringLiteral("FrBtnOldImport"), [this] { RunOldImport(); }},
         {QStringLiteral("FrBtnRestore"), [this] { FDialogs.Restore(this); }},

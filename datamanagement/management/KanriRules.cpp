@@ -8,7 +8,7 @@ const QStringList& KanriControlNames()
         QStringLiteral("FrTax"),          QStringLiteral("FrNendo"),        QStringLiteral("FrBtnAimai"),
         QStringLiteral("FrCalender"),     QStringLiteral("FrKouzaUse"),     QStringLiteral("FrBtnOperation"),
         QStringLiteral("FrBtnDecimals"),  QStringLiteral("FrBtnImExport"),  QStringLiteral("FrBtnBackUp"),
-        QStringLiteral("FrBtnCreateNew"), QStringLiteral("FrBtnOldImport"), QStringLiteral("FrBtnRestore"),
+        QStringLiteral("FrBtnCheckBook"), QStringLiteral("FrBtnCreateNew"), QStringLiteral("FrBtnOldImport"), QStringLiteral("FrBtnRestore"),
         QStringLiteral("FrBtnOtherOpen"), QStringLiteral("FrBtnEditDataList"), QStringLiteral("FrDispInput"),
         QStringLiteral("FrBtnDisp"),      QStringLiteral("FrBtnOther"),     QStringLiteral("BtnHomePage"),
         QStringLiteral("ActInfo"),        QStringLiteral("ActHelp"),        QStringLiteral("ActDataSync")};
@@ -22,7 +22,7 @@ TKanriNeed KanriControlNeed(const QString& name)
         QStringLiteral("FrTax"),       QStringLiteral("FrCalender"),     QStringLiteral("FrPassWord"),
         QStringLiteral("FrBtnImExport"), QStringLiteral("FrNendo"),      QStringLiteral("FrBtnOperation"),
         QStringLiteral("FrBtnLockDate"), QStringLiteral("FrBtnAimai"),   QStringLiteral("FrKouzaUse"),
-        QStringLiteral("FrBtnDecimals")};
+        QStringLiteral("FrBtnDecimals"), QStringLiteral("FrBtnCheckBook")};
     if (name == QLatin1String("FrBtnLogIn")) return TKanriNeed::NotConnected;
     if (connected.contains(name)) return TKanriNeed::Connected;
     return TKanriNeed::Always;

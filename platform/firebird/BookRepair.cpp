@@ -13,6 +13,9 @@
 
 #include <vector>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace zk::db {
 
 using detail::Status;
@@ -142,7 +145,7 @@ BookRepairResult repairBookCopy(const QString& file)
         }
     } cleanup{copy, backup};
     const auto fail = [&](const QString& why) {
-        return zk::Exception(QStringLiteral("ブックを修復できませんでした: %1\n%2").arg(QDir::toNativeSeparators(file), why));
+        return zk::Exception(QStringLiteral("家計簿を修復できませんでした: %1\n%2").arg(QDir::toNativeSeparators(file), why));
     };
     if (!QFile::copy(file, copy)) throw fail(QStringLiteral("作業用のコピーを作れません。空き容量を確認してください。"));
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -183,11 +186,17 @@ QString replaceWithRepaired(const QString& file, const QString& repairedFile)
 {
     const QString kept =
         besides(file, QStringLiteral("damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    if (!QFile::rename(file, kept))
-        throw zk::Exception(QStringLiteral("ブックを置き換えられません: %1").arg(QDir::toNativeSeparators(file)));
-    if (!QFile::rename(repairedFile, file)) {
-        QFile::rename(kept, file);
-        throw zk::Exception(QStringLiteral("ブックを置き換えられません: %1").arg(QDir::toNativeSeparators(file)));
+    const auto fail = [&] {
+        return zk::Exception(QStringLiteral("家計簿を置き換えられません: %1").arg(QDir::toNativeSeparators(file)));
+    };
+    // The damaged book gets its second name first (a link, or a copy where
+    // the disk has none), and the repaired one then takes the book's name in
+    // one step: at every moment the book's name holds a whole book.
+    const QByteArray from = QFile::encodeName(file), to = QFile::encodeName(kept);
+    if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(file, kept)) throw fail();
+    if (::rename(QFile::encodeName(repairedFile).constData(), from.constData()) != 0) {
+        QFile::remove(kept);
+        throw fail();
     }
     return kept;
 }

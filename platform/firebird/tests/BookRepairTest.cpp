@@ -3,6 +3,7 @@
 // validates, says what was lost per table, and the book is replaced only on
 // request, with the damaged one kept beside it.
 #include "BookRepair.h"
+#include "CrashHarness.h"
 #include "FbError.h"
 #include "FbTestBook.h"
 
@@ -81,6 +82,31 @@ TEST_F(BookRepairTest, ARecordOfTheWrongLengthIsFoundAndARepairedCopyValidatesAn
     db->open();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KEPT")), 50);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HURT")), r.rows[0].repaired);
+}
+
+// Puts a copy of a sound book (args[1]) in the place of the book (args[0]), again and again.
+ZK_CRASH_WRITER(ReplaceWithRepaired)
+{
+    const QString repaired = args.value(0) + QStringLiteral(".next.fdb");
+    zk::test::CrashWriterReady();
+    for (;;) {
+        QFile::remove(repaired);
+        if (!QFile::copy(args.value(1), repaired)) std::abort();
+        zk::db::replaceWithRepaired(args.value(0), repaired);
+        zk::test::CrashUnitDone();
+    }
+}
+
+TEST_F(BookRepairTest, KillDuringTheReplaceLeavesAWholeBookInItsPlace)
+{
+    const QString sound = folder.file(QStringLiteral("sound.fdb"));
+    ASSERT_TRUE(QFile::copy(params.database, sound));
+    zk::test::KillDuring(zk::test::SelfProgram(),
+                         zk::test::WriterArgs(QStringLiteral("ReplaceWithRepaired"), {params.database, sound}), 8,
+                         [&](const zk::test::KillTrial&) {
+                             ASSERT_TRUE(QFile::exists(params.database));
+                             EXPECT_TRUE(zk::test::ValidateBook(params.database));
+                         });
 }
 
 }  // namespace
