@@ -124,10 +124,11 @@ int TDatMod::nextNumber(QStringView generator)
 {
     try {
         const QString name = generator.toString();
+        checkedName(name);  // before a statement is kept for it
         std::shared_ptr<zk::db::Query>& statement = generatorStatementsByModule()[this][name];
         if (!statement) {
             statement = std::make_shared<zk::db::Query>(m_connection, m_transaction.get());
-            statement->setSql(QStringLiteral("SELECT GEN_ID(%1,1) AS GEN_ID FROM RDB$DATABASE").arg(checkedName(name)));
+            statement->setSql(QStringLiteral("SELECT GEN_ID(%1,1) AS GEN_ID FROM RDB$DATABASE").arg(name));
         }
         zk::db::Query& q = *statement;
         const auto closeAtEnd = qScopeGuard([&q] {
