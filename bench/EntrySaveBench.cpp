@@ -14,6 +14,7 @@
 #include "CreateDatMod.h"
 #include "DatMod.h"
 #include "MeisaiDatMod.h"
+#include "PrepareCount.h"
 #include "Query.h"
 #include "Transaction.h"
 
@@ -67,12 +68,15 @@ void BM_SaveReceipt(benchmark::State& state)
 {
     TMeisaiDatMod mod(*g_dm);
     newModel(mod, 5);
+    const uint64_t prepared = zk::db::StatementsPrepared();
     for (auto _ : state) {
         state.PauseTiming();
         typeReceipt(mod, ++g_round);
         state.ResumeTiming();
         if (!mod.ApplyUpdatesExecute(nullptr)) state.SkipWithError("the save failed");
     }
+    state.counters["prepares"] = benchmark::Counter(double(zk::db::StatementsPrepared() - prepared),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
 // The statements of the same save, each prepared once per save.
@@ -80,6 +84,7 @@ void BM_SaveReceiptRaw(benchmark::State& state)
 {
     zk::db::Connection& c = g_dm->MainConnection();
     zk::db::Transaction t(c);
+    const uint64_t prepared = zk::db::StatementsPrepared();
     for (auto _ : state) {
         const int round = ++g_round;
         const QDate date(2024, 5, 1 + round % 28);
@@ -183,6 +188,8 @@ void BM_SaveReceiptRaw(benchmark::State& state)
         }
         t.commit();
     }
+    state.counters["prepares"] = benchmark::Counter(double(zk::db::StatementsPrepared() - prepared),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
 // June 2024: 300 receipts of 10 lines each.

@@ -12,6 +12,9 @@
 #include "NenSyukei.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 
@@ -23,6 +26,19 @@ const QString& checkedName(const QString& name)
     if (!plain.match(name).hasMatch())
         throw zk::EAssertionFailed(QStringLiteral("名前に使えない文字があります: %1").arg(name));
     return name;
+}
+
+// One prepared call per generator and data module: a save numbers its
+// voucher and then each of its lines, and preparing the call anew whenever
+// the generator changed cost more than running it. Dropped with the module;
+// a closed connection lets go of their handles and they prepare again on
+// their next use.
+using GeneratorStatements = QHash<QString, std::shared_ptr<zk::db::Query>>;
+
+QHash<const TDatMod*, GeneratorStatements>& generatorStatementsByModule()
+{
+    static QHash<const TDatMod*, GeneratorStatements> byModule;
+    return byModule;
 }
 
 }  // namespace
@@ -61,6 +77,7 @@ TDatMod::~TDatMod()
     m_settingPrv.reset();
     HimokuGridRows().Clear();
     FreeHimokuModel();
+    generatorStatementsByModule().remove(this);
     m_uniDirectionSql.reset();
     m_transaction.reset();
 }
@@ -118,13 +135,22 @@ bool TDatMod::InTransaction() const
 int TDatMod::nextNumber(QStringView generator)
 {
     try {
-        zk::db::Query& q = *m_uniDirectionSql;
-        q.close();
-        q.setSql(QStringLiteral("SELECT GEN_ID(%1,1) AS GEN_ID FROM RDB$DATABASE").arg(checkedName(generator.toString())));
+        const QString name = generator.toString();
+        checkedName(name);  // before a statement is kept for it
+        std::shared_ptr<zk::db::Query>& statement = generatorStatementsByModule()[this][name];
+        if (!statement) {
+            statement = std::make_shared<zk::db::Query>(m_connection, m_transaction.get());
+            statement->setSql(QStringLiteral("SELECT GEN_ID(%1,1) AS GEN_ID FROM RDB$DATABASE").arg(name));
+        }
+        zk::db::Query& q = *statement;
+        const auto closeAtEnd = qScopeGuard([&q] {
+            try {
+                q.close();
+            } catch (...) {
+            }
+        });
         q.open();
-        const int n = q.next() ? q.field(QStringLiteral("GEN_ID")).asInt() : 0;
-        q.close();
-        return n;
+        return q.next() ? q.field(QStringLiteral("GEN_ID")).asInt() : 0;
     } catch (const zk::Exception&) {
         throw zk::Exception(QStringLiteral("データ番号を取得できません"));
     }

@@ -56,16 +56,17 @@ QHash<QString, int>* nameCache(TTableNo table)
 
 // ---- the name procedures
 // One prepared statement per procedure and data module, reused by every
-// call: a merge registers thousands of names, and preparing the call each
-// time cost more than running it. Each call binds all its values afresh and
+// call: a merge registers thousands of names, a receipt one name and one
+// item use per line, and preparing the call each time cost more than
+// running it. Each call binds all its values afresh and
 // runs on the module's transaction as it is at that moment (the engine
 // takes any transaction of the attachment for a prepared statement). The
 // statements are dropped with the module and whenever it connects to a
 // book or closes one (ClearNameCaches).
-enum class NameProc { Hinmei, Shop, Person };
+enum class NameProc { Hinmei, Shop, Person, HimokuHinmeiList };
 
 struct NameStatements {
-    std::array<std::unique_ptr<zk::db::Query>, 3> procs;
+    std::array<std::unique_ptr<zk::db::Query>, 4> procs;
 };
 
 QHash<const TDatMod*, std::shared_ptr<NameStatements>>& nameStatementsByModule()
@@ -106,6 +107,10 @@ zk::db::Query& nameProcQuery(TDatMod& dm, NameProc proc)
         case NameProc::Person:
             q->setSql(QStringLiteral(
                 "EXECUTE PROCEDURE PERSON_PROC(:IN_NAME, :IN_AIMAI, :IN_VISIBLE, :IN_ASK_ONLY, :IN_USER)"));
+            break;
+        case NameProc::HimokuHinmeiList:
+            q->setSql(QStringLiteral(
+                "EXECUTE PROCEDURE HIMOKU_HINMEILIST_PROC(:IN_HIMOKUCODE, :IN_KARI, :IN_HINMEICODE, :IN_USER)"));
             break;
         }
     }
@@ -670,9 +675,7 @@ void ClearNameCaches()
 void AddHimokuHinmeiList(TDatMod& dm, int himokuCode, bool kari, int hinmeiCode)
 {
     if (himokuCode < 100 || hinmeiCode <= 100) return;
-    BookQuery q(dm);
-    q.setSql(QStringLiteral(
-        "EXECUTE PROCEDURE HIMOKU_HINMEILIST_PROC(:IN_HIMOKUCODE, :IN_KARI, :IN_HINMEICODE, :IN_USER)"));
+    zk::db::Query& q = nameProcQuery(dm, NameProc::HimokuHinmeiList);
     q.param(QStringLiteral("IN_HIMOKUCODE")).setInt(himokuCode);
     if (dm.InterBase())
         q.param(QStringLiteral("IN_KARI")).setInt(kari ? 1 : 0);

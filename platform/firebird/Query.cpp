@@ -1,4 +1,5 @@
 #include "Query.h"
+#include "PrepareCount.h"
 #include "SqlText.h"
 
 #include "FbInternal.h"
@@ -567,6 +568,11 @@ void Query::finishAuto(bool success)
         t.rollback();
 }
 
+namespace {
+uint64_t s_statementsRun = 0;
+uint64_t s_statementsPrepared = 0;
+}  // namespace
+
 void Query::ensurePrepared()
 {
     if (m_statement) return;
@@ -577,6 +583,7 @@ void Query::ensurePrepared()
     if (ownTx) tx.start();
     Status& st = status();
     try {
+        ++s_statementsPrepared;
         m_statement = m_connection.handle()->prepare(&st, tx.handle(), unsigned(m_engineSql.size()),
                                                      m_engineSql.constData(), 3,
                                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -891,11 +898,8 @@ void Query::bindInput(Transaction& tx)
     }
 }
 
-namespace {
-uint64_t s_statementsRun = 0;
-}  // namespace
-
 uint64_t StatementsRun() { return s_statementsRun; }
+uint64_t StatementsPrepared() { return s_statementsPrepared; }
 
 uint64_t Query::execute()
 {

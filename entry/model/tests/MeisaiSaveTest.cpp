@@ -6,6 +6,7 @@
 #include "DBUtility.h"
 #include "DataUtility.h"
 #include "HimokuListMaker.h"
+#include "PrepareCount.h"
 
 #include <QScopeGuard>
 
@@ -84,6 +85,48 @@ TEST_F(MeisaiSave, AReceiptWithANewItemAndANewShop)
     EXPECT_EQ(values("KINGAKU"), (QVariantList{money(980), money(260)}));
     EXPECT_EQ(header("ShopName").AsString(), QStringLiteral("はじめての店"));
     EXPECT_EQ(header("Kingaku").AsCurrency(), zk::Currency::fromInt(1240));
+}
+
+// A receipt of new names registers them and their uses line by line; the
+// calls reuse their prepared statements, so a long receipt prepares no more
+// than a short one, and the uses still go with the saving transaction.
+TEST_F(MeisaiSave, AReceiptOfNewNamesPreparesNothingPerLine)
+{
+    VoucherPage(ssDeru, dsReceipt);
+    const auto receipt = [&](int round, int lines, const std::function<void()>& proc = nullptr) {
+        mod->SetNormalDate(may(14));
+        mod->NewReceipt(nullptr);
+        mod->SiwakeHeaderClt.Edit();
+        header("ShopName").SetText(QStringLiteral("店%1").arg(round));
+        mod->SiwakeHeaderClt.Post();
+        for (int i = 1; i <= lines; ++i) {
+            AddLine({{"KARICODE", i % 2 ? kGroceries : kDrinks}, {"KINGAKU", money(100 + i)}});
+            Type("HinmeiName", QStringLiteral("品%1-%2").arg(round).arg(i));
+            mod->MeisaiClt.Post();
+        }
+        const uint64_t before = zk::db::StatementsPrepared();
+        const bool saved = save(proc);
+        return std::pair{saved, zk::db::StatementsPrepared() - before};
+    };
+    const auto uses = [&](int round) {
+        return count(QStringLiteral("HINMEICODE IN (SELECT CODE FROM HINMEI WHERE NAME STARTING WITH :P)"),
+                     {{"P", QStringLiteral("品%1-").arg(round)}}, QStringLiteral("HIMOKU_HINMEILIST"));
+    };
+    ASSERT_TRUE(receipt(1, 3).first);  // the module makes its statements on its first save
+    const auto [shortSaved, shortPrepares] = receipt(2, 2);
+    const auto [longSaved, longPrepares] = receipt(3, 12);
+    ASSERT_TRUE(shortSaved && longSaved) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(longPrepares, shortPrepares) << "a statement prepared again for every line";
+    EXPECT_EQ(uses(2), 2);
+    EXPECT_EQ(uses(3), 12);
+    EXPECT_EQ(count(QStringLiteral("HIMOKUCODE = :C AND KARI = TRUE AND HINMEICODE = "
+                                   "(SELECT CODE FROM HINMEI WHERE NAME = '品3-12')"),
+                    {{"C", kDrinks}}, QStringLiteral("HIMOKU_HINMEILIST")),
+              1);
+
+    EXPECT_FALSE(receipt(4, 3, [] { throw zk::Exception(QStringLiteral("中断しました")); }).first);
+    EXPECT_EQ(uses(4), 0) << "the item uses are rolled back with the lines";
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO = :N"), {{"N", mod->ReceiptNo()}}), 0);
 }
 
 TEST_F(MeisaiSave, NothingPendingWritesNothing)
