@@ -89,8 +89,8 @@ TEST(Story10, ARestoreBringsBackADeletedLineAndACutBackUpIsRefused)
         half.write(bytes.left(bytes.size() / 2));
     }
     runBackUpDialog(app, QStringLiteral("バックアップから復元（引越）"), RestoreWindow, cut);
-    // Its head is whole: the question comes before the rest is read.
-    app.answerMessage(QStringLiteral("と置き換えていいですか？"), QStringLiteral("はい(Y)"));
+    // The whole container is checked before the replace question, so the
+    // refusal comes without it.
     const QString refusal = app.waitMessage(QStringLiteral("壊れています"));
     story.shoot(QStringLiteral("cut-refused"));
     app.answerMessage(QStringLiteral("壊れています"), QStringLiteral("OK"));
