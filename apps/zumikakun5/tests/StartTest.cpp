@@ -107,8 +107,10 @@ TEST_F(ProgramStart, TheLockOfACrashedCopyIsTakenOver)
     ASSERT_TRUE(holdsLock(next));
     // It stays and takes the lock: the guard of the dead copy did not stop
     // it, and a third start finds it running and ends.
+    // The second copy may still be starting: the third waits up to 30 s for
+    // it to listen before it gives up on it.
     QProcess& third = launch();
-    ASSERT_TRUE(third.waitForFinished(15000));
+    ASSERT_TRUE(third.waitForFinished(40000));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_EQ(next.state(), QProcess::Running);
 }
