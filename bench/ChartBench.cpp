@@ -4,6 +4,7 @@
 // one bar set per category) against the bare grouped SELECT that gives the
 // same monthly sums.
 #include "AppRegistry.h"
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "BookList.h"
 #include "ChartEngine.h"
@@ -38,16 +39,6 @@ zk::db::ConnectionParams chartParams()
     return p;
 }
 
-std::vector<int> chartCodes(zk::db::Connection& c, const QString& where)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NODETYPE = 60 AND DELETED = False AND ") + where);
-    q.open();
-    std::vector<int> out;
-    while (q.next()) out.push_back(q.field(0).asInt());
-    return out;
-}
-
 // New categories copied from a sample one of the side (every column but
 // code, name and position), until the book has 44 expense and 16 income
 // categories.
@@ -67,8 +58,8 @@ void addChartCategories(zk::db::Connection& c)
         else if (v == u"NAME") v = QStringLiteral(":N");
         else if (v == u"POS") v = QStringLiteral(":P");
     }
-    const std::vector<int> expense = chartCodes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = chartCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
     zk::db::Transaction t(c);
     t.start();
     zk::db::Query q(c, &t);
@@ -96,9 +87,9 @@ int fillChartJournal()
     zk::db::Connection c(chartParams());
     c.open();
     addChartCategories(c);
-    const std::vector<int> expense = chartCodes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = chartCodes(c, QStringLiteral("BUNRUI = 1"));
-    const std::vector<int> accounts = chartCodes(c, QStringLiteral("BUNRUI > 52"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 52"));
     zk::db::Transaction t(c);
     t.start();
     zk::db::Query q(c, &t);

@@ -34,23 +34,13 @@ TFrameDeru* g_iri = nullptr;
 int g_category = 0;
 int g_day = 0;
 
-std::vector<int> screenBenchCodes(zk::db::Connection& c, const QString& where)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NODETYPE = 60 AND DELETED = False AND ") + where);
-    q.open();
-    std::vector<int> out;
-    while (q.next()) out.push_back(q.field(0).asInt());
-    return out;
-}
-
 // Ten years of direct lines, nine in ten expenses, spread evenly.
 void screenBenchFill()
 {
     zk::db::Connection& c = g_dm->MainConnection();
-    const std::vector<int> expense = screenBenchCodes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = screenBenchCodes(c, QStringLiteral("BUNRUI = 1"));
-    const std::vector<int> accounts = screenBenchCodes(c, QStringLiteral("BUNRUI > 52"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 52"));
     g_category = expense.front();
     zk::db::Transaction t(c);
     t.start();

@@ -37,22 +37,12 @@ TFrameMonthHyou* g_frame = nullptr;
 TMeisaiDatMod* g_mod = nullptr;
 int g_categories = 0;
 
-std::vector<int> codes(zk::db::Connection& c, const QString& where)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NODETYPE = 60 AND DELETED = False AND ") + where);
-    q.open();
-    std::vector<int> out;
-    while (q.next()) out.push_back(q.field(0).asInt());
-    return out;
-}
-
 // Expense categories beside the new book's, copies of its first one under
 // the same group, so the month can spread over 60.
 void addCategories(int wanted)
 {
     zk::db::Connection& c = g_dm->MainConnection();
-    const std::vector<int> expense = codes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
     if (int(expense.size()) >= wanted || expense.empty()) return;
     QStringList columns;
     {
@@ -92,9 +82,9 @@ void addCategories(int wanted)
 void fillBook()
 {
     zk::db::Connection& c = g_dm->MainConnection();
-    const std::vector<int> expense = codes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = codes(c, QStringLiteral("BUNRUI = 1"));
-    const std::vector<int> accounts = codes(c, QStringLiteral("BUNRUI > 52"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 52"));
     g_categories = std::min<int>(kMonthCategories, int(expense.size()));
     zk::db::Transaction t(c);
     t.start();

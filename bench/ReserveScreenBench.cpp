@@ -42,22 +42,12 @@ double reserveProcessCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-std::vector<int> reserveBenchCodes(zk::db::Connection& c, const QString& where)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NODETYPE = 60 AND DELETED = False AND ") + where);
-    q.open();
-    std::vector<int> out;
-    while (q.next()) out.push_back(q.field(0).asInt());
-    return out;
-}
-
 void reserveBenchFill()
 {
     zk::db::Connection& c = g_dm->MainConnection();
-    const std::vector<int> expense = reserveBenchCodes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = reserveBenchCodes(c, QStringLiteral("BUNRUI = 1"));
-    const std::vector<int> accounts = reserveBenchCodes(c, QStringLiteral("BUNRUI > 50"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 50"));
     quint32 seed = 8191;
     auto rnd = [&seed](std::size_t n) {
         seed = seed * 1103515245u + 12345u;

@@ -7,6 +7,7 @@
 //     comparison mode (前年度);
 //   - SyukeiSyousaiExec against its own grouped SELECT fetched bare.
 #include "AppRegistry.h"
+#include "BenchBook.h"
 #include "BenchSupport.h"
 #include "BookList.h"
 #include "ClientDataSet.h"
@@ -45,25 +46,15 @@ zk::db::ConnectionParams params()
     return p;
 }
 
-std::vector<int> codes(zk::db::Connection& c, const QString& where)
-{
-    zk::db::Query q(c);
-    q.setSql(QStringLiteral("SELECT CODE FROM HIMOKU WHERE NODETYPE = 60 AND DELETED = False AND ") + where);
-    q.open();
-    std::vector<int> out;
-    while (q.next()) out.push_back(q.field(0).asInt());
-    return out;
-}
-
 // Lines over the shown year and the year before: nine in ten expenses paid
 // from an account, the rest income into one; a few scheduled and deleted.
 int fillJournal()
 {
     zk::db::Connection c(params());
     c.open();
-    const std::vector<int> expense = codes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = codes(c, QStringLiteral("BUNRUI = 1"));
-    const std::vector<int> accounts = codes(c, QStringLiteral("BUNRUI > 52"));
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 52"));
     zk::db::Transaction t(c);
     t.start();
     zk::db::Query q(c, &t);
