@@ -209,17 +209,30 @@ bool TEditModCheckingDelegate::eventFilter(QObject* object, QEvent* event)
     QString error;
     if (CheckEditor(editor, error)) return QStyledItemDelegate::eventFilter(object, event);
     if (!quiet && !error.isEmpty()) {
-        FReporting = true;
-        if (FErrorReport)
-            FErrorReport(error);
-        else
-            zk::showError(error);
-        FReporting = false;
+        report(error);
         if (event->type() == QEvent::FocusOut && editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
     }
     // A refused key is swallowed; a lost focus reaches the editor, but the
     // cell is neither written nor closed.
     return event->type() == QEvent::KeyPress;
+}
+
+bool TEditModCheckingDelegate::AcceptsEditor(QWidget* Editor, bool Report)
+{
+    QString error;
+    if (!Editor || CheckEditor(Editor, error)) return true;
+    if (Report && !error.isEmpty()) report(error);
+    return false;
+}
+
+void TEditModCheckingDelegate::report(const QString& Error)
+{
+    FReporting = true;
+    if (FErrorReport)
+        FErrorReport(Error);
+    else
+        zk::showError(Error);
+    FReporting = false;
 }
 
 // ---------------------------------------------------------------------------

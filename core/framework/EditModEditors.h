@@ -44,6 +44,10 @@ public:
     void SetErrorReport(TErrorReport Report) { FErrorReport = std::move(Report); }
     // The text the cell shows (what exports and searches see too).
     QString CellText(const QModelIndex& Index) const;
+    // Whether the editor's text may go into the model; a refusal's message
+    // is reported. For a view that ends an edit by its own keys before the
+    // delegate sees them.
+    bool AcceptsEditor(QWidget* Editor, bool Report = true);
 
 protected:
     // Whether the editor's text may go into the model; Error is the message
@@ -54,6 +58,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    void report(const QString& Error);
     TErrorReport FErrorReport;
     bool FReporting = false;
 };

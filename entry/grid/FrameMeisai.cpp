@@ -906,8 +906,22 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
         else if (e->type() == QEvent::Hide) comboPopupHidden();
         return false;
     }
-    if (o == FGrid->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
+    if (o == FGrid->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+                                   e->type() == QEvent::MouseButtonDblClick)) {
         auto* m = static_cast<QMouseEvent*>(e);
+        // A click on another cell would close the open editor and drop a
+        // refused text: the click is not taken and the editor keeps it.
+        if (e->type() != QEvent::MouseButtonRelease) {
+            QWidget* ed = FGrid->InplaceEditor();
+            FClickRefused = ed && !ed->geometry().contains(m->position().toPoint()) && !editorTextAccepted(ed);
+            if (FClickRefused) {
+                if (ed->isVisible()) ed->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        } else if (FClickRefused) {
+            FClickRefused = false;
+            return true;
+        }
         if (m->button() == Qt::LeftButton) {
             if (e->type() == QEvent::MouseButtonPress) gridMousePress(m);
             else gridCellClick(m);
@@ -923,6 +937,25 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
     }
     if (o == FGrid->InplaceEditor() && o && e->type() == QEvent::KeyPress)
         return editorKey(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e));
+    if (o == FGrid->InplaceEditor() && o && e->type() == QEvent::FocusOut) {
+        // A click elsewhere would close the cell and drop a refused text: the
+        // editor keeps it and the focus. A message box or a pop-up taking
+        // the focus only waits, without a second message.
+        auto* ed = static_cast<QWidget*>(o);
+        for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w == ed) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        // A press on the grid's cells takes the focus first: the press itself
+        // is refused with the message (below), the editor gets the focus back.
+        QWidget* to = QApplication::focusWidget();
+        const bool pressOnGrid = reason == Qt::MouseFocusReason && to && (to == FGrid || FGrid->isAncestorOf(to));
+        const bool quiet = FRefusingEditor || pressOnGrid || reason == Qt::ActiveWindowFocusReason ||
+                           reason == Qt::PopupFocusReason;
+        QScopedValueRollback<bool> refusing(FRefusingEditor, true);
+        if (editorTextAccepted(ed, !quiet)) return false;
+        if ((!quiet || pressOnGrid) && ed->isVisible()) ed->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     if (auto* w = qobject_cast<QWidget*>(o); w && w != FGrid) {
         const std::vector<QWidget*> eds = HeaderEditors();
         if (std::find(eds.begin(), eds.end(), w) != eds.end()) return headerEditorEvent(w, e);
@@ -1444,6 +1477,15 @@ void TFrameMeisai::commitEditor()
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
+bool TFrameMeisai::editorTextAccepted(QWidget* ed, bool report)
+{
+    if (!ed) return true;
+    const int c = FGrid->SelectedIndex();
+    if (c < 0 || c >= FGrid->ColumnCount()) return true;
+    auto* check = qobject_cast<TEditModCheckingDelegate*>(FGrid->Columns(c).EditorDelegate());
+    return !check || check->AcceptsEditor(ed, report);
+}
+
 void TFrameMeisai::moveCell(int step)
 {
     TClientDataSet& l = FMod.MeisaiClt;
@@ -1479,6 +1521,19 @@ bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
         comboPopupShown();
         return true;
     }
+    // Every key that ends the edit first asks whether the text may be
+    // written: a refused one stays in the editor with its message.
+    switch (k->key()) {
+    case Qt::Key_Insert:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!editorTextAccepted(ed)) return true;
+        break;
+    default:
+        break;
+    }
     switch (k->key()) {
     case Qt::Key_Escape:
         if (FAlwaysShowEditor && line && !line->isModified() && FMod.MeisaiClt.State() != TDataSetState::dsEdit) {
@@ -1494,18 +1549,20 @@ bool TFrameMeisai::editorKey(QWidget* ed, QKeyEvent* k)
         return true;
     case Qt::Key_Left:
         if (ctrl || (line && line->cursorPosition() == 0 && !line->hasSelectedText())) {
-            guarded([&] { moveCell(-1); });
+            if (editorTextAccepted(ed)) guarded([&] { moveCell(-1); });
             return true;
         }
         return false;
     case Qt::Key_Right:
         if (ctrl || (line && line->cursorPosition() == line->text().size())) {
-            guarded([&] { moveCell(1); });
+            if (editorTextAccepted(ed)) guarded([&] { moveCell(1); });
             return true;
         }
         return false;
     case Qt::Key_Up:
     case Qt::Key_Down:
+        // A combo's arrows walk its list; elsewhere they leave the cell.
+        if (!combo && !editorTextAccepted(ed)) return true;
         if (shift && FAlwaysShowEditor) {
             FAlwaysShowEditor = false;
             commitEditor();

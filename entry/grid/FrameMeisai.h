@@ -235,6 +235,9 @@ private:
     void editorCreated(int column, QWidget* editor);
     void scheduleIdle();
     void commitEditor();
+    // Whether the open cell editor's text may be written (an amount too
+    // large is refused with its message and the editor stays as typed).
+    bool editorTextAccepted(QWidget* editor, bool report = true);
     void moveCell(int step);
     bool editorKey(QWidget* editor, QKeyEvent* k);
     // A left press on the cells, before the grid moves its focus: the
@@ -252,6 +255,10 @@ private:
     bool FEntering = false;
     int FEntries = 0;  // how often the grid was entered
     bool FPressOnCell = false;
+    // An editor's refused text being reported (no second message), and a
+    // press refused for it (its release is not taken either).
+    bool FRefusingEditor = false;
+    bool FClickRefused = false;
 
     TMeisaiDatMod& FMod;
     TMeisaiLineCommands FCommands;

@@ -1,6 +1,6 @@
 // Story 14: bad input typed into the expense screen's date box and amount
-// cell: a clear Japanese message or a refusal that loses nothing, and never
-// a line that nobody typed.
+// cell (letters, an amount too large): a clear Japanese message or a refusal
+// that loses nothing, and never a line that nobody typed.
 #include "AccountBook.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@ namespace {
 const QString BadInputDateBox = QStringLiteral("TFrameDeruA/DateEditMeisai");
 const QString BadInputGrid = QStringLiteral("TFrameDeruA/GRMeisai");
 const QString BadDate = QStringLiteral("日付として正しくありません");
+const QString TooLarge = QStringLiteral("入力値が不正です");
 
 int savedLines(const Story& story)
 {
@@ -65,15 +66,48 @@ TEST(Story14, BadInputIsRefusedAndMakesNoLine)
     EXPECT_FALSE(typed.message());
     story.shoot(QStringLiteral("letters-refused"));
 
+    // An amount too large for the book: refused with its message when
+    // Return would take it; the digits stay in the cell to be mended.
+    app.click(*typed.find(BadInputGrid)->cell(1, QStringLiteral("HinmeiName")));
+    app.type(QStringLiteral("milk"));
+    app.key(QStringLiteral("Right"));
+    const QString huge = QStringLiteral("99999999999999");
+    app.type(huge);
+    app.key(QStringLiteral("Return"));
+    app.waitMessage(TooLarge);
+    story.shoot(QStringLiteral("amount-refused"));
+    app.answerMessage(TooLarge, QStringLiteral("OK"));
+    const Screen kept = app.waitFor(
+        [&](const Screen& s) {
+            const Widget* e = s.inside(QStringLiteral("GRMeisai"), QStringLiteral("TMyCalcEdit"));
+            return e && QString(e->text).remove(u',') == huge;
+        },
+        QStringLiteral("the amount's editor to keep the digits typed"));
+    // Back in the cell (no window manager gives the window the keys again).
+    app.click(*kept.inside(QStringLiteral("GRMeisai"), QStringLiteral("TMyCalcEdit")));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(QStringLiteral("300"));
+    app.key(QStringLiteral("Return"));
+    app.waitFor(
+        [](const Screen& s) {
+            const Widget* g = s.find(BadInputGrid);
+            const Item* i = g ? g->cell(1, QStringLiteral("HinmeiName")) : nullptr;
+            const Item* a = g ? g->cell(1, QStringLiteral("KINGAKU")) : nullptr;
+            return i && a && i->text == QStringLiteral("milk") && a->text == QStringLiteral("300");
+        },
+        QStringLiteral("line 2: milk 300"));
+
     // Saved: the one line typed, none from the keys typed into the date box.
     app.key(QStringLiteral("F12"));
-    app.waitFor([&](const Screen&) { return savedLines(story) > linesBefore; }, QStringLiteral("the line saved"));
+    app.waitFor([&](const Screen&) { return savedLines(story) > linesBefore + 1; }, QStringLiteral("the lines saved"));
     const auto rows = story.book().rows(QStringLiteral(
         "select H.NAME, S.KINGAKU from SIWAKE S join HINMEI H on H.CODE = S.HINMEICODE order by S.DATANO"));
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("bread"));
     EXPECT_FALSE(rows[0][1].isNull()) << "an amount never typed is stored as 0, not missing";
     EXPECT_EQ(rows[0][1].toInt(), 0);
-    EXPECT_EQ(savedLines(story), linesBefore + 1);
+    EXPECT_EQ(rows[1][0].toString(), QStringLiteral("milk"));
+    EXPECT_EQ(rows[1][1].toLongLong(), 300);
+    EXPECT_EQ(savedLines(story), linesBefore + 2);
     CloseAccountBook(app);
 }

@@ -117,6 +117,68 @@ TEST_F(GridTyping, AKeyOnACellReplacesItsTextAndF2EditsInPlace)
     }
 }
 
+// An amount too large for the book, typed into the amount cell: every key
+// that would leave the cell (Return, Tab, an arrow, a click on another cell)
+// is refused with the message, the editor keeps the digits, and the line
+// never gets another amount. Mended, the amount is the one stored.
+TEST_F(GridTyping, AnAmountTooLargeIsRefusedAndKeptAsTyped)
+{
+    commonOption("SelectorAutoPupup", false);
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    TMyDBGrid& g = s->Meisai()->Grid();
+    click(g.viewport(), g.viewport()->rect().center());
+    clickLine(*s, 0, "HinmeiName");
+    type(QStringLiteral("bread"));
+    press(Qt::Key_Return);
+    clickLine(*s, 0, "KINGAKU");
+    const QString huge = QStringLiteral("99999999999999");
+    type(huge);
+    const int kingaku = columnOf(g, "KINGAKU");
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"Return", [&] { press(Qt::Key_Return); }},
+        {"Tab", [&] { press(Qt::Key_Tab); }},
+        {"Left at the start", [&] {
+             press(Qt::Key_Home);
+             press(Qt::Key_Left);
+         }},
+        {"Up", [&] { press(Qt::Key_Up); }},
+        {"a click on the item", [&] {
+             QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellRect(*s, 0, "HinmeiName").center());
+             wait(150);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.asked.clear();
+        c.leave();
+        ASSERT_EQ(prompt.asked.size(), 1) << asked().toStdString();
+        EXPECT_TRUE(prompt.asked.first().contains(QStringLiteral("入力値が不正です"))) << asked().toStdString();
+        auto* ed = qobject_cast<QLineEdit*>(g.InplaceEditor());
+        ASSERT_NE(ed, nullptr) << "the amount cell stays in edit";
+        EXPECT_EQ(ed->text().remove(u','), huge) << "the digits typed are kept";
+        EXPECT_EQ(g.SelectedIndex(), kingaku);
+        EXPECT_TRUE(focus() == ed) << "the keys still go to the amount";
+        EXPECT_TRUE(s->Mod().MeisaiClt.FieldByName(QStringLiteral("KINGAKU")).IsNull())
+            << "the line has no amount from it";
+    }
+    // Mended: the amount is taken and saved as typed.
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("480"));
+    prompt.asked.clear();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(prompt.asked.isEmpty()) << asked().toStdString();
+    press(Qt::Key_F12);
+    EXPECT_EQ(count(QStringLiteral("KARICODE = 101")), 1) << asked().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KINGAKU FROM SIWAKE WHERE KARICODE = 101 AND DELETED = FALSE")).toInt(),
+              480);
+    shoot(QStringLiteral("typing-amount-too-large.png"));
+}
+
 }  // namespace
 
 namespace {

@@ -34,6 +34,7 @@
 #include "WalkWindow.h"
 #include "ExpandCurrencyGrid.h"
 #include "EditMod.h"
+#include "EditModBinding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,14 +86,21 @@ protected:
         QCursor::setPos(0, 0);
     }
     void TearDown() override { close(); }
-    void close() { walk.Stop(); }
+    void close()
+    {
+        walk.Stop();
+        editMod.reset();
+    }
     // Started as the program starts it.
     void open()
     {
         ASSERT_TRUE(walk.Start(
-            [](TDatMod& dm) {
+            [this](TDatMod& dm) {
                 RegisterEntryScreens(dm);
                 InstallEntryScreenCompanions();
+                // The shared cell editors (amounts, dates), as the program binds them.
+                editMod = std::make_unique<TEditMod>();
+                BindEditMod(*editMod, dm);
             },
             [](TDatMod& dm, TMainForm& w) {
                 InstallHimokuSetteiServices(dm, &w.Services());
@@ -277,6 +285,7 @@ protected:
     QDate today;
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope{prompt};
+    std::unique_ptr<TEditMod> editMod;
     TWalkWindow walk;
     std::unique_ptr<TDatMod>& dm = walk.dm;
     std::unique_ptr<TMainForm>& window = walk.window;
