@@ -1589,6 +1589,14 @@ bool TFrameDeru::eventFilter(QObject* o, QEvent* e)
         (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Move ||
          e->type() == QEvent::Resize))
         updateTableCover();
+    // The docked assistant closing by itself (on an amount) while it has the
+    // keyboard would hand it to the next button of the window, and what the
+    // user types next would be lost: it goes back to the field it serves.
+    if (FSelecter && o == FSelecter->Window() && e->type() == QEvent::Hide) {
+        auto* w = static_cast<QWidget*>(o);
+        QWidget* f = QApplication::focusWidget();
+        if (!w->isWindow() && f && w->isAncestorOf(f) && isVisible()) FocusSelecterTarget();
+    }
     if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         // Several screens can be shown side by side in the window view:
