@@ -54,7 +54,7 @@
 
 namespace zk::typing {
 
-constexpr int kCash = 100, kFood = 101, kDaily = 111, kBank = 124, kSalary = 1001;
+constexpr int kCash = 100, kFood = 101, kDaily = 111, kBank = 124, kSalary = 118;  // 賃金
 
 inline void wait(int ms) { QTest::qWait(ms); }
 
