@@ -2,7 +2,8 @@
 # The long kill run, outside the test suite (about 5-13 minutes a run on a
 # busy machine): the voucher saver killed 100 times at random while isql-fb
 # keeps the same book open, the book validated only at the end, then
-# `gfix -v -full` on the book it leaves in build/test-output.
+# `gfix -v -full` on the book it leaves in build/test-output (kept when the
+# run fails).
 #
 #   bash scripts/kill-run.sh [runs]        runs in a row (default 3)
 #
@@ -35,7 +36,7 @@ for run in $(seq 1 "$runs"); do
     failed=$((failed + 1))
     echo "run $run failed; its output: $log"
   else
-    rm -f "$log"
+    rm -f "$log" "$book"
   fi
 done
 echo "$runs runs, $failed failed"
