@@ -8,7 +8,6 @@
 #include "BookRepair.h"
 #include "CrashHarness.h"
 #include "ConnectionString.h"
-#include "Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
