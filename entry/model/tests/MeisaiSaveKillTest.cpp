@@ -202,7 +202,20 @@ TEST_F(MeisaiSaveKill, DISABLED_ManyKillsBesideAnotherProgram)
     holder.closeWriteChannel();
     EXPECT_TRUE(holder.waitForFinished(60000)) << "the other program does not end";
     said += holder.readAll();
-    if (holder.state() != QProcess::NotRunning) holder.kill();
+    if (holder.state() != QProcess::NotRunning) {
+        // Where it waits, for the one who looks into it.
+        QProcess gdb;
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(holder.processId()),
+                                          QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                          QStringLiteral("thread apply all bt 12")});
+        gdb.waitForFinished(60000);
+        std::printf("[ kill run ] the other program waits:\n%s\n", gdb.readAllStandardOutput().constData());
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(holder.processId()));
+        if (maps.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : maps.readAll().split('\n'))
+                if (line.contains("/fb_")) std::printf("[ kill run ] maps %s\n", line.constData());
+        holder.kill();
+    }
     const QString kept = QDir(qEnvironmentVariable("ZK_TEST_OUTPUT")).filePath(
         QStringLiteral("kill-run-%1.fdb").arg(QCoreApplication::applicationPid()));
     QDir().mkpath(QFileInfo(kept).path());
