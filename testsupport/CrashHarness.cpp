@@ -7,50 +7,12 @@
 #include <QMap>
 #include <QProcess>
 
-#include <cerrno>
-#include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <random>
 
-#include <fcntl.h>
-#include <linux/futex.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace zk::test {
 namespace {
-
-// The engine guards its user-mapping area, shared by every process of the
-// lock folder, with a plain process-shared mutex. A writer killed while it
-// holds it leaves it locked for good, and every later attach of every test
-// of the build waits on it. After each kill the harness frees it when its
-// owner is a thread that no longer exists. The mutex opens the area, after
-// the 16-byte header: lock word, count, owner thread (glibc's layout).
-void FreeMappingMutexOfTheDead()
-{
-    QByteArray folder = qgetenv("FIREBIRD_LOCK");
-    if (folder.isEmpty() && qEnvironmentVariableIsSet("ZUMIKA_ENGINE_DIR")) folder = qgetenv("ZUMIKA_ENGINE_DIR") + "/lock";
-    if (folder.isEmpty()) return;
-    const int fd = ::open((folder + "/fb_user_mapping").constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return;
-    void* area = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (area == MAP_FAILED) return;
-    auto* words = static_cast<std::int32_t*>(area) + 4;  // at byte 16
-    auto* lock = reinterpret_cast<volatile std::int32_t*>(words);
-    const std::int32_t owner = words[2];
-    const bool ownerGone = owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH;
-    if (*lock != 0 && ownerGone && __sync_bool_compare_and_swap(&words[2], owner, 0)) {
-        words[1] = 0;
-        __sync_lock_release(lock);
-        ::syscall(SYS_futex, words, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-    }
-    ::munmap(area, 4096);
-}
 
 const QString kWriterFlag = QStringLiteral("--zk-crash-writer=");
 const QByteArray kReady = "zk-crash:ready";
@@ -129,7 +91,6 @@ public:
     {
         m_proc.kill();
         m_proc.waitForFinished(30000);
-        FreeMappingMutexOfTheDead();
         take();
     }
 

@@ -29,28 +29,38 @@ QString LostRowsText(const QList<zk::db::TableRows>& rows)
 
 void RunBookCheck(TDatMod& dm)
 {
+    // On the rescue screen no book is open: the one to check is the book
+    // that could not be opened, whose settings the data module kept.
+    const bool wasOpen = dm.DataBaseConnected();
     const zk::db::ConnectionParams params = dm.MainConnection().params();
     if (!params.server.isEmpty()) {
         zk::showMessage(QStringLiteral("サーバー上の家計簿は、ここでは検査できません。"), zk::MsgType::Warning);
         return;
     }
     const QString file = params.database;
+    if (file.isEmpty()) {
+        zk::showMessage(QStringLiteral("検査する家計簿がありません。"), zk::MsgType::Warning);
+        return;
+    }
     const QString shown = QDir::toNativeSeparators(file);
-    if (!zk::confirmOkCancel(QStringLiteral("家計簿を検査します: %1\n\n検査の間、家計簿を閉じます。ほかのプログラムで"
+    const QString closing = wasOpen ? QStringLiteral("検査の間、家計簿を閉じます。") : QString();
+    if (!zk::confirmOkCancel(QStringLiteral("家計簿を検査します: %1\n\n%2ほかのプログラムで"
                                             "この家計簿を開いている場合は、先に終了してください。")
-                                 .arg(shown)))
+                                 .arg(shown, closing)))
         return;
     const QString name = dm.CurrentDataName();
     dm.DisConnectDB(false);
-    // The book is opened again however the check ends.
+    // An open book is opened again however the check ends; a book that
+    // could not be opened is left to the next start.
     struct Again {
         TDatMod& dm;
         QString name;
+        bool wasOpen;
         ~Again()
         {
-            if (dm.ConnectDataBase(name)) dm.LogIn(true);
+            if (wasOpen && dm.ConnectDataBase(name)) dm.LogIn(true);
         }
-    } again{dm, name};
+    } again{dm, name, wasOpen};
 
     const zk::db::BookCheck check = zk::db::checkBook(file);
     if (!check.failure.isEmpty()) {
@@ -87,8 +97,10 @@ void RunBookCheck(TDatMod& dm)
             return;
         }
         const QString kept = zk::db::replaceWithRepaired(file, repaired.repairedFile);
-        zk::showMessage(QStringLiteral("家計簿を修復した家計簿に置き換えました。\n壊れた家計簿は次の名前で残しました:\n%1")
-                            .arg(QDir::toNativeSeparators(kept)));
+        const QString restart =
+            wasOpen ? QString() : QStringLiteral("\n\nずみか君を終了して、もう一度起動してください。");
+        zk::showMessage(QStringLiteral("家計簿を修復した家計簿に置き換えました。\n壊れた家計簿は次の名前で残しました:\n%1%2")
+                            .arg(QDir::toNativeSeparators(kept), restart));
     } catch (const zk::Exception& e) {
         zk::showMessage(e.message(), zk::MsgType::Error);
     }

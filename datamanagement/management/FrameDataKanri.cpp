@@ -242,7 +242,10 @@ void TFrameDataKanri::build()
         {QStringLiteral("FrBtnDecimals"), [this] { FDialogs.Decimals(this); }},
         {QStringLiteral("FrBtnImExport"), [this] { RunImExport(); }},
         {QStringLiteral("FrBtnBackUp"), guarded([this] { FDialogs.BackUp(this); })},
-        {QStringLiteral("FrBtnCheckBook"), guarded([this] { RunBookCheck(FDatMod); })},
+        // The rescue screen's way out of a book that cannot be opened.
+        {QStringLiteral("FrBtnCheckBook"), [this] {
+             if (connected() || FRescue) RunBookCheck(FDatMod);
+         }},
         {QStringLiteral("FrBtnCreateNew"), [this] { RunNewBook(); }},
         {QStringLiteral("FrBtnOldImport"), [this] { RunOldImport(); }},
         {QStringLiteral("FrBtnRestore"), [this] { FDialogs.Restore(this); }},

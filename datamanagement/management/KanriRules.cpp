@@ -22,8 +22,9 @@ TKanriNeed KanriControlNeed(const QString& name)
         QStringLiteral("FrTax"),       QStringLiteral("FrCalender"),     QStringLiteral("FrPassWord"),
         QStringLiteral("FrBtnImExport"), QStringLiteral("FrNendo"),      QStringLiteral("FrBtnOperation"),
         QStringLiteral("FrBtnLockDate"), QStringLiteral("FrBtnAimai"),   QStringLiteral("FrKouzaUse"),
-        QStringLiteral("FrBtnDecimals"), QStringLiteral("FrBtnCheckBook")};
+        QStringLiteral("FrBtnDecimals")};
     if (name == QLatin1String("FrBtnLogIn")) return TKanriNeed::NotConnected;
+    if (name == QLatin1String("FrBtnCheckBook")) return TKanriNeed::ConnectedOrRescue;
     if (connected.contains(name)) return TKanriNeed::Connected;
     return TKanriNeed::Always;
 }
@@ -33,6 +34,7 @@ bool KanriControlEnabled(const QString& name, bool connected, bool rescue)
     switch (KanriControlNeed(name)) {
     case TKanriNeed::NotConnected: return !connected && !rescue;
     case TKanriNeed::Connected: return connected && !rescue;
+    case TKanriNeed::ConnectedOrRescue: return connected || rescue;
     case TKanriNeed::Always: break;
     }
     return true;

@@ -90,4 +90,26 @@ TEST_F(BookCheckTest, ADamagedBookIsRepairedOnACopyAndReplacedOnlyWhenTheUserAgr
     EXPECT_TRUE(zk::test::ValidateBook(file));
 }
 
+// The book could not be opened, so the main window shows this screen in its
+// rescue state: the check is usable there and repairs the closed book, which
+// the next start opens.
+TEST_F(BookCheckTest, OnTheRescueScreenTheBookThatCouldNotBeOpenedIsRepaired)
+{
+    AddDatedRows();
+    dm.LogOut(false, true);
+    ASSERT_TRUE(zk::test::DamageARecord(file, QStringLiteral("SIWAKE")));
+    screen->ShowRescueMode();
+    prompt.asked.clear();
+    prompt.answers = {zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::OK, zk::MsgButton::OK};
+    clickCheck();
+    ASSERT_EQ(prompt.asked.size(), 4) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_FALSE(prompt.asked[0].contains(QStringLiteral("閉じます"))) << prompt.asked[0].toStdString();
+    EXPECT_TRUE(prompt.asked[1].startsWith(QStringLiteral("家計簿に "))) << prompt.asked[1].toStdString();
+    EXPECT_TRUE(prompt.asked[3].startsWith(QStringLiteral("家計簿を修復した家計簿に置き換えました。"))) << prompt.asked[3].toStdString();
+    EXPECT_TRUE(prompt.asked[3].endsWith(QStringLiteral("もう一度起動してください。"))) << prompt.asked[3].toStdString();
+    EXPECT_FALSE(dm.DataBaseConnected()) << "the rescue screen opens no book";
+    EXPECT_TRUE(zk::test::ValidateBook(file));
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.damaged-*.fdb")}, QDir::Files).size(), 1);
+}
+
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(KanriScreenTest, EnablingRulesConnectedOfflineAndRescue)
         {"FrBtnAimai", true, false, false},       {"FrCalender", true, false, false},
         {"FrKouzaUse", true, false, false},       {"FrBtnOperation", true, false, false},
         {"FrBtnDecimals", true, false, false},    {"FrBtnImExport", true, false, false},
-        {"FrBtnBackUp", true, false, false},      {"FrBtnCheckBook", true, false, false},
+        {"FrBtnBackUp", true, false, false},      {"FrBtnCheckBook", true, false, true},
         {"FrBtnCreateNew", true, true, true},
         {"FrBtnOldImport", true, true, true},     {"FrBtnRestore", true, true, true},
         {"FrBtnOtherOpen", true, true, true},     {"FrBtnEditDataList", true, true, true},

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The long kill run, outside the test suite (about 5-13 minutes a run on a
+# busy machine): the voucher saver killed 100 times at random while isql-fb
+# keeps the same book open, the book validated only at the end, then
+# `gfix -v -full` on the book it leaves in build/test-output (kept when the
+# run fails).
+#
+#   bash scripts/kill-run.sh [runs]        runs in a row (default 3)
+#
+# ZK_KILL_TRIALS=N       kills per run (default 100)
+# ZK_KILL_HOLDER_READS=1 the other program reads the saved lines after every kill
+# ZK_KILL_HOLDER_LOCK=D  the other program uses lock folder D (not ours)
+# ZK_KILL_SEED=S         repeats a run's random delays
+set -uo pipefail
+cd "$(dirname "$0")/../build" || exit 2
+runs=${1:-3}
+binary=entry/model/zk_entry_model_tests
+[ -x "$binary" ] || { echo "build $binary first (cmake --build build --target zk_entry_model_tests)"; exit 2; }
+export FIREBIRD="$PWD/test-engine/root" FIREBIRD_LOCK="$PWD/test-engine/lock"
+failed=0
+for run in $(seq 1 "$runs"); do
+  log=$(mktemp /tmp/kill-run-XXXXXX.log)
+  "$binary" --gtest_also_run_disabled_tests --gtest_filter='MeisaiSaveKill.DISABLED_ManyKillsBesideAnotherProgram' \
+    >"$log" 2>&1
+  status=$?
+  grep -a '^\[ kill run \].*errors' "$log"
+  book=$(grep -ao 'the book: .*' "$log" | tail -1 | cut -d' ' -f3-)
+  if [ -n "$book" ] && [ -f "$book" ]; then
+    work=$(mktemp /tmp/kill-run-XXXXXX.fdb)
+    cp "$book" "$work"
+    echo "gfix -v -full:"
+    gfix -v -full -user SYSDBA "$work" 2>&1 | sed 's/^/  /'
+    rm -f "$work"
+  fi
+  if [ "$status" -ne 0 ]; then
+    failed=$((failed + 1))
+    echo "run $run failed; its output: $log"
+  else
+    rm -f "$log" "$book"
+  fi
+done
+echo "$runs runs, $failed failed"
+[ "$failed" -eq 0 ]
