@@ -185,7 +185,11 @@ TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) 
     resize(900, 600);
 }
 
-TFormImport::~TFormImport() = default;
+TFormImport::~TFormImport()
+{
+    // The grid reads the core's tables, which go before the grid does.
+    m_rows->Detach();
+}
 
 bool TFormImport::ReadAndShow()
 {
