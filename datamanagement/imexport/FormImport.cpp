@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace zk::imexport {
@@ -44,52 +45,62 @@ const Shown delimitedShown[] = {
 
 }  // namespace
 
-// The rows or lines a stage shows, as text: one string a row with the
-// offsets of its cells, so that tens of thousands of rows cost a few
-// megabytes and the view asks only for the rows it paints.
+// The rows or lines a stage shows, read from the import's table as the
+// view paints them: tens of thousands of rows cost no copy, and the view
+// asks only for the rows on screen. Reading never moves the table's
+// current row.
 class TImportRowsModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void Reset(const QStringList& captions)
+    struct Column {
+        QString caption;
+        TImportField* field;
+        TCodeConvert* convert;  // the name of a position; nullptr: the value itself
+        bool toName;            // the converter's name in the book, else the file's
+    };
+
+    void Show(TImportTable* table, std::vector<Column> columns)
     {
         beginResetModel();
-        m_captions = captions;
-        m_text.clear();
-        m_starts.clear();
-        m_starts.push_back(0);
-        m_rows = 0;
+        m_table = table;
+        m_columns = std::move(columns);
+        m_rows = table ? table->RecordCount() : 0;
         endResetModel();
     }
-    void Reserve(int rows, int averageLength)
-    {
-        m_text.reserve(qsizetype(rows) * averageLength);
-        m_starts.reserve(size_t(rows) * size_t(m_captions.size()) + 1);
-    }
-    // Cells are added row by row, a row's cells in column order.
-    void AddCell(const QString& text)
-    {
-        m_text += text;
-        m_starts.push_back(int(m_text.size()));
-    }
-    void EndRows()
-    {
-        beginResetModel();
-        m_rows = m_captions.isEmpty() ? 0 : int((m_starts.size() - 1) / size_t(m_captions.size()));
-        m_text.squeeze();
-        m_starts.shrink_to_fit();
-        endResetModel();
-    }
+    // Before the table is read again: nothing shows until the next Show.
+    void Detach() { Show(nullptr, {}); }
+
     QString Cell(int row, int col) const
     {
-        const size_t i = size_t(row) * size_t(m_captions.size()) + size_t(col);
-        return m_text.mid(m_starts[i], m_starts[i + 1] - m_starts[i]);
+        if (!m_table || row < 0 || row >= m_rows || row >= m_table->RecordCount() || col < 0 ||
+            col >= int(m_columns.size()))
+            return {};
+        const Column& c = m_columns[size_t(col)];
+        const TImportField& f = *c.field;
+        if (c.convert && !f.IsNullAt(row))
+            return c.toName ? c.convert->GetToName(f.AsIntegerAt(row)) : c.convert->GetFromName(f.AsIntegerAt(row));
+        if (f.DataType() == zk::ds::TFieldType::ftBoolean && col == 1)
+            return f.AsBooleanAt(row) ? QString() : QStringLiteral("×");
+        if (f.DataType() == zk::ds::TFieldType::ftDate)
+            return f.IsNullAt(row) ? QString() : f.AsDateAt(row).toString(QStringLiteral("yyyy/MM/dd"));
+        return f.AsStringAt(row);
+    }
+    // The row showing the line with this ImportNo, -1: none.
+    int RowOfImportNo(int importNo) const
+    {
+        if (!m_table || m_columns.empty()) return -1;
+        const TImportField& f = *m_columns.front().field;
+        const int n = std::min(m_rows, m_table->RecordCount());
+        for (int r = 0; r < n; ++r)
+            if (f.AsIntegerAt(r) == importNo) return r;
+        return -1;
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_captions.size());
+        return parent.isValid() ? 0 : int(m_columns.size());
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -99,14 +110,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (role != Qt::DisplayRole) return {};
-        if (orientation == Qt::Horizontal) return m_captions.value(section);
+        if (orientation == Qt::Horizontal)
+            return section >= 0 && section < int(m_columns.size()) ? m_columns[size_t(section)].caption : QString();
         return section + 1;
     }
 
 private:
-    QStringList m_captions;
-    QString m_text;
-    std::vector<int> m_starts;
+    TImportTable* m_table = nullptr;
+    std::vector<Column> m_columns;
     int m_rows = 0;
 };
 
@@ -174,7 +185,11 @@ TFormImport::TFormImport(TDatMod& dm, QWidget* parent, IImportDialogs* dialogs) 
     resize(900, 600);
 }
 
-TFormImport::~TFormImport() = default;
+TFormImport::~TFormImport()
+{
+    // The grid reads the core's tables, which go before the grid does.
+    m_rows->Detach();
+}
 
 bool TFormImport::ReadAndShow()
 {
@@ -233,6 +248,7 @@ void TFormImport::FrameFieldMatchClrBtnOKClick()
     {
         TWaitCursor wait;
         setEnabled(false);
+        m_rows->Detach();  // the rows it showed are read again
         ok = m_core->ReadDelimitedRows();
         setEnabled(true);
     }
@@ -299,6 +315,7 @@ void TFormImport::BtnExcangeListClick()
         bool ok = false;
         {
             TWaitCursor wait;
+            m_rows->Detach();
             ok = m_core->ReadDelimitedRows();
         }
         m_progress->hide();
@@ -322,7 +339,7 @@ bool TFormImport::ImportExecute()
 void TFormImport::fillGrid()
 {
     const bool lines = m_stage == TStage::Lines;
-    zk::ds::TClientDataSet& t = lines ? m_core->InterClt : m_core->ImportClt;
+    TImportTable& t = lines ? m_core->InterClt : m_core->ImportClt;
     std::vector<Shown> cols;
     if (m_stage == TStage::Rows) {
         // The mapped columns only, with the number, the date and the mark.
@@ -332,10 +349,6 @@ void TFormImport::fillGrid()
     } else {
         cols.assign(std::begin(shown), std::end(shown));
     }
-    QStringList captions;
-    for (const Shown& s : cols) captions << QString::fromUtf8(s.caption);
-    m_rows->Reset(captions);
-    m_rows->Reserve(t.RecordCount(), 8 * int(cols.size()));
     TCodeConvert* conv[] = {nullptr,
                             &m_core->HimokuConvertList(),
                             &m_core->ZeiConvertList(),
@@ -345,31 +358,11 @@ void TFormImport::fillGrid()
                             &m_core->ReceiptConvertList()};
     // Read delimited rows show the category names as the file wrote them.
     const bool fromNames = m_stage == TStage::Rows;
-    std::vector<zk::ds::TField*> fields;
-    for (const Shown& s : cols) fields.push_back(&t.FieldByName(QLatin1String(s.field)));
-    const QString failedMark = QStringLiteral("×");
-    t.DisableControls();
-    struct Enable {
-        zk::ds::TClientDataSet& d;
-        ~Enable() { d.EnableControls(); }
-    } enable{t};
-    for (t.First(); !t.Eof(); t.Next()) {
-        for (int c = 0; c < int(cols.size()); ++c) {
-            zk::ds::TField& f = *fields[size_t(c)];
-            const int kind = cols[size_t(c)].converter;
-            if (kind && !f.IsNull()) {
-                m_rows->AddCell(kind == 1 && !fromNames ? conv[1]->GetToName(f.AsInteger())
-                                                        : conv[kind]->GetFromName(f.AsInteger()));
-            } else if (c == 1) {
-                m_rows->AddCell(f.AsBoolean() ? QString() : failedMark);
-            } else if (f.DataType() == zk::ds::TFieldType::ftDate) {
-                m_rows->AddCell(f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("yyyy/MM/dd")));
-            } else {
-                m_rows->AddCell(f.AsString());
-            }
-        }
-    }
-    m_rows->EndRows();
+    std::vector<TImportRowsModel::Column> columns;
+    for (const Shown& s : cols)
+        columns.push_back({QString::fromUtf8(s.caption), &t.FieldByName(QLatin1String(s.field)), conv[s.converter],
+                           s.converter == 1 && !fromNames});
+    m_rows->Show(&t, std::move(columns));
     Grid->resizeColumnsToContents();
     LbRecCount->setText(QStringLiteral("%1行").arg(t.RecordCount()));
 }
@@ -398,14 +391,10 @@ void TFormImport::Memo1DblClick(int messageRow)
 {
     QListWidgetItem* item = Memo1->item(messageRow);
     if (!item || !item->data(Qt::UserRole).isValid()) return;
-    const int importNo = item->data(Qt::UserRole).toInt() - 1;
-    for (int r = 0; r < m_rows->rowCount(); ++r) {
-        if (m_rows->Cell(r, 0).toInt() == importNo) {
-            Grid->selectRow(r);
-            Grid->scrollTo(m_rows->index(r, 0));
-            return;
-        }
-    }
+    const int r = m_rows->RowOfImportNo(item->data(Qt::UserRole).toInt() - 1);
+    if (r < 0) return;
+    Grid->selectRow(r);
+    Grid->scrollTo(m_rows->index(r, 0));
 }
 
 }  // namespace zk::imexport

@@ -128,6 +128,29 @@ bool hasControlCharacter(const QString& record)
     return false;
 }
 
+// A row that cannot be read shows what a new journal line holds, with the
+// values read before the failure over it.
+void setFailedRowDefaults(TImportTable& t)
+{
+    auto set = [&t](const char* name, const QVariant& value) { t.FieldByName(QLatin1String(name)).SetValue(value); };
+    const QVariant null;
+    for (const char* name : {"RECDATE", "KINGAKU", "QUANTITY", "KARICODE", "KASICODE", "ZEIRITU", "CREDITGETUDO", "BIKOU",
+                             "PAYGETUDO", "PAYDATANO", "RESERVEGETUDO"})
+        set(name, null);
+    for (const char* name : {"GYONO", "HINMEICODE", "SHOPCODE", "PERSONCODE", "RECEIPTNO"}) set(name, 0);
+    set("ZEIATUKAI", int(zaNon));
+    set("RECKIND", 1);
+    set("STYLE", int(dsNormal));
+    set("ORIGIN", int(ogKouza));
+    set("RESERVED", false);
+    set("PAYKIND", int(pkNon));
+    set("FIXED", false);
+    set("DELETED", false);
+    set("IDENTKEY", MakeIdentKey());
+    set("UPDATEUSER", QStringLiteral("Dummy"));
+    set("UPDATETIME", QDateTime::currentDateTime());
+}
+
 }  // namespace
 
 TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
@@ -152,30 +175,11 @@ TImportCore::TImportCore(TDatMod& dm, IImportDialogs* dialogs)
     defineImportFields(InterClt);
 }
 
-void CreateScratchTable(TClientDataSet& table)
-{
-    table.Close();
-    table.CreateDataSet();
-    table.SetLogChanges(false);
-}
+TImportCore::~TImportCore() = default;
 
-TImportCore::~TImportCore()
+void TImportCore::defineImportFields(TImportTable& t)
 {
-    ImportClt.Close();
-    InterClt.Close();
-}
-
-void TImportCore::defineImportFields(TClientDataSet& ds)
-{
-    for (const ImportColumn& c : columns())
-        ds.AddField(QLatin1String(c.name), c.type, c.type == TFieldType::ftString ? 40 : 0);
-    ds.FieldByName(QStringLiteral("ImportNo")).SetDisplayLabel(QStringLiteral("No"));
-    ds.FieldByName(QStringLiteral("HimokuCode")).SetDisplayLabel(QStringLiteral("費目名"));
-    ds.FieldByName(QStringLiteral("KasiGaku")).SetDisplayLabel(QStringLiteral("貸方金額"));
-    ds.FieldByName(QStringLiteral("KariGaku")).SetDisplayLabel(QStringLiteral("借方金額"));
-    ds.FieldByName(QStringLiteral("KariZeiatu")).SetDisplayLabel(QStringLiteral("借方税扱"));
-    ds.FieldByName(QStringLiteral("KasiZeiatu")).SetDisplayLabel(QStringLiteral("貸方税扱"));
-    ds.FieldByName(QStringLiteral("Sucsses")).SetDisplayLabel(QStringLiteral("エラー"));
+    for (const ImportColumn& c : columns()) t.AddField(QLatin1String(c.name), c.type);
 }
 
 bool TImportCore::ReadFile()
@@ -226,7 +230,7 @@ void TImportCore::addMessage(int importNo, const QString& text, bool fails)
 void TImportCore::ReadImportRows()
 {
     FImportErrorInfo.clear();
-    CreateScratchTable(ImportClt);
+    ImportClt.Reset();
     const QChar quote = FZumiMode ? QChar(u'"') : FOptions.quote;
     const QChar delimiter = FZumiMode ? QChar(u',') : FOptions.delimiter;
     const int needFields = FZumiMode ? ZumiFieldCount : FOptions.needFieldCount;
@@ -234,15 +238,10 @@ void TImportCore::ReadImportRows()
     FDateFormat = FZumiMode ? QStringLiteral("yyyy/mm/dd") : FOptions.dateFormat;
     const std::vector<TImportRecord> records = SplitImportRecords(FReadText, delimiter, quote);
     if (FProgress) FProgress->Start(msg("データ読み込み中"), int(records.size()));
-    TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    TField& deleted = ImportClt.FieldByName(QStringLiteral("DELETED"));
+    TImportField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
+    TImportField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TImportField& deleted = ImportClt.FieldByName(QStringLiteral("DELETED"));
     bindFillSteps();
-    ImportClt.DisableControls();
-    struct Enable {
-        TClientDataSet& d;
-        ~Enable() { d.EnableControls(); }
-    } enable{ImportClt};
     for (size_t r = firstRecord; r < records.size(); ++r) {  // the version or field-name line is skipped
         if (FProgress) {
             FProgress->SetPosNo(int(r));
@@ -265,10 +264,10 @@ void TImportCore::ReadImportRows()
         importNo.SetValue(rec.line);
         sucsses.SetValue(false);
         if (rec.malformed || (!FZumiMode && hasControlCharacter(rec.text))) {
-            SiwakeNewRecordSet(ImportClt);
+            setFailedRowDefaults(ImportClt);
             addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
         } else if (fields.size() != needFields) {
-            SiwakeNewRecordSet(ImportClt);
+            setFailedRowDefaults(ImportClt);
             addMessage(rec.line, msg("エラー！！ 項目数が違います。"), true);
         } else {
             // A good row overwrites every new-row default but DELETED, so the
@@ -279,7 +278,7 @@ void TImportCore::ReadImportRows()
             try {
                 ok = fillRow(fields);
             } catch (const ECanceledError&) {
-                ImportClt.Cancel();
+                ImportClt.DropLast();
                 throw;
             }
             if (ok) {
@@ -293,7 +292,7 @@ void TImportCore::ReadImportRows()
             if (ok) {
                 sucsses.SetValue(true);
             } else {
-                SiwakeNewRecordSet(ImportClt);
+                setFailedRowDefaults(ImportClt);
                 try {
                     storeRow();
                 } catch (const zk::Exception&) {
@@ -302,7 +301,6 @@ void TImportCore::ReadImportRows()
                 addMessage(rec.line, msg("エラー！！ 不正なデータ：") + rec.text, true);
             }
         }
-        ImportClt.Post();
     }
 }
 
@@ -401,17 +399,16 @@ void TImportCore::storeRow()
 
 void TImportCore::CheckOwnLineSides()
 {
-    TField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
-    TField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
-    TField& gaku = ImportClt.FieldByName(QStringLiteral("KINGAKU"));
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
+    TImportField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
+    TImportField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
+    TImportField& gaku = ImportClt.FieldByName(QStringLiteral("KINGAKU"));
+    TImportField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TImportField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
     for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
         if (!sucsses.AsBoolean()) continue;
         const TSyuSiIdo d = FHimokuConvertList.GetSyuSiIdo(kari.AsInteger());
         const TSyuSiIdo c = FHimokuConvertList.GetSyuSiIdo(kasi.AsInteger());
         if (d != ssIri && c != ssDeru) continue;
-        ImportClt.Edit();
         if ((d == ssIri && c == ssIri) || (d == ssDeru && c == ssDeru)) {
             sucsses.SetValue(false);
             addMessage(importNo.AsInteger(), msg("エラー！！ 支出費目からの出金、もしくは、収入費目への出金はできません。"),
@@ -423,24 +420,23 @@ void TImportCore::CheckOwnLineSides()
             if (!gaku.IsNull()) gaku.SetValue(QVariant::fromValue(zk::Currency() - gaku.AsCurrency()));
             addMessage(importNo.AsInteger(), msg("貸借を入れ替え、金額の±を反転しました。"), false);
         }
-        ImportClt.Post();
     }
 }
 
 int TImportCore::FailedCount() { return FailedCount(ImportClt); }
 
-int TImportCore::FailedCount(TClientDataSet& ds)
+int TImportCore::FailedCount(TImportTable& t)
 {
     int failed = 0;
-    TField& sucsses = ds.FieldByName(QStringLiteral("Sucsses"));
-    for (ds.First(); !ds.Eof(); ds.Next())
+    TImportField& sucsses = t.FieldByName(QStringLiteral("Sucsses"));
+    for (t.First(); !t.Eof(); t.Next())
         if (!sucsses.AsBoolean()) ++failed;
     return failed;
 }
 
 // The fields a save reads and the voucher fields it writes, bound once per save.
 struct TImportCore::TWriteFields {
-    TWriteFields(TClientDataSet& src, TClientDataSet& h)
+    TWriteFields(TImportTable& src, TClientDataSet& h)
         : inGyono(f(src, "GYONO")), inRecdate(f(src, "RECDATE")), inKari(f(src, "KARICODE")),
           inKasi(f(src, "KASICODE")), inKingaku(f(src, "KINGAKU")), inQuantity(f(src, "QUANTITY")),
           inZei(f(src, "ZEIATUKAI")), inZeiritu(f(src, "ZEIRITU")), inHinmei(f(src, "HINMEICODE")),
@@ -455,8 +451,9 @@ struct TImportCore::TWriteFields {
           hReckind(f(h, "RECKIND"))
     {
     }
+    static TImportField& f(TImportTable& d, const char* n) { return d.FieldByName(QLatin1String(n)); }
     static TField& f(TClientDataSet& d, const char* n) { return d.FieldByName(QLatin1String(n)); }
-    TField &inGyono, &inRecdate, &inKari, &inKasi, &inKingaku, &inQuantity, &inZei, &inZeiritu, &inHinmei, &inShop,
+    TImportField &inGyono, &inRecdate, &inKari, &inKasi, &inKingaku, &inQuantity, &inZei, &inZeiritu, &inHinmei, &inShop,
         &inPerson, &inBikou, &inReserved, &inReceipt, &inReckind, &inStyle, &inOrigin, &inHRecdate, &inHStyle,
         &inHShop, &inHHimoku, &inHBikou, &inHOrigin, &inHGetudo, &inHReckind;
     TField &hDatano, &hRecdate, &hShop, &hHimoku, &hBikou, &hStyle, &hOrigin, &hGetudo, &hReckind;
@@ -481,7 +478,7 @@ const char* const kLineInsert =
 
 bool TImportCore::SaveImport()
 {
-    TClientDataSet& src = saveSource();
+    TImportTable& src = saveSource();
     if (!src.Active() || (!FZumiMode && !FConverted)) return false;  // delimited rows are saved as lines
     const int failed = FailedCount(src);
     if (failed > 0 &&
@@ -538,7 +535,7 @@ bool TImportCore::SaveImport()
         insert.setSql(QString::fromLatin1(kLineInsert));
         insert.prepare();
         QSet<int> headersMade;
-        TField& sucsses = src.FieldByName(QStringLiteral("Sucsses"));
+        TImportField& sucsses = src.FieldByName(QStringLiteral("Sucsses"));
         const TWriteFields fields(src, mm.SiwakeHeaderTbl);
         const QDate lockDate = GetMainLockDate();
         int written = 0;
@@ -584,7 +581,7 @@ bool TImportCore::SaveImport()
 void TImportCore::writeImportLine(const TWriteFields& w, zk::db::Query& insert, QSet<int>& headersMade,
                                   const QDate& lockDate)
 {
-    auto recKind = [&](const TField& f) { return FZumiMode ? (f.AsInteger() % 100) + 100 : 201; };
+    auto recKind = [&](const TImportField& f) { return FZumiMode ? (f.AsInteger() % 100) + 100 : 201; };
     auto p = [&insert](TLineColumn c) -> zk::db::Param& { return insert.param(int(c)); };
 
     p(lcRecdate).setValue(w.inRecdate.Value());

@@ -5,6 +5,7 @@
 // the book. The window TFormImport shows and forwards.
 #include "ClientDataSet.h"
 #include "CodeConvert.h"
+#include "ImportTable.h"
 #include "MasterMod.h"
 
 #include <QDateTime>
@@ -58,12 +59,6 @@ struct TImportMessage {
     int importNo = 0;
 };
 
-// Makes one of the import's own tables (the rows read, the lines made)
-// empty and open. They are read and copied, never applied to the book, so
-// they keep no change log: a log would hold a copy of every row an edit
-// touched.
-void CreateScratchTable(zk::ds::TClientDataSet& table);
-
 class TImportCore {
 public:
     TImportCore(TDatMod& dm, IImportDialogs* dialogs);
@@ -71,8 +66,8 @@ public:
     TImportCore(const TImportCore&) = delete;
     TImportCore& operator=(const TImportCore&) = delete;
 
-    zk::ds::TClientDataSet ImportClt;
-    zk::ds::TClientDataSet InterClt;  // converted rows of delimited text
+    TImportTable ImportClt;
+    TImportTable InterClt;  // converted rows of delimited text
 
     TMasterMod& MasterMod() { return *FMasterMod; }
     THimokuConvert& HimokuConvertList() { return FHimokuConvertList; }
@@ -122,7 +117,7 @@ public:
     void CheckOwnLineSides();
     // The failed rows of the import table.
     int FailedCount();
-    int FailedCount(zk::ds::TClientDataSet& ds);
+    int FailedCount(TImportTable& t);
     // Asks about the failed rows, then writes the good ones with their
     // vouchers and new names in one transaction; false when the user
     // stopped or the book refused (shown, the book and the read rows as
@@ -132,7 +127,7 @@ public:
     int WrittenCount() const { return FWrittenCount; }
 
 private:
-    void defineImportFields(zk::ds::TClientDataSet& ds);
+    void defineImportFields(TImportTable& t);
     void addMessage(int importNo, const QString& text, bool fails);
     struct TWriteFields;
     void bindFillSteps();
@@ -159,7 +154,7 @@ private:
     void setLineDefaults(const TFinishFields& f, bool lineNoColumn);
     void ApplyImportTaxHandling(const TFinishFields& f);
     void addLineMessage(const QString& text, bool fails);
-    zk::ds::TClientDataSet& saveSource() { return FZumiMode || !FConverted ? ImportClt : InterClt; }
+    TImportTable& saveSource() { return FZumiMode || !FConverted ? ImportClt : InterClt; }
 
     TDatMod& m_dm;
     IImportDialogs* FDialogs = nullptr;
@@ -190,7 +185,7 @@ private:
     // once per read rather than looked up by name for every value.
     struct TFillStep {
         int column;
-        zk::ds::TField* field;
+        TImportField* field;
         int source;  // the file's column that fills it, -1: none
     };
     std::vector<TFillStep> m_fillSteps;

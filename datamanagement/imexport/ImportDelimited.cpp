@@ -11,8 +11,6 @@
 #include "ExportTable.h"
 #include "Prompt.h"
 
-using zk::ds::TClientDataSet;
-using zk::ds::TField;
 
 namespace zk::imexport {
 
@@ -22,17 +20,17 @@ QString dlMsg(const char* text) { return QString::fromUtf8(text); }
 
 // The fields of InterClt a conversion writes, bound once.
 struct LineFields {
-    explicit LineFields(TClientDataSet& d)
+    explicit LineFields(TImportTable& d)
         : importNo(d.FieldByName(QStringLiteral("ImportNo"))), kari(d.FieldByName(QStringLiteral("KARICODE"))),
           kasi(d.FieldByName(QStringLiteral("KASICODE"))), gaku(d.FieldByName(QStringLiteral("KINGAKU"))),
           zei(d.FieldByName(QStringLiteral("ZEIATUKAI"))), kariZei(d.FieldByName(QStringLiteral("KariZeiatu"))),
           kasiZei(d.FieldByName(QStringLiteral("KasiZeiatu"))), sucsses(d.FieldByName(QStringLiteral("Sucsses")))
     {
     }
-    TField &importNo, &kari, &kasi, &gaku, &zei, &kariZei, &kasiZei, &sucsses;
+    TImportField &importNo, &kari, &kasi, &gaku, &zei, &kariZei, &kasiZei, &sucsses;
 };
 
-int posOf(const TField& f) { return f.IsNull() ? -1 : f.AsInteger(); }
+int posOf(const TImportField& f) { return f.IsNull() ? -1 : f.AsInteger(); }
 
 }  // namespace delimited_detail
 
@@ -71,7 +69,7 @@ bool TImportCore::ReadDelimitedRows()
         ValidateImportRows();
     } catch (const ECanceledError&) {
         FFatelError = true;
-        CreateScratchTable(ImportClt);
+        ImportClt.Reset();
         return false;
     }
     return true;
@@ -83,12 +81,12 @@ void TImportCore::ValidateImportRows()
     for (const TImportMessage& m : FImportErrorInfo)
         if (!m.text.isEmpty()) FFatelError = true;  // reading messages are all failures
     if (FProgress) FProgress->Start(dlMsg("データ検証中"), ImportClt.RecordCount());
-    TField& recDate = ImportClt.FieldByName(QStringLiteral("RECDATE"));
-    TField& himoku = ImportClt.FieldByName(QStringLiteral("HimokuCode"));
-    TField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
-    TField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    TField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
+    TImportField& recDate = ImportClt.FieldByName(QStringLiteral("RECDATE"));
+    TImportField& himoku = ImportClt.FieldByName(QStringLiteral("HimokuCode"));
+    TImportField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
+    TImportField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
+    TImportField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TImportField& importNo = ImportClt.FieldByName(QStringLiteral("ImportNo"));
     const bool oneAmount = SimpleGakuMode(), oneCategory = SimpleHimokuMode();
     int n = 0;
     for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
@@ -113,9 +111,7 @@ void TImportCore::ValidateImportRows()
             else if (d == c) error = dlMsg("エラー！！ 借方費目と貸方費目が同じです。");
         }
         if (error.isEmpty()) continue;
-        ImportClt.Edit();
         sucsses.SetValue(false);
-        ImportClt.Post();
         addMessage(importNo.AsInteger(), error, true);
     }
 }
@@ -179,9 +175,9 @@ bool TImportCore::ConvertSingleAmountRows()
         } off{FHimokuConvertList};
         FAiteCode = FHimokuConvertList.GetIndex(FAiteName, {ssKouza});
     }
-    CreateScratchTable(InterClt);
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    TField& himoku = ImportClt.FieldByName(QStringLiteral("HimokuCode"));
+    InterClt.Reset();
+    TImportField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TImportField& himoku = ImportClt.FieldByName(QStringLiteral("HimokuCode"));
     LineFields l(InterClt);
     const int fieldCount = ImportClt.FieldCount();
     for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
@@ -196,7 +192,6 @@ bool TImportCore::ConvertSingleAmountRows()
             const int cat = himoku.AsInteger();
             if (cat == 0) {
                 addLineMessage(dlMsg("エラー！！ 費目が空欄です。"), true);
-                InterClt.Post();
                 continue;
             }
             const TSyuSiIdo kind = FHimokuConvertList.GetSyuSiIdo(cat);
@@ -206,7 +201,6 @@ bool TImportCore::ConvertSingleAmountRows()
             l.kasi.SetValue(categoryDebit ? FAiteCode : cat);
             if (cat == FAiteCode) {
                 addLineMessage(dlMsg("エラー！！ 借方費目と貸方費目が同じです。"), true);
-                InterClt.Post();
                 continue;
             }
         } else {
@@ -218,12 +212,10 @@ bool TImportCore::ConvertSingleAmountRows()
             else if (d == c) error = dlMsg("エラー！！ 借方費目と貸方費目が同じです。");
             if (!error.isEmpty()) {
                 addLineMessage(error, true);
-                InterClt.Post();
                 continue;
             }
         }
         applySideRule(false);
-        InterClt.Post();
     }
     return true;
 }
@@ -231,10 +223,10 @@ bool TImportCore::ConvertSingleAmountRows()
 bool TImportCore::ConvertDebitCreditRows()
 {
     FSyokutiIndex = FHimokuConvertList.SyokutiIndex();
-    CreateScratchTable(InterClt);
+    InterClt.Reset();
     FLocalDataNo = 0;
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    TField& receipt = ImportClt.FieldByName(QStringLiteral("RECEIPTNO"));
+    TImportField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TImportField& receipt = ImportClt.FieldByName(QStringLiteral("RECEIPTNO"));
     std::vector<TMotoRecord> voucher;
     voucher.reserve(10);
     zk::Currency kariTotal, kasiTotal;
@@ -260,7 +252,7 @@ bool TImportCore::ConvertDebitCreditRows()
 
 void TImportCore::AddMotoRecord(std::vector<TMotoRecord>& voucher)
 {
-    auto f = [&](const char* n) -> TField& { return ImportClt.FieldByName(QLatin1String(n)); };
+    auto f = [&](const char* n) -> TImportField& { return ImportClt.FieldByName(QLatin1String(n)); };
     TMotoRecord m;
     m.RecDate = f("RECDATE").AsDate();
     m.ImportNo = f("ImportNo").AsInteger();
@@ -334,7 +326,7 @@ void TImportCore::MakeVoucherLines(const std::vector<TMotoRecord>& voucher)
 
 void TImportCore::FillVoucherLine(const TMotoRecord& row, int kari, int kasi, zk::Currency amount, const QString& note)
 {
-    auto f = [&](const char* n) -> TField& { return InterClt.FieldByName(QLatin1String(n)); };
+    auto f = [&](const char* n) -> TImportField& { return InterClt.FieldByName(QLatin1String(n)); };
     LineFields l(InterClt);
     InterClt.Append();
     l.importNo.SetValue(++FLocalDataNo);
@@ -356,7 +348,6 @@ void TImportCore::FillVoucherLine(const TMotoRecord& row, int kari, int kasi, zk
         const QString text = kari <= 0 ? dlMsg("エラー！！ 借方費目が空欄です。") : dlMsg("エラー！！ 貸方費目が空欄です。");
         addMessage(row.ImportNo, text, true);
         l.sucsses.SetValue(false);
-        InterClt.Post();
         return;
     }
     const TSyuSiIdo d = FHimokuConvertList.GetSyuSiIdo(kari), c = FHimokuConvertList.GetSyuSiIdo(kasi);
@@ -367,16 +358,15 @@ void TImportCore::FillVoucherLine(const TMotoRecord& row, int kari, int kasi, zk
     applySideRule(true);
     if (!exchanged && kari == kasi) addLineMessage(dlMsg("エラー！！ 借方費目と貸方費目が同じです。"), true);
     if (!ok) l.sucsses.SetValue(false);
-    InterClt.Post();
 }
 
 void TImportCore::CheckSundryBalance()
 {
-    TField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
-    TField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
-    TField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
-    TField& kariGaku = ImportClt.FieldByName(QStringLiteral("KariGaku"));
-    TField& kasiGaku = ImportClt.FieldByName(QStringLiteral("KasiGaku"));
+    TImportField& sucsses = ImportClt.FieldByName(QStringLiteral("Sucsses"));
+    TImportField& kari = ImportClt.FieldByName(QStringLiteral("KARICODE"));
+    TImportField& kasi = ImportClt.FieldByName(QStringLiteral("KASICODE"));
+    TImportField& kariGaku = ImportClt.FieldByName(QStringLiteral("KariGaku"));
+    TImportField& kasiGaku = ImportClt.FieldByName(QStringLiteral("KasiGaku"));
     zk::Currency d, c;
     for (ImportClt.First(); !ImportClt.Eof(); ImportClt.Next()) {
         if (!sucsses.AsBoolean()) continue;
@@ -392,7 +382,7 @@ void TImportCore::CheckSundryBalance()
 // The fields of InterClt the last pass of a conversion reads and writes,
 // and what of the mapping it asks on every line, found once.
 struct TImportCore::TFinishFields {
-    TFinishFields(TClientDataSet& d, const TDelimitedOptions& o)
+    TFinishFields(TImportTable& d, const TDelimitedOptions& o)
         : recKind(f(d, "RECKIND")), style(f(d, "STYLE")), reserved(f(d, "RESERVED")), quantity(f(d, "QUANTITY")),
           gyono(f(d, "GYONO")), kari(f(d, "KARICODE")), kasi(f(d, "KASICODE")), origin(f(d, "ORIGIN")),
           receipt(f(d, "RECEIPTNO")), recDate(f(d, "RECDATE")), hStyle(f(d, "H_STYLE")), hOrigin(f(d, "H_ORIGIN")),
@@ -401,8 +391,8 @@ struct TImportCore::TFinishFields {
           kariZeiMapped(o.Mapped(QStringLiteral("KariZeiatu")))
     {
     }
-    static TField& f(TClientDataSet& d, const char* n) { return d.FieldByName(QLatin1String(n)); }
-    TField &recKind, &style, &reserved, &quantity, &gyono, &kari, &kasi, &origin, &receipt, &recDate, &hStyle, &hOrigin,
+    static TImportField& f(TImportTable& d, const char* n) { return d.FieldByName(QLatin1String(n)); }
+    TImportField &recKind, &style, &reserved, &quantity, &gyono, &kari, &kasi, &origin, &receipt, &recDate, &hStyle, &hOrigin,
         &hRecDate, &hGetudo, &hinmei, &zei, &kariZei;
     bool zeiMapped, kariZeiMapped;
 };
@@ -431,10 +421,8 @@ void TImportCore::FinishConversion()
     const bool lineNoColumn = FOptions.Mapped(QStringLiteral("GYONO"));
     if (!FOptions.Mapped(QStringLiteral("RECEIPTNO"))) {
         for (InterClt.First(); !InterClt.Eof(); InterClt.Next()) {
-            InterClt.Edit();
             setLineDefaults(f, lineNoColumn);
             ApplyImportTaxHandling(f);
-            InterClt.Post();
         }
         return;
     }
@@ -445,7 +433,6 @@ void TImportCore::FinishConversion()
     for (InterClt.First(); !InterClt.Eof(); InterClt.Next()) {
         const int pos = posOf(f.receipt);
         const QString text = pos < 0 ? QString() : FReceiptConvertList.GetFromName(pos);
-        InterClt.Edit();
         setLineDefaults(f, lineNoColumn);
         if (first || text != groupText) {
             first = false;
@@ -471,7 +458,6 @@ void TImportCore::FinishConversion()
             }
         }
         ApplyImportTaxHandling(f);
-        InterClt.Post();
     }
 }
 

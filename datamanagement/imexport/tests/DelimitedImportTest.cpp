@@ -42,10 +42,10 @@ protected:
     static QStringList lines(TImportCore& core)
     {
         QStringList out;
-        TClientDataSet& d = core.InterClt;
+        TImportTable& d = core.InterClt;
         for (d.First(); !d.Eof(); d.Next()) {
             THimokuConvert& h = core.HimokuConvertList();
-            const TField& g = d.FieldByName("KINGAKU");
+            const TImportField& g = d.FieldByName("KINGAKU");
             out << QStringLiteral("%1/%2 %3%4")
                        .arg(h.GetToName(d.FieldByName("KARICODE").AsInteger()),
                             h.GetToName(d.FieldByName("KASICODE").AsInteger()),
@@ -54,8 +54,6 @@ protected:
         }
         return out;
     }
-    using TClientDataSet = zk::ds::TClientDataSet;
-    using TField = zk::ds::TField;
 };
 
 const QHash<QString, int> kSingle{{"RECDATE", 0}, {"HimokuCode", 1}, {"KINGAKU", 2}, {"BIKOU", 3}};
@@ -99,7 +97,7 @@ TEST_F(DelimitedImportTest, SeparatorsQuotesFieldNamesAndAmountChoices)
         auto core = read(c.text, kSingle, c.opts, &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(messages(*core), QStringList());
-        TClientDataSet& d = core->ImportClt;
+        TImportTable& d = core->ImportClt;
         ASSERT_EQ(d.RecordCount(), 1);
         d.First();
         EXPECT_EQ(d.FieldByName("RECDATE").AsDate(), QDate(2024, 4, 5));
@@ -159,7 +157,7 @@ TEST_F(DelimitedImportTest, CounterAccountPutsEachCategoryOnItsSide)
     ASSERT_TRUE(core->ConvertImportRows());
     EXPECT_EQ(lines(*core), (QStringList{"食費/現金 100", "現金/賃金 2000", "現金/普通預金 300", "現金/現金 5 x"}));
     EXPECT_EQ(messages(*core), QStringList{"4行目　エラー！！ 借方費目と貸方費目が同じです。"});
-    TClientDataSet& d = core->InterClt;
+    TImportTable& d = core->InterClt;
     QList<int> origins, styles;
     for (d.First(); !d.Eof(); d.Next()) origins << d.FieldByName("ORIGIN").AsInteger();
     EXPECT_EQ(origins, (QList<int>{ogDeru, ogIri, ogKouza, ogKouza}));
@@ -186,7 +184,7 @@ TEST_F(DelimitedImportTest, VouchersAreBalancedSplitAndNumbered)
                                          "食費/現金 10 x"}));
     EXPECT_TRUE(messages(*core).contains(" 伝票番号 ＝ 4　エラー！！　貸借が一致しない伝票があります。"));
     EXPECT_EQ(messages(*core).count("3行目　諸口に分解しました。"), 1);
-    TClientDataSet& d = core->InterClt;
+    TImportTable& d = core->InterClt;
     QList<int> gyono, styles;
     for (d.First(); !d.Eof(); d.Next()) {
         gyono << d.FieldByName("GYONO").AsInteger();
@@ -213,7 +211,7 @@ TEST_F(DelimitedImportTest, TaxKeyWordMakesAnItemExempt)
     core->SetAiteName("現金");
     core->ZeiKeyWords() << "" << "消費税";
     ASSERT_TRUE(core->ConvertImportRows());
-    TClientDataSet& d = core->InterClt;
+    TImportTable& d = core->InterClt;
     QStringList zei;
     for (d.First(); !d.Eof(); d.Next())
         zei << core->ZeiConvertList().GetToName(d.FieldByName("ZEIATUKAI").AsInteger());
