@@ -6,6 +6,10 @@
 // a new book on it.
 #include "ServerBookFixture.h"
 
+#include "CrashHarness.h"
+
+#include <QDate>
+
 using namespace zk::servertest;
 
 TEST_F(ServerBook, OpensThroughTheServerAndHearsChangesOfOtherAttachments)
@@ -158,7 +162,14 @@ TEST_F(ServerBook, AFailedConnectionSaysWhatToCheckWithTheEnginesTextUnderIt)
         settings.Password = c.password;
         settings.Database = c.database;
         EXPECT_FALSE(RunConnectionTest(settings));
-        EXPECT_EQ(prompt.asked, QStringList{c.sentence});
+        // A missing file is offered to be made (the offer's default is いいえ).
+        QStringList asked = prompt.asked;
+        if (c.database != file) {
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_EQ(asked.takeFirst(), BookSelectText::MakeOnServerAsk.arg(c.database));
+            EXPECT_FALSE(QFile::exists(c.database));
+        }
+        EXPECT_EQ(asked, QStringList{c.sentence});
         ASSERT_EQ(prompt.details.size(), 1);
         EXPECT_TRUE(prompt.details[0].contains(c.engineWords)) << prompt.details[0].toStdString();
         EXPECT_FALSE(prompt.details[0].contains(server().password())) << prompt.details[0].toStdString();
@@ -277,4 +288,179 @@ TEST_F(ServerBook, AfterTheServerIsBackThePendingEditIsSavedAndEventsArriveAgain
     EXPECT_TRUE(waitUntil([] { return ListChangedFlag; }, 10000));
     lines.Close();
     dm.MainConnectionClose();
+}
+
+namespace {
+
+// What a book made on the server holds: its first data, its identity, this
+// year's holidays; attached through the server. Empty when it cannot be read.
+struct MadeBook {
+    QString person, identity;
+    int categories = 0, holidays = 0;
+    qint64 serverPid = 0;
+};
+
+MadeBook readMadeBook(zk::db::Connection& c)
+{
+    zk::db::Query q(c);
+    q.setSql(QStringLiteral("SELECT (SELECT NAME FROM PERSON WHERE CODE = 101), (SELECT COUNT(*) FROM HIMOKU), "
+                            "(SELECT SETVALUE FROM SETTING WHERE SECTION = 'Data' AND IDENT = 'DataBaseID'), "
+                            "(SELECT COUNT(*) FROM DATELIST WHERE EXTRACT(YEAR FROM RECDATE) = :Y), "
+                            "(SELECT MON$SERVER_PID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION) "
+                            "FROM RDB$DATABASE"));
+    q.param(QStringLiteral("Y")).setInt(QDate::currentDate().year());
+    q.open();
+    MadeBook b;
+    if (q.next()) b = {q.field(0).asString(), q.field(2).asString(), q.field(1).asInt(), q.field(3).asInt(), q.field(4).asInt64()};
+    return b;
+}
+
+}  // namespace
+
+// "接続テスト" of a server book whose file the server does not have offers
+// to make it there: the same first data as a local new book, opened like
+// any server book; a file that is there is never touched. A book whose
+// making broke off (only its schema, or nothing yet) is refused by the open
+// and offered to be made again.
+TEST_F(ServerBook, ANewBookIsMadeOnTheServerAndAHalfMadeOneIsRefusedAndMadeAgain)
+{
+    zk::PromptScope scope(prompt);
+    TBookConnection settings;
+    settings.SetServerMode(true);
+    settings.ServerName = QStringLiteral("127.0.0.1");
+    settings.Port = server().port();
+    settings.UserId = QStringLiteral("SYSDBA");
+    settings.Password = server().password();
+    settings.Database = folder.file(QStringLiteral("新しい家計簿.fdb"));
+    zk::db::ConnectionParams target = otherParams();
+    target.database = settings.Database;
+    const QString ask = BookSelectText::MakeOnServerAsk.arg(target.database);
+
+    prompt.answers = {zk::MsgButton::No};
+    EXPECT_FALSE(RunConnectionTest(settings));
+    EXPECT_FALSE(QFile::exists(target.database));
+
+    prompt.asked.clear();
+    prompt.answers = {zk::MsgButton::Yes};
+    EXPECT_TRUE(RunConnectionTest(settings)) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.asked, (QStringList{ask, BookSelectText::MadeOnServer, BookSelectText::TestOk}));
+    QString identity;
+    {
+        TDatMod dm;
+        ASSERT_TRUE(dm.OpenConnection(settings.ToConnectionString(), QStringLiteral("新しい家計簿")))
+            << prompt.asked.join(u'\n').toStdString();
+        const MadeBook b = readMadeBook(dm.MainConnection());
+        EXPECT_EQ(b.person, QStringLiteral("共同"));
+        EXPECT_GT(b.categories, 50);
+        EXPECT_FALSE(b.identity.isEmpty());
+        EXPECT_GT(b.holidays, 0) << "this year's holidays are in the book";
+        EXPECT_EQ(b.serverPid, server().pid());
+        EXPECT_FALSE(IsHalfMadeBook(dm.MainConnection()));
+        identity = b.identity;
+        dm.MainConnectionClose();
+    }
+    // Made again over it: refused, and the book is as it was.
+    EXPECT_ANY_THROW(CreateNewKakeiboDBOnServer(target, TNewDBOption{}));
+    {
+        zk::db::Connection other(target);
+        other.open();
+        EXPECT_EQ(readMadeBook(other).identity, identity);
+    }
+
+    // Broken off after the schema, and before anything: the open refuses the
+    // book, the connection test offers to make it again.
+    for (const bool withSchema : {true, false}) {
+        SCOPED_TRACE(withSchema ? "broken off after the schema" : "broken off at once");
+        const QString half = folder.file(withSchema ? QStringLiteral("途中1.fdb") : QStringLiteral("途中2.fdb"));
+        {
+            TCreateDatMod making;
+            making.SetServer(target.server, target.port);
+            making.CreateDB(half, target.user, ovFireBied3, target.password);
+            if (withSchema) {
+                making.MarkMaking();
+                making.CreateTable(half, target.user, ovFireBied3, target.password);
+            }
+            making.Close();
+        }
+        ASSERT_TRUE(QFile::exists(half));
+        TBookConnection h = settings;
+        h.Database = half;
+        prompt.asked.clear();
+        TDatMod dm;
+        EXPECT_FALSE(dm.OpenConnection(h.ToConnectionString(), QStringLiteral("途中")));
+        EXPECT_EQ(prompt.asked, (QStringList{HalfMadeBookMessage(), QStringLiteral("データベースに接続できませんでした。")}));
+        prompt.asked.clear();
+        prompt.answers = {zk::MsgButton::No};
+        EXPECT_FALSE(RunConnectionTest(h));
+        EXPECT_EQ(prompt.asked, (QStringList{BookSelectText::RemakeOnServerAsk.arg(half), HalfMadeBookMessage()}));
+        if (!withSchema) continue;  // one making again is enough to show it
+        prompt.asked.clear();
+        prompt.answers = {zk::MsgButton::Yes};
+        EXPECT_TRUE(RunConnectionTest(h)) << prompt.asked.join(u'\n').toStdString();
+        ASSERT_TRUE(dm.OpenConnection(h.ToConnectionString(), QStringLiteral("途中")));
+        EXPECT_EQ(readMadeBook(dm.MainConnection()).person, QStringLiteral("共同"));
+        dm.MainConnectionClose();
+    }
+}
+
+namespace {
+
+// Each round makes the next book "本_<n>.fdb" on the server of the test.
+ZK_CRASH_WRITER(MakeBooksOnServer)
+{
+    zk::db::ConnectionParams target;
+    target.server = QStringLiteral("127.0.0.1");
+    target.port = args.value(0);
+    target.password = args.value(1);
+    const QString folder = args.value(2);
+    // Numbered on from the books of the rounds killed before.
+    int n = int(QDir(folder).entryList({QStringLiteral("*.fdb")}, QDir::Files).size());
+    zk::test::CrashWriterReady();
+    for (++n;; ++n) {
+        target.database = folder + QStringLiteral("/本_%1.fdb").arg(n);
+        CreateNewKakeiboDBOnServer(target, TNewDBOption{});
+        zk::test::CrashUnitDone();
+    }
+}
+
+}  // namespace
+
+// Making books on the server, killed at random moments: every file left
+// there is a complete book that writes through to the disk, or one the
+// program knows for half-made (and so refuses to open and offers to make
+// again).
+TEST_F(ServerBook, KillDuringMakingABookOnTheServerLeavesItWholeOrKnownHalfMade)
+{
+    const QString books = folder.file(QStringLiteral("books"));
+    ASSERT_TRUE(QDir().mkpath(books));
+    QSet<QString> checked, halfMade;
+    zk::test::KillDuring(
+        zk::test::SelfProgram(),
+        zk::test::WriterArgs(QStringLiteral("MakeBooksOnServer"), {server().port(), server().password(), books}), 3,
+        [&](const zk::test::KillTrial&) {
+            for (const QString& f : QDir(books).entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
+                const QString path = books + u'/' + f;
+                if (checked.contains(path)) continue;
+                zk::db::ConnectionParams p = otherParams();
+                p.database = path;
+                zk::db::Connection c(p);
+                c.open();
+                if (IsHalfMadeBook(c)) {
+                    halfMade << path;
+                } else {
+                    const MadeBook b = readMadeBook(c);
+                    EXPECT_EQ(b.person, QStringLiteral("共同")) << f.toStdString();
+                    EXPECT_FALSE(b.identity.isEmpty()) << f.toStdString();
+                    zk::db::Query q(c);
+                    q.setSql(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+                    q.open();
+                    ASSERT_TRUE(q.next());
+                    EXPECT_EQ(q.field(0).asInt(), 1) << f.toStdString() << " writes lazily";
+                    checked << path;  // a whole book stays whole
+                }
+                c.close();
+            }
+        });
+    std::printf("books made whole %d, left half-made %d\n", int(checked.size()), int(halfMade.size()));
+    EXPECT_FALSE(checked.isEmpty());
 }
