@@ -397,9 +397,12 @@ TEST_F(ServerBook, ANewBookIsMadeOnTheServerAndAHalfMadeOneIsRefusedAndMadeAgain
         prompt.asked.clear();
         prompt.answers = {zk::MsgButton::Yes};
         EXPECT_TRUE(RunConnectionTest(h)) << prompt.asked.join(u'\n').toStdString();
-        ASSERT_TRUE(dm.OpenConnection(h.ToConnectionString(), QStringLiteral("途中")));
-        EXPECT_EQ(readMadeBook(dm.MainConnection()).person, QStringLiteral("共同"));
-        dm.MainConnectionClose();
+        zk::db::ConnectionParams remade = target;
+        remade.database = half;
+        zk::db::Connection c(remade);
+        c.open();
+        EXPECT_FALSE(IsHalfMadeBook(c));
+        EXPECT_EQ(readMadeBook(c).person, QStringLiteral("共同"));
     }
 }
 
