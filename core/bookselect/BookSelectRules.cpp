@@ -4,11 +4,14 @@
 #include "BookFileForm.h"
 #include "ConnectionFailure.h"
 #include "ConnectionString.h"
+#include "CreateDatMod.h"
 #include "DatMod.h"
 #include "DatabaseLogin.h"
 #include "FbError.h"
 #include "Prompt.h"
 #include "WaitCursor.h"
+
+#include <QDate>
 
 // ---------------------------------------------------------------------------
 TBookConnection TBookConnection::FromConnectionString(const QString& connectionString)
@@ -68,11 +71,44 @@ bool RunConnectionTest(const TBookConnection& c)
             return false;
         }
     }
+    const auto askYes = [](const QString& text) {
+        return zk::prompt().ask(text, zk::MsgType::Confirmation, {zk::MsgButton::Yes, zk::MsgButton::No},
+                                zk::MsgButton::No) == zk::MsgButton::Yes;
+    };
+    const auto make = [&p] {
+        {
+            TWaitCursor wait;
+            CreateNewKakeiboDBOnServer(*p, TNewDBOption{}, QDate::currentDate().year());
+        }
+        zk::showMessage(BookSelectText::MadeOnServer, zk::MsgType::Information);
+    };
     try {
-        TWaitCursor wait;
-        zk::db::Connection connection(*p);
-        connection.open();
-        connection.close();
+        std::optional<zk::db::Connection> connection;
+        try {
+            TWaitCursor wait;
+            connection.emplace(*p);
+            connection->open();
+        } catch (const zk::db::DatabaseError& e) {
+            // A server without a file of that name: the book can be made there.
+            if (p->server.isEmpty() || !e.hasCode(zk::db::gds::io_error) ||
+                !askYes(BookSelectText::MakeOnServerAsk.arg(p->database)))
+                throw;
+            make();
+            connection.emplace(*p);
+            connection->open();
+        }
+        // A book whose making there broke off is dropped and made again.
+        if (!p->server.isEmpty() && IsHalfMadeBook(*connection)) {
+            if (!askYes(BookSelectText::RemakeOnServerAsk.arg(p->database))) {
+                zk::showError(HalfMadeBookMessage());
+                return false;
+            }
+            connection->dropDatabase();
+            make();
+            connection.emplace(*p);
+            connection->open();
+        }
+        connection->close();
     } catch (const zk::db::DatabaseError& e) {
         ShowConnectionFailure(e, c.ServerMode);
         return false;

@@ -29,6 +29,11 @@ inline const QString PasswordNotKept =
     QStringLiteral("パスワードを安全に保管できなかったため、パスワードは保存していません。\r\n"
                    "接続するときにパスワードの入力が必要です。");
 inline const QString DefaultPort = QStringLiteral("3050");
+inline const QString MakeOnServerAsk =
+    QStringLiteral("サーバーにデータファイルがありません。\r\n%1\r\n\r\nこの名前で新しい家計簿をサーバーに作成しますか？");
+inline const QString RemakeOnServerAsk =
+    QStringLiteral("サーバーでの作成が途中で中断された家計簿です。\r\n%1\r\n\r\n削除して作り直しますか？");
+inline const QString MadeOnServer = QStringLiteral("サーバーに新しい家計簿を作成しました。");
 }  // namespace BookSelectText
 
 // One entry's connection settings as the dialogs show them.
@@ -54,7 +59,8 @@ struct TBookConnection {
 std::optional<zk::db::ConnectionParams> ConnectionTestParams(const TBookConnection& c);
 // Opens a connection with those parameters and closes it again, under the
 // hourglass; "接続テスト　OK！！" on success, the engine's error (never the
-// password) on failure. True on success.
+// password) on failure. A server that has no file of that name, or a book
+// whose making there broke off, is offered a new book first. True on success.
 bool RunConnectionTest(const TBookConnection& c);
 
 // ---------------------------------------------------------------------------

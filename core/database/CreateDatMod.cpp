@@ -35,11 +35,33 @@ QString TCreateDatMod::MoveAsideName(const QString& file, const QDateTime& when)
     return fi.dir().filePath(fi.completeBaseName() + when.toString(QStringLiteral("yyyyMMddhhmmsszzz")) + suffix);
 }
 
+namespace {
+
+// The database's comment while a book is being made on a server.
+const QString MakingMark = QStringLiteral("Zumika: making the book");
+
+}  // namespace
+
+void TCreateDatMod::SetServer(const QString& server, const QString& port)
+{
+    m_server = server;
+    m_port = port;
+}
+
+void TCreateDatMod::MarkMaking()
+{
+    if (!m_transaction->isActive()) m_transaction->start();
+    exec(QStringLiteral("COMMENT ON DATABASE IS '%1'").arg(MakingMark));
+    m_transaction->commitRetaining();
+}
+
 void TCreateDatMod::OpenDatabase(const QString& file, const QString& user, TOdsVersion version,
                                  const QString& password)
 {
     if (m_connection && m_connection->isConnected()) return;
     zk::db::ConnectionParams p;
+    p.server = m_server;
+    p.port = m_port;
     p.database = file;
     p.user = user;
     p.password = password;
@@ -70,9 +92,11 @@ bool TCreateDatMod::MoveAside(const QString& file)
 bool TCreateDatMod::CreateDB(const QString& file, const QString& user, TOdsVersion, const QString& password,
                              int forcedWrites)
 {
-    if (!MoveAside(file)) return false;
+    if (m_server.isEmpty() && !MoveAside(file)) return false;
     Close();
     zk::db::ConnectionParams p;
+    p.server = m_server;
+    p.port = m_port;
     p.database = file;
     p.user = user;
     p.password = password;
@@ -365,4 +389,62 @@ bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion ve
         throw zk::Exception(QStringLiteral("家計簿ファイルを作成できません: ") + file);
     }
     return true;
+}
+
+void CreateNewKakeiboDBOnServer(const zk::db::ConnectionParams& target, const TNewDBOption& options, int holidayYear)
+{
+    TCreateDatMod dm;
+    dm.SetServer(target.server, target.port);
+    // Written without waiting for the disk while nobody can use it yet
+    // (every statement is a round trip to the server as it is).
+    dm.CreateDB(target.database, target.user, ovFireBied3, target.password, 0);
+    try {
+        // The mark goes first, before any table.
+        dm.MarkMaking();
+        dm.CreateTable(target.database, target.user, ovFireBied3, target.password);
+        dm.InsertSampleData(target.database, target.user, ovFireBied3, target.password);
+        if (holidayYear > 0) dm.AddHoliDays(holidayYear, holidayYear + 1);
+        dm.SetSequence(false);
+        dm.SetDBOption(options);
+        dm.Commit();
+        dm.Close();
+    } catch (const zk::Exception&) {
+        try {
+            if (dm.CreateTransaction().isActive()) dm.CreateTransaction().rollback();
+            dm.CreateConnection().dropDatabase();
+        } catch (...) {
+            // Left with its mark: it is known for a half-made book.
+        }
+        throw;
+    }
+    // Complete: the book's writes go through to the disk from now on, and
+    // then the mark goes, so that no book without it writes lazily.
+    zk::db::ConnectionParams p = target;
+    p.forcedWrites = 1;
+    zk::db::Connection c(p);
+    c.open();
+    zk::db::Transaction t(c);
+    t.start();
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral("COMMENT ON DATABASE IS NULL"));
+    q.execute();
+    t.commit();
+    c.close();
+}
+
+bool IsHalfMadeBook(zk::db::Connection& connection)
+{
+    zk::db::Query q(connection);
+    q.setSql(QStringLiteral("SELECT CAST(RDB$DESCRIPTION AS VARCHAR(200)), (SELECT COUNT(*) FROM RDB$RELATIONS "
+                            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$DATABASE"));
+    q.open();
+    const bool half = q.next() && (q.field(0).asString() == MakingMark || q.field(1).asInt() == 0);
+    q.close();
+    return half;
+}
+
+QString HalfMadeBookMessage()
+{
+    return QStringLiteral("この家計簿は、サーバーでの作成が途中で中断されています。\r\n"
+                          "接続設定の「接続テスト」で作り直してください。");
 }

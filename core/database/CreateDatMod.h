@@ -40,6 +40,14 @@ public:
     void SetLogonUserName(const QString& name) { m_logonUserName = name; }
     QDateTime UpDateTime() const { return m_upDateTime; }
 
+    // The server a book is made on through its remote provider; empty (the
+    // default): the embedded engine on this machine. A file on a server is
+    // never moved aside: creating over it fails.
+    void SetServer(const QString& server, const QString& port);
+    // Sets and commits the mark of a book whose making on a server has not
+    // finished (the database's comment); the making's last step clears it.
+    void MarkMaking();
+
     // Moves an existing file aside after the user agreed; false when the user
     // declined or the move failed. Nothing to do for a file that is not there.
     static bool MoveAside(const QString& file);
@@ -98,6 +106,7 @@ private:
 
     std::unique_ptr<zk::db::Connection> m_connection;
     std::unique_ptr<zk::db::Transaction> m_transaction;
+    QString m_server, m_port;
     QString m_logonUserName;
     QDateTime m_upDateTime;
 };
@@ -110,3 +119,18 @@ private:
 // the next (AddHoliDays), so that it opens without asking for them.
 bool CreateNewKakeiboDB(const QString& file, const QString& user, TOdsVersion version, const QString& password,
                         const TNewDBOption& options, int holidayYear = 0);
+
+// Creates a new book on a database server: `target` names the server, its
+// port, the login and the file as the server sees it. The same schema, first
+// data and options as a local new book. A file that is there already is
+// never touched: the creation fails with the engine's message. The remote
+// protocol cannot rename, so the book is made under its own name and carries
+// the making mark until its last commit; a making that fails is dropped, one
+// that is cut short (a crash) is left as a half-made book (IsHalfMadeBook).
+void CreateNewKakeiboDBOnServer(const zk::db::ConnectionParams& target, const TNewDBOption& options,
+                                int holidayYear = 0);
+// Whether the attached database is a book whose making on a server broke off:
+// it carries the making mark, or it has no tables at all (created, not begun).
+bool IsHalfMadeBook(zk::db::Connection& connection);
+// What the user is told when such a book is to be opened.
+QString HalfMadeBookMessage();

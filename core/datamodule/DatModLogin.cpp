@@ -3,6 +3,7 @@
 #include "BookList.h"
 #include "ConnectionFailure.h"
 #include "ConnectionString.h"
+#include "CreateDatMod.h"
 #include "DatMod.h"
 #include "DatabaseLogin.h"
 #include "Exceptions.h"
@@ -111,8 +112,11 @@ std::optional<QString> TDatMod::ReachBook(const QString& inDataName)
         return std::nullopt;
     }
     return logInLoop(cs, inDataName, [](const QString& connectionString) {
-        zk::db::Connection probe(TLoginOf(connectionString).params());
+        const zk::db::ConnectionParams p = TLoginOf(connectionString).params();
+        zk::db::Connection probe(p);
         probe.open();
+        // A book whose making on a server broke off is not a book yet.
+        if (!p.server.isEmpty() && IsHalfMadeBook(probe)) throw zk::Exception(HalfMadeBookMessage());
         probe.close();
     });
 }
@@ -159,6 +163,11 @@ void TDatMod::MainConnectionOpen()
         ClearNameCaches();  // codes cached for another book must never reach this one
         connectionParamsFromString();
         m_connection.open();
+        // A book whose making on a server broke off is not a book yet.
+        if (!m_connection.params().server.isEmpty() && IsHalfMadeBook(m_connection)) {
+            m_connection.close();
+            throw zk::Exception(HalfMadeBookMessage());
+        }
         m_lastUpdateTime = m_lastDiaryUpdateTime = QDateTime::currentDateTime();
         if (!TUpdateDatMod::CheckDbVersion(*this, m_interBase)) {
             MainConnectionClose();

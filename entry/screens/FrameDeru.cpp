@@ -577,7 +577,17 @@ void TFrameDeru::rightPanelResized()
 bool TFrameDeru::CanLeave()
 {
     const bool wasMove = FMod->MoveMode();
+    const bool failed = HasFailedUpdate();
     const bool can = TCommonSelecterForm::CanLeave();
+    if (can && failed) {
+        // はい to the question after a refused save: the user goes on without
+        // the refused edit. Kept, it would refuse every later save, and the
+        // next show would stop half-way at the first of them; dropped here,
+        // the screen shows the book's rows whole when it is shown again.
+        FMod->CancelUpdates();
+        SetUpdateFailed(false);
+        FReloadWhenShown = true;
+    }
     if (wasMove) {
         SetMoveMode(false);
         Reload();
@@ -654,7 +664,7 @@ void TFrameDeru::Deactivate()
 
 bool TFrameDeru::IsStale() const
 {
-    const bool stale = TCommonSelecterForm::IsStale();
+    const bool stale = FReloadWhenShown || TCommonSelecterForm::IsStale();
     if (FDayInfo && FMod->DataStyle() == dsNormal && FDayInfo->Widget()->isVisible() && FDayInfo->NeedRefresh())
         FDayInfo->SetDayInfo(true, FMod->NormalDate());
     return stale;
@@ -930,6 +940,7 @@ void TFrameDeru::readBookSettings()
 void TFrameDeru::Reload()
 {
     if (!FDm.DataBaseConnected()) return;
+    FReloadWhenShown = false;
     TWaitCursor wait;
     auto& cs = CommonState();
     if (cs.MainDate().isValid()) FMod->SetNormalNextDate(cs.MainDate());

@@ -238,6 +238,8 @@ private:
     bool FConnected = false;
     bool FInitialising = true;
     bool FComboSetting = false;
+    // The user went on without a refused save: the screen reloads when next shown.
+    bool FReloadWhenShown = false;
     bool FRestoreYearCombo = false;
     bool FUseSyusiHimoku = false;
     bool FShowYosanRitu = false;

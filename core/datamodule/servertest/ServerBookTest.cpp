@@ -4,419 +4,13 @@
 // Firebird server that listens on 127.0.0.1 only, on a free port, with its
 // own configuration, lock folder and users; each case gets its own copy of
 // a new book on it.
-#include "AppRegistry.h"
-#include "AppSettingsReset.h"
-#include "BookList.h"
-#include "BookSelectRules.h"
-#include "ClientDataSet.h"
-#include "CommonState.h"
-#include "ConnectionString.h"
-#include "CreateDatMod.h"
-#include "DatMod.h"
-#include "Prompt.h"
-#include "Provider.h"
-#include "Query.h"
-#include "TestSupport.h"
-#include "Transaction.h"
+#include "ServerBookFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QTimer>
-#include <QUuid>
-#include <gtest/gtest.h>
+#include "CrashHarness.h"
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <cstdio>
-#include <netinet/in.h>
-#include <memory>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <ctime>
-#include <unistd.h>
+#include <QDate>
 
-namespace {
-
-// The TCP sockets that process `pid` listens on, as "a.b.c.d:port"; IPv6
-// ones as "[hex]:port". Read from /proc, so nothing connects to the server.
-QStringList listeningSockets(qint64 pid)
-{
-    QSet<QString> inodes;
-    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[128];
-        const QByteArray link = QFile::encodeName(fdDir + u'/' + fd);
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-        if (n <= 0) continue;
-        const QByteArray t(target, int(n));
-        if (t.startsWith("socket:[") && t.endsWith(']')) inodes.insert(QString::fromLatin1(t.mid(8, t.size() - 9)));
-    }
-    QStringList result;
-    for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
-        QFile f(table);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        f.readLine();  // the heading
-        while (!f.atEnd()) {
-            const QStringList col = QString::fromLatin1(f.readLine()).simplified().split(u' ');
-            if (col.size() < 10 || col[3] != QLatin1String("0A") || !inodes.contains(col[9])) continue;  // 0A: LISTEN
-            const QStringList local = col[1].split(u':');
-            const uint port = local.value(1).toUInt(nullptr, 16);
-            QString address;
-            if (local[0].size() == 8) {
-                const uint a = local[0].toUInt(nullptr, 16);  // the bytes of in_addr, read as a host-order word
-                address = QStringLiteral("%1.%2.%3.%4").arg(a & 0xff).arg((a >> 8) & 0xff).arg((a >> 16) & 0xff).arg(a >> 24);
-            } else {
-                address = u'[' + local[0] + u']';
-            }
-            result << address + u':' + QString::number(port);
-        }
-    }
-    return result;
-}
-
-// A port on the loopback that nobody listens on just now.
-QString freeLoopbackPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return {};
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;  // the kernel picks one
-    socklen_t len = sizeof a;
-    QString port;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = QString::number(ntohs(a.sin_port));
-    ::close(s);
-    return port;
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-// One Firebird server process with a private root folder.
-class PrivateServer {
-public:
-    ~PrivateServer() { stop(); }
-
-    // Lays out the root under `folder`, makes the security database with a
-    // SYSDBA of a fresh password, starts the server and waits until it
-    // listens. On failure `error` says why and nothing is left running.
-    bool start(const QString& folder, QString* error)
-    {
-        m_root = folder + QStringLiteral("/root");
-        m_lock = folder + QStringLiteral("/lock");
-        QDir().mkpath(m_root + QStringLiteral("/intl"));
-        QDir().mkpath(m_lock);
-        QFile::setPermissions(m_lock, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // The character-set module must be a real file in the root; a link is ignored.
-        if (QFile::exists(QStringLiteral(ZK_FB_INTL_LIB)))
-            QFile::copy(QStringLiteral(ZK_FB_INTL_LIB), m_root + QStringLiteral("/intl/libfbintl.so"));
-        m_password = QUuid::createUuid().toString(QUuid::Id128).left(16);
-
-        // A port picked now may be taken before the server binds it; then the
-        // server never listens on it and another port is tried.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            m_port = freeLoopbackPort();
-            if (m_port.isEmpty()) {
-                *error = QStringLiteral("no free port on 127.0.0.1");
-                return false;
-            }
-            if (!writeConfig(error)) return false;
-            if (attempt == 0 && !createSecurityDatabase(error)) return false;
-            if (!launch(error)) return false;
-            if (waitListening(15000, error)) return true;
-            if (!error->isEmpty()) return false;  // it died: another port would not help
-            stop();
-        }
-        *error = QStringLiteral("the server did not listen on 127.0.0.1 after three ports");
-        return false;
-    }
-
-    // Ends the whole process group: SIGTERM, and SIGKILL when it has not
-    // ended after 10 s. True when the server is gone.
-    bool stop()
-    {
-        if (!m_process) return true;
-        bool gone = true;
-        if (m_process->state() != QProcess::NotRunning) {
-            ::kill(-pid_t(m_pid), SIGTERM);
-            if (!m_process->waitForFinished(10000)) {
-                ::kill(-pid_t(m_pid), SIGKILL);
-                gone = m_process->waitForFinished(5000);
-            }
-        }
-        m_process.reset();
-        return gone;
-    }
-
-    // Stops the server and starts it again on the same port, as an
-    // administrator's restart does; true once it listens again.
-    bool restart(QString* error)
-    {
-        if (!stop()) {
-            *error = QStringLiteral("the server did not stop");
-            return false;
-        }
-        return startAgain(error);
-    }
-    // Starts a stopped server again on its port.
-    bool startAgain(QString* error)
-    {
-        if (!launch(error)) return false;
-        if (waitListening(15000, error)) return true;
-        if (error->isEmpty()) *error = QStringLiteral("the server did not listen again on its port");
-        return false;
-    }
-
-    qint64 pid() const { return m_pid; }
-    QString port() const { return m_port; }
-    QString password() const { return m_password; }
-
-private:
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FIREBIRD"), m_root);
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), m_lock);
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // Japanese file names
-        env.remove(QStringLiteral("ISC_USER"));
-        env.remove(QStringLiteral("ISC_PASSWORD"));
-        return env;
-    }
-
-    QString securityDatabase() const { return m_root + QStringLiteral("/security3.fdb"); }
-
-    bool writeConfig(QString* error)
-    {
-        QFile conf(m_root + QStringLiteral("/firebird.conf"));
-        const QByteArray text = "# A private server for one test: loopback only, its own port and users.\n"
-                                "ServerMode = Super\n"
-                                "RemoteBindAddress = 127.0.0.1\n"
-                                "RemoteServicePort = " + m_port.toLatin1() + "\n"
-                                "SecurityDatabase = " + QFile::encodeName(securityDatabase()) + "\n";
-        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate) && conf.write(text) == text.size()) return true;
-        *error = QStringLiteral("cannot write %1").arg(conf.fileName());
-        return false;
-    }
-
-    // The embedded isql, on the server's own configuration: it creates the
-    // database that SecurityDatabase names, and the Srp user manager stores
-    // SYSDBA in it.
-    bool createSecurityDatabase(QString* error)
-    {
-        if (QByteArray(ZK_FIREBIRD_ISQL).isEmpty()) {
-            *error = QStringLiteral("isql-fb was not found when the build was configured");
-            return false;
-        }
-        const QString script = m_root + QStringLiteral("/security.sql");
-        QFile sql(script);
-        const QByteArray text = "CREATE DATABASE '" + QFile::encodeName(securityDatabase()) + "';\n"
-                                "CREATE USER SYSDBA PASSWORD '" + m_password.toLatin1() + "' USING PLUGIN Srp;\n"
-                                "COMMIT;\n";
-        if (!sql.open(QIODevice::WriteOnly) || sql.write(text) != text.size()) {
-            *error = QStringLiteral("cannot write %1").arg(script);
-            return false;
-        }
-        sql.close();
-        QProcess isql;
-        isql.setProcessEnvironment(environment());
-        isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral(ZK_FIREBIRD_ISQL),
-                   {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                    QStringLiteral("-i"), script});
-        if (!isql.waitForFinished(30000)) {
-            isql.kill();
-            isql.waitForFinished(5000);
-            *error = QStringLiteral("isql-fb did not finish within 30 s");
-            return false;
-        }
-        QFile::remove(script);
-        if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || !QFile::exists(securityDatabase())) {
-            *error = QStringLiteral("isql-fb could not make the security database: ") +
-                     QString::fromLocal8Bit(isql.readAll());
-            return false;
-        }
-        return true;
-    }
-
-    bool launch(QString* error)
-    {
-        if (QByteArray(ZK_FIREBIRD_SERVER).isEmpty()) {
-            *error = QStringLiteral("the firebird server binary was not found when the build was configured "
-                                    "(firebird3.0-server; scripts/setup.sh installs it)");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->setProgram(QStringLiteral(ZK_FIREBIRD_SERVER));
-        m_process->setProcessEnvironment(environment());
-        m_process->setProcessChannelMode(QProcess::MergedChannels);
-        // A group of its own, so that stopping it reaches whatever it starts;
-        // and it dies with this process, should the test be killed.
-        m_process->setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        });
-        m_process->start();
-        if (!m_process->waitForStarted(10000)) {
-            *error = QStringLiteral("cannot start %1: %2").arg(m_process->program(), m_process->errorString());
-            m_process.reset();
-            return false;
-        }
-        m_pid = m_process->processId();
-        return true;
-    }
-
-    // True once the server listens on its port. False with `error` set when
-    // it died, with `error` empty when the time ran out.
-    bool waitListening(int ms, QString* error)
-    {
-        const QString wanted = QStringLiteral("127.0.0.1:") + m_port;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (listeningSockets(m_pid).contains(wanted)) return true;
-            if (m_process->waitForFinished(50) || m_process->state() == QProcess::NotRunning) {
-                *error = QStringLiteral("the server ended at once (exit code %1): %2")
-                             .arg(m_process->exitCode())
-                             .arg(QString::fromLocal8Bit(m_process->readAll()));
-                m_process.reset();
-                return false;
-            }
-        }
-        error->clear();
-        return false;
-    }
-
-    QString m_root, m_lock, m_port, m_password;
-    std::unique_ptr<QProcess> m_process;
-    qint64 m_pid = 0;
-};
-
-// CPU seconds that process `pid` used so far (user and system), from /proc.
-double cpuSecondsOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray text = f.readAll();
-    // The fields after the command's closing parenthesis: state is field 3,
-    // utime field 14, stime field 15.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
-}
-
-double ownCpuSeconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// One private server for the whole binary, and a new book made once by the
-// embedded engine (which lets go of it before the server opens it); each
-// case gets a copy of the closed file on the server.
-class ServerBook : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new zk::test::TempFolder;
-        const QString book = s_folder->file(QStringLiteral("new.fdb"));
-        if (CreateNewKakeiboDB(book, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) s_template = book;
-        s_server = new PrivateServer;
-        if (!s_server->start(s_folder->file(QStringLiteral("server")), &s_serverError)) {
-            delete s_server;
-            s_server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_server;  // before the folder it runs in
-        s_server = nullptr;
-        delete s_folder;
-        s_folder = nullptr;
-        s_template.clear();
-    }
-
-    void SetUp() override
-    {
-        zk::test::ResetAppSettings();
-        AppSettings().EraseSection(RegKeys::DataBaseList);
-        ASSERT_FALSE(s_template.isEmpty()) << "the new book could not be made";
-        ASSERT_TRUE(s_server) << s_serverError.toStdString();
-        file = folder.file(QStringLiteral("家計簿.fdb"));
-        ASSERT_TRUE(QFile::copy(s_template, file));
-    }
-    void TearDown() override
-    {
-        // A case that stopped the server leaves it running for the next.
-        if (s_server && !listeningSockets(s_server->pid()).contains(QStringLiteral("127.0.0.1:") + s_server->port())) {
-            QString error;
-            EXPECT_TRUE(s_server->startAgain(&error)) << error.toStdString();
-        }
-    }
-
-    PrivateServer& server() { return *s_server; }
-    QString connectionString(const QString& password, const QString& database = {}) const
-    {
-        return MakeConnectionString(true, QStringLiteral("127.0.0.1"), s_server->port(), QStringLiteral("SYSDBA"),
-                                    password, database.isEmpty() ? file : database, false);
-    }
-    // Another attachment to the book, as a second program has it.
-    zk::db::ConnectionParams otherParams() const
-    {
-        zk::db::ConnectionParams p;
-        p.database = file;
-        p.server = QStringLiteral("127.0.0.1");
-        p.port = s_server->port();
-        p.user = QStringLiteral("SYSDBA");
-        p.password = s_server->password();
-        return p;
-    }
-    // A journal line written by another attachment: the book's triggers post its events.
-    void insertLineElsewhere(int dataNo)
-    {
-        zk::db::Connection other(otherParams());
-        other.open();
-        zk::db::Query insert(other);
-        insert.setSql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, DELETED, "
-                                     "IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (:N, '2024-01-05', 101, 100, 300, "
-                                     "FALSE, 1, 'T', CURRENT_TIMESTAMP)"));
-        insert.param(QStringLiteral("N")).setInt(dataNo);
-        insert.execute();
-    }
-    QString bikouOf(int dataNo)
-    {
-        zk::db::Connection other(otherParams());
-        other.open();
-        zk::db::Query q(other);
-        q.setSql(QStringLiteral("SELECT BIKOU FROM SIWAKE WHERE DATANO = :N"));
-        q.param(QStringLiteral("N")).setInt(dataNo);
-        q.open();
-        return q.next() ? q.field(0).asString() : QStringLiteral("<no line>");
-    }
-
-    static inline zk::test::TempFolder* s_folder = nullptr;
-    static inline QString s_template;
-    static inline PrivateServer* s_server = nullptr;
-    static inline QString s_serverError;
-    zk::test::TempFolder folder;
-    QString file;
-    zk::ScriptedPrompt prompt;
-};
-
-}  // namespace
+using namespace zk::servertest;
 
 TEST_F(ServerBook, OpensThroughTheServerAndHearsChangesOfOtherAttachments)
 {
@@ -568,7 +162,14 @@ TEST_F(ServerBook, AFailedConnectionSaysWhatToCheckWithTheEnginesTextUnderIt)
         settings.Password = c.password;
         settings.Database = c.database;
         EXPECT_FALSE(RunConnectionTest(settings));
-        EXPECT_EQ(prompt.asked, QStringList{c.sentence});
+        // A missing file is offered to be made (the offer's default is いいえ).
+        QStringList asked = prompt.asked;
+        if (c.database != file) {
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_EQ(asked.takeFirst(), BookSelectText::MakeOnServerAsk.arg(c.database));
+            EXPECT_FALSE(QFile::exists(c.database));
+        }
+        EXPECT_EQ(asked, QStringList{c.sentence});
         ASSERT_EQ(prompt.details.size(), 1);
         EXPECT_TRUE(prompt.details[0].contains(c.engineWords)) << prompt.details[0].toStdString();
         EXPECT_FALSE(prompt.details[0].contains(server().password())) << prompt.details[0].toStdString();
@@ -687,4 +288,182 @@ TEST_F(ServerBook, AfterTheServerIsBackThePendingEditIsSavedAndEventsArriveAgain
     EXPECT_TRUE(waitUntil([] { return ListChangedFlag; }, 10000));
     lines.Close();
     dm.MainConnectionClose();
+}
+
+namespace {
+
+// What a book made on the server holds: its first data, its identity, this
+// year's holidays; attached through the server. Empty when it cannot be read.
+struct MadeBook {
+    QString person, identity;
+    int categories = 0, holidays = 0;
+    qint64 serverPid = 0;
+};
+
+MadeBook readMadeBook(zk::db::Connection& c)
+{
+    zk::db::Query q(c);
+    q.setSql(QStringLiteral("SELECT (SELECT NAME FROM PERSON WHERE CODE = 101), (SELECT COUNT(*) FROM HIMOKU), "
+                            "(SELECT SETVALUE FROM SETTING WHERE SECTION = 'Data' AND IDENT = 'DataBaseID'), "
+                            "(SELECT COUNT(*) FROM DATELIST WHERE EXTRACT(YEAR FROM RECDATE) = :Y), "
+                            "(SELECT MON$SERVER_PID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION) "
+                            "FROM RDB$DATABASE"));
+    q.param(QStringLiteral("Y")).setInt(QDate::currentDate().year());
+    q.open();
+    MadeBook b;
+    if (q.next()) b = {q.field(0).asString(), q.field(2).asString(), q.field(1).asInt(), q.field(3).asInt(), q.field(4).asInt64()};
+    return b;
+}
+
+}  // namespace
+
+// "接続テスト" of a server book whose file the server does not have offers
+// to make it there: the same first data as a local new book, opened like
+// any server book; a file that is there is never touched. A book whose
+// making broke off (only its schema, or nothing yet) is refused by the open
+// and offered to be made again.
+TEST_F(ServerBook, ANewBookIsMadeOnTheServerAndAHalfMadeOneIsRefusedAndMadeAgain)
+{
+    zk::PromptScope scope(prompt);
+    TBookConnection settings;
+    settings.SetServerMode(true);
+    settings.ServerName = QStringLiteral("127.0.0.1");
+    settings.Port = server().port();
+    settings.UserId = QStringLiteral("SYSDBA");
+    settings.Password = server().password();
+    settings.Database = folder.file(QStringLiteral("新しい家計簿.fdb"));
+    zk::db::ConnectionParams target = otherParams();
+    target.database = settings.Database;
+    const QString ask = BookSelectText::MakeOnServerAsk.arg(target.database);
+
+    prompt.answers = {zk::MsgButton::No};
+    EXPECT_FALSE(RunConnectionTest(settings));
+    EXPECT_FALSE(QFile::exists(target.database));
+
+    prompt.asked.clear();
+    prompt.answers = {zk::MsgButton::Yes};
+    EXPECT_TRUE(RunConnectionTest(settings)) << prompt.asked.join(u'\n').toStdString();
+    EXPECT_EQ(prompt.asked, (QStringList{ask, BookSelectText::MadeOnServer, BookSelectText::TestOk}));
+    QString identity;
+    {
+        TDatMod dm;
+        ASSERT_TRUE(dm.OpenConnection(settings.ToConnectionString(), QStringLiteral("新しい家計簿")))
+            << prompt.asked.join(u'\n').toStdString();
+        const MadeBook b = readMadeBook(dm.MainConnection());
+        EXPECT_EQ(b.person, QStringLiteral("共同"));
+        EXPECT_GT(b.categories, 50);
+        EXPECT_FALSE(b.identity.isEmpty());
+        EXPECT_GT(b.holidays, 0) << "this year's holidays are in the book";
+        EXPECT_EQ(b.serverPid, server().pid());
+        EXPECT_FALSE(IsHalfMadeBook(dm.MainConnection()));
+        identity = b.identity;
+        dm.MainConnectionClose();
+    }
+    // Made again over it: refused, and the book is as it was.
+    EXPECT_ANY_THROW(CreateNewKakeiboDBOnServer(target, TNewDBOption{}));
+    {
+        zk::db::Connection other(target);
+        other.open();
+        EXPECT_EQ(readMadeBook(other).identity, identity);
+    }
+
+    // Broken off after the schema, and before anything: the open refuses the
+    // book, the connection test offers to make it again.
+    for (const bool withSchema : {true, false}) {
+        SCOPED_TRACE(withSchema ? "broken off after the schema" : "broken off at once");
+        const QString half = folder.file(withSchema ? QStringLiteral("途中1.fdb") : QStringLiteral("途中2.fdb"));
+        {
+            TCreateDatMod making;
+            making.SetServer(target.server, target.port);
+            making.CreateDB(half, target.user, ovFireBied3, target.password);
+            if (withSchema) {
+                making.MarkMaking();
+                making.CreateTable(half, target.user, ovFireBied3, target.password);
+            }
+            making.Close();
+        }
+        ASSERT_TRUE(QFile::exists(half));
+        TBookConnection h = settings;
+        h.Database = half;
+        prompt.asked.clear();
+        TDatMod dm;
+        EXPECT_FALSE(dm.OpenConnection(h.ToConnectionString(), QStringLiteral("途中")));
+        EXPECT_EQ(prompt.asked, (QStringList{HalfMadeBookMessage(), QStringLiteral("データベースに接続できませんでした。")}));
+        prompt.asked.clear();
+        prompt.answers = {zk::MsgButton::No};
+        EXPECT_FALSE(RunConnectionTest(h));
+        EXPECT_EQ(prompt.asked, (QStringList{BookSelectText::RemakeOnServerAsk.arg(half), HalfMadeBookMessage()}));
+        if (!withSchema) continue;  // one making again is enough to show it
+        prompt.asked.clear();
+        prompt.answers = {zk::MsgButton::Yes};
+        EXPECT_TRUE(RunConnectionTest(h)) << prompt.asked.join(u'\n').toStdString();
+        zk::db::ConnectionParams remade = target;
+        remade.database = half;
+        zk::db::Connection c(remade);
+        c.open();
+        EXPECT_FALSE(IsHalfMadeBook(c));
+        EXPECT_EQ(readMadeBook(c).person, QStringLiteral("共同"));
+    }
+}
+
+namespace {
+
+// Each round makes the next book "本_<n>.fdb" on the server of the test.
+ZK_CRASH_WRITER(MakeBooksOnServer)
+{
+    zk::db::ConnectionParams target;
+    target.server = QStringLiteral("127.0.0.1");
+    target.port = args.value(0);
+    target.password = args.value(1);
+    const QString folder = args.value(2);
+    // Numbered on from the books of the rounds killed before.
+    int n = int(QDir(folder).entryList({QStringLiteral("*.fdb")}, QDir::Files).size());
+    zk::test::CrashWriterReady();
+    for (++n;; ++n) {
+        target.database = folder + QStringLiteral("/本_%1.fdb").arg(n);
+        CreateNewKakeiboDBOnServer(target, TNewDBOption{});
+        zk::test::CrashUnitDone();
+    }
+}
+
+}  // namespace
+
+// Making books on the server, killed at random moments: every file left
+// there is a complete book that writes through to the disk, or one the
+// program knows for half-made (and so refuses to open and offers to make
+// again).
+TEST_F(ServerBook, KillDuringMakingABookOnTheServerLeavesItWholeOrKnownHalfMade)
+{
+    const QString books = folder.file(QStringLiteral("books"));
+    ASSERT_TRUE(QDir().mkpath(books));
+    QSet<QString> checked, halfMade;
+    zk::test::KillDuring(
+        zk::test::SelfProgram(),
+        zk::test::WriterArgs(QStringLiteral("MakeBooksOnServer"), {server().port(), server().password(), books}), 3,
+        [&](const zk::test::KillTrial&) {
+            for (const QString& f : QDir(books).entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
+                const QString path = books + u'/' + f;
+                if (checked.contains(path)) continue;
+                zk::db::ConnectionParams p = otherParams();
+                p.database = path;
+                zk::db::Connection c(p);
+                c.open();
+                if (IsHalfMadeBook(c)) {
+                    halfMade << path;
+                } else {
+                    const MadeBook b = readMadeBook(c);
+                    EXPECT_EQ(b.person, QStringLiteral("共同")) << f.toStdString();
+                    EXPECT_FALSE(b.identity.isEmpty()) << f.toStdString();
+                    zk::db::Query q(c);
+                    q.setSql(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+                    q.open();
+                    ASSERT_TRUE(q.next());
+                    EXPECT_EQ(q.field(0).asInt(), 1) << f.toStdString() << " writes lazily";
+                    checked << path;  // a whole book stays whole
+                }
+                c.close();
+            }
+        });
+    std::printf("books made whole %d, left half-made %d\n", int(checked.size()), int(halfMade.size()));
+    EXPECT_FALSE(checked.isEmpty());
 }
