@@ -162,7 +162,8 @@ int main(int argc, char** argv)
     g_display = display.Name();
     std::printf("machine: %s\n", BenchMachine().c_str());
     std::printf("%d lines over ten years, one registered book\n", kLines);
-    for (int round = 0; round < 5; ++round)
+    // Three starts, each repeated as scripts/bench.sh asks (three times by default).
+    for (int round = 0; round < 3; ++round)
         benchmark::RegisterBenchmark("ProgramStart", BM_ProgramStart)
             ->Iterations(1)
             ->UseManualTime()
