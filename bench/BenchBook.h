@@ -6,6 +6,9 @@
 #include "CreateDatMod.h"
 #include "DatMod.h"
 #include "Query.h"
+#include "Transaction.h"
+
+#include <QDate>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,4 +41,46 @@ inline std::vector<int> BenchCategoryCodes(zk::db::Connection& c, const QString&
     std::vector<int> out;
     while (q.next()) out.push_back(q.field(0).asInt());
     return out;
+}
+
+// Ten years (2015 to 2024) of `lines` direct lines, nine in ten expenses,
+// spread evenly over the days, categories and accounts.
+inline void FillBenchLines(zk::db::Connection& c, int lines)
+{
+    const QDate first(2015, 1, 1), last(2024, 12, 31);
+    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
+    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
+    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 52"));
+    zk::db::Transaction t(c);
+    t.start();
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral(
+        "INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, QUANTITY, HINMEICODE, SHOPCODE, "
+        "PERSONCODE, RESERVED, RECEIPTNO, STYLE, ORIGIN, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES ("
+        "NEXT VALUE FOR SIWAKE, :D, :KARI, :KASI, :G, 1, 0, 0, 0, False, 0, 1, :O, False, 1, 'BENCH', "
+        "CURRENT_TIMESTAMP)"));
+    q.prepare();
+    quint32 seed = 4711;
+    auto rnd = [&seed](std::size_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % quint32(n);
+    };
+    const int days = int(first.daysTo(last)) + 1;
+    for (int i = 0; i < lines; ++i) {
+        int kari = 0, kasi = accounts[rnd(accounts.size())], origin = 2;
+        if (rnd(10) < 9) {
+            kari = expense[rnd(expense.size())];
+        } else {
+            kari = kasi;
+            kasi = income[rnd(income.size())];
+            origin = 1;
+        }
+        q.param(QStringLiteral("D")).setDate(first.addDays(rnd(size_t(days))));
+        q.param(QStringLiteral("KARI")).setInt(kari);
+        q.param(QStringLiteral("KASI")).setInt(kasi);
+        q.param(QStringLiteral("G")).setCurrency(zk::Currency::fromInt(100 + rnd(50000)));
+        q.param(QStringLiteral("O")).setInt(origin);
+        q.execute();
+    }
+    t.commit();
 }

@@ -63,6 +63,19 @@ void BM_RecodeOurs(benchmark::State& state)
         openFiltered();
         state.ResumeTiming();
         g_op->SiwakeHimokuChangeExecute(g_from, g_to, false, true);
+        state.PauseTiming();
+        // A refused recode (rolled back with a message) would time nothing.
+        zk::db::Query left(g_dm->MainConnection());
+        left.setSql(QStringLiteral("SELECT COUNT(*) FROM SIWAKE WHERE KARICODE = :K AND NOT DELETED"));
+        left.param(QStringLiteral("K")).setInt(g_from);
+        left.open();
+        const bool recoded = left.next() && left.field(0).asInt() == 0;
+        left.close();
+        if (!recoded) {
+            state.SkipWithError("not recoded");
+            break;
+        }
+        state.ResumeTiming();
         flip();
     }
 }

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kLines = 100000;
-const QDate kFirst(2015, 1, 1), kLast(2024, 12, 31);
 
 TDatMod* g_dm = nullptr;
 TFrameDeru* g_deru = nullptr;
@@ -34,46 +33,12 @@ TFrameDeru* g_iri = nullptr;
 int g_category = 0;
 int g_day = 0;
 
-// Ten years of direct lines, nine in ten expenses, spread evenly.
+// Ten years of direct lines; the day lines shown are those of the first expense category.
 void screenBenchFill()
 {
     zk::db::Connection& c = g_dm->MainConnection();
-    const std::vector<int> expense = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2"));
-    const std::vector<int> income = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 1"));
-    const std::vector<int> accounts = BenchCategoryCodes(c, QStringLiteral("BUNRUI > 52"));
-    g_category = expense.front();
-    zk::db::Transaction t(c);
-    t.start();
-    zk::db::Query q(c, &t);
-    q.setSql(QStringLiteral(
-        "INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, QUANTITY, HINMEICODE, SHOPCODE, "
-        "PERSONCODE, RESERVED, RECEIPTNO, STYLE, ORIGIN, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES ("
-        "NEXT VALUE FOR SIWAKE, :D, :KARI, :KASI, :G, 1, 0, 0, 0, False, 0, 1, :O, False, 1, 'BENCH', "
-        "CURRENT_TIMESTAMP)"));
-    q.prepare();
-    quint32 seed = 4711;
-    auto rnd = [&seed](std::size_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % quint32(n);
-    };
-    const int days = int(kFirst.daysTo(kLast)) + 1;
-    for (int i = 0; i < kLines; ++i) {
-        int kari = 0, kasi = accounts[rnd(accounts.size())], origin = 2;
-        if (rnd(10) < 9) {
-            kari = expense[rnd(expense.size())];
-        } else {
-            kari = kasi;
-            kasi = income[rnd(income.size())];
-            origin = 1;
-        }
-        q.param(QStringLiteral("D")).setDate(kFirst.addDays(rnd(size_t(days))));
-        q.param(QStringLiteral("KARI")).setInt(kari);
-        q.param(QStringLiteral("KASI")).setInt(kasi);
-        q.param(QStringLiteral("G")).setCurrency(zk::Currency::fromInt(100 + rnd(50000)));
-        q.param(QStringLiteral("O")).setInt(origin);
-        q.execute();
-    }
-    t.commit();
+    g_category = BenchCategoryCodes(c, QStringLiteral("BUNRUI = 2")).front();
+    FillBenchLines(c, kLines);
 }
 
 // The day's lines of a category, fetched bare.

@@ -111,7 +111,7 @@ TEST_F(Companions, InstalledEachProgramShowsItsFirstWindowAndTheyStartEachOther)
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().constData();
     for (const char* file : {"bin/Zumikakun5", "bin/ZumiDataSync", "bin/ZumiDataConverter",
-                             "share/zumika/NewZumiVantor.zbk"})
+                             "share/zumika/NewZumiVantor.zbk", "share/zumika/EmptyPhoneBook.fdb"})
         EXPECT_TRUE(QFileInfo(prefix + u'/' + QLatin1String(file)).isFile()) << file;
     // Nothing of the build may be needed: not even the engine folder of the tests.
     env.remove(QStringLiteral("ZUMIKA_ENGINE_DIR"));

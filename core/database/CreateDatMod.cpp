@@ -146,6 +146,15 @@ void TCreateDatMod::CreateTable(const QString& file, const QString& user, TOdsVe
     m_transaction->commitRetaining();
 }
 
+void TCreateDatMod::AdoptCopy(const QString& file, const QString& user, TOdsVersion version, const QString& password)
+{
+    OpenDatabase(file, user, version, password);
+    if (!m_transaction->isActive()) m_transaction->start();
+    setIdentKey();
+    writeNewDataBaseID();
+    m_transaction->commitRetaining();
+}
+
 // The one place a book's identity is made.
 void TCreateDatMod::writeNewDataBaseID()
 {

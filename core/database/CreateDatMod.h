@@ -60,6 +60,10 @@ public:
                   int forcedWrites = -1);
     // The schema, one IDENTKEY for the initial rows and the book's identity.
     void CreateTable(const QString& file, const QString& user, TOdsVersion version, const QString& password);
+    // For a copy of a book made by CreateDB and CreateTable: attaches it and
+    // gives it what CreateTable gives a new book after its schema, its own
+    // IDENTKEY for the initial rows and a new identity.
+    void AdoptCopy(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     void InsertSampleData(const QString& file, const QString& user, TOdsVersion version, const QString& password);
     // Every generator to the largest key of its table.
     // The public holidays of the years fromYear..toYear that the book's own

@@ -1,5 +1,6 @@
 #include "CreateDB.h"
 
+#include "ConnectionString.h"
 #include "DatabaseLogin.h"
 #include "Exceptions.h"
 
@@ -23,6 +24,20 @@ void setForcedWrites(const QString& file, bool on)
     c.close();
 }
 
+// The empty phone book the build writes (tools/MakePhoneTemplate.cpp): beside
+// the program or installed in its data folder, else in the build tree.
+QString emptyPhoneBookTemplate()
+{
+    const QString name = QStringLiteral("EmptyPhoneBook.fdb");
+    const QString found = ProgramDataFile(name);
+    if (QFileInfo(found).isFile()) return found;
+#ifdef ZK_PHONE_TEMPLATE_DIR
+    const QString built = QStringLiteral(ZK_PHONE_TEMPLATE_DIR "/") + name;
+    if (QFileInfo(built).isFile()) return built;
+#endif
+    return {};
+}
+
 }  // namespace
 
 TCreateDB::TCreateDB(TOdsVersion inOdsVersion) : FOdsVersion(inOdsVersion) {}
@@ -40,6 +55,20 @@ void TCreateDB::CreateEmptyDataIB(const QString& inDBFileName)
     // A phone book is always a new file; an existing one is never moved aside here.
     if (QFileInfo::exists(inDBFileName))
         throw zk::Exception(QStringLiteral("データファイルが既に存在します: %1").arg(inDBFileName));
+    // A copy of the empty phone book made with the build, which was written
+    // without forced writes as below; the schema run statement by statement
+    // costs far more than the copy.
+    const QString made = emptyPhoneBookTemplate();
+    if (!made.isEmpty() && QFile::copy(made, inDBFileName)) {
+        // An installed template is read-only; its copy is the caller's to write.
+        QFile::setPermissions(inDBFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        FFileName = inDBFileName;
+        FCreateDatMod.AdoptCopy(inDBFileName, DefaultUserId(), FOdsVersion, DefaultPassword());
+        SetSequence(IsInterbaseOds(FOdsVersion));
+        FCreateDatMod.Commit();
+        return;
+    }
+    QFile::remove(inDBFileName);
     // Built without forced writes (set by the creation, no extra attachment);
     // CloseAndSync turns them on once the book is complete.
     if (!FCreateDatMod.CreateDB(inDBFileName, DefaultUserId(), FOdsVersion, DefaultPassword(), 0))

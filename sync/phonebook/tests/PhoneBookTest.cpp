@@ -424,6 +424,53 @@ TEST_P(PhoneBook, AnEmptyPhoneBookHasTheSchemaAndGeneratorsOfItsForm)
               withSample.rows(QStringLiteral("SELECT MAX(CODE) FROM SHOP")));
 }
 
+// An empty phone book is a copy of the one the build makes: the same book
+// as running the schema gives, each copy with an identity of its own.
+TEST_P(PhoneBook, AnEmptyPhoneBookIsTheRunSchemaWithAnIdentityOfItsOwn)
+{
+    const QString ran = folder.file(QStringLiteral("ran.ib"));
+    {
+        TCreateDatMod dm;
+        ASSERT_TRUE(dm.CreateDB(ran, DefaultUserId(), GetParam(), DefaultPassword(), 0));
+        dm.CreateTable(ran, DefaultUserId(), GetParam(), DefaultPassword());
+        dm.SetSequence(true);
+        dm.Commit();
+        dm.Close();
+    }
+    const QString first = folder.file(QStringLiteral("first.ib")), second = folder.file(QStringLiteral("second.ib"));
+    for (const QString& file : {first, second}) {
+        TCreateDB db(GetParam());
+        db.CreateEmptyDataIB(file);
+        db.CloseForPacking();
+    }
+    const QStringList same = {
+        QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) || ':' || RDB$FIELD_POSITION || ':' "
+                       "|| TRIM(RDB$FIELD_SOURCE) || ':' || COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
+                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+        QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) || ':' || COALESCE(RDB$INDEX_INACTIVE, 0) || ':' || "
+                       "COALESCE(RDB$UNIQUE_FLAG, 0) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+        QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+        QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) || ':' || COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
+                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+        QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"),
+        QStringLiteral("SELECT GEN_ID(HIMOKU, 0) || ':' || GEN_ID(SIWAKE, 0) || ':' || GEN_ID(SHOP, 0) FROM RDB$DATABASE"),
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM HIMOKU) || ':' || (SELECT COUNT(*) FROM HINMEI) || ':' || "
+                       "(SELECT COUNT(*) FROM SHOP) || ':' || (SELECT COUNT(*) FROM PERSON) FROM RDB$DATABASE"),
+        QStringLiteral("SELECT SECTION || ':' || IDENT || ':' || COALESCE(SETVALUE, '') FROM SETTING "
+                       "WHERE NOT (SECTION = 'Data' AND IDENT = 'DataBaseID') ORDER BY 1"),
+    };
+    const BookFile byScript(ran), a(first), b(second);
+    for (const QString& sql : same) {
+        EXPECT_EQ(a.rows(sql), byScript.rows(sql)) << sql.toStdString();
+        EXPECT_EQ(b.rows(sql), byScript.rows(sql)) << sql.toStdString();
+    }
+    const QString id = QStringLiteral("SELECT SETVALUE FROM SETTING WHERE SECTION = 'Data' AND IDENT = 'DataBaseID'");
+    ASSERT_EQ(a.rows(id).size(), 1);
+    ASSERT_EQ(b.rows(id).size(), 1);
+    EXPECT_NE(a.rows(id), b.rows(id));
+    EXPECT_NE(a.rows(id), byScript.rows(id));
+}
+
 INSTANTIATE_TEST_SUITE_P(phone_book, PhoneBook, ::testing::Values(ovInterbase2020), odsName);
 
 // Both phone versions give a book of the InterBase form.
