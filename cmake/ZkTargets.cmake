@@ -27,7 +27,8 @@ function(zk_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED zk_test_templates)
+    PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED zk_test_templates ENVIRONMENT_MODIFICATION "${ZK_TEST_PRELOAD}")
+  add_dependencies(${name} zk_icu_lookup)
 endfunction()
 
 # zk_folder_library(NAME DEPS ...): a library of every .cpp/.h in the folder,

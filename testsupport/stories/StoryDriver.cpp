@@ -557,7 +557,16 @@ Program::Program(Story& story, Kind kind, const StartOptions& options) : m_story
         const QString lib = QStringLiteral(ZK_STORY_LIBFAKETIME);
         if (lib.isEmpty() || !QFileInfo::exists(lib))
             fail(QStringLiteral("libfaketime is missing (package faketime, scripts/setup.sh)"));
-        env << QStringLiteral("LD_PRELOAD=") + lib << QStringLiteral("FAKETIME=@") + options.clock
+        // After what the run preloads already (eatmydata, the tests' ICU look-up).
+        QString preload = lib;
+        for (auto it = env.begin(); it != env.end();)
+            if (it->startsWith(QStringLiteral("LD_PRELOAD="))) {
+                preload = it->mid(11) + u':' + preload;
+                it = env.erase(it);
+            } else {
+                ++it;
+            }
+        env << QStringLiteral("LD_PRELOAD=") + preload << QStringLiteral("FAKETIME=@") + options.clock
             << QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1");
     }
     m_process = std::make_unique<QProcess>();

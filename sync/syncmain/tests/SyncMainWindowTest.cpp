@@ -286,13 +286,14 @@ TEST_F(SyncMainFiles, ADirectEditWhoseSaveBackFailsCanBeSavedElsewhere)
 
 namespace syncmain_test {
 // A stand-in account book under the program's name: records its arguments,
-// then sleeps for `seconds`.
+// then sleeps for `seconds` (as itself: a forced end ends the sleep, which
+// would otherwise hold the test's output open until it ends).
 void writeWaitStub(const QString& folder, const QString& record, int seconds)
 {
     QDir().mkpath(folder);
     QFile f(QDir(folder).filePath(WaitZumiText::ProgramName));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nsleep %2\n")
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexec sleep %2\n")
                 .arg(record)
                 .arg(seconds)
                 .toUtf8());

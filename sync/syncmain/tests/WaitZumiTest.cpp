@@ -15,13 +15,14 @@
 
 namespace {
 // A stand-in that writes each argument on a line of its own into `record`
-// and then sleeps for `seconds`.
+// and then sleeps for `seconds` (as itself: a forced end ends the sleep,
+// which would otherwise hold the test's output open until it ends).
 void writeStub(const QString& folder, const QString& record, int seconds)
 {
     QDir().mkpath(folder);
     QFile f(QDir(folder).filePath(WaitZumiText::ProgramName));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nsleep %2\n")
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\nexec sleep %2\n")
                 .arg(record)
                 .arg(seconds)
                 .toUtf8());
