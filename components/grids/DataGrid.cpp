@@ -831,6 +831,8 @@ TDBGridColumn& TMyDBGrid::AddColumn(const QString& fieldName)
     if (!m_customized) {
         m_columns.clear();  // the default columns make way for the caller's
         m_customized = true;
+        // The caller's columns keep their titles while the data is closed.
+        m_model->SetColumnsWhenClosed(true);
     }
     m_columns.push_back(std::unique_ptr<TDBGridColumn>(new TDBGridColumn(*this, fieldName)));
     TDBGridColumn& col = *m_columns.back();
@@ -914,6 +916,7 @@ void TMyDBGrid::applyColumns()
 
 int TMyDBGrid::SelectedIndex() const
 {
+    if (!linkActive()) return -1;  // titles only: no column to be in
     const QModelIndex cur = currentIndex();
     if (cur.isValid()) return columnOfLogical(cur.column());
     for (size_t c = 0; c < m_columns.size(); ++c)

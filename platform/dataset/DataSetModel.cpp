@@ -26,21 +26,43 @@ void TDataSetModel::SetDataSet(TClientDataSet* dataSet)
     endResetModel();
 }
 
+void TDataSetModel::SetColumnsWhenClosed(bool on)
+{
+    if (m_columnsWhenClosed == on) return;
+    m_columnsWhenClosed = on;
+    if (m_ds && !m_ds->Active()) reset();
+}
+
 void TDataSetModel::rebuildColumns()
 {
     m_columns.clear();
-    if (!m_ds || !m_ds->Active()) return;
+    m_closedColumns.clear();
+    if (!m_ds) return;
+    if (!m_ds->Active()) {
+        if (m_columnsWhenClosed)
+            for (int i = 0; i < m_ds->FieldCount(); ++i)
+                if (m_ds->Fields(i).Visible()) m_closedColumns.push_back(m_ds->Fields(i).FieldName());
+        return;
+    }
     for (int i = 0; i < m_ds->FieldCount(); ++i)
         if (m_ds->Fields(i).Visible()) m_columns.push_back(&m_ds->Fields(i));
 }
 
 TField* TDataSetModel::FieldAt(int column) const
 {
+    if (!m_closedColumns.isEmpty())
+        return m_ds && column >= 0 && column < m_closedColumns.size() ? m_ds->FindField(m_closedColumns[column])
+                                                                       : nullptr;
     return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)] : nullptr;
 }
 
 int TDataSetModel::ColumnOfField(const QString& fieldName) const
 {
+    if (!m_closedColumns.isEmpty()) {
+        for (int i = 0; i < m_closedColumns.size(); ++i)
+            if (m_closedColumns[i].compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    }
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i]->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
@@ -72,7 +94,8 @@ int TDataSetModel::rowCount(const QModelIndex& parent) const
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    if (parent.isValid()) return 0;
+    return m_closedColumns.isEmpty() ? int(m_columns.size()) : int(m_closedColumns.size());
 }
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const
@@ -156,6 +179,7 @@ void TDataSetModel::DataSetEvent(TClientDataSet& dataSet, TDataEvent event, int 
         beginResetModel();
         m_ds = nullptr;
         m_columns.clear();
+        m_closedColumns.clear();
         m_rows = 0;
         m_pending = Pending::None;
         endResetModel();

@@ -41,6 +41,10 @@ public:
     TField* FieldAt(int column) const;
     int ColumnOfField(const QString& fieldName) const;
 
+    // A closed dataset still gives its fields as columns (without rows), so a
+    // view with columns of its own keeps their titles before the data opens.
+    void SetColumnsWhenClosed(bool on);
+
     bool AutoPost() const { return m_autoPost; }
     void SetAutoPost(bool on) { m_autoPost = on; }
     // Moves the dataset to a row, posting the row being edited; false (with
@@ -71,6 +75,10 @@ private:
     TClientDataSet* m_ds = nullptr;
     Pending m_pending = Pending::None;
     std::vector<TField*> m_columns;
+    // The closed dataset's columns by name: its fields may be cleared
+    // without a word while it is closed.
+    QStringList m_closedColumns;
+    bool m_columnsWhenClosed = false;
     int m_rows = 0;
     bool m_autoPost = true;
 };

@@ -5,6 +5,7 @@
 #include "FormCalclater.h"
 #include "FrameCalclater.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTextEdit>
@@ -135,6 +136,38 @@ TEST_F(ScreenTyping, TheCalculatorReadsAndPastesTheLinesAmount)
     key("Bpaste");
     EXPECT_EQ(s->Mod().MeisaiClt.FieldByName(QStringLiteral("KINGAKU")).AsCurrency(), zk::Currency::fromInt(396))
         << "198 read, doubled and pasted" << asked().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// レシート chosen with no voucher open yet: the line list shows its column
+// titles, as it does once a voucher is opened.
+TEST_F(ScreenTyping, TheReceiptLinesHaveTheirTitlesBeforeAVoucherIsOpen)
+{
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    TFrameDeru* s = expense();
+    ASSERT_NE(s, nullptr);
+    clickMode(*s, dsReceipt);
+    ASSERT_FALSE(s->Mod().MeisaiClt.Active()) << "no voucher is open";
+    TMyDBGrid& g = s->Meisai()->Grid();
+    QHeaderView* h = g.horizontalHeader();
+    auto titles = [&] {
+        QStringList shown;
+        for (int c = 0; c < g.ColumnCount(); ++c) {
+            const int l = g.ModelColumn(c);
+            if (l >= 0 && !h->isSectionHidden(l) && h->sectionSize(l) > 0) shown << g.Columns(c).TitleCaption();
+        }
+        return shown;
+    };
+    const QStringList before = titles();
+    EXPECT_EQ(before, (QStringList{QStringLiteral("費目"), QStringLiteral("品名"), QStringLiteral("金額")}));
+    shoot(QStringLiteral("typing-receipt-no-voucher.png"));
+    press(Qt::Key_F4);
+    ASSERT_TRUE(s->Mod().MeisaiClt.Active()) << "F4 opens a new voucher";
+    EXPECT_EQ(titles(), before) << "the same titles once a voucher is open";
 }
 
 }  // namespace
