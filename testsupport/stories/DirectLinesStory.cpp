@@ -86,7 +86,6 @@ TEST(Story01, DirectLinesTypedWithTheUsersKeys)
     app.type(QStringLiteral("250"));
     app.key(QStringLiteral("Return"));
     waitLine(app, 0, QStringLiteral("bread"), QStringLiteral("250"));
-    std::fprintf(stderr, "AFTER1 %s\n", qPrintable(app.screen().describe()));
 
     // A Japanese name: a click on the new line's 品名, F2, the input method's text.
     Widget grid = app.waitFor([](const Screen& s) { const Widget* g = s.find(DirectGrid); return g && directRows(*g) >= 2; },
