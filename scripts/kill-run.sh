@@ -16,6 +16,8 @@
 # ZK_KILL_HOLDER_READS=1  the other program reads the book's lines after every kill
 # ZK_KILL_HOLDER_WRITES=1 ... and writes (rows of its own, the newest lines updated)
 # ZK_KILL_HOLDER_LOCK=D   the other program uses lock folder D (not ours)
+# ZK_KILL_FORCED_WRITES=1 the book waits for the disk on every write (as users' books)
+# ZK_KILL_SWEEP_INTERVAL=N the book's sweep interval (small: sweeps during the kills)
 # ZK_KILL_SEED=S          repeats a run's random delays
 set -uo pipefail
 cd "$(dirname "$0")/../build" || exit 2

@@ -35,6 +35,17 @@ void printWhereItWaits(qint64 pid)
 
 void KillManyTimesBesideAnotherProgram(const QString& file, const QStringList& writerArgs)
 {
+    // As a user's book is (the test books write without waiting for the
+    // disk), and with the sweep coming often, so that kills come during it.
+    const auto gfix = [&file](QStringList args) {
+        QProcess p;
+        p.start(QStringLiteral("gfix"), args << QStringLiteral("-user") << QStringLiteral("SYSDBA") << file);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (qEnvironmentVariableIntValue("ZK_KILL_FORCED_WRITES") == 1)
+        ASSERT_TRUE(gfix({QStringLiteral("-write"), QStringLiteral("sync")}));
+    if (const int interval = qEnvironmentVariableIntValue("ZK_KILL_SWEEP_INTERVAL"); interval > 0)
+        ASSERT_TRUE(gfix({QStringLiteral("-housekeeping"), QString::number(interval)}));
     QProcess holder;
     holder.setProgram(QStringLiteral("isql-fb"));
     holder.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});

@@ -9,7 +9,11 @@
 // would; ZK_KILL_HOLDER_WRITES=1 makes it write too (rows of a table of its
 // own, and the newest lines updated in place, which leaves old versions for
 // the garbage collection); ZK_KILL_HOLDER_LOCK=<dir> gives it a lock folder of
-// its own. ZK_KILL_TRIALS (100 here) and ZK_KILL_SEED work as for KillDuring.
+// its own. ZK_KILL_FORCED_WRITES=1 makes the book wait for the disk on every
+// write, as the books the programs make do; ZK_KILL_SWEEP_INTERVAL=N sets the
+// book's sweep interval (the engine sweeps when that many transactions are
+// left behind). ZK_KILL_TRIALS (100 here) and ZK_KILL_SEED work as for
+// KillDuring.
 //
 // At the end the other program quits (a hang there is a failure, and where it
 // waits is printed), the book is copied to the test output folder as
