@@ -218,7 +218,7 @@ int freeEventMutexesOfTheDead(int fd)
     for (const LockTableEvent& e : *found) {
         detail::MutexWords seen;
         std::int32_t dead = 0;
-        if (t.read(e.mutexAt, &seen) && detail::heldByTheDead(seen, &dead) &&
+        if (t.read(e.mutexAt, &seen) && detail::heldByTheDead(seen, fd, &dead) &&
             detail::freeHeldBy(reinterpret_cast<detail::MutexWords*>(t.at(e.mutexAt)), dead)) {
             ++freed;
             locktable::completeTheWakeUp(t, e.mutexAt - locktable::kEventMutexAt);

@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Areas, HangingHoldingAMutex,
 
 // The wake-up events are found in a live lock table as the engine keeps
 // them; a copy of that table with one event mutex held by a thread that is
-// gone gets it freed, and a copy that does not hold together is not touched.
+// gone gets it freed, and a copy that does not hold together, or whose
+// mutex a program on it holds, is not touched.
 TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWritten)
 {
     startHolder();
@@ -267,27 +268,37 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
     }
     EXPECT_TRUE(process && owner);
 
-    // A thread that is gone: a finished child's.
-    QProcess child;
+    // A thread that is gone: a finished child's. A number that came round
+    // again to a thread of a program that does not map the table: a living
+    // child's. A thread of a program that maps it: this one's (it maps the
+    // table while it looks).
+    QProcess child, living;
     child.start(QStringLiteral("true"));
     ASSERT_TRUE(child.waitForStarted());
     const std::int32_t dead = std::int32_t(child.processId());
     ASSERT_TRUE(child.waitForFinished());
+    living.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(living.waitForStarted());
+    const std::int32_t reused = std::int32_t(living.processId());
+    const std::int32_t mapping = std::int32_t(::getpid());
     const QByteArray table = zk::test::FileBytes(live);
     const std::uint32_t mutexAt = events->front().mutexAt;
     struct Case {
         const char* what;
-        std::size_t at;  // a word changed in the copy besides the held mutex, or 0
+        std::int32_t holder;  // the thread the copy's event mutex is held by
+        std::size_t at;       // a word changed in the copy besides the held mutex, or 0
         std::int32_t word;
         int freed;
     };
-    for (const Case& c : {Case{"a sound table", 0, 0, 1},
-                          Case{"the processes' queue points outside the table", 100, 0x7ff00000, 0},
-                          Case{"the table's layout is another one", 4, 0x93, 0},
-                          Case{"the event wakes another process", mutexAt - 4, holderPid + 1, 0}}) {
+    for (const Case& c : {Case{"a sound table, its holder gone", dead, 0, 0, 1},
+                          Case{"a sound table, its holder's number taken again", reused, 0, 0, 1},
+                          Case{"a sound table, held by a program that maps it", mapping, 0, 0, 0},
+                          Case{"the processes' queue points outside the table", dead, 100, 0x7ff00000, 0},
+                          Case{"the table's layout is another one", dead, 4, 0x93, 0},
+                          Case{"the event wakes another process", dead, mutexAt - 4, holderPid + 1, 0}}) {
         SCOPED_TRACE(c.what);
         QByteArray copy = table;
-        std::int32_t words[3] = {1, 0, dead};  // locked, count, owner
+        std::int32_t words[3] = {1, 0, c.holder};  // locked, count, owner
         std::memcpy(copy.data() + mutexAt, words, sizeof words);
         if (c.at) std::memcpy(copy.data() + c.at, &c.word, c.at == 4 ? 2 : 4);
         const QString file = folder.file(QStringLiteral("table-copy"));
@@ -308,8 +319,10 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
             EXPECT_EQ(lock, 0);
             EXPECT_EQ(count, countBefore + 1) << "the wake-up the dead one owed is not given";
         } else
-            EXPECT_EQ(after, copy) << "written into a table that is not sound";
+            EXPECT_EQ(after, copy) << "written into a table that is not sound or a mutex that is held";
     }
+    living.kill();
+    living.waitForFinished();
     EXPECT_EQ(holderSays("quit"), "bye");
 }
 
