@@ -97,10 +97,17 @@ void KillManyTimesBesideAnotherProgram(const QString& file, const QStringList& w
         std::fflush(stdout);
         if (writes)
             ask("INSERT INTO KILL_RUN_OTHER SELECT FIRST 50 1, RDB$RELATION_NAME FROM RDB$RELATIONS; "
-                "UPDATE SIWAKE SET BIKOU = BIKOU WHERE DATANO IN (SELECT FIRST 20 DATANO FROM SIWAKE ORDER BY "
-                "DATANO DESC); COMMIT;");
-        if (reads) ask("COMMIT; SELECT COUNT(*), SUM(KINGAKU) FROM SIWAKE;");
-        holder.waitForReadyRead(reads ? 2000 : 0);
+                "UPDATE SIWAKE SET BIKOU = BIKOU WHERE DATANO > (SELECT MAX(DATANO) - 20 FROM SIWAKE); COMMIT;");
+        if (reads) {
+            // Done before the next writer starts: the other program keeps up.
+            const QByteArray step = "step " + QByteArray::number(kills);
+            ask("COMMIT; SELECT COUNT(*), SUM(KINGAKU) FROM SIWAKE; SELECT '" + step + "' FROM RDB$DATABASE;");
+            for (int i = 0; i < 1200 && !said.contains(step); ++i) {
+                holder.waitForReadyRead(100);
+                said += holder.readAll();
+            }
+            EXPECT_TRUE(said.contains(step)) << "the other program does not answer after kill " << kills;
+        }
         said += holder.readAll();
     });
     ask("COMMIT; QUIT;");
