@@ -7,6 +7,7 @@
 #include "FormPrePayed.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -53,10 +54,10 @@ protected:
         wait(200);
         EXPECT_TRUE(ran) << "no purchase dialog came up";
     }
-    static QString focusName()
+    static std::string focusName()
     {
         QWidget* f = QApplication::focusWidget();
-        return f ? f->objectName() : QStringLiteral("(none)");
+        return f ? f->objectName().toStdString() : std::string("(none)");
     }
     // A click into a field, as the user moves to it with the pointer.
     static void clickField(QWidget* w)
@@ -103,48 +104,52 @@ TEST_F(PrePayedTyping, TabWalksTheFieldsTheListsFillAsTheyOpenAndNoQuantityIsOne
     {
         SCOPED_TRACE("Tab and Shift+Tab walk the dialog's fields, never the assistant beside them");
         withDialog(*k, [&](TFormPrePayed& d) {
-            ASSERT_EQ(focusName(), QStringLiteral("CmbPrePayed"));
-            const QStringList order{QStringLiteral("DERecDate"),  QStringLiteral("CmbHinmei"),   QStringLiteral("CmbShop"),
-                                    QStringLiteral("CmbPerson"),  QStringLiteral("EditGakumen"), QStringLiteral("EditQuantity"),
-                                    QStringLiteral("EditPayed"),  QStringLiteral("CmbSyukkin"),  QStringLiteral("CmbInCome"),
-                                    QStringLiteral("EdBikou"),    QStringLiteral("BtnApply"),    QStringLiteral("BtnCancel")};
-            QStringList walked;
+            ASSERT_EQ(focusName(), "CmbPrePayed");
+            const std::string order = "DERecDate CmbHinmei CmbShop CmbPerson EditGakumen EditQuantity EditPayed "
+                                      "CmbSyukkin CmbInCome EdBikou BtnApply BtnCancel";
+            std::string walked;
             for (int i = 0; i < 12; ++i) {
                 QTest::keyClick(focus(), Qt::Key_Tab);
                 wait(30);
-                walked << focusName();
+                walked += (i ? " " : "") + focusName();
             }
             EXPECT_EQ(walked, order);
             // On round to the first field, and back.
             QTest::keyClick(focus(), Qt::Key_Tab);
             wait(30);
-            EXPECT_EQ(focusName(), QStringLiteral("CmbPrePayed"));
+            EXPECT_EQ(focusName(), "CmbPrePayed");
             QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
             wait(30);
-            EXPECT_EQ(focusName(), QStringLiteral("BtnCancel"));
-            QStringList back;
+            EXPECT_EQ(focusName(), "BtnCancel");
+            std::string back;
             for (int i = 0; i < 3; ++i) {
                 QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
                 wait(30);
-                back << focusName();
+                back += (i ? " " : "") + focusName();
             }
-            EXPECT_EQ(back, (QStringList{QStringLiteral("BtnApply"), QStringLiteral("EdBikou"), QStringLiteral("CmbInCome")}));
+            EXPECT_EQ(back, "BtnApply EdBikou CmbInCome");
             // Enter in a field moves on as Tab does.
             clickField(d.EditGakumen());
             press(Qt::Key_Return);
-            EXPECT_EQ(focusName(), QStringLiteral("EditQuantity"));
+            EXPECT_EQ(focusName(), "EditQuantity");
             // From inside the assistant Tab comes back to the field it serves.
             clickField(d.CmbSyukkin()->lineEdit());
             wait(200);
             TFormSelecter* s = shownSelecter();
             ASSERT_NE(s, nullptr) << "the assistant is shown beside the account field";
             ASSERT_TRUE(d.isAncestorOf(s)) << "embedded in the dialog";
-            s->setFocus();  // a click on its frame
+            // A click on the tree's free space below its accounts picks none.
+            auto* tree = s->findChild<QAbstractScrollArea*>(QStringLiteral("VSTree"));
+            ASSERT_TRUE(tree && tree->isVisible()) << "the accounts' tree is shown";
+            QWidget* port = tree->viewport();
+            QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(port->width() / 2, port->height() - 3));
+            wait(150);
             QWidget* in = QApplication::focusWidget();
-            ASSERT_TRUE(in && (in == s || s->isAncestorOf(in)));
+            ASSERT_TRUE(in && s->isAncestorOf(in)) << focusName();
+            EXPECT_EQ(d.CmbSyukkin()->currentText().toStdString(), "現金") << "the click picked nothing";
             QTest::keyClick(in, Qt::Key_Tab);
             wait(100);
-            EXPECT_EQ(focusName(), QStringLiteral("CmbSyukkin"));
+            EXPECT_EQ(focusName(), "CmbSyukkin");
         });
     }
     {
@@ -160,6 +165,8 @@ TEST_F(PrePayedTyping, TabWalksTheFieldsTheListsFillAsTheyOpenAndNoQuantityIsOne
                 clickArrow(c.combo);
                 EXPECT_TRUE(c.combo->view()->isVisible()) << "the list dropped down";
                 EXPECT_NE(c.combo->findText(c.choice), -1) << "items: " << c.combo->count();
+                if (c.combo == d.CmbHinmei())
+                    EXPECT_TRUE(d.screen()->grabWindow(0).save(zk::test::outputFolder() + QStringLiteral("/typing-prepaid-items.png")));
                 if (c.combo->view()->isVisible()) QTest::keyClick(c.combo->view(), Qt::Key_Escape);
                 wait(100);
                 EXPECT_TRUE(c.combo->currentText().isEmpty()) << "opening the list wrote nothing";
@@ -178,7 +185,7 @@ TEST_F(PrePayedTyping, TabWalksTheFieldsTheListsFillAsTheyOpenAndNoQuantityIsOne
             ASSERT_TRUE(d.EditQuantity()->text().isEmpty());
             clickField(d.EditPayed());
             type(QStringLiteral("4500"));
-            EXPECT_EQ(d.EditMasiGaku()->text(), QStringLiteral("500"));
+            EXPECT_EQ(d.EditMasiGaku()->text().toStdString(), "500");
             prompt.asked.clear();
             QTest::mouseClick(d.BtnApply(), Qt::LeftButton);
             wait(200);
