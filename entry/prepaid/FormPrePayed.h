@@ -67,7 +67,7 @@ protected:
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     // Tab, Shift+Tab and Enter walk the dialog's own fields; the embedded
-    // assistant is reached by the pointer or its item buttons.
+    // assistant beside them is reached with the pointer.
     bool focusNextPrevChild(bool next) override;
 
 private:
