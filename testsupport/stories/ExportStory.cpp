@@ -126,9 +126,9 @@ QString under(const Rows& rows, const QString& label, const QString& caption)
 }
 
 // An exported list against the grid it was written from: the first record
-// holds the captions the grid shows (trimmed), every further record the
-// texts that grid shows in its rows whose first exported column is filled,
-// in the grid's order. `titles` gives the grid's caption of a column that
+// holds the captions of the columns the grid shows (trimmed), every further
+// record the texts that grid shows in its rows whose first exported column
+// is filled, in the grid's order. `titles` gives the grid's caption of a column that
 // the file titles otherwise.
 void expectAsShown(const Rows& exported, const Widget& grid, const QHash<QString, QString>& titles = {})
 {
@@ -151,6 +151,14 @@ void expectAsShown(const Rows& exported, const Widget& grid, const QHash<QString
         if (!line.value(0).isEmpty()) shown << line;
     }
     EXPECT_EQ(dump(exported.mid(1)), dump(shown)) << "captions: " << captions.join(u'|').toStdString();
+    // Every column the grid shows is written.
+    QStringList written, columns;
+    for (const QString& caption : captions) written << titles.value(caption.trimmed(), caption.trimmed());
+    for (const Item& i : grid.items)
+        if (i.row >= 0 && !columns.contains(i.title.trimmed())) columns << i.title.trimmed();
+    written.sort();
+    columns.sort();
+    EXPECT_EQ(written, columns);
 }
 
 // The grid `name` once it lists a row showing `text`.
