@@ -11,12 +11,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <string_view>
 
@@ -270,8 +272,8 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
 
     // A thread that is gone: a finished child's. A number that came round
     // again to a thread of a program that does not map the table: a living
-    // child's. A thread of a program that maps it: this one's (it maps the
-    // table while it looks).
+    // child's. A thread of a program that maps it: this one's, with the copy
+    // mapped here as the engine maps a book's table.
     QProcess child, living;
     child.start(QStringLiteral("true"));
     ASSERT_TRUE(child.waitForStarted());
@@ -308,7 +310,11 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
         out.close();
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
+        void* mapped = c.holder == mapping ? ::mmap(nullptr, std::size_t(copy.size()), PROT_READ, MAP_SHARED, fd, 0)
+                                           : MAP_FAILED;
+        if (c.holder == mapping) ASSERT_NE(mapped, MAP_FAILED);
         EXPECT_EQ(zk::db::lockfolder::freeEventMutexesOfTheDead(fd), c.freed);
+        if (mapped != MAP_FAILED) ::munmap(mapped, std::size_t(copy.size()));
         ::close(fd);
         const QByteArray after = zk::test::FileBytes(file);
         std::int32_t lock = -1, count = -1, countBefore = -1;
@@ -347,8 +353,18 @@ TEST_F(LockFolderTest, LeftoversOfTheDeadGoAndAreasInUseStay)
     const QSet<QString> left = lockFiles() - inUse;
     ASSERT_FALSE(left.isEmpty());
 
-    const QStringList removed = zk::db::lockfolder::removeLeftovers(lockFolder());
-    const QSet<QString> removedSet(removed.begin(), removed.end());
+    // The killed program's shared locks on its files may outlive the wait
+    // for its end by a moment; a start a little later removes them.
+    QStringList removed;
+    QSet<QString> removedSet;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QStringList now = zk::db::lockfolder::removeLeftovers(lockFolder());
+        removed += now;
+        removedSet.unite(QSet<QString>(now.begin(), now.end()));
+        if (!removedSet.contains(left)) QThread::msleep(50);
+    } while (!removedSet.contains(left) && waited.elapsed() < 5000);
     EXPECT_TRUE(removedSet.contains(left)) << removed.join(u' ').toStdString();
     EXPECT_FALSE(removedSet.intersects(inUse)) << removed.join(u' ').toStdString();
     EXPECT_TRUE(lockFiles().contains(inUse));
