@@ -59,10 +59,12 @@ void KillManyTimesBesideAnotherProgram(const QString& file, const QStringList& w
         p.start(QStringLiteral("gfix"), args << QStringLiteral("-user") << QStringLiteral("SYSDBA") << file);
         return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
-    if (qEnvironmentVariableIntValue("ZK_KILL_FORCED_WRITES") == 1)
+    if (qEnvironmentVariableIntValue("ZK_KILL_FORCED_WRITES") == 1) {
         ASSERT_TRUE(gfix({QStringLiteral("-write"), QStringLiteral("sync")}));
-    if (const int interval = qEnvironmentVariableIntValue("ZK_KILL_SWEEP_INTERVAL"); interval > 0)
+    }
+    if (const int interval = qEnvironmentVariableIntValue("ZK_KILL_SWEEP_INTERVAL"); interval > 0) {
         ASSERT_TRUE(gfix({QStringLiteral("-housekeeping"), QString::number(interval)}));
+    }
     QProcess holder;
     holder.setProgram(QStringLiteral("isql-fb"));
     holder.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
