@@ -1,8 +1,9 @@
 // Story 11: the month's lines written out from every screen that offers an
 // export of what it shows, as .xlsx workbooks and as CSV, each through the
-// screen's print button and the file dialog: the files hold what the book
-// holds and what the screens show. Then the 一覧's CSV is read back through
-// 管理's delimited import into the book.
+// screen's print button and the file dialog, and the book's lines through
+// 管理's export as delimited text: the files hold what the book holds and
+// what the screens show. Then the 一覧's CSV is read back through 管理's
+// delimited import into the book.
 //
 // One program start serves every export and the import: each step is a few
 // clicks, a start is the dear part.
@@ -353,11 +354,43 @@ TEST(Story11, EveryScreensExportHoldsTheMonthAndTheListsCsvImportsBack)
                                    QStringLiteral("抽出.xlsx")}));
     story.shoot(QStringLiteral("written"));
 
+    // 管理 → インポート・エクスポート → エクスポート, その他の形式: the book's
+    // lines as delimited text.
+    OpenScreen(app, Screens::Kanri);
+    const QString imExport = QStringLiteral("インポート・エクスポート");
+    const QString bookCsv = file(QStringLiteral("家計簿.csv"));
+    app.click(QStringLiteral("FrBtnImExport"));
+    app.waitWindow(imExport);
+    app.clickButton(QStringLiteral("その他の形式"), imExport);
+    app.clickButton(QStringLiteral("出力実行"), imExport);
+    {
+        const Widget edit = app.waitWidget(QStringLiteral("fileNameEdit"));
+        app.fill(QStringLiteral("fileNameEdit"), bookCsv, edit.window);
+        app.key(QStringLiteral("Return"));
+        app.answerMessage(QStringLiteral("3 レコード　出力しました。"), QStringLiteral("OK"));
+        app.waitWindowGone(imExport);
+        QFile::copy(bookCsv, story.outputFolder() + QStringLiteral("/家計簿.csv"));
+        SCOPED_TRACE("管理のエクスポート");
+        const Rows csv = csvRows(bookCsv);
+        ASSERT_EQ(csv.size(), 4) << dump(csv).toStdString();
+        QStringList head;
+        for (const QString& c : csv.front()) head << c.trimmed();
+        QStringList records;
+        for (const QStringList& r : csv.mid(1)) {
+            QStringList line;
+            for (const char* c : {"日付", "入金先", "出金元", "品名", "金額", "税率"})
+                line << r.value(head.indexOf(QString::fromUtf8(c)), QStringLiteral("(no %1)").arg(QString::fromUtf8(c)));
+            records << line.join(u' ');
+        }
+        records.sort();
+        const QString day = today.toString(QStringLiteral("yyyy/MM/dd"));
+        EXPECT_EQ(records, (QStringList{day + QStringLiteral(" 日用品 現金 洗剤 398 10"), day + QStringLiteral(" 食費 現金 牛乳 198 10"),
+                                        day + QStringLiteral(" 食費 現金 食パン 250 10")}));
+    }
+
     // 管理 → インポート・エクスポート → インポート, その他の形式: the 一覧's CSV,
     // its first line the names, the columns given their fields.
-    OpenScreen(app, Screens::Kanri);
     app.click(QStringLiteral("FrBtnImExport"));
-    const QString imExport = QStringLiteral("インポート・エクスポート");
     app.waitWindow(imExport);
     app.clickItem(QStringLiteral("qt_tabwidget_tabbar"), QStringLiteral("インポート"), imExport);
     app.clickButton(QStringLiteral("その他の形式"), imExport);
