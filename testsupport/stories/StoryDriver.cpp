@@ -870,8 +870,19 @@ void Program::clickMenu(const QString& text)
                     if (const Item* i = w.item(text); i && i->enabled) return i;
         return nullptr;
     };
-    const Screen s =
-        waitFor([&](const Screen& s) { return entry(s) != nullptr; }, QStringLiteral("a menu entry \"%1\"").arg(text));
+    // A menu that fills itself as it opens (a tool bar's » menu takes the
+    // bar's hidden commands) may still move its entries after it is first
+    // seen: the entry is clicked once two looks find it at the same place.
+    QRect seen;
+    const Screen s = waitFor(
+        [&](const Screen& s) {
+            const Item* i = entry(s);
+            if (!i) return false;
+            const bool still = i->rect == seen;
+            seen = i->rect;
+            return still;
+        },
+        QStringLiteral("a menu entry \"%1\"").arg(text));
     click(*entry(s));
 }
 
