@@ -619,9 +619,10 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
                 set = column + QStringLiteral(" = :ATO");
                 test = column + QStringLiteral(" = :MOTO");
             }
-            if (updateShownRowsAtOnce(set, test,
-                                      {{QStringLiteral("MOTO"), MotoCode}, {QStringLiteral("ATO"), AtoCode}}, rows))
-                return;
+            // Rows edited in the grid and not saved were taken by their shown
+            // values, which the book does not hold: those go row by row.
+            const QVariantHash codes{{QStringLiteral("MOTO"), MotoCode}, {QStringLiteral("ATO"), AtoCode}};
+            if (ds.ChangeCount() == 0 && updateShownRowsAtOnce(set, test, codes, rows)) return;
             std::vector<TStampedRow> first, second, secondAgain;
             for (const TStampedRow& r : rows) {
                 const bool k = kari.contains(r.DataNo);
