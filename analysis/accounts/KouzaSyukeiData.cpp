@@ -115,12 +115,6 @@ const QStringList& listNameJoins()
                                QStringLiteral("            ON M.PERSONCODE = P.CODE")};
     return l;
 }
-const QStringList& listTail()
-{
-    static const QStringList l{QStringLiteral("ORDER BY"), QStringLiteral("     M.RECDATE"),
-                               QStringLiteral("   , M.DATANO")};
-    return l;
-}
 
 }  // namespace
 
@@ -630,7 +624,11 @@ void TKouzaSyukeiData::fillList(const QStringList& head, const QStringList& from
     FMeisaiClt.Close();
     const AllRows all(FMeisaiClt);
     ListFillGuard guard(FMeisaiClt, FNowCalc);
-    FDatMod.SetJyoukenSql(FMeisaiClt, j, head, listTail(), where, from);
+    // The list is put in order of date and number here, not by the engine:
+    // its sort carries every column of every line and took most of the time
+    // of a long list ("全て表示").
+    FDatMod.SetJyoukenSql(FMeisaiClt, j, head, {}, where, from);
+    FMeisaiClt.SetIndexFieldNames(KouzaMeisaiOrder);
     FMeisaiClt.Open();
     const Unlogged unlogged(FMeisaiClt);
     FMeisaiStratDay = p.start;
