@@ -494,7 +494,7 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
-        m_grid->paintTitleCell(*painter, rect, logicalIndex);
+        m_grid->paintTitleCell(*painter, rect, logicalIndex, shownPart(rect, logicalIndex));
     }
     void paintEvent(QPaintEvent* e) override
     {
@@ -544,6 +544,16 @@ protected:
     }
 
 private:
+    // The part of a section's rectangle left on screen: a section scrolled
+    // partly off the left edge, or partly under the frozen titles, shows only
+    // its right end.
+    QRect shownPart(const QRect& rect, int logicalIndex) const
+    {
+        const int left = m_grid->logicalFrozen(logicalIndex) ? 0 : m_grid->FrozenWidth();
+        QRect shown = rect;
+        if (shown.left() < left) shown.setLeft(left);
+        return shown.isEmpty() ? rect : shown;
+    }
     // A point over the frozen titles names the section drawn there, whose
     // real place lies scrolled away to the left. `frozen`: the point is
     // over them (or a press that began there is still held).
@@ -1382,8 +1392,10 @@ void TMyDBGrid::scrollContentsBy(int dx, int dy)
     if (dx != 0 && FrozenWidth() > 0) {
         updateEditorGeometries();  // an editor of a frozen cell stays on it
         viewport()->update();
-        horizontalHeader()->viewport()->update();
     }
+    // The titles are drawn anew, not moved: a title partly scrolled away has
+    // its caption in the part left on screen, a place that moves with the scroll.
+    if (dx != 0) horizontalHeader()->viewport()->update();
     if (OnTopLeftChanged) OnTopLeftChanged(*this);
 }
 
@@ -1600,14 +1612,16 @@ void TMyDBGrid::paintIndicatorCell(QPainter& p, const QRect& rect, int row)
     p.drawPixmap(x, y, pm);
 }
 
-void TMyDBGrid::paintTitleCell(QPainter& p, const QRect& rect, int logical)
+void TMyDBGrid::paintTitleCell(QPainter& p, const QRect& rect, int logical, const QRect& shown)
 {
     const int c = columnOfLogical(logical);
+    // A title drawn as one caption is drawn in the part of its section left
+    // on screen, so a column scrolled partly away keeps its caption in view.
     if (OnDrawTitle) {
-        OnDrawTitle(p, rect, c, c < 0 ? THeaderCellState::Normal : TitleState(c));
+        OnDrawTitle(p, shown, c, c < 0 ? THeaderCellState::Normal : TitleState(c));
         return;
     }
-    QRect r = rect;
+    QRect r = shown;
     if (m_options & dgColLines) {
         p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(FixedLineColor));
         r.setRight(r.right() - 1);
@@ -1625,6 +1639,10 @@ void TMyDBGrid::paintTitleCell(QPainter& p, const QRect& rect, int logical)
     const TColor base = selected ? m_activeFixedColor : col.TitleColor();
     fillVertical(p, r, AdjustLumaColor(base, m_fixedLuminance), base);
     if (OnDrawTitleCell) {
+        // Its own drawing places what the whole section holds: the whole rectangle.
+        r = rect;
+        if (m_options & dgColLines) r.setRight(r.right() - 1);
+        if (m_options & dgRowLines) r.setBottom(r.bottom() - 1);
         p.save();
         p.setFont(col.TitleFont());
         p.setPen(ToQColor(col.TitleFontColor()));

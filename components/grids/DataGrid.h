@@ -487,7 +487,8 @@ private:
 
     void paintDataCell(QPainter& p, const QRect& rect, const QModelIndex& index);
     void paintIndicatorCell(QPainter& p, const QRect& rect, int row);
-    void paintTitleCell(QPainter& p, const QRect& rect, int logical);
+    // `shown`: the part of the section's rectangle on screen.
+    void paintTitleCell(QPainter& p, const QRect& rect, int logical, const QRect& shown);
 
     Link m_link{*this};
     std::unique_ptr<zk::ds::TDataSetModel> m_model;

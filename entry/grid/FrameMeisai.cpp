@@ -659,6 +659,10 @@ void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
 {
     FBands->Reset();
     FFrMeisai_Sub.Clear();
+    // The columns are made anew for each style: one whose width the user
+    // never set takes what its caption and sample text need in the grid's
+    // font (an amount column eight digits), not the grid's default width.
+    SetColumnWidths(FFieldView, 1);
     for (size_t i = 0; i < FPlacement.Columns.size(); ++i) {
         const TMeisaiPlacedColumn& c = FPlacement.Columns[i];
         TDBGridColumn& col = FGrid->Columns(int(i));

@@ -2,9 +2,12 @@
 
 #include "DataGrid.h"
 
+#include <QHeaderView>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <optional>
 
 TMeisaiBandHeader::TMeisaiBandHeader(TMyDBGrid& grid, QWidget* parent) : QWidget(parent), FGrid(grid)
 {
@@ -61,15 +64,19 @@ QRect TMeisaiBandHeader::BandRect(int band) const
 {
     const TMeisaiBand& b = Band(band);
     if (!b.Visible) return {};
-    int left = -1;
+    // A band scrolled partly off the left edge lies left of the grid's
+    // cells (a negative place): it still shows its right end.
+    std::optional<int> left;
     for (int c : b.Columns) {
         if (c >= FGrid.ColumnCount()) continue;
+        const int l = FGrid.ModelColumn(c);
+        if (l < 0 || FGrid.horizontalHeader()->isSectionHidden(l)) continue;
         const int x = FGrid.ColumnX(c);
-        if (x >= 0 && (left < 0 || x < left)) left = x;
+        if (!left || x < *left) left = x;
     }
     const int w = BandWidth(band);
-    if (left < 0 || w <= 0) return {};
-    return QRect(left + gridOffset(), 0, w, height());
+    if (!left || w <= 0) return {};
+    return QRect(*left + gridOffset(), 0, w, height());
 }
 
 bool TMeisaiBandHeader::bandFrozen(int band) const
@@ -86,6 +93,7 @@ int TMeisaiBandHeader::frozenRight() const
 
 int TMeisaiBandHeader::BandAt(const QPoint& p) const
 {
+    if (p.x() < gridOffset() + FGrid.viewport()->geometry().x()) return -1;  // over the indicator column
     // The frozen bands lie over the ones that scrolled beneath them.
     for (int b = 0; b < BandCount(); ++b)
         if (bandFrozen(b) && BandRect(b).contains(p)) return b;
@@ -130,15 +138,16 @@ void TMeisaiBandHeader::paintEvent(QPaintEvent*)
         if (!bandFrozen(b)) order.push_back(b);
     for (int b = 0; b < BandCount(); ++b)
         if (bandFrozen(b)) order.push_back(b);
+    // Left of the cells lies the grid's indicator column: no band shows there.
+    const int cells = gridOffset() + FGrid.viewport()->geometry().x();
     for (int b : order) {
-        const QRect r = BandRect(b);
+        QRect r = BandRect(b);
         if (r.isEmpty()) continue;
-        if (under >= 0 && !bandFrozen(b)) {
-            if (r.right() < under) continue;
-            p.setClipRect(QRect(under, 0, width() - under, height()));
-        } else {
-            p.setClipping(false);
-        }
+        const int shownFrom = under >= 0 && !bandFrozen(b) ? under : cells;
+        if (r.right() < shownFrom) continue;
+        p.setClipRect(QRect(shownFrom, 0, width() - shownFrom, height()));
+        // A band partly scrolled away keeps its caption in the part left on screen.
+        if (r.left() < shownFrom) r.setLeft(shownFrom);
         if (OnDrawBand) {
             p.save();
             OnDrawBand(p, r, Band(b), BandState(b));

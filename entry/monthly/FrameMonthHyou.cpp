@@ -1,5 +1,7 @@
 #include "FrameMonthHyou.h"
 
+#include "DateCellLines.h"
+
 #include "CurrencyGridCommon.h"
 #include "CurrencyGridExcelExport.h"
 #include "CurrencyGridView.h"
@@ -159,16 +161,22 @@ bool TFrameMonthHyou::DrawDateCell(QPainter& p, int ACol, int ARow, const QRect&
     if (ARow != FDateRow || !DateInfoOfCol(ACol)) return false;
     // The date at the top, the holiday, closing day or weekday below it,
     // smaller: by two points when short, by one when long.
+    // The name fits the room the date leaves (DateCellLines), so a long
+    // holiday name in a narrow or low cell never runs over the date.
     const QString second = HyouGetText2(ACol, ARow);
     const QRect inner = rect.adjusted(1, 1, -1, -1);
+    const TDateCellLines lines =
+        PlaceDateCellLines(inner, font.Font, DateCellNameFont(font.Font, second), second);
+    p.save();
+    p.setClipRect(inner);
     p.setFont(font.Font);
     p.setPen(font.Color);
-    p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
-    if (second.isEmpty()) return true;
-    QFont small = font.Font;
-    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() - (second.size() < 6 ? 2 : 1));
-    p.setFont(small);
-    p.drawText(inner, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, second);
+    p.drawText(lines.Date, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (!lines.Name.isEmpty()) {
+        p.setFont(lines.NameFont);
+        p.drawText(lines.Name, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, lines.NameText);
+    }
+    p.restore();
     return true;
 }
 
@@ -889,7 +897,10 @@ void TFrameMonthHyou::KeepCurrentColInSight()
 
 bool TFrameMonthHyou::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FHyou && event->type() == QEvent::Resize) KeepCurrentColInSight();
+    // The table lays out its cells for the new size only as it handles the
+    // resize itself, after this filter: the chosen day is looked at then.
+    if (watched == FHyou && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { KeepCurrentColInSight(); }, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (watched == FHyou && !k->text().isEmpty() && HyouKeyPress(k->text().at(0))) return true;

@@ -907,6 +907,43 @@ TEST_F(FrameMeisaiFixture, TheFixedBandsStayInPlaceWhenTheGridScrollsSideways)
     save(*f, "meisai-grid-frozen-bands-scrolled.png");
 }
 
+// The band headers of a grid scrolled sideways step by step: a band partly
+// under the fixed ones keeps its text in the part left in view.
+TEST_F(FrameMeisaiFixture, ABandPartlyScrolledAwayKeepsItsTextInView)
+{
+    Direct(ssDeru, kFood, kDay);
+    Lines({{1, kGroceries, kCash, 500, dsNormal, ogDeru, kDay, {{"BIKOU", QStringLiteral("特売の牛乳と卵")}}}});
+    widths.values[QStringLiteral("FrameMeisai/GRVMeisaiBIKOU")] = 260;
+    auto f = frame(dsNormal, ssDeru, expenseList());
+    f->resize(330, 240);
+    TMeisaiBandHeader& bands = f->BandHeader();
+    bands.SetBandText(2, QStringLiteral("牛乳"));
+    bands.SetBandText(3, QStringLiteral("食品"));
+    zk::test::Spin(10);
+    TMyDBGrid& g = f->Grid();
+    ASSERT_GT(g.FrozenWidth(), 0);
+    const int from = std::max(bands.BandRect(0).right(), bands.BandRect(1).right()) + 1;
+    QScrollBar* bar = g.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    int seen = 0;
+    for (int v = 0; v <= bar->maximum(); v += 5) {
+        bar->setValue(v);
+        zk::test::Spin(5);
+        const QImage img = bands.grab().toImage();
+        for (int b : {2, 3}) {
+            const QRect r = bands.BandRect(b);
+            const int left = std::max(r.left(), from), right = std::min(r.right(), img.width() - 1);
+            if (r.isEmpty() || right - left < bands.fontMetrics().horizontalAdvance(bands.Band(b).Caption) + 8) continue;
+            int dark = 0;
+            for (int x = left + 1; x < right; ++x)
+                for (int y = 2; y < img.height() - 2; ++y) dark += qGray(img.pixel(x, y)) < 110;
+            EXPECT_GT(dark, 3) << "band " << b << " blank at " << v << " (from " << r.left() << ")";
+            seen += r.left() < from;
+        }
+    }
+    EXPECT_GT(seen, 0) << "some place had a band partly under the fixed ones";
+}
+
 TEST_F(FrameMeisaiFixture, TakingTheFocusOpensAVoucherOrAFirstLine)
 {
     struct Case {

@@ -5,11 +5,16 @@
 #include <map>
 
 #include <QDir>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include "DataUtilityHoliday.h"
 #include <QTest>
 #include <QTemporaryDir>
 #include "FormBase.h"
+#include "TestSupport.h"
 #include "MyRegistryIniFile.h"
 
 using namespace zk::entrytest;
@@ -271,6 +276,54 @@ TEST_F(MonthHyou, CategoriesRebuiltWhileShownKeepEachRowsSums)
 }  // namespace
 
 namespace {
+
+// A holiday in a narrow day column of a table in a large font: the date and
+// the holiday's name, as drawn, stay apart: two lines of ink with a blank
+// row between them, the first no taller than the date's font.
+TEST_F(MonthHyou, AHolidaysNameIsNotDrawnOverTheDate)
+{
+    AddHoliDay(QStringLiteral("憲法記念日"), hdPublic, may(3));
+    Show(ssDeru, kGroceries, may(10));
+    TExpandCurrencyGrid& g = *frame->Hyou();
+    QFont big = g.font();
+    big.setPointSizeF(15);
+    g.setFont(big);
+    const int col = frame->DayCol(may(3)), row = frame->DateRow();
+    g.SetColWidths(col, 44);
+    g.SetRowHeights(row, 40);
+    frame->show();
+    g.SetLeftCol(col);
+    QApplication::processEvents();
+    const QRect cell = g.CellRect(col, row);
+    ASSERT_FALSE(cell.isEmpty());
+    const QImage img = g.viewport()->grab().toImage();
+    // Ink: pixels far from the cell's background (its most common colour),
+    // inside the cell's lines.
+    QHash<QRgb, int> colours;
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+        for (int x = cell.left() + 2; x < cell.right() - 1; ++x) ++colours[img.pixel(x, y)];
+    QRgb back = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        if (it.value() > colours.value(back)) back = it.key();
+    std::vector<bool> inked;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        bool ink = false;
+        for (int x = cell.left() + 1; x < cell.right() && !ink; ++x)
+            ink = std::abs(qGray(img.pixel(x, y)) - qGray(back)) > 80;
+        inked.push_back(ink);
+    }
+    std::vector<std::pair<int, int>> lines;  // runs of inked rows
+    for (int i = 0; i < int(inked.size()); ++i)
+        if (inked[size_t(i)]) {
+            if (lines.empty() || lines.back().second != i - 1) lines.push_back({i, i});
+            else lines.back().second = i;
+        }
+    ASSERT_FALSE(lines.empty()) << "the date is drawn";
+    const int dateHeight = QFontMetrics(big).height();
+    EXPECT_LE(lines.front().second - lines.front().first + 1, dateHeight) << "the first line is the date alone";
+    EXPECT_EQ(lines.size(), 2u) << "the date, and the name below it apart";
+    g.viewport()->grab().save(zk::test::outputFolder() + QStringLiteral("/monthly-holiday-narrow.png"));
+}
 
 TEST_F(MonthHyou, DayMarksScheduleAndPicture)
 {

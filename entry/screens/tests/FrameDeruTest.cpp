@@ -15,6 +15,8 @@
 #include "EditMod.h"
 #include "FormGetudoChange.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <QDir>
@@ -367,6 +369,14 @@ TEST_F(FrameDeruTest, PrintsAndSpreadsheets)
     QTemporaryDir out;
     TFrameDeru& s = Open();
     ASSERT_TRUE(ChooseCell(may(10), kGroceries));
+    // A seven-digit day: printed whole, not cut at its cell's edge.
+    TypeLine({{"KINGAKU", money(2431904)}}, QStringLiteral("冷蔵庫"));
+    ASSERT_TRUE(s.ShortCut(Qt::Key_F12)) << prompt.asked.join(u'\n').toStdString();
+    Idle();
+    TExpandCurrencyGrid& table = *s.Hyou()->Hyou();
+    const QString big = table.GetTextData(s.Hyou()->DayCol(may(10)), s.Hyou()->RowOfNode(s.Hyou()->CellNode()));
+    ASSERT_GE(big.size(), 9) << big.toStdString();
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     for (bool bunkatu : {false, true}) {
         std::unique_ptr<TFormPrintPreViewHyou> p = s.MakeHyouPreview(bunkatu);
         ASSERT_FALSE(p->PrinterKitError());
@@ -388,7 +398,16 @@ TEST_F(FrameDeruTest, PrintsAndSpreadsheets)
         p->PrintCommand();
         TPrinterKit::PrintDialogHook() = nullptr;
         EXPECT_GT(QFile(pdf).size(), 1000);
-        QFile::copy(pdf, QDir(zk::test::outputFolder()).filePath(QStringLiteral("entry-table-%1.pdf").arg(pages)));
+        if (!pdftotext.isEmpty()) {
+            QProcess text;
+            text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            ASSERT_TRUE(text.waitForFinished(30000));
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+            EXPECT_TRUE(printed.contains(big)) << big.toStdString() << " is printed whole";
+        }
+        const QString kept = QDir(zk::test::outputFolder()).filePath(QStringLiteral("entry-table-%1.pdf").arg(pages));
+        QFile::remove(kept);
+        QFile::copy(pdf, kept);
     }
     std::unique_ptr<TFormLrpPreView> lines = s.MakeMeisaiPreview();
     ASSERT_TRUE(lines && lines->AutoFrame());

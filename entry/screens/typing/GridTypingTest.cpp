@@ -4,6 +4,11 @@
 // its column.
 #include "TypingFixture.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QWheelEvent>
+
 using namespace zk::typing;
 
 namespace {
@@ -239,6 +244,133 @@ TEST_F(GridTyping, AClickInAReopenedReceiptSelectsTheLineClicked)
               120)
         << asked().toStdString();
     shoot(QStringLiteral("typing-reopened-receipt.png"));
+}
+
+// The voucher list and the line list made narrow and scrolled sideways by
+// their scroll bar's arrow and by the wheel: at every place the first title
+// on screen (right of the frozen ones) shows its caption, also when its
+// column is partly scrolled away.
+TEST_F(GridTyping, TheTitlesKeepTheirCaptionsAsTheListsScrollSideways)
+{
+    commonOption("SelectorAutoPupup", false);
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    TFrameDeru* s = expense();
+    ASSERT_NE(s, nullptr);
+    clickMode(*s, dsReceipt);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(s->Mod().MeisaiClt.Active()) << "F4 opens a new voucher";
+    auto* split = s->findChild<QSplitter*>(QStringLiteral("SplMain"));
+    ASSERT_NE(split, nullptr);
+
+    // The titles as the screen shows them, with whatever pixels a scroll moved.
+    auto onScreen = [this](TMyDBGrid& g) {
+        QHeaderView* h = g.horizontalHeader();
+        const QPoint at = h->mapTo(window.get(), QPoint(0, 0));
+        return window->screen()->grabWindow(window->winId(), at.x(), at.y(), h->width(), h->height()).toImage();
+    };
+    // Pixels where the screen differs from the titles drawn afresh: ink where
+    // there is none, or none where there is (the smoothing of a glyph's edge
+    // may differ a little between the two).
+    auto stale = [&](TMyDBGrid& g) {
+        const QImage shown = onScreen(g), drawn = g.horizontalHeader()->grab().toImage();
+        if (shown.size() != drawn.size()) return -1;
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differ += std::abs(qGray(shown.pixel(x, y)) - qGray(drawn.pixel(x, y))) > 90;
+        return differ;
+    };
+    // Dark pixels (the caption's strokes) in the part on screen of the first
+    // title that shows at least 24 px; the title's caption for the message.
+    auto firstCaption = [&](TMyDBGrid& g, QString& caption) {
+        QHeaderView* h = g.horizontalHeader();
+        const QImage img = onScreen(g);
+        const int from = g.FrozenWidth();
+        int x = from;
+        for (int tries = 0; tries < 3; ++tries) {
+            const int l = h->logicalIndexAt(x);
+            if (l < 0) return -1;
+            const int left = std::max(from, h->sectionViewportPosition(l));
+            const int right = h->sectionViewportPosition(l) + h->sectionSize(l) - 1;
+            if (right - left < 24) {
+                x = right + 1;
+                continue;
+            }
+            for (int c = 0; c < g.ColumnCount(); ++c)
+                if (g.ModelColumn(c) == l) caption = g.Columns(c).TitleCaption();
+            int dark = 0;
+            for (int px = left + 2; px <= std::min(right - 3, img.width() - 1); ++px)
+                for (int py = 3; py < img.height() - 3; ++py) dark += qGray(img.pixel(px, py)) < 110;
+            return dark;
+        }
+        return -1;
+    };
+    // Arrow clicks to the right end, then wheel turns back to the left.
+    auto walk = [&](TMyDBGrid& g, const char* name, const QString& picture) {
+        QScrollBar* bar = g.horizontalScrollBar();
+        ASSERT_TRUE(bar->isVisible() && bar->maximum() > 0) << name << " scrolls sideways";
+        bool partly = false;
+        const auto check = [&](const char* how) {
+            QString caption;
+            const int dark = firstCaption(g, caption);
+            EXPECT_GT(dark, 3) << name << ": the title " << caption.toStdString() << " is blank at " << bar->value()
+                               << " of " << bar->maximum() << " (" << how << ")";
+            // (The screen may take a moment to show the last drawing.)
+            int differ = 0;
+            zk::test::SpinUntil([&] { return (differ = stale(g)) == 0; }, 1000);
+            EXPECT_EQ(differ, 0) << name << ": the titles on screen are not the ones drawn now, at "
+                                   << bar->value() << " (" << how << ")";
+            const QHeaderView* h = g.horizontalHeader();
+            const int l = h->logicalIndexAt(g.FrozenWidth());
+            const bool cut = l >= 0 && h->sectionViewportPosition(l) < g.FrozenWidth() - 20;
+            if (cut && !partly) shoot(picture);  // the first place with a title partly away
+            partly = partly || cut;
+        };
+        for (int i = 0; i < 80 && bar->value() < bar->maximum(); ++i) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+            wait(20);
+            check("arrow");
+        }
+        EXPECT_EQ(bar->value(), bar->maximum()) << name << ": the arrow reaches the right end";
+        for (int i = 0; i < 6 && bar->value() > 0; ++i) {
+            const QPoint at = g.viewport()->rect().center();
+            QWheelEvent turn(QPointF(at), QPointF(g.viewport()->mapToGlobal(at)), QPoint(), QPoint(120, 0),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(g.viewport(), &turn);
+            wait(20);
+            check("wheel");
+        }
+        EXPECT_TRUE(partly) << name << ": some place left a title partly scrolled away";
+    };
+
+    // At the smallest window the program takes, the voucher's date shows
+    // whole in the list, and the line list's amount holds eight digits.
+    window->showNormal();
+    window->resize(std::max(window->minimumSizeHint().width(), window->minimumWidth()), window->height());
+    wait(200);
+    TMyDBGrid& list = *s->Receipt()->GRReceipt();
+    ASSERT_GE(list.model()->rowCount(), 1) << "the new voucher is listed";
+    const int dateCol = columnOf(list, "RECDATE");
+    ASSERT_GE(dateCol, 0);
+    const QString date = list.model()->index(0, list.ModelColumn(dateCol)).data().toString();
+    EXPECT_EQ(date, today.toString(QStringLiteral("yyyy/MM/dd")));
+    EXPECT_LE(QFontMetrics(list.Columns(dateCol).Font()).horizontalAdvance(date) + 3, list.Columns(dateCol).Width())
+        << "the date column at a window of " << window->width() << " px";
+    TMyDBGrid& lines = s->Meisai()->Grid();
+    const int amountCol = columnOf(lines, "KINGAKU");
+    ASSERT_GE(amountCol, 0);
+    EXPECT_LE(QFontMetrics(lines.Columns(amountCol).Font()).horizontalAdvance(QStringLiteral("12,345,678")) + 3,
+              lines.Columns(amountCol).Width());
+
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    split->setSizes({160, total - 160});
+    wait(200);
+    walk(list, "the voucher list", QStringLiteral("typing-receipt-list-scrolled.png"));
+
+    split->setSizes({total - 200, 200});
+    wait(200);
+    walk(lines, "the line list", QStringLiteral("typing-receipt-lines-scrolled.png"));
 }
 
 }  // namespace

@@ -44,4 +44,34 @@ TEST_F(TableTyping, TheRowCaptionsAreShownWhole)
     shoot(QStringLiteral("typing-whole-numbers.png"));
 }
 
+// The month's last day chosen, then the window narrowed step by step down
+// to the smallest it takes: the chosen day's column stays whole in sight.
+TEST_F(TableTyping, TheChosenDayStaysInSightAsTheWindowNarrows)
+{
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    TFrameMonthHyou& t = *s->Hyou();
+    TExpandCurrencyGrid& g = *t.Hyou();
+    const QDate last = t.EndDate();
+    ASSERT_TRUE(clickCell(*s, last, kFood));
+    const int col = t.DayCol(last);
+    const auto whole = [&] {
+        const QRect r = g.CellRect(col, 0);
+        return !r.isEmpty() && r.width() >= g.ColWidths(col) && r.right() < g.viewport()->width();
+    };
+    ASSERT_TRUE(whole()) << "the chosen day is shown when chosen";
+    window->showNormal();
+    const QSize wide = window->size();
+    const int narrowest = std::max(window->minimumSizeHint().width(), window->minimumWidth());
+    for (int w : {(wide.width() + narrowest) / 2, narrowest}) {
+        window->resize(std::max(w, narrowest), wide.height());
+        zk::test::SpinUntil([&] { return window->width() <= std::max(w, narrowest) + 1; }, 2000);
+        wait(150);
+        EXPECT_TRUE(whole()) << "window " << window->width() << " px: the chosen day's column is at "
+                             << g.CellRect(col, 0).x() << " in a table of " << g.viewport()->width() << " px";
+        EXPECT_EQ(s->Mod().NormalDate(), last) << "the choice stays";
+    }
+    shoot(QStringLiteral("typing-narrow-window-day.png"));
+}
+
 }  // namespace
