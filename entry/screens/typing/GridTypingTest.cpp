@@ -123,7 +123,8 @@ TEST_F(GridTyping, AKeyOnACellReplacesItsTextAndF2EditsInPlace)
 }
 
 // An amount too large for the book, typed into the amount cell: every key
-// that would leave the cell (Return, Tab, an arrow, a click on another cell)
+// that would leave the cell (Return, Tab, an arrow, a click on another cell
+// or on the line's row mark)
 // is refused with the message, the editor keeps the digits, and the line
 // never gets another amount. Mended, the amount is the one stored.
 TEST_F(GridTyping, AnAmountTooLargeIsRefusedAndKeptAsTyped)
@@ -154,6 +155,12 @@ TEST_F(GridTyping, AnAmountTooLargeIsRefusedAndKeptAsTyped)
         {"Up", [&] { press(Qt::Key_Up); }},
         {"a click on the item", [&] {
              QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellRect(*s, 0, "HinmeiName").center());
+             wait(150);
+         }},
+        {"a click on the line's row mark", [&] {
+             QHeaderView* marks = g.verticalHeader();
+             QTest::mouseClick(marks->viewport(), Qt::LeftButton, {},
+                               QPoint(marks->width() / 2, marks->sectionViewportPosition(0) + marks->sectionSize(0) / 2));
              wait(150);
          }},
     };
