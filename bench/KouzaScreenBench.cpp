@@ -4,7 +4,10 @@
 //     through the screen (engine, list, labels, line chart), against the
 //     list's SELECT fetched bare;
 //   - the asset overview's recalculation and table fill against its grouped
-//     SELECT fetched bare.
+//     SELECT fetched bare;
+//   - the list's "全て表示" as the user gives it: the menu command on the shown
+//     screen, timed until the program is idle again (the list, the overview,
+//     the chart and the painting), fastest of several.
 #include "AppRegistry.h"
 #include "BenchSupport.h"
 #include "BookList.h"
@@ -20,9 +23,14 @@
 #include "Prompt.h"
 #include "Query.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -43,7 +51,7 @@ zk::db::ConnectionParams kouzaParams()
     return p;
 }
 
-// Lines over the two years up to the overview day; one in four on cash.
+// Lines over the two years up to the overview day; one in five on cash.
 void kouzaFill()
 {
     zk::db::Connection c(kouzaParams());
@@ -55,6 +63,7 @@ void kouzaFill()
         q.open();
         while (q.next()) {
             const int b = q.field(1).asInt();
+            if (q.field(0).asInt() == kKouzaCash) continue;  // cash gets its own share below
             (b == 1 ? income : b == 2 ? expense : b > 52 ? accounts : expense).push_back(q.field(0).asInt());
         }
     }
@@ -74,7 +83,7 @@ void kouzaFill()
     const QDate first = kKouzaDay.addDays(-730);
     for (int i = 0; i < kKouzaLines; ++i) {
         q.param(QStringLiteral("D")).setDate(first.addDays(rnd(731)));
-        const int account = rnd(4) == 0 ? kKouzaCash : accounts[rnd(accounts.size())];
+        const int account = rnd(5) == 0 ? kKouzaCash : accounts[rnd(accounts.size())];
         const bool in = rnd(10) == 0;
         q.param(QStringLiteral("KARI")).setInt(in ? account : expense[rnd(expense.size())]);
         q.param(QStringLiteral("KASI")).setInt(in ? income[rnd(income.size())] : account);
@@ -167,6 +176,23 @@ void BM_KouzaOverviewSelect(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(overviewSelect(c));
 }
 
+// From the command until the event loop is about to wait again: the
+// screen's idle work and every paint it asked for are done by then.
+double commandToIdleMs(QAction* command)
+{
+    QEventLoop loop;
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    const QMetaObject::Connection idle =
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+    QElapsedTimer t;
+    t.start();
+    command->trigger();
+    loop.exec();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    QObject::disconnect(idle);
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -193,6 +219,23 @@ int main(int argc, char** argv)
     frame.DTPGaiyoSimeBiEdit()->setDate(kKouzaDay);
     frame.Reload();
     g_kouza = &frame;
+    {
+        // "全て表示" on the shown screen with its default list (12 months of cash).
+        frame.show();
+        kouzaLoad(mkMonth12);
+        QCoreApplication::processEvents();
+        QAction* all = frame.findChild<QAction*>(QStringLiteral("ActMeisaiKakoAllYear"));
+        QAction* months = frame.findChild<QAction*>(QStringLiteral("ActMeisaiMonth12"));
+        if (!all || !months) return 3;
+        double fastest = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            fastest = std::min(fastest, commandToIdleMs(all));
+            std::printf("全て表示: %d rows\n", frame.MeisaiClt()->RecordCount());
+            commandToIdleMs(months);
+        }
+        RatioReporter::printFigure("passbook all data command to idle", fastest, "ms");
+        frame.hide();
+    }
     kouzaLoad(mkMonth12);
     std::printf("%d lines; cash 12 months: %d rows\n", kKouzaLines, frame.MeisaiClt()->RecordCount());
 

@@ -27,6 +27,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,26 @@ bool ready(const QJsonObject& answer)
     return named && deru;
 }
 
+// The processor time (user and system, all threads) the program has used so
+// far, in ms, from its /proc entry; -1 when it cannot be read. On a shared
+// machine the wall time holds the waits for a core; this does not.
+struct TCpuMs {
+    double user = -1, system = -1;
+};
+TCpuMs programCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may hold spaces: state is 3rd, utime 14th, stime 15th.
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13) return {};
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {f[11].toDouble() * 1000.0 / tick, f[12].toDouble() * 1000.0 / tick};
+}
+
+std::vector<TCpuMs> g_cpuMs;
+
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -108,6 +130,7 @@ void BM_ProgramStart(benchmark::State& state)
         while (t.elapsed() < 60000 && program.Running()) {
             if (ready(askProbe())) {
                 shown = true;
+                g_cpuMs.push_back(programCpuMs(program.Pid()));
                 break;
             }
             QThread::msleep(5);
@@ -173,5 +196,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.milliseconds("ProgramStart") >= 0)
         reporter.printFigure("start to expense screen with the book open", reporter.milliseconds("ProgramStart"), "ms");
+    if (!g_cpuMs.empty()) {
+        std::printf("processor time of the program to that moment, each start (user + system):");
+        for (const TCpuMs& ms : g_cpuMs) std::printf(" %.0f+%.0f", ms.user, ms.system);
+        std::printf(" ms\n");
+    }
     return 0;
 }

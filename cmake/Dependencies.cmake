@@ -16,6 +16,9 @@ find_file(FB_INTL_LIB libfbintl.so PATHS ${FB_LIBDIR}/firebird/3.0/intl NO_DEFAU
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Charts Test)
 find_package(ZLIB REQUIRED)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+# The folder of this system's ICU libraries, where the engine's search for
+# them looks first (platform/firebird/IcuLookup.c).
+find_library(ZK_ICU_UC_LIB NAMES icuuc)
 
 if(ZK_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -39,7 +39,7 @@ nosync=()
 if command -v eatmydata >/dev/null 2>&1; then nosync=(eatmydata); fi
 # Every process of the run (the walks on a display and the programs they
 # start too) gets testsupport's zk_icu_lookup: the engine's search for the
-# ICU libraries is then free of system time (testsupport/IcuLookup.c).
+# ICU libraries is then free of system time (platform/firebird/IcuLookup.c).
 preload=$PWD/build/testsupport/libzk_icu_lookup.so
 if [ -f "$preload" ]; then export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$preload"; fi
 (cd build && "${nosync[@]}" ctest --output-on-failure -j "$tests_at_once" --timeout 600 2>&1 | tee ctest.log) || status=$?

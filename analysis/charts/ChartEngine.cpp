@@ -13,6 +13,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
@@ -21,6 +23,7 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zk::chartengine {
@@ -54,6 +57,7 @@ using zk::Currency;
 TChartEngine::TChartEngine(QObject* owner, QChart* chart, TNenSyukeiData& data)
     : QObject(owner), FNenkanChart(chart), FData(data)
 {
+    if (FNenkanChart) connect(FNenkanChart, &QChart::plotAreaChanged, this, &TChartEngine::fitCategoryLabels);
 }
 
 TChartEngine::~TChartEngine() { ClearSeries(); }
@@ -393,6 +397,32 @@ void TChartEngine::makeAxes(const QStringList& labels, bool horizontal)
     }
     if (FData.DispValue() == dvRitu && !FYosan && FData.DispKind() != dkKouzaSuii) val->setRange(0, 100);
     else val->applyNiceNumbers();
+    fitCategoryLabels();
+}
+
+// The chart cuts a category label that is wider than its category to "1…",
+// so that on a narrow chart 10月 to 12月 could not be told apart. Labels
+// under the bars that do not fit side by side are turned upright instead.
+void TChartEngine::fitCategoryLabels()
+{
+    if (!FNenkanChart) return;
+    const QRectF plot = FNenkanChart->plotArea();
+    for (QAbstractAxis* a : FNenkanChart->axes(Qt::Horizontal)) {
+        auto* cat = qobject_cast<QBarCategoryAxis*>(a);
+        if (!cat || cat->count() == 0 || plot.width() <= 0) continue;
+        const QFontMetricsF fm(cat->labelsFont());
+        qreal widest = 0;
+        for (const QString& label : cat->categories()) widest = std::max(widest, fm.horizontalAdvance(label));
+        // A label is drawn as a text item with a margin of its own, and the
+        // chart keeps some air between neighbours: leave room for both.
+        const qreal room = plot.width() / cat->count() - 14;
+        const int angle = widest > room ? -90 : 0;
+        if (cat->labelsAngle() == angle) continue;
+        cat->setLabelsAngle(angle);
+        // Turned inside a layout pass, the labels keep the room they had
+        // lying down; lay the chart out again for their new height.
+        if (QGraphicsLayout* l = FNenkanChart->layout()) l->invalidate();
+    }
 }
 
 const TSeriesDataList* TChartEngine::SeriesData(const QBarSet* set) const

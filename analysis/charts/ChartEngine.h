@@ -130,6 +130,7 @@ private:
     void attach(QAbstractSeries* s);
     void makeAxes(const QStringList& labels, bool horizontal);
     void removeAxes();
+    void fitCategoryLabels();
     QString moneyCaption(const QString& title, zk::Currency value, const QString& unit) const;
 
     QChart* FNenkanChart;

@@ -645,6 +645,9 @@ void TFrameTyuSyutu::setColumns()
             if ((i == 0 && f == QLatin1String("KasiName")) || (i == 1 && f == QLatin1String("KariName")))
                 cap = QStringLiteral("費目");
             col.SetTitleCaption(cap);
+            // The exports (エクセルへ, 明細出力) title their columns from the
+            // fields' labels: they say what the screen says, not the field name.
+            if (zk::ds::TField* field = col.Field()) field->SetDisplayLabel(cap);
         }
         defaultWidths(list);
         TMeisaiFieldGridView view(*g, TyuViewName(list));

@@ -651,7 +651,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
                 if (FServices.TryFocusFukuHinmei && FServices.TryFocusFukuHinmei(FSelecter)) return true;
                 return target->FocusSelecterTarget();
             }
-            if (target->IsSelecterTargetFocused()) {
+            // An assistant embedded in a dialog of its own (the prepaid purchase)
+            // sits beside the dialog's fields: Tab there walks the dialog's fields
+            // and does not move into the assistant, which would only send it back.
+            const QWidget* home = FSelecter->window();
+            const bool embedded = home != this && home != FSelecter.data();
+            if (!embedded && target->IsSelecterTargetFocused()) {
                 FSelecter->activateWindow();
                 FSelecter->setFocus();
                 if (FServices.FocusActivePage) FServices.FocusActivePage(FSelecter);

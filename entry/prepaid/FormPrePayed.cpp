@@ -510,6 +510,13 @@ bool TFormPrePayed::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::FocusIn) fieldEntered(ctrl);
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        // Tab leaves the field at once: the date box would otherwise step
+        // through its year, month and day first.
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             auto* c = qobject_cast<QComboBox*>(ctrl);
             if (!(c && c->view() && c->view()->isVisible())) {
@@ -524,6 +531,23 @@ bool TFormPrePayed::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QDialog::eventFilter(o, e);
+}
+
+bool TFormPrePayed::focusNextPrevChild(bool next)
+{
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from) || FClientArea->isAncestorOf(from)) return QDialog::focusNextPrevChild(next);
+    // The focus chain holds the assistant's controls too (it was parented
+    // in after the fields): they are passed over, and the walk wraps round.
+    for (QWidget* w = from;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from) return true;
+        if (w->window() != this || FClientArea->isAncestorOf(w)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+        if (w->focusProxy()) continue;  // its proxy comes in the chain by itself
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 }
 
 bool ShowPrePayed(TMeisaiDatMod& mod, TFormSelecter* selecter, QWidget* owner)

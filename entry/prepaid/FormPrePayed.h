@@ -66,6 +66,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // Tab, Shift+Tab and Enter walk the dialog's own fields; the embedded
+    // assistant beside them is reached with the pointer.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildControls();

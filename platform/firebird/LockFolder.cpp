@@ -1,13 +1,13 @@
 #include "LockFolder.h"
 
+#include "DeadOwnerMutex.h"
+#include "LockTableEvents.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -16,59 +16,32 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zk::db::lockfolder {
 namespace {
 
+using detail::MutexWords;
+
 // An area starts with the engine's header: its kind (0xFA user mapping, 0xFB
 // trace log, 0xFC trace configuration, 0xFD events, 0xFE monitoring, 0xFF
 // lock table), the header's version 1, the area's version and a time stamp;
 // its mutex follows at byte 16, in the C library's layout.
-constexpr off_t kMutexAt = 16;
 struct AreaStart {
     std::uint16_t kind;
     std::uint16_t headerVersion;
     std::uint8_t rest[12];
-    // The C library's pthread_mutex_t, its first words.
-    std::int32_t lock;
-    std::uint32_t count;
-    std::int32_t owner;  // the thread that holds it
-    std::uint32_t users;
-    std::int32_t type;
+    MutexWords mutex;
 };
 static_assert(sizeof(AreaStart) == 36);
-constexpr std::int32_t kProcessShared = 128;  // the C library's flag in `type`
-constexpr std::int32_t kRobust = 16;
+constexpr std::uint16_t kLockTable = 0xFF;
 
 bool isArea(const AreaStart& a)
 {
-    return a.kind >= 0xFA && a.kind <= 0xFF && a.headerVersion == 1 && (a.type & kProcessShared) != 0;
-}
-
-// Whether the thread `tid` still runs; a thread of a process that was killed
-// but not yet reaped by its parent no longer does.
-bool threadAlive(std::int32_t tid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(tid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno != ENOENT && errno != ESRCH;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    buf[n] = 0;
-    // "tid (name) S ...": the state follows the last ')'.
-    const char* close = std::strrchr(buf, ')');
-    if (!close || close[1] != ' ') return true;
-    const char state = close[2];
-    return state != 'Z' && state != 'X' && state != 'x';
+    return a.kind >= 0xFA && a.kind <= 0xFF && a.headerVersion == 1 && detail::processShared(a.mutex);
 }
 
 std::vector<std::string> fileNames(const std::string& folder)
@@ -82,32 +55,26 @@ std::vector<std::string> fileNames(const std::string& folder)
     return names;
 }
 
-// Frees the mutex of one area when a dead thread holds it; true when freed.
+// Frees the mutex of one area when a dead thread holds it, and in a lock
+// table the wake-up events' mutexes of the dead; true when one was freed.
 bool freeIfDeadOwner(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     AreaStart a;
     bool freed = false;
+    std::int32_t dead = 0;
     // A plain read sees what the processes mapping the file see; only a
     // mutex that must be freed is mapped.
-    if (::pread(fd, &a, sizeof a, 0) == ssize_t(sizeof a) && isArea(a) && !(a.type & kRobust) && a.lock != 0 &&
-        a.owner > 0 && !threadAlive(a.owner)) {
+    const bool area = ::pread(fd, &a, sizeof a, 0) == ssize_t(sizeof a) && isArea(a);
+    if (area && detail::heldByTheDead(a.mutex, &dead)) {
         void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (page != MAP_FAILED) {
-            auto* m = reinterpret_cast<AreaStart*>(page);
-            // Only the thread seen dead: a process that took the mutex since
-            // (after another one freed it) is left alone.
-            if (m->lock != 0 && __sync_bool_compare_and_swap(&m->owner, a.owner, 0)) {
-                if (m->users > 0) __sync_fetch_and_sub(&m->users, 1);
-                m->count = 0;
-                __atomic_store_n(&m->lock, 0, __ATOMIC_RELEASE);
-                ::syscall(SYS_futex, &m->lock, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-                freed = true;
-            }
+            freed = detail::freeHeldBy(&reinterpret_cast<AreaStart*>(page)->mutex, dead);
             ::munmap(page, 4096);
         }
     }
+    if (area && a.kind == kLockTable && freeEventMutexesOfTheDead(fd) > 0) freed = true;
     ::close(fd);
     return freed;
 }

@@ -20,7 +20,9 @@
 namespace zk::db::lockfolder {
 
 // Frees the area mutex of every shared file in `folder` whose owner thread
-// no longer exists; gives the names of the files whose mutex was freed.
+// no longer exists, and in each book's lock table the wake-up events' mutexes
+// of the dead (LockTableEvents.h); gives the names of the files where one
+// was freed.
 QStringList freeMutexesOfTheDead(const QString& folder);
 
 // Removes the areas no process uses any more and the trace store files no

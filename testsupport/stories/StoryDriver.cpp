@@ -425,6 +425,17 @@ Story::Story(const QString& name, Home home) : m_name(name)
     }
     for (const char* dir : {".config", ".local/share", ".cache", "Documents", "run"}) QDir().mkpath(file(QString::fromLatin1(dir)));
     QFile::setPermissions(file(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The desktop's file opener (what a program hands a written workbook
+    // to) is a stand-in that only writes down the file: no viewer starts on
+    // the story's display, whatever the machine has installed.
+    QDir().mkpath(m_tempRoot + QStringLiteral("/bin"));
+    {
+        QFile opener(m_tempRoot + QStringLiteral("/bin/xdg-open"));
+        if (!opener.open(QIODevice::WriteOnly)) throw StoryFailure(QStringLiteral("cannot write the file opener"));
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + QFile::encodeName(openedList()) + "\"\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     // This process reads the books through the same engine folder as the
     // programs, so that both share them.
     qputenv("ZUMIKA_ENGINE_DIR", QFile::encodeName(file(QStringLiteral(".cache/zumika/engine"))));
@@ -433,6 +444,16 @@ Story::Story(const QString& name, Home home) : m_name(name)
     QDir(m_output).removeRecursively();
     QDir().mkpath(m_output);
     startDisplay();
+}
+
+QString Story::openedList() const
+{
+    return m_tempRoot + QStringLiteral("/opened.txt");
+}
+
+QStringList Story::openedFiles() const
+{
+    return QString::fromUtf8(zk::test::FileBytes(openedList())).split(u'\n', Qt::SkipEmptyParts);
 }
 
 Story::~Story()
@@ -538,6 +559,7 @@ QStringList Story::programEnvironment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), file(QStringLiteral("run")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PATH"), m_tempRoot + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
     return env.toStringList();
 }
 

@@ -271,12 +271,16 @@ public:
     // story when it cannot run or ends with an error.
     QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {},
                    int ms = 20000);
+    // The files the programs asked the desktop to open (xdg-open), in order:
+    // the story's stand-in only writes them down.
+    QStringList openedFiles() const;
     // The environment the programs run in.
     QStringList programEnvironment() const;
     QString probePath(const QString& name) const;
 
 private:
     void startDisplay();
+    QString openedList() const;
     QString m_name;
     QString m_home;
     QString m_tempRoot;

@@ -1535,7 +1535,10 @@ void TFrameKouzaSyukei::ActMeisaiYearExecute(TMeisaiKianMode mode)
     FKikan = mode;
     FSyukeiData->SetMeisaiKikanMode(mode);
     FSyukeiData->CalcKouzaSimbi(FDTPGaiyoSimeBi->date());
-    FNeedSyukei = true;
+    // The asset overview sums every line up to its day whatever the list's
+    // period, so only the list is read again; the income and expense overview
+    // and the detail table count from the period's first day.
+    if (FSyukeiData->HyouMode() != hmKouzaGaiyo) FNeedSyukei = true;
     FNeedMeisai = true;
     needIdle();
 }

@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
@@ -351,6 +353,30 @@ TEST_F(FrameChartTest, TheYearAndMonthAreEveryScreens)
     EXPECT_EQ(CommonState().MainGetudo(), 2);
     f.CmbMonth()->setCurrentText(QStringLiteral("13"));
     EXPECT_EQ(CommonState().MainGetudo(), 2);
+}
+
+// The month labels under the bars are read whole at any width the screen
+// gets: on a narrow chart the chart's own layout would cut "10月" to "1…".
+TEST_F(FrameChartTest, TheMonthLabelsAreShownWholeOnANarrowChart)
+{
+    TFrameChart& f = Open();
+    const auto labelsDrawn = [&] {
+        QStringList out;
+        for (QGraphicsItem* item : f.NenkanChart()->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                out << text->toPlainText();
+        return out;
+    };
+    for (int width : {1600, 1200}) {
+        f.resize(width, 760);
+        Draw(dkDeru);
+        Shot(width == 1200 ? "chart-narrow-months.png" : "chart-wide-months.png");
+        const QStringList drawn = labelsDrawn();
+        for (const QString& label : drawn)
+            EXPECT_FALSE(label.contains(QChar(0x2026))) << width << " " << label.toStdString();
+        for (const char* month : {"1月", "9月", "10月", "11月", "12月"})
+            EXPECT_TRUE(drawn.contains(QString::fromUtf8(month))) << width << " " << month;
+    }
 }
 
 TEST_F(FrameChartTest, AFailedDrawingIsToldAndTheListClosed)

@@ -6,6 +6,7 @@
 
 #include "Connection.h"
 #include "CrashHarness.h"
+#include "LongKillRun.h"
 
 using namespace zk::imexport;
 
@@ -152,6 +153,18 @@ TEST(DelimitedImportKill, AnImportIsWholeOrAbsentAfterAKill)
             db.close();
         });
     EXPECT_GT(rounds, 0) << "no import was ever completed";
+}
+
+// The long run (scripts/kill-run.sh import; minutes, so not part of the
+// suite): imports killed again and again beside another program on the
+// book, judged only at the end (LongKillRun.h).
+TEST(DelimitedImportKill, DISABLED_ManyKillsBesideAnotherProgram)
+{
+    zk::test::TempFolder folder;
+    const QString file = folder.file(QStringLiteral("家計簿.fdb"));
+    ASSERT_TRUE(zk::test::CopyNewBook(file));
+    zk::test::KillManyTimesBesideAnotherProgram(
+        file, zk::test::WriterArgs(QStringLiteral("DelimitedImportSave"), {file, folder.path()}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "BookRepair.h"
 #include "CrashHarness.h"
 #include "ConnectionString.h"
+#include "LongKillRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,79 +155,13 @@ TEST_F(MeisaiSaveKill, EveryVoucherIsWholeOrAbsentAfterAKill)
     EXPECT_GT(vouchers, 0);
 }
 
-// The long run (scripts/kill-run.sh; minutes, so not part of the suite): the
-// saver killed again and again while another program keeps the book open,
-// and the book judged only at the end, as a user's book is. The other
-// program is isql-fb on the same lock folder; ZK_KILL_HOLDER_READS=1 makes
-// it read the saved lines after every kill, as a second program of ours
-// reading the book would. The book is left in the test output folder.
+// The long run (scripts/kill-run.sh saver; minutes, so not part of the
+// suite): the saver killed again and again beside another program on the
+// book, judged only at the end (LongKillRun.h).
 TEST_F(MeisaiSaveKill, DISABLED_ManyKillsBesideAnotherProgram)
 {
     dm.LogOut(false, true);
-    QProcess holder;
-    holder.setProgram(QStringLiteral("isql-fb"));
-    holder.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
-    holder.setProcessChannelMode(QProcess::MergedChannels);
-    // ZK_KILL_HOLDER_LOCK gives the other program a lock folder of its own,
-    // as a program started with another cache folder would have.
-    if (const QString lock = qEnvironmentVariable("ZK_KILL_HOLDER_LOCK"); !lock.isEmpty()) {
-        QDir().mkpath(lock);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
-        holder.setProcessEnvironment(env);
-    }
-    holder.start();
-    ASSERT_TRUE(holder.waitForStarted(30000));
-    const auto ask = [&](const QByteArray& sql) {
-        holder.write(sql + "\n");
-        holder.waitForBytesWritten(30000);
-    };
-    ask("SELECT 'attached' FROM RDB$DATABASE;");
-    QByteArray said;
-    for (int i = 0; i < 300 && !said.contains("attached"); ++i) {
-        holder.waitForReadyRead(100);
-        said += holder.readAll();
-    }
-    ASSERT_TRUE(said.contains("attached")) << said.toStdString();
-    const bool reads = qEnvironmentVariableIntValue("ZK_KILL_HOLDER_READS") == 1;
-    int kills = 0;
-    zk::test::KillDuring(zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("SaveReceipts"), {file}), 100,
-                         [&](const zk::test::KillTrial&) {
-                             if (++kills % 10 == 0) std::printf("[ kill run ] %d kills\n", kills);
-                             std::fflush(stdout);
-                             if (reads) ask("COMMIT; SELECT COUNT(*), SUM(KINGAKU) FROM SIWAKE;");
-                             holder.waitForReadyRead(reads ? 2000 : 0);
-                             said += holder.readAll();
-                         });
-    ask("COMMIT; QUIT;");
-    holder.closeWriteChannel();
-    EXPECT_TRUE(holder.waitForFinished(60000)) << "the other program does not end";
-    said += holder.readAll();
-    if (holder.state() != QProcess::NotRunning) {
-        // Where it waits, for the one who looks into it.
-        QProcess gdb;
-        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(holder.processId()),
-                                          QStringLiteral("-batch"), QStringLiteral("-ex"),
-                                          QStringLiteral("thread apply all bt 12")});
-        gdb.waitForFinished(60000);
-        std::printf("[ kill run ] the other program waits:\n%s\n", gdb.readAllStandardOutput().constData());
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(holder.processId()));
-        if (maps.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : maps.readAll().split('\n'))
-                if (line.contains("/fb_")) std::printf("[ kill run ] maps %s\n", line.constData());
-        holder.kill();
-    }
-    const QString kept = QDir(qEnvironmentVariable("ZK_TEST_OUTPUT")).filePath(
-        QStringLiteral("kill-run-%1.fdb").arg(QCoreApplication::applicationPid()));
-    QDir().mkpath(QFileInfo(kept).path());
-    QFile::remove(kept);
-    ASSERT_TRUE(QFile::copy(file, kept));
-    const zk::db::BookCheck check = zk::db::checkBook(file);
-    std::printf("[ kill run ] %d kills; %lld errors, %lld warnings; the book: %s\n", kills, check.errors,
-                check.warnings, qPrintable(kept));
-    EXPECT_TRUE(check.failure.isEmpty()) << check.failure.toStdString();
-    EXPECT_EQ(check.errors, 0);
-    EXPECT_FALSE(said.contains("consistency check")) << said.right(4000).toStdString();
+    zk::test::KillManyTimesBesideAnotherProgram(file, zk::test::WriterArgs(QStringLiteral("SaveReceipts"), {file}));
 }
 
 TEST_F(MonthMoveKill, AMovedVoucherIsInOneMonthOrTheOther)

@@ -2,6 +2,7 @@
 // one of its mutexes, or with their areas still there. The other programs on
 // the book go on, new attaches and new databases work, and the leftovers go.
 #include "LockFolder.h"
+#include "LockTableEvents.h"
 #include "TestDatabases.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -112,6 +118,10 @@ struct MutexCase {
     const char* file;  // the area's file name starts so
     const char* mode;  // what the killed program does
     bool newBook;      // on a database of its own it creates
+    // Which of the area's mutexes: its own ("16"), or "peer": the wake-up
+    // event of another program, inside the lock table, taken to tell that
+    // program to give up a lock.
+    const char* mutexAt = "16";
 };
 void PrintTo(const MutexCase& c, std::ostream* os) { *os << c.name; }
 
@@ -130,10 +140,15 @@ TEST_P(KilledHoldingAMutex, TheOthersGoOnAndNewAttachesAndBooksWork)
     killed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZK_LOCK_HOLDER_KILL));
     killed.insert(QStringLiteral("ZK_LOCKKILL_FILE"), QString::fromLatin1(c.file));
     killed.insert(QStringLiteral("ZK_LOCKKILL_MARK"), mark);
+    killed.insert(QStringLiteral("ZK_LOCKKILL_OFFSET"), QString::fromLatin1(c.mutexAt));
+    if (c.mutexAt != std::string_view("16")) ASSERT_EQ(holderSays("query"), "ok");  // it holds page locks now
     const Run victim = run(QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("new.fdb")) : book, killed);
     ASSERT_TRUE(victim.ended);
     ASSERT_TRUE(victim.killed) << "not killed while holding the mutex: " << victim.output.toStdString();
-    ASSERT_TRUE(zk::test::FileBytes(mark).contains(c.file));
+    const QByteArray marked = zk::test::FileBytes(mark);
+    ASSERT_TRUE(marked.contains(c.file));
+    if (c.mutexAt == std::string_view("peer"))
+        ASSERT_TRUE(marked.trimmed().endsWith(' ' + QByteArray::number(holder.processId()))) << "not the holder's event: " << marked.toStdString();
 
     EXPECT_EQ(holderSays("query"), "ok");
     EXPECT_TRUE(works(QStringLiteral("attach"), book));
@@ -149,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MutexCase{"TheBooksLockTable", "fb_lock_", "attach", false},
                       MutexCase{"TheUserMapping", "fb_user_mapping", "create", true},
                       MutexCase{"TheMonitoringArea", "fb12_monitor_", "monitor", false},
-                      MutexCase{"TheEventArea", "fb_event_", "events", false}),
+                      MutexCase{"TheEventArea", "fb_event_", "events", false},
+                      MutexCase{"AnotherProgramsWakeUpInTheLockTable", "fb_lock_", "attach", false, "peer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HangingHoldingAMutex : public LockFolderTest, public ::testing::WithParamInterface<MutexCase> {};
@@ -159,12 +175,18 @@ class HangingHoldingAMutex : public LockFolderTest, public ::testing::WithParamI
 TEST_P(HangingHoldingAMutex, TheNextAttachOrCreationEndsWithAMessageNamingTheBookAndTheLockFolder)
 {
     const MutexCase& c = GetParam();
+    const bool peer = c.mutexAt == std::string_view("peer");
+    if (peer) {
+        startHolder();
+        ASSERT_EQ(holderSays("query"), "ok");
+    }
     QProcessEnvironment hanging = env;
     const QString mark = folder.file(QStringLiteral("mark"));
     hanging.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZK_LOCK_HOLDER_KILL));
     hanging.insert(QStringLiteral("ZK_LOCKKILL_FILE"), QString::fromLatin1(c.file));
     hanging.insert(QStringLiteral("ZK_LOCKKILL_MARK"), mark);
     hanging.insert(QStringLiteral("ZK_LOCKKILL_SIGNAL"), QStringLiteral("STOP"));
+    hanging.insert(QStringLiteral("ZK_LOCKKILL_OFFSET"), QString::fromLatin1(c.mutexAt));
     QProcess stopped;
     stopped.setProcessEnvironment(hanging);
     stopped.setProgram(QStringLiteral(ZK_LOCK_PROBE));
@@ -185,29 +207,111 @@ TEST_P(HangingHoldingAMutex, TheNextAttachOrCreationEndsWithAMessageNamingTheBoo
     waiting.start();
     t.restart();
     QByteArray said;
-    while (!said.contains("error:") && t.elapsed() < 20000 && waiting.state() != QProcess::NotRunning) {
+    while (!said.contains("error:") && !said.contains("ok\n") && t.elapsed() < 20000 &&
+           waiting.state() != QProcess::NotRunning) {
         waiting.waitForReadyRead(100);
         said += waiting.readAllStandardOutput();
     }
+    said += waiting.readAllStandardOutput();
     const QString text = QString::fromUtf8(said);
-    EXPECT_TRUE(text.contains(QStringLiteral("データベースが応答しません"))) << said.toStdString();
-    EXPECT_TRUE(text.contains(target)) << said.toStdString();
-    EXPECT_TRUE(text.contains(lockFolder())) << said.toStdString();
+    // Another program's wake-up is held only while it is being woken; an
+    // attach that needs nothing of that program goes through.
+    if (!(peer && said.startsWith("ok\n"))) {
+        EXPECT_TRUE(text.contains(QStringLiteral("データベースが応答しません"))) << said.toStdString();
+        EXPECT_TRUE(text.contains(target)) << said.toStdString();
+        EXPECT_TRUE(text.contains(lockFolder())) << said.toStdString();
+    }
     EXPECT_LT(t.elapsed(), 15000);
 
     // Once the hanging program is gone, the waiting one's engine goes on and it ends.
     stopped.kill();
     stopped.waitForFinished();
-    EXPECT_TRUE(waiting.waitForFinished(15000)) << "it hangs at its exit";
+    EXPECT_TRUE(waiting.state() == QProcess::NotRunning || waiting.waitForFinished(15000)) << "it hangs at its exit";
     if (waiting.state() != QProcess::NotRunning) waiting.kill();
     waiting.waitForFinished();
     EXPECT_TRUE(works(QString::fromLatin1(c.mode), c.newBook ? folder.file(QStringLiteral("third.fdb")) : book));
+    if (peer) {
+        EXPECT_EQ(holderSays("query"), "ok");
+        EXPECT_EQ(holderSays("quit"), "bye");
+        EXPECT_TRUE(holder.waitForFinished(15000)) << "the holder hangs at its exit";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, HangingHoldingAMutex,
                          ::testing::Values(MutexCase{"TheBooksLockTable", "fb_lock_", "attach", false},
-                                           MutexCase{"TheUserMapping", "fb_user_mapping", "create", true}),
+                                           MutexCase{"TheUserMapping", "fb_user_mapping", "create", true},
+                                           MutexCase{"AnotherProgramsWakeUpInTheLockTable", "fb_lock_", "attach", false,
+                                                     "peer"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The wake-up events are found in a live lock table as the engine keeps
+// them; a copy of that table with one event mutex held by a thread that is
+// gone gets it freed, and a copy that does not hold together is not touched.
+TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWritten)
+{
+    startHolder();
+    ASSERT_EQ(holderSays("query"), "ok");
+    const QStringList tables = QDir(lockFolder()).entryList({QStringLiteral("fb_lock_*")}, QDir::Files);
+    ASSERT_EQ(tables.size(), 1);
+    const QString live = lockFolder() + u'/' + tables.first();
+    const int liveFd = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    const auto events = zk::db::lockfolder::lockTableEvents(liveFd);
+    ::close(liveFd);
+    ASSERT_TRUE(events.has_value()) << "the live table is not read as a lock table";
+    const std::int32_t holderPid = std::int32_t(holder.processId());
+    bool process = false, owner = false;
+    for (const auto& e : *events) {
+        EXPECT_EQ(e.process, holderPid) << "only the holder is on the book";
+        (e.ofAProcess ? process : owner) = true;
+    }
+    EXPECT_TRUE(process && owner);
+
+    // A thread that is gone: a finished child's.
+    QProcess child;
+    child.start(QStringLiteral("true"));
+    ASSERT_TRUE(child.waitForStarted());
+    const std::int32_t dead = std::int32_t(child.processId());
+    ASSERT_TRUE(child.waitForFinished());
+    const QByteArray table = zk::test::FileBytes(live);
+    const std::uint32_t mutexAt = events->front().mutexAt;
+    struct Case {
+        const char* what;
+        std::size_t at;  // a word changed in the copy besides the held mutex, or 0
+        std::int32_t word;
+        int freed;
+    };
+    for (const Case& c : {Case{"a sound table", 0, 0, 1},
+                          Case{"the processes' queue points outside the table", 100, 0x7ff00000, 0},
+                          Case{"the table's layout is another one", 4, 0x93, 0},
+                          Case{"the event wakes another process", mutexAt - 4, holderPid + 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        QByteArray copy = table;
+        std::int32_t words[3] = {1, 0, dead};  // locked, count, owner
+        std::memcpy(copy.data() + mutexAt, words, sizeof words);
+        if (c.at) std::memcpy(copy.data() + c.at, &c.word, c.at == 4 ? 2 : 4);
+        const QString file = folder.file(QStringLiteral("table-copy"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(copy);
+        out.close();
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(zk::db::lockfolder::freeEventMutexesOfTheDead(fd), c.freed);
+        ::close(fd);
+        const QByteArray after = zk::test::FileBytes(file);
+        std::int32_t lock = -1, count = -1, countBefore = -1;
+        std::memcpy(&lock, after.constData() + mutexAt, sizeof lock);
+        std::memcpy(&count, after.constData() + mutexAt - 8, sizeof count);
+        std::memcpy(&countBefore, copy.constData() + mutexAt - 8, sizeof countBefore);
+        if (c.freed) {
+            EXPECT_EQ(lock, 0);
+            EXPECT_EQ(count, countBefore + 1) << "the wake-up the dead one owed is not given";
+        } else
+            EXPECT_EQ(after, copy) << "written into a table that is not sound";
+    }
+    EXPECT_EQ(holderSays("quit"), "bye");
+}
 
 TEST_F(LockFolderTest, LeftoversOfTheDeadGoAndAreasInUseStay)
 {

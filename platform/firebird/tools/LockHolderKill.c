@@ -5,10 +5,15 @@
  *
  *   ZK_LOCKKILL_FILE    part of the shared file's name (e.g. "fb_lock_")
  *   ZK_LOCKKILL_OFFSET  the mutex's place in the file: a number (16, the
- *                       area's own mutex), or "other" for any mutex but that
+ *                       area's own mutex), "other" for any mutex but that,
+ *                       or "peer" for the mutex of another process's wake-up
+ *                       event (an event is a count, the process it wakes and
+ *                       its mutex: the word before the mutex names that
+ *                       process), taken to wake that process
  *   ZK_LOCKKILL_AFTER   kill at the n-th time such a mutex is taken (1)
  *   ZK_LOCKKILL_MARK    a file that gets one line before the kill: the file
- *                       name and the mutex's place, so a test knows the kill
+ *                       name, the mutex's place, this process and (for "peer")
+ *                       the process the event wakes, so a test knows the kill
  *                       came while the mutex was held
  *   ZK_LOCKKILL_SIGNAL  "STOP" stops the process instead (a program that
  *                       hangs while it holds the mutex); SIGKILL otherwise
@@ -112,7 +117,8 @@ static void taken(pthread_mutex_t* m)
     const char* p = (const char*)m;
     const char* offsetText = getenv("ZK_LOCKKILL_OFFSET");
     const int other = offsetText && strcmp(offsetText, "other") == 0;
-    const long wanted = offsetText && !other ? atol(offsetText) : 16;
+    const int peer = offsetText && strcmp(offsetText, "peer") == 0;
+    const long wanted = offsetText && !other && !peer ? atol(offsetText) : 16;
     const char* name = NULL;
     long at = -1;
     real_lock(&g_areasGuard);
@@ -124,7 +130,10 @@ static void taken(pthread_mutex_t* m)
             break;
         }
     }
-    if (name && !g_stopped && (other ? at != 16 : at == wanted)) {
+    int woken = 0;
+    if (name && peer && at >= 8) memcpy(&woken, p - 4, sizeof woken);
+    const int chosen = peer ? at > 16 && woken > 0 && woken != (int)getpid() : other ? at != 16 : at == wanted;
+    if (name && !g_stopped && chosen) {
         const char* afterText = getenv("ZK_LOCKKILL_AFTER");
         const int after = afterText ? atoi(afterText) : 1;
         if (++g_seen >= (after > 0 ? after : 1)) {
@@ -133,7 +142,7 @@ static void taken(pthread_mutex_t* m)
                 const int fd = open(mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
                 if (fd >= 0) {
                     char line[400];
-                    const int len = snprintf(line, sizeof line, "%s %ld %d\n", name, at, (int)getpid());
+                    const int len = snprintf(line, sizeof line, "%s %ld %d %d\n", name, at, (int)getpid(), woken);
                     if (len > 0) {
                         const ssize_t w = write(fd, line, (size_t)len);
                         (void)w;

@@ -3,6 +3,8 @@
 // it was before the merge or the whole merged book.
 #include "MergeFixture.h"
 
+#include "LongKillRun.h"
+
 #include <cstdio>
 
 using namespace merge_test;
@@ -35,6 +37,49 @@ ZK_CRASH_WRITER(MergeManyNames)
 {
     RunMergeKillWriter(args, mergeInto);
 }
+
+// The long run's writer: args are the book merged into, the work folder, the
+// phone book and a file that counts the rounds. Every round the phone adds
+// categories, names and receipts of its own round and the book takes them
+// in a merge of that round's time; the same book all along.
+ZK_CRASH_WRITER(MergeRoundAfterRound)
+{
+    UpdateUserName = QStringLiteral("tester");
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(1));
+    AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
+    static SlowYes yes;
+    zk::setPrompt(&yes);
+    QFile counter(args.value(3));
+    int round = 0;
+    if (counter.open(QIODevice::ReadOnly)) round = counter.readAll().trimmed().toInt();
+    counter.close();
+    const QDateTime start(QDate(2025, 2, 1), QTime(8, 0));
+    zk::test::CrashWriterReady();
+    for (;;) {
+        ++round;
+        // Counted before the merge: a round's time is never used twice.
+        if (!counter.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::exit(4);
+        counter.write(QByteArray::number(round));
+        counter.close();
+        TPhoneSimulator phone(args.value(2));
+        const QDateTime at = start.addSecs(qint64(round) * 3600);
+        phone.SetClock(at.addSecs(-1800));
+        const QString r = QStringLiteral("R%1-").arg(round);
+        phone.AddCategories(QStringLiteral("費目") + r, 20);
+        phone.AddNames(QStringLiteral("HINMEI"), QStringLiteral("品名") + r, 100);
+        phone.AddNames(QStringLiteral("SHOP"), QStringLiteral("店") + r, 10);
+        phone.AddNames(QStringLiteral("PERSON"), QStringLiteral("人") + r, 10);
+        phone.AddReceipts(at.date(), 20, 10, 101, 100);
+        if (!MergeInto(args.value(0), args.value(2), at.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")))) std::exit(3);
+        zk::test::CrashUnitDone();
+    }
+}
+
+class MergeManyKills : public ::testing::Test, protected MergeFixture {
+protected:
+    void SetUp() override { setUpMerge(); }
+    void TearDown() override { tearDownBook(); }
+};
 
 class MergeKill : public ::testing::TestWithParam<int>, protected MergeFixture {
 protected:
@@ -88,3 +133,16 @@ TEST_P(MergeKill, AKilledMergeLeavesTheBookAsItWasOrWhollyMerged)
 // usual number of trials runs as two halves, each inside the time limit of
 // a test on a loaded machine. ZK_KILL_TRIALS runs more.
 INSTANTIATE_TEST_SUITE_P(merge, MergeKill, ::testing::Values(1, 2));
+
+// The long run (scripts/kill-run.sh merge; minutes, so not part of the
+// suite): merges killed again and again beside another program on the book,
+// judged only at the end (LongKillRun.h).
+TEST_F(MergeManyKills, DISABLED_ManyKillsBesideAnotherProgram)
+{
+    TPhoneSimulator phone = makePhone();
+    const QString target = folder.file(QStringLiteral("target.fdb"));
+    ASSERT_TRUE(QFile::copy(pcFile, target));
+    zk::test::KillManyTimesBesideAnotherProgram(
+        target, zk::test::WriterArgs(QStringLiteral("MergeRoundAfterRound"),
+                                     {target, workFolder(), phone.File(), folder.file(QStringLiteral("rounds"))}));
+}

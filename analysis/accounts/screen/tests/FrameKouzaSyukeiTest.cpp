@@ -350,6 +350,41 @@ TEST_F(KouzaScreen, IncomeAndExpenseOverviewAndItsColumns)
     EXPECT_THAT(f.LbSyukeiDate().toStdString(), ::testing::HasSubstr("(期間累計)"));
 }
 
+// A period command reads the list again; the overview is counted again only
+// where it counts from the period's first day (income and expense), not the
+// asset overview, which sums every line up to its day.
+TEST_F(KouzaScreen, PeriodCommandsListTheirLinesAndTheOverviewFollowsWhereItCounts)
+{
+    Line(11, QDate(2022, 5, 10), kCash, kWages, 30000);  // long before the 12 months and the year
+    Reload();
+    TFrameKouzaSyukei& f = Open();
+    TExpandCurrencyGrid* s = f.HyouSisan();
+    Click(s, kCash);
+    const std::vector<int> months = Listed();
+    EXPECT_EQ(std::count(months.begin(), months.end(), 11), 0);
+    const zk::Currency cash = s->GetData(1, RowOf(s, kCash));
+    EXPECT_EQ(cash, yen(82000));
+
+    Trigger("ActMeisaiKakoAllYear");  // the period menu's command
+    EXPECT_EQ(f.LbKouzaName(), QStringLiteral("現金 の明細"));
+    EXPECT_THAT(Listed(), ::testing::ElementsAre(0, 11, 1, 5, 2, 3)) << "every line of cash, the opening first";
+    EXPECT_EQ(f.FooterEdit(0)->Value(), yen(10000)) << "all data starts from the opening balance";
+    EXPECT_EQ(s->GetData(1, RowOf(s, kCash)), cash);
+
+    // Income and expense: wages of the 12 months, then of all data.
+    Trigger("ActMeisaiMonth12");
+    Trigger("ActModeSyusi");
+    const int wages = RowOf(f.HyouSisan(), kWages);
+    ASSERT_GT(wages, 0);
+    const zk::Currency inMonths = f.HyouSisan()->GetData(1, wages);
+    Trigger("ActMeisaiYear");
+    const zk::Currency inYear = f.HyouSisan()->GetData(1, wages);
+    EXPECT_NE(inYear, inMonths) << "the fixture must tell the periods apart";
+    f.DoSyukei(false);  // counted afresh
+    Idle();
+    EXPECT_EQ(f.HyouSisan()->GetData(1, wages), inYear);
+}
+
 TEST_F(KouzaScreen, DifferingClosingDaysForceCalendarMonths)
 {
     sql(QStringLiteral("UPDATE HIMOKU SET SIMEBI = 25 WHERE CODE = 2"));

@@ -1,18 +1,20 @@
-/* Preloaded into the test runs (LD_PRELOAD; see testsupport/CMakeLists.txt).
+/* The engine and its character-set module each look for the ICU libraries
+ * under a fixed list of some 240 names (libicuuc.so.5_2, libicuuc.so.52,
+ * ...) until one opens; a system has one of them, and neither the engine's
+ * configuration nor its environment can shorten the list. Every name that is
+ * not there costs the dynamic linker a walk of its library folders and a map
+ * and unmap of its cache, about two milliseconds of system time on the
+ * virtual machines the programs run on: more than half a second for the
+ * first attachment of every process that opens a book.
  *
- * The database engine and its character-set module each look for the ICU
- * libraries under a fixed list of some 240 names (libicuuc.so.5_2,
- * libicuuc.so.52, ...) until one opens; a system has one of them. Every
- * name that is not there costs the dynamic linker a walk of its library
- * folders and a map and unmap of its cache, and on the virtual machines the
- * suite runs on an unmap costs about a millisecond of system time: more than
- * a second for each process that opens a book, most of the suite's time.
- *
- * Here a bare ICU name is looked for in the folders where this system keeps
- * its libraries (LD_LIBRARY_PATH first); one that is there is opened by its
- * path, as the linker would have found it, and one that is not fails at once
- * with the linker's own message (it is opened by a path that does not
- * exist). Every other call goes to the linker unchanged. */
+ * This dlopen stands in front of the linker's, in the programs (linked into
+ * each program and exported, so that the engine's libraries reach it) and
+ * in the tests (preloaded). A bare ICU name is looked for in the folders
+ * where this system keeps its libraries (LD_LIBRARY_PATH first, as the
+ * linker does); one that is there is opened by its path, as the linker would
+ * have found it, and one that is not fails at once with the linker's own
+ * message (it is opened by a path that does not exist). Every other call
+ * goes to the linker unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <limits.h>
@@ -43,11 +45,13 @@ static int found(char* path, size_t size, const char* folder, size_t length, con
     return access(path, F_OK) == 0;
 }
 
-void* dlopen(const char* file, int mode)
+__attribute__((visibility("default"))) void* dlopen(const char* file, int mode)
 {
     if (!file || strchr(file, '/') || strncmp(file, "libicu", 6) != 0) return next_dlopen()(file, mode);
     char path[PATH_MAX];
-    const char* list = getenv("LD_LIBRARY_PATH");
+    /* The linker ignores the variable in a program that runs with more
+     * rights than its user's; so does this search. */
+    const char* list = secure_getenv("LD_LIBRARY_PATH");
     while (list && *list) {
         const size_t length = strcspn(list, ":;");
         if (found(path, sizeof path, list, length, file)) return next_dlopen()(path, mode);
