@@ -385,12 +385,14 @@ PrintedCaption ReadPrintedCaption(const QString& pdf, const QString& caption, co
     const QRegularExpression box(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
                                                 "yMax=\"([0-9.]+)\">") +
                                  QRegularExpression::escape(caption) + QStringLiteral("</word>"));
-    const QRegularExpressionMatch m = box.match(QString::fromUtf8(words.readAllStandardOutput()));
-    if (!m.hasMatch()) return p;
+    const QString boxes = QString::fromUtf8(words.readAllStandardOutput());
+    const QRegularExpressionMatch m = box.match(boxes);
+    const QRegularExpressionMatch paper = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(boxes);
+    if (!m.hasMatch() || !paper.hasMatch()) return p;
     const QImage page(picture);
     if (page.isNull()) return p;
     p.found = true;
-    const double px = page.width() / 842.0;  // A4 landscape in points
+    const double px = page.width() / paper.captured(1).toDouble();  // pixels per point
     const int left = int(m.captured(1).toDouble() * px), top = int(m.captured(2).toDouble() * px) + 1;
     p.textRight = int(m.captured(3).toDouble() * px);
     const int bottom = int(m.captured(4).toDouble() * px) - 1;
