@@ -19,6 +19,7 @@
 # ZK_KILL_FORCED_WRITES=1 the book waits for the disk on every write (as users' books)
 # ZK_KILL_SWEEP_INTERVAL=N the book's sweep interval (small: sweeps during the kills)
 # ZK_KILL_SEED=S          repeats a run's random delays
+# ZK_KILL_KEEP=1          keeps the book of a run that passes too
 set -uo pipefail
 cd "$(dirname "$0")/../build" || exit 2
 kind=saver
@@ -53,7 +54,8 @@ for run in $(seq 1 "$runs"); do
     failed=$((failed + 1))
     echo "run $run failed; its output: $log"
   else
-    rm -f "$log" "$book"
+    rm -f "$log"
+    [ "${ZK_KILL_KEEP:-0}" = 1 ] || rm -f "$book"
   fi
 done
 echo "$kind: $runs runs, $failed failed"

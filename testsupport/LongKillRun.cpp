@@ -2,6 +2,7 @@
 
 #include "BookRepair.h"
 #include "CrashHarness.h"
+#include "Engine.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <cstring>
 
 namespace zk::test {
 
@@ -29,12 +31,27 @@ void printWhereItWaits(qint64 pid)
     if (maps.open(QIODevice::ReadOnly))
         for (const QByteArray& line : maps.readAll().split('\n'))
             if (line.contains("/fb_")) std::printf("[ kill run ] maps %s\n", line.constData());
+    // The lock tables' own mutexes: locked or not, and by which thread.
+    const QDir lock(zk::db::Engine::lockFolder());
+    for (const QString& name : lock.entryList({QStringLiteral("fb_lock_*")}, QDir::Files)) {
+        QFile f(lock.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray head = f.read(36);
+        if (head.size() < 36) continue;
+        qint32 words[5];
+        std::memcpy(words, head.constData() + 16, sizeof words);
+        std::printf("[ kill run ] %s: lock %d, owner %d (%s)\n", qPrintable(name), words[0], words[2],
+                    QFile::exists(QStringLiteral("/proc/%1").arg(words[2])) ? "a thread has that number" : "gone");
+    }
 }
 
 }  // namespace
 
 void KillManyTimesBesideAnotherProgram(const QString& file, const QStringList& writerArgs)
 {
+    // This process watches the lock folder as every program of ours does;
+    // the other program (not ours) has no watch of its own.
+    zk::db::Engine::prepare();
     // As a user's book is (the test books write without waiting for the
     // disk), and with the sweep coming often, so that kills come during it.
     const auto gfix = [&file](QStringList args) {
@@ -80,10 +97,17 @@ void KillManyTimesBesideAnotherProgram(const QString& file, const QStringList& w
         std::fflush(stdout);
         if (writes)
             ask("INSERT INTO KILL_RUN_OTHER SELECT FIRST 50 1, RDB$RELATION_NAME FROM RDB$RELATIONS; "
-                "UPDATE SIWAKE SET BIKOU = BIKOU WHERE DATANO IN (SELECT FIRST 20 DATANO FROM SIWAKE ORDER BY "
-                "DATANO DESC); COMMIT;");
-        if (reads) ask("COMMIT; SELECT COUNT(*), SUM(KINGAKU) FROM SIWAKE;");
-        holder.waitForReadyRead(reads ? 2000 : 0);
+                "UPDATE SIWAKE SET BIKOU = BIKOU WHERE DATANO > (SELECT MAX(DATANO) - 20 FROM SIWAKE); COMMIT;");
+        if (reads) {
+            // Done before the next writer starts: the other program keeps up.
+            const QByteArray step = "step " + QByteArray::number(kills);
+            ask("COMMIT; SELECT COUNT(*), SUM(KINGAKU) FROM SIWAKE; SELECT '" + step + "' FROM RDB$DATABASE;");
+            for (int i = 0; i < 1200 && !said.contains(step); ++i) {
+                holder.waitForReadyRead(100);
+                said += holder.readAll();
+            }
+            EXPECT_TRUE(said.contains(step)) << "the other program does not answer after kill " << kills;
+        }
         said += holder.readAll();
     });
     ask("COMMIT; QUIT;");

@@ -25,9 +25,12 @@ bool processShared(const MutexWords& m);
 // but not yet reaped by its parent no longer does.
 bool threadAlive(std::int32_t tid);
 
-// Whether `seen` (a copy read from the file) is a plain process-shared mutex
-// that is locked by a thread that is gone; gives that thread.
-bool heldByTheDead(const MutexWords& seen, std::int32_t* owner);
+// Whether `seen` (a copy read from the shared file open as `fd`) is a plain
+// process-shared mutex that is locked by a thread that is gone; gives that
+// thread. Gone: no thread has that number any more, or the number came round
+// again to a thread of a process that does not map the file (thread numbers
+// wrap after 32768 on a default system, within minutes on a busy machine).
+bool heldByTheDead(const MutexWords& seen, int fd, std::int32_t* owner);
 
 // Frees the mutex in the shared mapping when `deadOwner` still holds it;
 // true when freed. A process that took it since is left alone.

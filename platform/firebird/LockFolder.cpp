@@ -67,7 +67,7 @@ bool freeIfDeadOwner(const std::string& path)
     // A plain read sees what the processes mapping the file see; only a
     // mutex that must be freed is mapped.
     const bool area = ::pread(fd, &a, sizeof a, 0) == ssize_t(sizeof a) && isArea(a);
-    if (area && detail::heldByTheDead(a.mutex, &dead)) {
+    if (area && detail::heldByTheDead(a.mutex, fd, &dead)) {
         void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (page != MAP_FAILED) {
             freed = detail::freeHeldBy(&reinterpret_cast<AreaStart*>(page)->mutex, dead);

@@ -55,10 +55,13 @@ constexpr std::size_t kProcessBlockSize = kProcessEventAt + kEventSize;
 constexpr std::size_t kOwnerBlockSize = kOwnerEventAt + kEventSize;
 constexpr std::size_t kAlignment = 8;  // every block starts so
 
-// A mapping of the whole table; every read is checked against its size.
+// The table read through its file: every read is checked against the table's
+// size. It is mapped only when a mutex must be freed: the watch looks at
+// every lock table of the folder twice a second, and a map and unmap of a
+// table costs far more than the few reads a look takes.
 class Table {
 public:
-    Table(int fd, bool writable)
+    Table(int fd, bool writable) : fd_(fd), writable_(writable)
     {
         unsigned char head[kHeaderEnd];
         if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) return;
@@ -73,9 +76,6 @@ public:
         if (kind != kKind || headerVersion != kHeaderVersion || version != kTableVersion || blockType != kHeaderBlock ||
             length < kHeaderEnd || ::fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < length)
             return;
-        void* p = ::mmap(nullptr, length, PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED, fd, 0);
-        if (p == MAP_FAILED) return;
-        base_ = static_cast<unsigned char*>(p);
         length_ = length;
     }
     ~Table()
@@ -85,15 +85,14 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    bool mapped() const { return base_ != nullptr; }
+    bool valid() const { return length_ != 0; }
     std::size_t length() const { return length_; }
 
     template <class T>
     bool read(std::size_t at, T* value) const
     {
         if (at > length_ || sizeof(T) > length_ - at) return false;
-        std::memcpy(value, base_ + at, sizeof(T));
-        return true;
+        return ::pread(fd_, value, sizeof(T), off_t(at)) == ssize_t(sizeof(T));
     }
     // A block of `size` bytes at `at` that starts as the engine places blocks.
     bool holdsBlock(std::int64_t at, std::size_t size) const
@@ -101,10 +100,21 @@ public:
         return at >= std::int64_t(kHeaderEnd) && at % kAlignment == 0 && std::uint64_t(at) <= length_ &&
                size <= length_ - std::size_t(at);
     }
-    unsigned char* at(std::size_t offset) const { return base_ + offset; }
+    // The table as the engine's processes share it, for a write at `offset`;
+    // null when it cannot be mapped.
+    unsigned char* at(std::size_t offset) const
+    {
+        if (!base_ && writable_ && length_ != 0) {
+            void* p = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+            if (p != MAP_FAILED) base_ = static_cast<unsigned char*>(p);
+        }
+        return base_ ? base_ + offset : nullptr;
+    }
 
 private:
-    unsigned char* base_ = nullptr;
+    int fd_;
+    bool writable_;
+    mutable unsigned char* base_ = nullptr;
     std::size_t length_ = 0;
 };
 
@@ -147,7 +157,7 @@ bool eventOf(const Table& t, std::size_t at, std::int32_t process, LockTableEven
 
 std::optional<std::vector<LockTableEvent>> events(const Table& t)
 {
-    if (!t.mapped()) return std::nullopt;
+    if (!t.valid()) return std::nullopt;
     const auto processes = walk(t, kProcessesAt, kProcessLinkAt, kProcessBlockSize, kProcessBlock);
     const auto owners = walk(t, kOwnersAt, kOwnerLinkAt, kOwnerBlockSize, kOwnerBlock);
     if (!processes || !owners) return std::nullopt;
@@ -182,6 +192,7 @@ std::optional<std::vector<LockTableEvent>> events(const Table& t)
 bool completeTheWakeUp(const Table& t, std::size_t eventAt)
 {
     unsigned char* event = t.at(eventAt);
+    if (!event) return false;
     std::uint32_t conditionLock = 0;
     std::memcpy(&conditionLock, event + kEventConditionAt + kConditionLockWordAt, sizeof conditionLock);
     if (conditionLock & 3) return false;  // the dead one was inside the broadcast: left alone
@@ -218,8 +229,9 @@ int freeEventMutexesOfTheDead(int fd)
     for (const LockTableEvent& e : *found) {
         detail::MutexWords seen;
         std::int32_t dead = 0;
-        if (t.read(e.mutexAt, &seen) && detail::heldByTheDead(seen, &dead) &&
-            detail::freeHeldBy(reinterpret_cast<detail::MutexWords*>(t.at(e.mutexAt)), dead)) {
+        if (!t.read(e.mutexAt, &seen) || !detail::heldByTheDead(seen, fd, &dead)) continue;
+        unsigned char* mutex = t.at(e.mutexAt);
+        if (mutex && detail::freeHeldBy(reinterpret_cast<detail::MutexWords*>(mutex), dead)) {
             ++freed;
             locktable::completeTheWakeUp(t, e.mutexAt - locktable::kEventMutexAt);
         }

@@ -11,12 +11,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <string_view>
 
@@ -246,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Areas, HangingHoldingAMutex,
 
 // The wake-up events are found in a live lock table as the engine keeps
 // them; a copy of that table with one event mutex held by a thread that is
-// gone gets it freed, and a copy that does not hold together is not touched.
+// gone gets it freed, and a copy that does not hold together, or whose
+// mutex a program on it holds, is not touched.
 TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWritten)
 {
     startHolder();
@@ -267,27 +270,37 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
     }
     EXPECT_TRUE(process && owner);
 
-    // A thread that is gone: a finished child's.
-    QProcess child;
+    // A thread that is gone: a finished child's. A number that came round
+    // again to a thread of a program that does not map the table: a living
+    // child's. A thread of a program that maps it: this one's, with the copy
+    // mapped here as the engine maps a book's table.
+    QProcess child, living;
     child.start(QStringLiteral("true"));
     ASSERT_TRUE(child.waitForStarted());
     const std::int32_t dead = std::int32_t(child.processId());
     ASSERT_TRUE(child.waitForFinished());
+    living.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(living.waitForStarted());
+    const std::int32_t reused = std::int32_t(living.processId());
+    const std::int32_t mapping = std::int32_t(::getpid());
     const QByteArray table = zk::test::FileBytes(live);
     const std::uint32_t mutexAt = events->front().mutexAt;
     struct Case {
         const char* what;
-        std::size_t at;  // a word changed in the copy besides the held mutex, or 0
+        std::int32_t holder;  // the thread the copy's event mutex is held by
+        std::size_t at;       // a word changed in the copy besides the held mutex, or 0
         std::int32_t word;
         int freed;
     };
-    for (const Case& c : {Case{"a sound table", 0, 0, 1},
-                          Case{"the processes' queue points outside the table", 100, 0x7ff00000, 0},
-                          Case{"the table's layout is another one", 4, 0x93, 0},
-                          Case{"the event wakes another process", mutexAt - 4, holderPid + 1, 0}}) {
+    for (const Case& c : {Case{"a sound table, its holder gone", dead, 0, 0, 1},
+                          Case{"a sound table, its holder's number taken again", reused, 0, 0, 1},
+                          Case{"a sound table, held by a program that maps it", mapping, 0, 0, 0},
+                          Case{"the processes' queue points outside the table", dead, 100, 0x7ff00000, 0},
+                          Case{"the table's layout is another one", dead, 4, 0x93, 0},
+                          Case{"the event wakes another process", dead, mutexAt - 4, holderPid + 1, 0}}) {
         SCOPED_TRACE(c.what);
         QByteArray copy = table;
-        std::int32_t words[3] = {1, 0, dead};  // locked, count, owner
+        std::int32_t words[3] = {1, 0, c.holder};  // locked, count, owner
         std::memcpy(copy.data() + mutexAt, words, sizeof words);
         if (c.at) std::memcpy(copy.data() + c.at, &c.word, c.at == 4 ? 2 : 4);
         const QString file = folder.file(QStringLiteral("table-copy"));
@@ -297,7 +310,11 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
         out.close();
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
+        void* mapped = c.holder == mapping ? ::mmap(nullptr, std::size_t(copy.size()), PROT_READ, MAP_SHARED, fd, 0)
+                                           : MAP_FAILED;
+        if (c.holder == mapping) ASSERT_NE(mapped, MAP_FAILED);
         EXPECT_EQ(zk::db::lockfolder::freeEventMutexesOfTheDead(fd), c.freed);
+        if (mapped != MAP_FAILED) ::munmap(mapped, std::size_t(copy.size()));
         ::close(fd);
         const QByteArray after = zk::test::FileBytes(file);
         std::int32_t lock = -1, count = -1, countBefore = -1;
@@ -308,8 +325,10 @@ TEST_F(LockFolderTest, TheLockTablesWakeUpEventsAreFoundAndOnlyASoundTableIsWrit
             EXPECT_EQ(lock, 0);
             EXPECT_EQ(count, countBefore + 1) << "the wake-up the dead one owed is not given";
         } else
-            EXPECT_EQ(after, copy) << "written into a table that is not sound";
+            EXPECT_EQ(after, copy) << "written into a table that is not sound or a mutex that is held";
     }
+    living.kill();
+    living.waitForFinished();
     EXPECT_EQ(holderSays("quit"), "bye");
 }
 
@@ -334,8 +353,18 @@ TEST_F(LockFolderTest, LeftoversOfTheDeadGoAndAreasInUseStay)
     const QSet<QString> left = lockFiles() - inUse;
     ASSERT_FALSE(left.isEmpty());
 
-    const QStringList removed = zk::db::lockfolder::removeLeftovers(lockFolder());
-    const QSet<QString> removedSet(removed.begin(), removed.end());
+    // The killed program's shared locks on its files may outlive the wait
+    // for its end by a moment; a start a little later removes them.
+    QStringList removed;
+    QSet<QString> removedSet;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QStringList now = zk::db::lockfolder::removeLeftovers(lockFolder());
+        removed += now;
+        removedSet.unite(QSet<QString>(now.begin(), now.end()));
+        if (!removedSet.contains(left)) QThread::msleep(50);
+    } while (!removedSet.contains(left) && waited.elapsed() < 5000);
     EXPECT_TRUE(removedSet.contains(left)) << removed.join(u' ').toStdString();
     EXPECT_FALSE(removedSet.intersects(inUse)) << removed.join(u' ').toStdString();
     EXPECT_TRUE(lockFiles().contains(inUse));

@@ -5,6 +5,8 @@
 
 #include "LongKillRun.h"
 
+#include <QSaveFile>
+
 #include <cstdio>
 
 using namespace merge_test;
@@ -47,20 +49,29 @@ ZK_CRASH_WRITER(MergeRoundAfterRound)
     UpdateUserName = QStringLiteral("tester");
     AppSettings().WriteString(SyncKeys::Section, SyncKeys::WorkDir, args.value(1));
     AppSettings().WriteString(SyncKeys::Section, SyncKeys::AutoBackUpCount, QStringLiteral("0"));
-    static SlowYes yes;
+    // Yes to everything; what was said is shown when a merge fails.
+    static struct : SlowYes {
+        QStringList said;
+        zk::MsgButton ask(const QString& text, zk::MsgType type, const QList<zk::MsgButton>& buttons,
+                          zk::MsgButton byDefault) override
+        {
+            said << text;
+            return SlowYes::ask(text, type, buttons, byDefault);
+        }
+    } yes;
     zk::setPrompt(&yes);
-    QFile counter(args.value(3));
     int round = 0;
-    if (counter.open(QIODevice::ReadOnly)) round = counter.readAll().trimmed().toInt();
-    counter.close();
+    if (QFile counter(args.value(3)); counter.open(QIODevice::ReadOnly)) round = counter.readAll().trimmed().toInt();
     const QDateTime start(QDate(2025, 2, 1), QTime(8, 0));
     zk::test::CrashWriterReady();
     for (;;) {
         ++round;
-        // Counted before the merge: a round's time is never used twice.
-        if (!counter.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::exit(4);
-        counter.write(QByteArray::number(round));
-        counter.close();
+        // Counted before the merge, in one step (a kill may come at any
+        // moment): a round's time is never used twice.
+        QSaveFile counter(args.value(3));
+        if (!counter.open(QIODevice::WriteOnly) || counter.write(QByteArray::number(round)) < 0 || !counter.commit())
+            std::exit(4);
+        yes.said.clear();
         TPhoneSimulator phone(args.value(2));
         const QDateTime at = start.addSecs(qint64(round) * 3600);
         phone.SetClock(at.addSecs(-1800));
@@ -70,7 +81,10 @@ ZK_CRASH_WRITER(MergeRoundAfterRound)
         phone.AddNames(QStringLiteral("SHOP"), QStringLiteral("店") + r, 10);
         phone.AddNames(QStringLiteral("PERSON"), QStringLiteral("人") + r, 10);
         phone.AddReceipts(at.date(), 20, 10, 101, 100);
-        if (!MergeInto(args.value(0), args.value(2), at.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")))) std::exit(3);
+        if (!MergeInto(args.value(0), args.value(2), at.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")))) {
+            std::fprintf(stderr, "round %d: the merge failed: %s\n", round, qPrintable(yes.said.join(u'\n')));
+            std::exit(3);
+        }
         zk::test::CrashUnitDone();
     }
 }
