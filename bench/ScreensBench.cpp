@@ -45,24 +45,6 @@ double processCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// This year's holidays, so that the start does not ask for them.
-void benchHolidays(zk::db::Connection& c)
-{
-    zk::db::Transaction t(c);
-    t.start();
-    zk::db::Query q(c, &t);
-    q.setSql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
-                            "UPDATETIME) VALUES (:NO, :D, '休日', 1, NULL, False, 'BENCH', CURRENT_TIMESTAMP)"));
-    q.prepare();
-    const int year = QDate::currentDate().year();
-    for (int d = 1; d <= 12; ++d) {
-        q.param(QStringLiteral("NO")).setInt(900000 + d);
-        q.param(QStringLiteral("D")).setDate(QDate(year, d, 1));
-        q.execute();
-    }
-    t.commit();
-}
-
 // Runs the event loop until it is about to wait, at most `limitMs`.
 void untilIdle(int limitMs = 30000)
 {
@@ -168,7 +150,7 @@ int main(int argc, char** argv)
         TDatMod dm;
         if (!OpenNewBenchBook(dm, file)) return 1;
         FillBenchLines(dm.MainConnection(), kLines);
-        benchHolidays(dm.MainConnection());
+        AddBenchHolidays(dm.MainConnection());
         dm.LogOut(false, true);
     }
     AppBookList().Write(QStringLiteral("ベンチの家計簿"), MakeConnectionString(false, {}, {}, {}, {}, file, false));
