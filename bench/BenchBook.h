@@ -43,6 +43,25 @@ inline std::vector<int> BenchCategoryCodes(zk::db::Connection& c, const QString&
     return out;
 }
 
+// This year's holidays, so that a program started on the book does not ask
+// for them.
+inline void AddBenchHolidays(zk::db::Connection& c)
+{
+    zk::db::Transaction t(c);
+    t.start();
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
+                            "UPDATETIME) VALUES (:NO, :D, '休日', 1, NULL, False, 'BENCH', CURRENT_TIMESTAMP)"));
+    q.prepare();
+    const int year = QDate::currentDate().year();
+    for (int d = 1; d <= 12; ++d) {
+        q.param(QStringLiteral("NO")).setInt(900000 + d);
+        q.param(QStringLiteral("D")).setDate(QDate(year, d, 1));
+        q.execute();
+    }
+    t.commit();
+}
+
 // Ten years (2015 to 2024) of `lines` direct lines, nine in ten expenses,
 // spread evenly over the days, categories and accounts.
 inline void FillBenchLines(zk::db::Connection& c, int lines)

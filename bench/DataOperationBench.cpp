@@ -1,10 +1,11 @@
 // The data-operation window's journal page on a book of 100,000 lines:
 // recoding one category (10,000 lines) through the data module's common
-// course (collect, ask, one transaction of per-row updates with the
-// changed-meanwhile check, reopen) against the same prepared per-row UPDATE
-// run bare through the database layer in one transaction; and opening the
+// course (collect, ask, one transaction with the changed-meanwhile check,
+// reopen) against a prepared per-row UPDATE with that check run bare through
+// the database layer in one transaction; and opening the
 // whole journal against the bare SELECT read through the layer. The
-// set-based UPDATE is timed for comparison.
+// set-based UPDATE is timed for comparison, alone and with the journal read
+// again after it.
 #include "BenchBook.h"
 #include "BenchSupport.h"
 #include "CommonState.h"
@@ -151,8 +152,17 @@ void BM_RecodeBarePerRowReread(benchmark::State& state)
     recodeBare(state, true);
 }
 
-void BM_RecodeSetBased(benchmark::State& state)
+// With reread, the filtered journal is read again after the commit, as the
+// common course does; that read is where the engine collects the old record
+// versions the UPDATE left.
+void recodeSetBased(benchmark::State& state, bool reread)
 {
+    QString journal;
+    if (reread) {
+        openFiltered();
+        journal = g_op->SiwakeStatement();
+        g_op->SiwakeSql.Close();
+    }
     for (auto _ : state) {
         g_dm->StartTransaction();
         zk::db::Query q(g_dm->MainConnection(), &g_dm->MainTransaction());
@@ -163,8 +173,25 @@ void BM_RecodeSetBased(benchmark::State& state)
         q.param(QStringLiteral("FROM")).setInt(g_from);
         q.execute();
         g_dm->Commit();
+        if (reread) {
+            zk::db::Query r(g_dm->MainConnection());
+            r.setSql(journal);
+            r.param(QStringLiteral("KariCode")).setInt(g_from);
+            r.open();
+            readCells(r);
+        }
         flip();
     }
+}
+
+void BM_RecodeSetBased(benchmark::State& state)
+{
+    recodeSetBased(state, false);
+}
+
+void BM_RecodeSetBasedReread(benchmark::State& state)
+{
+    recodeSetBased(state, true);
 }
 
 void BM_OpenJournalOurs(benchmark::State& state)
@@ -218,6 +245,9 @@ int main(int argc, char** argv)
             ->Iterations(4)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("RecodeSetBased", BM_RecodeSetBased)->Iterations(4)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("RecodeSetBasedReread", BM_RecodeSetBasedReread)
+            ->Iterations(4)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("OpenJournalBare", BM_OpenJournalBare)->Iterations(3)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("OpenJournalOurs", BM_OpenJournalOurs)->Iterations(3)->Unit(benchmark::kMillisecond);
     }
@@ -229,6 +259,7 @@ int main(int argc, char** argv)
     reporter.printRatio("(set-based UPDATE / bare per row)", "RecodeSetBased", "RecodeBarePerRow");
     reporter.printRatio("recode / set-based UPDATE", "RecodeOurs", "RecodeSetBased");
     reporter.printRatio("(recode / bare per row + the journal read again)", "RecodeOurs", "RecodeBarePerRowReread");
+    reporter.printRatio("(recode / set-based UPDATE + the journal read again)", "RecodeOurs", "RecodeSetBasedReread");
     op.AllClose();
     dm.LogOut(false, true);
     return 0;

@@ -39,24 +39,6 @@ QString g_display;
 QString g_home;
 QString g_probe;
 
-// This year's holidays, so that the start does not ask for them.
-void benchHolidays(zk::db::Connection& c)
-{
-    zk::db::Transaction t(c);
-    t.start();
-    zk::db::Query q(c, &t);
-    q.setSql(QStringLiteral("INSERT INTO DATELIST (DATANO, RECDATE, NAME, DATETYPE, COMMENT, DELETED, UPDATEUSER, "
-                            "UPDATETIME) VALUES (:NO, :D, '休日', 1, NULL, False, 'BENCH', CURRENT_TIMESTAMP)"));
-    q.prepare();
-    const int year = QDate::currentDate().year();
-    for (int d = 1; d <= 12; ++d) {
-        q.param(QStringLiteral("NO")).setInt(900000 + d);
-        q.param(QStringLiteral("D")).setDate(QDate(year, d, 1));
-        q.execute();
-    }
-    t.commit();
-}
-
 // The probe's answer, or an empty object while the program does not listen yet.
 QJsonObject askProbe()
 {
@@ -172,7 +154,7 @@ int main(int argc, char** argv)
         TDatMod dm;
         if (!OpenNewBenchBook(dm, file)) return 1;
         FillBenchLines(dm.MainConnection(), kLines);
-        benchHolidays(dm.MainConnection());
+        AddBenchHolidays(dm.MainConnection());
         dm.LogOut(false, true);
     }
     AppBookList().Write(kBookName, MakeConnectionString(false, {}, {}, {}, {}, file, false));

@@ -115,12 +115,6 @@ const QStringList& listNameJoins()
                                QStringLiteral("            ON M.PERSONCODE = P.CODE")};
     return l;
 }
-const QStringList& listTail()
-{
-    static const QStringList l{QStringLiteral("ORDER BY"), QStringLiteral("     M.RECDATE"),
-                               QStringLiteral("   , M.DATANO")};
-    return l;
-}
 
 }  // namespace
 
@@ -410,10 +404,12 @@ void TKouzaSyukeiData::SyukeiGaiyouExec(bool inKouza, const QDate& inDate, bool 
         k.GaiyouMaeGaku = Currency();
     }
     const bool undated = inAllDataMode || inKouza;
-    const QStringList head{undated ? QStringLiteral("SELECT M.KARICODE,M.KASICODE,SUM(M.KINGAKU) AS KINGAKU")
-                                   : QStringLiteral("SELECT M.RECDATE,M.KARICODE,M.KASICODE,SUM(M.KINGAKU) AS KINGAKU")};
-    const QStringList tail{undated ? QStringLiteral("GROUP BY M.KARICODE,M.KASICODE")
-                                   : QStringLiteral("GROUP BY M.RECDATE,M.KARICODE,M.KASICODE")};
+    // The lines are summed here as they come, not grouped by the engine: its
+    // GROUP BY sorts every line first, three to four times the cost of the
+    // scan itself on a book of 100,000 lines, and every line adds to its two
+    // sides alone.
+    const QStringList head{undated ? QStringLiteral("SELECT M.KARICODE,M.KASICODE,M.KINGAKU")
+                                   : QStringLiteral("SELECT M.RECDATE,M.KARICODE,M.KASICODE,M.KINGAKU")};
     TJyouken j = FOnMakeFilter ? FOnMakeFilter() : TJyouken{};
     QDate iriStart, deruStart;
     if (!inAllDataMode) {
@@ -433,10 +429,10 @@ void TKouzaSyukeiData::SyukeiGaiyouExec(bool inKouza, const QDate& inDate, bool 
         }
         j.EndDate = inDate;
     }
-    TClientDataSet& q = scratch();
-    FDatMod.SetJyoukenSql(q, j, head, tail, {QStringLiteral("WHERE M.DELETED = False")},
+    TClientDataSet& statement = scratch();
+    statement.Close();
+    FDatMod.SetJyoukenSql(statement, j, head, {}, {QStringLiteral("WHERE M.DELETED = False")},
                           {QStringLiteral("FROM SIWAKE M")});
-    q.Open();
     const bool tokubetuShow = CommonState().TokubetuShow();
     auto counts = [&](const THimokuData* h, const QDate& d) {
         if (!tokubetuShow && h->Tokubetu) return false;
@@ -444,26 +440,25 @@ void TKouzaSyukeiData::SyukeiGaiyouExec(bool inKouza, const QDate& inDate, bool 
         if (h->Bunrui1 == bu1Deru) return deruStart.isValid() && d >= deruStart;
         return false;
     };
-    TField& fKari = q.FieldByName(kKari);
-    TField& fKasi = q.FieldByName(kKasi);
-    TField& fGaku = q.FieldByName(QStringLiteral("KINGAKU"));
-    TField* fDate = undated ? nullptr : &q.FieldByName(QStringLiteral("RECDATE"));
-    for (q.First(); !q.Eof(); q.Next()) {
-        const int kari = fKari.AsInteger(), kasi = fKasi.AsInteger();
-        const Currency gaku = fGaku.AsCurrency();
-        if (!fDate) {
+    const int at = undated ? 0 : 1;
+    eachRow(statement, [&](zk::db::Query& q) {
+        const zk::db::Field& g = q.field(at + 2);
+        if (g.isNull()) return;
+        const int kari = q.field(at).isNull() ? 0 : q.field(at).asInt();
+        const int kasi = q.field(at + 1).isNull() ? 0 : q.field(at + 1).asInt();
+        const Currency gaku = g.asCurrency();
+        if (undated) {
             gaiyouAdd(kari, true, gaku, inKouza);
             gaiyouAdd(kasi, false, gaku, inKouza);
-            continue;
+            return;
         }
         const THimokuData* hr = AllHimokuDic.value(kari, nullptr);
         const THimokuData* hs = AllHimokuDic.value(kasi, nullptr);
-        if (!hr || !hs) continue;
-        const QDate d = fDate->AsDate();
+        if (!hr || !hs) return;
+        const QDate d = q.field(0).asDate();
         if (counts(hr, d)) gaiyouAdd(kari, true, gaku, inKouza);
         if (counts(hs, d)) gaiyouAdd(kasi, false, gaku, inKouza);
-    }
-    q.Close();
+    });
 }
 
 void TKouzaSyukeiData::SyukeiSyousaiExec(const QDate& DTPDateSearch, const QDate& DTPGaiyoSimeBi)
@@ -629,7 +624,11 @@ void TKouzaSyukeiData::fillList(const QStringList& head, const QStringList& from
     FMeisaiClt.Close();
     const AllRows all(FMeisaiClt);
     ListFillGuard guard(FMeisaiClt, FNowCalc);
-    FDatMod.SetJyoukenSql(FMeisaiClt, j, head, listTail(), where, from);
+    // The list is put in order of date and number here, not by the engine:
+    // its sort carries every column of every line and took most of the time
+    // of a long list ("全て表示").
+    FDatMod.SetJyoukenSql(FMeisaiClt, j, head, {}, where, from);
+    FMeisaiClt.SetIndexFieldNames(KouzaMeisaiOrder);
     FMeisaiClt.Open();
     const Unlogged unlogged(FMeisaiClt);
     FMeisaiStratDay = p.start;

@@ -88,6 +88,9 @@ struct TGraphData {
 using TGraphDataList = std::vector<TGraphData>;
 using TProcedure = std::function<void()>;
 
+// The entry list's order, kept by the list itself (its index): by date, then by number.
+inline const QString KouzaMeisaiOrder = QStringLiteral("RECDATE;DATANO");
+
 class TKouzaSyukeiData {
 public:
     // None is owned. The entry list's dataset must have inMeisaiQry as its

@@ -602,6 +602,10 @@ TMyDBGrid::TMyDBGrid(QWidget* parent) : QTableView(parent), m_model(std::make_un
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     QHeaderView* vh = verticalHeader();
+    // A click on a row's mark moves to that row, as Qt's own row header does
+    // (the replaced header is not clickable by itself): a command that acts
+    // on the current row then acts on the row the user chose.
+    vh->setSectionsClickable(true);
     vh->setSectionResizeMode(QHeaderView::Fixed);
     vh->setMinimumSectionSize(8);
     vh->setDefaultSectionSize(fontMetrics().height() + 4);

@@ -82,12 +82,12 @@ TDatMod::~TDatMod()
     m_transaction.reset();
 }
 
-void TDatMod::StartTransaction()
+void TDatMod::StartTransaction(zk::db::Isolation isolation)
 {
     if (m_transaction->isActive())
         throw zk::Exception(QStringLiteral("前の処理のトランザクションが終了していません。\r\n"
                                            "画面をリフレッシュしてやり直してください。"));
-    m_transaction->setOptions({zk::db::Isolation::ReadCommitted, true});
+    m_transaction->setOptions({isolation, true});
     // A dropped server book comes back here, at the user's next save.
     if (m_dataBaseOpened && !m_connection.isConnected() && !reattach())
         throw zk::Exception(ServerUnreachableText());

@@ -316,7 +316,9 @@ public:
     // Starts the book's transaction. A transaction that is still open is
     // never discarded silently: that would commit half of a caller's work
     // and lose the rest, so the call fails and the open one stays as it is.
-    void StartTransaction();
+    // A writer whose check and write must see the same rows asks for a
+    // snapshot: a row another program commits meanwhile then fails its write.
+    void StartTransaction(zk::db::Isolation isolation = zk::db::Isolation::ReadCommitted);
     void StartTransactionSnapShot();
     void Commit();
     void CommitRetaining();

@@ -3,28 +3,12 @@
 #include "ProjectUtil.h"
 #include "Query.h"
 
+#include <QHash>
+
 namespace {
 
-// The grouped lines' side `side` joined with its category when that is an
-// account the totals count ("HA" and "BA" for the KARICODE side, "HS" and
-// "BS" for the KASICODE side); a side of any other category gets NULLs.
-QString sideJoin(const QString& side, const QString& h, const QString& b, const TStatusTotalOptions& o)
-{
-    QString sql = QStringLiteral(" LEFT JOIN HIMOKU %2 ON %2.CODE = S.%1 AND %2.DELETED = False").arg(side, h);
-    if (!o.AllData) sql += QStringLiteral(" AND %1.STARTDATE <= :TODAY").arg(h);
-    if (!o.TokubetuShow) sql += QStringLiteral(" AND %1.TOKUBETU = False").arg(h);
-    return sql + QStringLiteral(" LEFT JOIN BUNRUI %1 ON %1.CODE = %2.BUNRUI").arg(b, h);
-}
-
-// What the lines add to accounts of classification bu1: the lines with such
-// an account as KARICODE less those with one as KASICODE, `sign` 1, or the
-// other way round, -1.
-QString lineSum(int bu1, int sign)
-{
-    const QString kari = QStringLiteral("SUM(CASE WHEN BA.BU1 = %1 THEN S.KINGAKU ELSE 0 END)").arg(bu1);
-    const QString kasi = QStringLiteral("SUM(CASE WHEN BS.BU1 = %1 THEN S.KINGAKU ELSE 0 END)").arg(bu1);
-    return QStringLiteral("COALESCE(%1 - %2, 0)").arg(sign > 0 ? kari : kasi, sign > 0 ? kasi : kari);
-}
+constexpr int kAsset = 3;
+constexpr int kLiability = 4;
 
 QString openingSum(int bu1, bool leaveOutSpecial, const TStatusTotalOptions& o)
 {
@@ -37,40 +21,70 @@ QString openingSum(int bu1, bool leaveOutSpecial, const TStatusTotalOptions& o)
     return sql + u')';
 }
 
-constexpr int kAsset = 3;
-constexpr int kLiability = 4;
+void bindToday(zk::db::Query& q, const TStatusTotalOptions& o)
+{
+    if (!o.AllData) q.param(QStringLiteral("TODAY")).setDate(o.Today);
+}
+
+// The asset (3) and liability (4) accounts whose lines count, by code.
+QHash<int, int> countedAccounts(zk::db::Connection& c, const TStatusTotalOptions& o)
+{
+    QString sql = QStringLiteral("SELECT H.CODE, B.BU1 FROM HIMOKU H JOIN BUNRUI B ON B.CODE = H.BUNRUI "
+                                 "WHERE H.DELETED = False AND B.BU1 IN (%1, %2)")
+                      .arg(kAsset)
+                      .arg(kLiability);
+    if (!o.AllData) sql += QStringLiteral(" AND H.STARTDATE <= :TODAY");
+    if (!o.TokubetuShow) sql += QStringLiteral(" AND H.TOKUBETU = False");
+    zk::db::Query q(c);
+    q.setSql(sql);
+    bindToday(q, o);
+    q.open();
+    QHash<int, int> out;
+    while (q.next()) out.insert(q.field(0).asInt(), q.field(1).asInt());
+    return out;
+}
 
 }  // namespace
 
-QString StatusTotalSql(const TStatusTotalOptions& o)
-{
-    // The lines are read once, summed per pair of sides; only those few
-    // pairs are looked up among the accounts. Reading the lines once per sum
-    // cost the start of the program about twice as much on a large book.
-    QString pairs = QStringLiteral("SELECT KARICODE, KASICODE, SUM(KINGAKU) AS KINGAKU FROM SIWAKE WHERE DELETED = False");
-    if (!o.AllData) pairs += QStringLiteral(" AND RECDATE <= :TODAY");
-    if (!o.IncludeReserved) pairs += QStringLiteral(" AND RESERVED = False");
-    pairs += QStringLiteral(" GROUP BY KARICODE, KASICODE");
-    const QString lines = QStringLiteral("FROM (") + pairs + QStringLiteral(") S") +
-                          sideJoin(QStringLiteral("KARICODE"), QStringLiteral("HA"), QStringLiteral("BA"), o) +
-                          sideJoin(QStringLiteral("KASICODE"), QStringLiteral("HS"), QStringLiteral("BS"), o);
-    const QString asset = lineSum(kAsset, 1) + QStringLiteral(" + ") + openingSum(kAsset, true, o);
-    const QString liability = lineSum(kLiability, -1) + QStringLiteral(" + ") + openingSum(kLiability, !o.TokubetuShow, o);
-    return QStringLiteral("SELECT %1 AS ASSET, %2 AS LIABILITY %3").arg(asset, liability, lines);
-}
-
 TStatusTotals QueryStatusTotals(zk::db::Connection& Connection, const TStatusTotalOptions& Options)
 {
+    const TStatusTotalOptions& o = Options;
+    const QHash<int, int> accounts = countedAccounts(Connection, o);
+    // The lines are read once and added to their accounts here: the engine
+    // would sort every line to group them, which cost the program's start
+    // about three times the reading itself on a book of 100,000 lines.
+    QString sql = QStringLiteral("SELECT KARICODE, KASICODE, KINGAKU FROM SIWAKE WHERE DELETED = False");
+    if (!o.AllData) sql += QStringLiteral(" AND RECDATE <= :TODAY");
+    if (!o.IncludeReserved) sql += QStringLiteral(" AND RESERVED = False");
+    zk::Currency asset, liability;
+    {
+        zk::db::Query q(Connection);
+        q.setSql(sql);
+        bindToday(q, o);
+        q.open();
+        while (q.next()) {
+            if (q.field(2).isNull()) continue;
+            const zk::Currency gaku = q.field(2).asCurrency();
+            const int kari = q.field(0).isNull() ? 0 : accounts.value(q.field(0).asInt());
+            const int kasi = q.field(1).isNull() ? 0 : accounts.value(q.field(1).asInt());
+            if (kari == kAsset) asset += gaku;
+            if (kasi == kAsset) asset -= gaku;
+            if (kasi == kLiability) liability += gaku;
+            if (kari == kLiability) liability -= gaku;
+        }
+    }
     zk::db::Query q(Connection);
-    q.setSql(StatusTotalSql(Options));
-    if (!Options.AllData) q.param(QStringLiteral("TODAY")).setDate(Options.Today);
+    q.setSql(QStringLiteral("SELECT %1, %2 FROM RDB$DATABASE")
+                 .arg(openingSum(kAsset, true, o), openingSum(kLiability, !o.TokubetuShow, o)));
+    bindToday(q, o);
     q.open();
     TStatusTotals t;
+    t.Asset = asset;
+    t.Liability = liability;
     if (q.next()) {
-        t.Asset = q.field(0).isNull() ? zk::Currency() : q.field(0).asCurrency();
-        t.Liability = q.field(1).isNull() ? zk::Currency() : q.field(1).asCurrency();
+        if (!q.field(0).isNull()) t.Asset += q.field(0).asCurrency();
+        if (!q.field(1).isNull()) t.Liability += q.field(1).asCurrency();
     }
-    q.close();
     return t;
 }
 

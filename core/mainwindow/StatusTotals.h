@@ -30,8 +30,7 @@ struct TStatusTotals {
     zk::Currency Net() const { return Asset - Liability; }
 };
 
-// The one statement with its two results; ":TODAY" is its only parameter.
-QString StatusTotalSql(const TStatusTotalOptions& Options);
+// The totals of the book's asset and liability accounts.
 TStatusTotals QueryStatusTotals(zk::db::Connection& Connection, const TStatusTotalOptions& Options);
 
 // What the panels show.

@@ -392,8 +392,59 @@ void TDatModDataOperation::execForEachRow(const QString& table, const QString& c
     }
 }
 
+// The change of the shown rows that pass a test as one statement, with the
+// same guard as the row-by-row form: in the snapshot the caller started, the
+// rows the journal's conditions and the test take must be exactly the rows
+// collected, each with the stamps read with the journal; then the one UPDATE
+// of those conditions must change that many rows. A row another program
+// changed, deleted or moved since the journal was read fails the check; one
+// it commits after the snapshot began fails the UPDATE (an update conflict).
+// Unlike the row-by-row form, a row that came into the journal's conditions
+// meanwhile refuses the change as well instead of being left out of it.
+// False when the open journal's conditions are not known: the caller then
+// goes row by row.
+bool TDatModDataOperation::updateShownRowsAtOnce(const QString& setList, const QString& test,
+                                                 const QVariantHash& params, const std::vector<TStampedRow>& rows)
+{
+    if (m_siwakeShown.isEmpty()) return false;
+    const QString where = QStringLiteral(" FROM SIWAKE WHERE ") + m_siwakeShown + QStringLiteral(" AND (") + test +
+                          u')';
+    auto bind = [&](zk::db::Query& q) {
+        for (auto it = m_siwakeShownParams.begin(); it != m_siwakeShownParams.end(); ++it)
+            q.param(it.key()).setValue(it.value());
+        // The test's values: those of the SET list are not in the check.
+        for (auto it = params.begin(); it != params.end(); ++it)
+            if (zk::db::Param* p = q.findParam(it.key())) p->setValue(it.value());
+    };
+    QHash<int, const TStampedRow*> read;
+    read.reserve(qsizetype(rows.size()));
+    for (const TStampedRow& r : rows) read.insert(r.DataNo, &r);
+    {
+        zk::db::Query check(m_dm.MainConnection(), &m_dm.MainTransaction());
+        check.setSql(QStringLiteral("SELECT DATANO, UPDATEUSER, UPDATETIME") + where);
+        bind(check);
+        check.open();
+        size_t found = 0;
+        while (check.next()) {
+            const TStampedRow* r = read.value(check.field(0).asInt());
+            if (!r || r->User.toString() != check.field(1).asString() || r->Time.toDateTime() != check.field(2).asDateTime())
+                throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
+            ++found;
+        }
+        if (found != rows.size()) throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
+    }
+    zk::db::Query q(m_dm.MainConnection(), &m_dm.MainTransaction());
+    q.setSql(QStringLiteral("UPDATE SIWAKE SET ") + setList + QStringLiteral(", ") + kStampSet +
+             where.mid(QStringLiteral(" FROM SIWAKE").size()));
+    bind(q);
+    q.param(QStringLiteral("UPDATEUSER")).setString(UpdateUserName);
+    if (q.execute() != rows.size()) throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
+    return true;
+}
+
 void TDatModDataOperation::runBulk(TClientDataSet& ds, const TRowTest& test,
-                                   const std::function<void(const std::vector<TStampedRow>&)>& write)
+                                   const std::function<void(const std::vector<TStampedRow>&)>& write,
+                                   zk::db::Isolation isolation)
 {
     if (!ds.Active()) return;
     WaitCursor wait;
@@ -414,7 +465,7 @@ void TDatModDataOperation::runBulk(TClientDataSet& ds, const TRowTest& test,
         return;
     }
     try {
-        m_dm.StartTransaction();
+        m_dm.StartTransaction(isolation);
         write(rows);
         m_dm.Commit();
     } catch (const std::exception& e) {
@@ -501,7 +552,7 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
                     {"HinmeiName", "HINMEICODE", "Hinmei"},
                     {"ShopName", "SHOPCODE", "Shop"},
                     {"PersonName", "PERSONCODE", "Person"}};
-    QString join, joinCond, order = QStringLiteral("ORDER BY ") + FMainColName;
+    QString join, joinCond, joinTable, joinColumn, order = QStringLiteral("ORDER BY ") + FMainColName;
     for (const auto& n : nameCols) {
         if (FMainColName.compare(QLatin1String(n.field), Qt::CaseInsensitive) != 0) continue;
         if (FShowCode) {
@@ -510,6 +561,8 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
             select += QStringLiteral(",M.NAME");
             join = QStringLiteral(", ") + QLatin1String(n.table) + QStringLiteral(" M");
             joinCond = QStringLiteral(" (%1 = M.CODE)").arg(QLatin1String(n.column));
+            joinTable = QLatin1String(n.table);
+            joinColumn = QLatin1String(n.column);
             order = QStringLiteral("ORDER BY M.NAME");
         }
     }
@@ -523,6 +576,11 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
     m_siwakeStatement = lines.join(u'\n');
     QVariantHash params;
     if (applyConds) params = m_siwakeParams;
+    m_siwakeShown = QStringLiteral("SIWAKE.DELETED = False");
+    if (applyConds) m_siwakeShown += QStringLiteral(" AND (") + FMainWhereSQL.join(u'\n') + u')';
+    if (!joinTable.isEmpty())
+        m_siwakeShown += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 M WHERE M.CODE = SIWAKE.%2)").arg(joinTable, joinColumn);
+    m_siwakeShownParams = params;
     openSql(SiwakeSql, m_siwakeStatement, params);
 }
 
@@ -549,6 +607,22 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
             return k || s;
         },
         [&](const std::vector<TStampedRow>& rows) {
+            // Both passes in one statement: the SET list reads the values the
+            // row had before it, so a row of both sides gets both codes.
+            QString set, test;
+            if (CheckKari && CheckKasi) {
+                set = QStringLiteral("KARICODE = IIF(KARICODE = :MOTO, :ATO, KARICODE), "
+                                     "KASICODE = IIF(KASICODE = :MOTO, :ATO, KASICODE)");
+                test = QStringLiteral("KARICODE = :MOTO OR KASICODE = :MOTO");
+            } else {
+                const QString column = CheckKari ? QStringLiteral("KARICODE") : QStringLiteral("KASICODE");
+                set = column + QStringLiteral(" = :ATO");
+                test = column + QStringLiteral(" = :MOTO");
+            }
+            // Rows edited in the grid and not saved were taken by their shown
+            // values, which the book does not hold: those go row by row.
+            const QVariantHash codes{{QStringLiteral("MOTO"), MotoCode}, {QStringLiteral("ATO"), AtoCode}};
+            if (ds.ChangeCount() == 0 && updateShownRowsAtOnce(set, test, codes, rows)) return;
             std::vector<TStampedRow> first, second, secondAgain;
             for (const TStampedRow& r : rows) {
                 const bool k = kari.contains(r.DataNo);
@@ -562,7 +636,8 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
                 execForEachRow(QStringLiteral("SIWAKE"), QStringLiteral("KASICODE"), AtoCode, second, true);
                 execForEachRow(QStringLiteral("SIWAKE"), QStringLiteral("KASICODE"), AtoCode, secondAgain, false);
             }
-        });
+        },
+        zk::db::Isolation::Snapshot);
 }
 
 void TDatModDataOperation::SiwakeHinmeiShopPersonChangeExecute(int MotoCode, int AtoCode, bool UseMotoCode)

@@ -153,7 +153,10 @@ private:
     void execForEachRow(const QString& table, const QString& column, const QVariant& value,
                         const std::vector<TStampedRow>& rows, bool checkStamp);
     void runBulk(zk::ds::TClientDataSet& ds, const TRowTest& test,
-                 const std::function<void(const std::vector<TStampedRow>&)>& write);
+                 const std::function<void(const std::vector<TStampedRow>&)>& write,
+                 zk::db::Isolation isolation = zk::db::Isolation::ReadCommitted);
+    bool updateShownRowsAtOnce(const QString& setList, const QString& test, const QVariantHash& params,
+                               const std::vector<TStampedRow>& rows);
 
     // Name deletion.
     bool isCodeUsed(const QString& table, const QString& column, int code);
@@ -170,6 +173,10 @@ private:
     std::unique_ptr<zk::ds::TDataSetProvider> m_siwakePrv, m_masterPrv, m_listPrv, m_sqlPrv;
     QString m_siwakeStatement;
     QVariantHash m_siwakeParams;
+    // The journal's rows as one condition on SIWAKE, with its values: what
+    // the open journal shows, before any row test of a bulk change.
+    QString m_siwakeShown;
+    QVariantHash m_siwakeShownParams;
     QString m_masterStatement, m_listStatement;
     QVariantHash m_masterParams, m_listParams;
     bool m_sqlEditable = false;

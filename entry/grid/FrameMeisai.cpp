@@ -34,6 +34,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QEvent>
+#include <QHeaderView>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -179,6 +180,7 @@ TFrameMeisai::TFrameMeisai(TMeisaiDatMod& mod, QWidget* parent)
     FGrid->SetDataSource(FMeisaiSrc);
     FGrid->installEventFilter(this);
     FGrid->viewport()->installEventFilter(this);
+    FGrid->verticalHeader()->viewport()->installEventFilter(this);
     // Several selected rows show their own totals; one row again the voucher's.
     FGrid->OnSelectionChanged = [this](TMyDBGrid&, int count) {
         FMod.SetNeedCalcSelectedRows(false);
@@ -908,6 +910,17 @@ bool TFrameMeisai::eventFilter(QObject* o, QEvent* e)
     if (o && o == FPopupWindow) {
         if (e->type() == QEvent::Show) comboPopupShown();
         else if (e->type() == QEvent::Hide) comboPopupHidden();
+        return false;
+    }
+    // A click on a row's mark moves to that row as a click on a cell does:
+    // refused the same way while the open editor holds a refused text.
+    if (o == FGrid->verticalHeader()->viewport() && (e->type() == QEvent::MouseButtonPress ||
+                                                     e->type() == QEvent::MouseButtonDblClick)) {
+        QWidget* ed = FGrid->InplaceEditor();
+        if (ed && !editorTextAccepted(ed)) {
+            if (ed->isVisible()) ed->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         return false;
     }
     if (o == FGrid->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||

@@ -1,8 +1,9 @@
 // Story 11: the month's lines written out from every screen that offers an
 // export of what it shows, as .xlsx workbooks and as CSV, each through the
-// screen's print button and the file dialog: the files hold what the book
-// holds and what the screens show. Then the 一覧's CSV is read back through
-// 管理's delimited import into the book.
+// screen's print button and the file dialog, and the book's lines through
+// 管理's export as delimited text: the files hold what the book holds and
+// what the screens show. Then the 一覧's CSV is read back through 管理's
+// delimited import into the book.
 //
 // One program start serves every export and the import: each step is a few
 // clicks, a start is the dear part.
@@ -126,39 +127,44 @@ QString under(const Rows& rows, const QString& label, const QString& caption)
 }
 
 // An exported list against the grid it was written from: the first record
-// holds the captions of the columns the grid shows (trimmed), every further
-// record the texts that grid shows in its rows whose first exported column
-// is filled, in the grid's order. `titles` gives the grid's caption of a column that
-// the file titles otherwise.
+// holds the captions of the grid's columns (trimmed; every column in view
+// is there), every further record the texts that grid shows in its rows
+// whose first exported column is filled, in the grid's order. Columns
+// scrolled out of view are not compared; amounts are compared without their
+// thousands separators (a workbook holds numbers). `titles` gives the
+// grid's caption of a column that the file titles otherwise.
 void expectAsShown(const Rows& exported, const Widget& grid, const QHash<QString, QString>& titles = {})
 {
     ASSERT_FALSE(exported.isEmpty());
-    const QStringList& captions = exported.front();
+    QStringList captions;
+    for (const QString& caption : exported.front()) captions << titles.value(caption.trimmed(), caption.trimmed());
+    QStringList inView;
+    for (const Item& i : grid.items)
+        if (i.row >= 0 && !inView.contains(i.title.trimmed())) inView << i.title.trimmed();
+    for (const QString& column : inView)
+        EXPECT_TRUE(captions.contains(column)) << column.toStdString() << " not in " << captions.join(u'|').toStdString();
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9,]+$"));
+    const auto plain = [](QString t) { return amount.match(t).hasMatch() ? t.remove(u',') : t; };
     std::vector<int> rows;
     for (const Item& i : grid.items)
         if (i.row >= 0 && std::find(rows.begin(), rows.end(), i.row) == rows.end()) rows.push_back(i.row);
     std::sort(rows.begin(), rows.end());
-    Rows shown;
+    Rows shown, written;
     for (int row : rows) {
         QStringList line;
-        for (const QString& caption : captions) {
-            const QString title = titles.value(caption.trimmed(), caption.trimmed());
-            QString text = QStringLiteral("(no column %1)").arg(caption);
-            for (const Item* c : grid.rowItems(row))
-                if (c->title.trimmed() == title) text = c->text;
-            line << text;
-        }
+        for (const QString& caption : captions)
+            if (inView.contains(caption))
+                for (const Item* c : grid.rowItems(row))
+                    if (c->title.trimmed() == caption) line << plain(c->text);
         if (!line.value(0).isEmpty()) shown << line;
     }
-    EXPECT_EQ(dump(exported.mid(1)), dump(shown)) << "captions: " << captions.join(u'|').toStdString();
-    // Every column the grid shows is written.
-    QStringList written, columns;
-    for (const QString& caption : captions) written << titles.value(caption.trimmed(), caption.trimmed());
-    for (const Item& i : grid.items)
-        if (i.row >= 0 && !columns.contains(i.title.trimmed())) columns << i.title.trimmed();
-    written.sort();
-    columns.sort();
-    EXPECT_EQ(written, columns);
+    for (const QStringList& record : exported.mid(1)) {
+        QStringList line;
+        for (int c = 0; c < captions.size(); ++c)
+            if (inView.contains(captions[c])) line << plain(record.value(c));
+        written << line;
+    }
+    EXPECT_EQ(dump(written), dump(shown)) << "captions: " << captions.join(u'|').toStdString();
 }
 
 // The grid `name` once it lists a row showing `text`.
@@ -353,11 +359,43 @@ TEST(Story11, EveryScreensExportHoldsTheMonthAndTheListsCsvImportsBack)
                                    QStringLiteral("抽出.xlsx")}));
     story.shoot(QStringLiteral("written"));
 
+    // 管理 → インポート・エクスポート → エクスポート, その他の形式: the book's
+    // lines as delimited text.
+    OpenScreen(app, Screens::Kanri);
+    const QString imExport = QStringLiteral("インポート・エクスポート");
+    const QString bookCsv = file(QStringLiteral("家計簿.csv"));
+    app.click(QStringLiteral("FrBtnImExport"));
+    app.waitWindow(imExport);
+    app.clickButton(QStringLiteral("その他の形式"), imExport);
+    app.clickButton(QStringLiteral("出力実行"), imExport);
+    {
+        const Widget edit = app.waitWidget(QStringLiteral("fileNameEdit"));
+        app.fill(QStringLiteral("fileNameEdit"), bookCsv, edit.window);
+        app.key(QStringLiteral("Return"));
+        app.answerMessage(QStringLiteral("3 レコード　出力しました。"), QStringLiteral("OK"));
+        app.waitWindowGone(imExport);
+        QFile::copy(bookCsv, story.outputFolder() + QStringLiteral("/家計簿.csv"));
+        SCOPED_TRACE("管理のエクスポート");
+        const Rows csv = csvRows(bookCsv);
+        ASSERT_EQ(csv.size(), 4) << dump(csv).toStdString();
+        QStringList head;
+        for (const QString& c : csv.front()) head << c.trimmed();
+        QStringList records;
+        for (const QStringList& r : csv.mid(1)) {
+            QStringList line;
+            for (const char* c : {"日付", "入金先", "出金元", "品名", "金額", "税率"})
+                line << r.value(head.indexOf(QString::fromUtf8(c)), QStringLiteral("(no %1)").arg(QString::fromUtf8(c)));
+            records << line.join(u' ');
+        }
+        records.sort();
+        const QString day = today.toString(QStringLiteral("yyyy/MM/dd"));
+        EXPECT_EQ(records, (QStringList{day + QStringLiteral(" 日用品 現金 洗剤 398 10"), day + QStringLiteral(" 食費 現金 牛乳 198 10"),
+                                        day + QStringLiteral(" 食費 現金 食パン 250 10")}));
+    }
+
     // 管理 → インポート・エクスポート → インポート, その他の形式: the 一覧's CSV,
     // its first line the names, the columns given their fields.
-    OpenScreen(app, Screens::Kanri);
     app.click(QStringLiteral("FrBtnImExport"));
-    const QString imExport = QStringLiteral("インポート・エクスポート");
     app.waitWindow(imExport);
     app.clickItem(QStringLiteral("qt_tabwidget_tabbar"), QStringLiteral("インポート"), imExport);
     app.clickButton(QStringLiteral("その他の形式"), imExport);
@@ -396,5 +434,61 @@ TEST(Story11, EveryScreensExportHoldsTheMonthAndTheListsCsvImportsBack)
     QStringList twice = typed + typed;
     twice.sort();
     EXPECT_EQ(bookLines(story), twice);
+
+    // クレジット調整: a purchase of 靴 5000 on 被服費 paid with ショッピングカード (出金元
+    // through the input assistant's account tree, in its 変更 mode), saved.
+    OpenScreen(app, Screens::Deru);
+    ChooseCategory(app, QStringLiteral("被服費"));
+    TypeDirectLines(app, {{QStringLiteral("靴"), QStringLiteral("5000")}});
+    {
+        const QString card = QStringLiteral("ショッピングカード");
+        const QString lines = Screens::Deru.frame + QStringLiteral("/GRMeisai");
+        const Widget grid = gridShowing(app, lines, QStringLiteral("靴"));
+        const Item* shoes = grid.item(QStringLiteral("靴"));
+        ASSERT_TRUE(shoes);
+        app.doubleClick(*grid.cell(shoes->row, QStringLiteral("KASICODE")));
+        const Screen s = app.waitFor([&](const Screen& s) {
+            const Widget* tree = s.find(QStringLiteral("FormSelecter/VSTree"));
+            return tree && tree->item(card);
+        }, QStringLiteral("the assistant's account tree with %1").arg(card));
+        app.clickAction(QStringLiteral("ActChange"));
+        app.click(*s.find(QStringLiteral("FormSelecter/VSTree"))->item(card));
+        app.waitFor([&](const Screen& s) {
+            const Widget* g = s.find(lines);
+            const Item* paid = g ? g->cell(shoes->row, QStringLiteral("KASICODE")) : nullptr;
+            return paid && paid->text == card;
+        }, QStringLiteral("出金元 to show %1").arg(card));
+        app.key(QStringLiteral("F12"));
+    }
+    OpenScreen(app, Screens::Credit);
+    app.waitFor([](const Screen& s) {
+        for (const Widget& w : s.widgets)
+            if (w.item(QStringLiteral("靴"))) return true;
+        return false;
+    }, QStringLiteral("クレジット調整 to show 靴"));
+    story.shoot(QStringLiteral("credit"));
+    // The use list's bar is wider than the screen: its last commands are in
+    // the menu of the bar's » button.
+    const auto fromCardBar = [&](const QStringList& entries, const QString& name) {
+        app.click(Screens::Credit.frame + QStringLiteral("/qt_toolbar_ext_button"));
+        for (const QString& e : entries) app.clickMenu(e);
+        saveThroughFileDialog(app, file(name));
+    };
+    fromCardBar({QStringLiteral("使用明細をエクセルへ")}, QStringLiteral("使用明細.xlsx"));
+    fromCardBar({QStringLiteral("使用明細出力"), QStringLiteral("CSV出力(標準)")}, QStringLiteral("使用明細.csv"));
+    {
+        SCOPED_TRACE("クレジット調整");
+        const Screen s = app.screen();
+        const Widget* used = nullptr;
+        for (const Widget& w : s.widgets)
+            if (w.cls == QStringLiteral("TMyDBGrid") && w.path.contains(Screens::Credit.frame) && w.item(QStringLiteral("靴"))) used = &w;
+        ASSERT_TRUE(used) << s.describe().toStdString();
+        for (const QString& f : {file(QStringLiteral("使用明細.xlsx")), file(QStringLiteral("使用明細.csv"))}) {
+            const Rows lines = f.endsWith(QStringLiteral(".csv")) ? csvRows(f) : sheetRows(f);
+            expectAsShown(lines, *used);
+            EXPECT_EQ(lines.size(), 2) << dump(lines).toStdString();
+        }
+        EXPECT_EQ(story.openedFiles().size(), 8);
+    }
     CloseAccountBook(app);
 }

@@ -132,6 +132,26 @@ QString buildDir()
     return QStringLiteral(ZK_BUILD_DIR);
 }
 
+// The engine folder (its private root and lock folder) of this process and
+// of every program its stories start. The engine is set up once per process
+// and keeps its folder, and a book may only be shared between processes that
+// use the same lock folder: so one folder serves all the stories of a run of
+// the driver, and it outlives each story's home. Removed at the process's end.
+QString engineFolder()
+{
+    static const struct Folder {
+        QString path;
+        Folder()
+        {
+            QByteArray templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/zks-engine-XXXXXX"));
+            if (!mkdtemp(templ.data())) throw StoryFailure(QStringLiteral("cannot make the engine folder"));
+            path = QFile::decodeName(templ);
+        }
+        ~Folder() { QDir(path).removeRecursively(); }
+    } folder;
+    return folder.path;
+}
+
 }  // namespace
 
 void CopyFolder(const QString& from, const QString& to, const QStringList& skip)
@@ -438,7 +458,7 @@ Story::Story(const QString& name, Home home) : m_name(name)
     }
     // This process reads the books through the same engine folder as the
     // programs, so that both share them.
-    qputenv("ZUMIKA_ENGINE_DIR", QFile::encodeName(file(QStringLiteral(".cache/zumika/engine"))));
+    qputenv("ZUMIKA_ENGINE_DIR", QFile::encodeName(engineFolder()));
 
     m_output = StoriesOutputRoot() + u'/' + name;
     QDir(m_output).removeRecursively();
@@ -519,6 +539,7 @@ QByteArray Story::run(const QString& program, const QStringList& args, const QBy
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUMIKA_ENGINE_DIR"), engineFolder());
     env.insert(QStringLiteral("DISPLAY"), m_display);
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -546,10 +567,11 @@ QStringList Story::programEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Nothing of the test run's own folders or of a desktop session.
-    for (const char* name : {"ZUMIKA_ENGINE_DIR", "ZK_TEST_OUTPUT", "QT_QPA_PLATFORM", "XAUTHORITY", "WAYLAND_DISPLAY",
+    for (const char* name : {"ZK_TEST_OUTPUT", "QT_QPA_PLATFORM", "XAUTHORITY", "WAYLAND_DISPLAY",
                              "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
                              "LD_PRELOAD", "FAKETIME"})
         env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("ZUMIKA_ENGINE_DIR"), engineFolder());
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), m_home);
@@ -848,8 +870,19 @@ void Program::clickMenu(const QString& text)
                     if (const Item* i = w.item(text); i && i->enabled) return i;
         return nullptr;
     };
-    const Screen s =
-        waitFor([&](const Screen& s) { return entry(s) != nullptr; }, QStringLiteral("a menu entry \"%1\"").arg(text));
+    // A menu that fills itself as it opens (a tool bar's » menu takes the
+    // bar's hidden commands) may still move its entries after it is first
+    // seen: the entry is clicked once two looks find it at the same place.
+    QRect seen;
+    const Screen s = waitFor(
+        [&](const Screen& s) {
+            const Item* i = entry(s);
+            if (!i) return false;
+            const bool still = i->rect == seen;
+            seen = i->rect;
+            return still;
+        },
+        QStringLiteral("a menu entry \"%1\"").arg(text));
     click(*entry(s));
 }
 

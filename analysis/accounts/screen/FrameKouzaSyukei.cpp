@@ -1346,6 +1346,7 @@ void TFrameKouzaSyukei::LoadMeisai()
     }
     // The chart draws every line: the clone takes no find filter.
     FMeisaiCltClone->CloneCursor(*FMeisaiClt, true);
+    FMeisaiCltClone->SetIndexFieldNames(KouzaMeisaiOrder);
     if (!FEdSearch->text().isEmpty()) SetFindText(FEdSearch->text());
     SetMeisaiColumns();
     SetMeisaiLabels();

@@ -143,6 +143,78 @@ TEST_F(BulkChangeTest, ARowChangedMeanwhileRollsTheWholeChangeBack)
     EXPECT_EQ(kari(), (QList<int>{kDrink, kDrink, kDrink, kCash, kDrink, kDrink, kFood}));
 }
 
+// The recode writes the shown rows at once: the journal's own conditions,
+// sort joins and exclusions must take exactly the rows the user saw.
+TEST_F(BulkChangeTest, CategoryChangeTakesExactlyTheShownRows)
+{
+    struct Case {
+        const char* name;
+        const char* sortColumn;
+        bool showCode, pickUp;
+        int likeMode;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"sorted by category name", "KariName", false, true, 0, nullptr},
+        {"sorted by item name: line 2 has no item row and is not shown", "HinmeiName", false, true, 0, nullptr},
+        {"sorted by item name, items beginning with", "HinmeiName", false, true, 1, "りんご"},
+        {"items beginning with excluded", "RECDATE", true, false, 1, "りんご"},
+        {"one item exactly, sorted by shop name", "ShopName", false, true, 0, "O'Neil茶"},
+    };
+    sql("UPDATE SIWAKE SET HINMEICODE = 5999 WHERE DATANO = 2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 100, UPDATEUSER = 'fixture' WHERE DATANO IN (1, 2, 6, 7)");
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 101, UPDATEUSER = 'fixture' WHERE DATANO = 5");
+        op->FMainColName = QLatin1String(c.sortColumn);
+        TSiwakeQueryArgs a;
+        a.ShowCode = c.showCode;
+        a.PickUp = c.pickUp;
+        a.LikeMode = c.likeMode;
+        if (c.item) a.HinmeiText = QString::fromUtf8(c.item);
+        op->OpenSiwakeSql(a);
+        const QSet<int> seen = asSet(shown(op->SiwakeSql));
+        const QList<int> kariBefore = kari(), kasiBefore = kasi();
+        QList<int> kariWanted = kariBefore, kasiWanted = kasiBefore;
+        int taken = 0;
+        for (int i = 0; i < kariWanted.size(); ++i) {
+            if (!seen.contains(i + 1)) continue;
+            const bool k = kariWanted[i] == kFood, s = kasiWanted[i] == kFood;
+            if (k) kariWanted[i] = kDrink;
+            if (s) kasiWanted[i] = kDrink;
+            taken += k || s;
+        }
+        ASSERT_GT(taken, 0);
+        prompt.asked.clear();
+        prompt.answers = {MsgButton::Yes};
+        op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
+        ASSERT_EQ(prompt.asked.size(), 1) << prompt.asked.join('|').toStdString();
+        EXPECT_TRUE(prompt.asked[0].startsWith(QString::number(taken) + QStringLiteral(" 件あります。")));
+        EXPECT_EQ(kari(), kariWanted);
+        EXPECT_EQ(kasi(), kasiWanted);
+        EXPECT_FALSE(dm.InTransaction());
+    }
+    op->FMainColName = QStringLiteral("RECDATE");
+}
+
+// A row another program brought into the journal's conditions after they
+// were read refuses the recode too: the user confirmed a count without it.
+TEST_F(BulkChangeTest, ARowThatCameIntoTheViewMeanwhileRefusesTheRecode)
+{
+    TSiwakeQueryArgs a;
+    a.KariCode = kFood;
+    op->OpenSiwakeSql(a);
+    sql("UPDATE SIWAKE SET KARICODE = 101, UPDATEUSER = 'other', UPDATETIME = CURRENT_TIMESTAMP WHERE DATANO = 4");
+    const QList<int> before = kari();
+    prompt.answers = {MsgButton::Yes, MsgButton::OK};
+    op->SiwakeHimokuChangeExecute(kFood, kDrink, false, true);
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("4 件あります。")));
+    EXPECT_EQ(prompt.asked[1], UpdateErrorMessage(zk::ds::EUpdateError(zk::ds::RecordChangedMessage())));
+    EXPECT_EQ(kari(), before);
+    EXPECT_FALSE(dm.InTransaction());
+}
+
 TEST_F(BulkChangeTest, AnErrorAtTheLastRowLeavesEveryRowAsItWas)
 {
     sql("CREATE EXCEPTION E_TEST_LAST 'injected at the last row'");

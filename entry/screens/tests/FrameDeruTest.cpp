@@ -15,7 +15,9 @@
 #include "EditMod.h"
 #include "FormGetudoChange.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -364,6 +366,46 @@ TEST_F(FrameDeruTest, TheRightPanelIsCutToTheScreen)
     EXPECT_GT(s.PnlRight->width(), s.width() / 2);
 }
 
+// A caption as printed on the first page: where its text ends and where the
+// line that closes its cell stands, both in the page picture's pixels. Read
+// from pdftotext's word boxes and pdftoppm's picture of the page.
+struct PrintedCaption {
+    bool found = false;
+    int textRight = 0;
+    int cellRight = -1;  // -1: no line found right of the text's start
+};
+
+PrintedCaption ReadPrintedCaption(const QString& pdf, const QString& caption, const QString& picture)
+{
+    PrintedCaption p;
+    QProcess words;
+    words.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!words.waitForFinished(30000)) return p;
+    const QRegularExpression box(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                "yMax=\"([0-9.]+)\">") +
+                                 QRegularExpression::escape(caption) + QStringLiteral("</word>"));
+    const QString boxes = QString::fromUtf8(words.readAllStandardOutput());
+    const QRegularExpressionMatch m = box.match(boxes);
+    const QRegularExpressionMatch paper = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(boxes);
+    if (!m.hasMatch() || !paper.hasMatch()) return p;
+    const QImage page(picture);
+    if (page.isNull()) return p;
+    p.found = true;
+    const double px = page.width() / paper.captured(1).toDouble();  // pixels per point
+    const int left = int(m.captured(1).toDouble() * px), top = int(m.captured(2).toDouble() * px) + 1;
+    p.textRight = int(m.captured(3).toDouble() * px);
+    const int bottom = int(m.captured(4).toDouble() * px) - 1;
+    // The cell's right line: the first pixel column that is dark over the
+    // text's whole height (glyph strokes never span it).
+    for (int x = left; x < page.width() && p.cellRight < 0; ++x) {
+        bool line = true;
+        for (int y = top; y <= bottom && line; ++y) line = qGray(page.pixel(x, y)) < 180;
+        if (line) p.cellRight = x;
+    }
+    return p;
+}
+
 TEST_F(FrameDeruTest, PrintsAndSpreadsheets)
 {
     QTemporaryDir out;
@@ -404,6 +446,23 @@ TEST_F(FrameDeruTest, PrintsAndSpreadsheets)
             ASSERT_TRUE(text.waitForFinished(30000));
             const QString printed = QString::fromUtf8(text.readAllStandardOutput());
             EXPECT_TRUE(printed.contains(big)) << big.toStdString() << " is printed whole";
+            // The total row's caption (the screen's spacer row above it is
+            // printed as a blank third-height row) and the long category names.
+            EXPECT_TRUE(printed.contains(QStringLiteral("支出 合計"))) << printed.left(400).toStdString();
+            const QString picture = out.filePath(QStringLiteral("page-%1").arg(pages));
+            QProcess ppm;
+            ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("144"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, picture});
+            ASSERT_TRUE(ppm.waitForFinished(30000));
+            for (const char* name : {"教養、娯楽", "水道、光熱費", "保険、年金費", "使途不明金"}) {
+                const QString caption = QString::fromUtf8(name);
+                EXPECT_TRUE(printed.contains(caption)) << name << " is printed whole";
+                const PrintedCaption p = ReadPrintedCaption(pdf, caption, picture + QStringLiteral(".png"));
+                ASSERT_TRUE(p.found) << name;
+                EXPECT_GE(p.cellRight, 0) << name;
+                EXPECT_LE(p.textRight, p.cellRight + 1) << name << " runs over its cell's line (page of " << pages << ")";
+            }
         }
         const QString kept = QDir(zk::test::outputFolder()).filePath(QStringLiteral("entry-table-%1.pdf").arg(pages));
         QFile::remove(kept);

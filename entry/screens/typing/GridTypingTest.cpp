@@ -123,7 +123,8 @@ TEST_F(GridTyping, AKeyOnACellReplacesItsTextAndF2EditsInPlace)
 }
 
 // An amount too large for the book, typed into the amount cell: every key
-// that would leave the cell (Return, Tab, an arrow, a click on another cell)
+// that would leave the cell (Return, Tab, an arrow, a click on another cell
+// or on the line's row mark)
 // is refused with the message, the editor keeps the digits, and the line
 // never gets another amount. Mended, the amount is the one stored.
 TEST_F(GridTyping, AnAmountTooLargeIsRefusedAndKeptAsTyped)
@@ -154,6 +155,12 @@ TEST_F(GridTyping, AnAmountTooLargeIsRefusedAndKeptAsTyped)
         {"Up", [&] { press(Qt::Key_Up); }},
         {"a click on the item", [&] {
              QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellRect(*s, 0, "HinmeiName").center());
+             wait(150);
+         }},
+        {"a click on the line's row mark", [&] {
+             QHeaderView* marks = g.verticalHeader();
+             QTest::mouseClick(marks->viewport(), Qt::LeftButton, {},
+                               QPoint(marks->width() / 2, marks->sectionViewportPosition(0) + marks->sectionSize(0) / 2));
              wait(150);
          }},
     };
@@ -189,7 +196,8 @@ TEST_F(GridTyping, AnAmountTooLargeIsRefusedAndKeptAsTyped)
 namespace {
 
 // A receipt typed, saved, and opened again from the voucher list: a click on
-// a line's amount selects that line.
+// a line's amount selects that line, and a click on a line's row mark too
+// (削除 then deletes that line).
 TEST_F(GridTyping, AClickInAReopenedReceiptSelectsTheLineClicked)
 {
     commonOption("SelectorAutoPupup", false);
@@ -244,6 +252,28 @@ TEST_F(GridTyping, AClickInAReopenedReceiptSelectsTheLineClicked)
               120)
         << asked().toStdString();
     shoot(QStringLiteral("typing-reopened-receipt.png"));
+
+    // A line chosen by its row mark (the indicator), then one click on 削除:
+    // that line goes, not the one the cursor was on.
+    QHeaderView* marks = g.verticalHeader();
+    ASSERT_TRUE(marks->isVisible());
+    QTest::mouseClick(marks->viewport(), Qt::LeftButton, {},
+                      QPoint(marks->width() / 2, marks->sectionViewportPosition(0) + marks->sectionSize(0) / 2));
+    wait(150);
+    EXPECT_EQ(g.currentIndex().row(), 0) << "the row mark chooses its line";
+    QAction* del = s->Meisai()->Action(QStringLiteral("DataSetDelete1"));
+    QWidget* button = nullptr;
+    for (QObject* o : del->associatedObjects())
+        if (auto* bar = qobject_cast<QToolBar*>(o)) button = bar->widgetForAction(del);
+    ASSERT_TRUE(button && button->isVisible() && del->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    wait(150);
+    press(Qt::Key_F12);
+    const QString left = QStringLiteral("SELECT COUNT(*) FROM SIWAKE S JOIN HINMEI H ON H.CODE = S.HINMEICODE "
+                                        "WHERE H.NAME = '%1' AND S.DELETED = FALSE");
+    EXPECT_EQ(scalar(left.arg(QStringLiteral("bread"))).toInt(), 0) << "the line chosen is deleted";
+    EXPECT_EQ(scalar(left.arg(QStringLiteral("milk"))).toInt(), 1);
+    EXPECT_EQ(scalar(left.arg(QStringLiteral("eggs"))).toInt(), 1) << "the line the cursor was on stays";
 }
 
 // The voucher list and the line list made narrow and scrolled sideways by

@@ -4,10 +4,15 @@
 
 #include "FormCalclater.h"
 #include "FrameCalclater.h"
+#include "FormDisplayOption.h"
 
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
 
 using namespace zk::typing;
@@ -97,6 +102,59 @@ TEST_F(ScreenTyping, TheDiaryTypedIsSavedWhenTheModeChanges)
                     .toString()
                     .contains(QStringLiteral("rain all day")))
         << "the diary is in the book";
+}
+
+// The diary font chosen in 管理's 表示設定 shows in the day panel's editor
+// when the user comes back to the screen, without a restart.
+TEST_F(ScreenTyping, TheDiaryFontChosenInTheDisplaySettingsShowsAtOnce)
+{
+    withKanri = true;
+    TFrameDeru* s = openFood();
+    ASSERT_NE(s, nullptr);
+    auto* name = s->findChild<QFontComboBox*>(QStringLiteral("FontName"));
+    auto* size = s->findChild<QSpinBox*>(QStringLiteral("FontSize"));
+    ASSERT_TRUE(name && size) << "the day panel's editor has its font boxes";
+    const int chosenSize = size->value() + 7;
+    QString family;
+    for (const QString& f : QFontDatabase::families())
+        if (family.isEmpty() && f != name->currentFont().family() && !QFontDatabase::isPrivateFamily(f)) family = f;
+    ASSERT_FALSE(family.isEmpty());
+
+    clickTab(QStringLiteral("管理"));
+    QWidget* settings = nullptr;
+    ASSERT_TRUE(zk::test::SpinUntil([&] {
+        for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("FrBtnDisp")))
+            if (w->isVisible()) settings = w;
+        return settings != nullptr;
+    }, 5000)) << "表示設定 on the 管理 screen";
+    // The settings window runs its own loop: it is driven from inside it.
+    bool done = false;
+    QTimer::singleShot(300, [&] {
+        TFormDisplayOption* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFormDisplayOption*>(w); f && f->isVisible()) d = f;
+        if (!d) return;
+        d->SetFontDialog([&](const QFont& start) {
+            QFont f = start;
+            f.setFamily(family);
+            f.setPointSize(chosenSize);
+            return std::optional<QFont>(f);
+        });
+        auto* diaryFont = d->findChild<QPushButton*>(QStringLiteral("BtnDiaryFont"));
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("BtnOk"));
+        if (!diaryFont || !ok) {
+            d->close();
+            return;
+        }
+        QTest::mouseClick(diaryFont, Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        done = true;
+    });
+    QTest::mouseClick(settings, Qt::LeftButton, {}, settings->rect().center());
+    ASSERT_TRUE(zk::test::SpinUntil([&] { return done; }, 5000)) << prompt.asked.join(u'\n').toStdString();
+    clickTab(QStringLiteral("支出"));
+    EXPECT_EQ(size->value(), chosenSize) << "the diary font's size";
+    EXPECT_EQ(name->currentFont().family().toStdString(), family.toStdString()) << "the diary font's name";
 }
 
 // The schedule title reaches the table's schedule row as it is typed.

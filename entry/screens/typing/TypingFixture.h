@@ -15,6 +15,7 @@
 #include "DatMod.h"
 #include "EntryScreenCompanions.h"
 #include "FormSelecter.h"
+#include "FrameDataKanri.h"
 #include "FrameDeru.h"
 #include "FrameIri.h"
 #include "FrameMeisai.h"
@@ -91,6 +92,8 @@ protected:
         walk.Stop();
         editMod.reset();
     }
+    // The 管理 screen too, for the tests that go through its settings.
+    bool withKanri = false;
     // Started as the program starts it.
     void open()
     {
@@ -102,10 +105,11 @@ protected:
                 editMod = std::make_unique<TEditMod>();
                 BindEditMod(*editMod, dm);
             },
-            [](TDatMod& dm, TMainForm& w) {
+            [this](TDatMod& dm, TMainForm& w) {
                 InstallHimokuSetteiServices(dm, &w.Services());
                 InstallSelecterServices(dm, w.Services());
                 InstallCalculatorServices(w.Services());
+                if (withKanri) InstallKanriServices(dm, w.Services());
             }))
             << prompt.asked.join(u'\n').toStdString();
     }

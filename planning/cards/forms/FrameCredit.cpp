@@ -457,6 +457,18 @@ void TFrameCredit::bindGrids()
             requestIdle();
         };
     }
+    setExportGrids();
+}
+
+// The main window's export menus behind 使用明細出力, 返済明細出力 and
+// 前月振込用明細出力 write these lists, as the pages show them: the details
+// or the summaries.
+void TFrameCredit::setExportGrids()
+{
+    const std::array<TMyDBGrid*, 3>& shown = FDetail ? MeisaiGrids : GaiyouGrids;
+    SetExportGrid1(shown[pgSiyou]);
+    SetExportGrid2(shown[pgHensai]);
+    SetExportGrid3(shown[pgFurikomi]);
 }
 
 void TFrameCredit::setupDetailGrid(TPage page)

@@ -159,6 +159,7 @@ private:
     void buildPages();
     QAction* addAction(QToolBar* bar, const QString& caption, std::function<void()> run);
     void bindGrids();
+    void setExportGrids();
     void setupDetailGrid(TPage page);
     void drawCell(TPage page, bool detail, QPainter& painter, const QRect& rect, int column);
     void rowEntered(TPage page);

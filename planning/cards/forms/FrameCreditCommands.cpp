@@ -115,6 +115,7 @@ void TFrameCredit::ShowDetail(bool detail)
 {
     FDetail = detail;
     for (QStackedWidget* s : Levels) s->setCurrentIndex(detail ? 1 : 0);
+    setExportGrids();
     UpdateActions();
 }
 
