@@ -44,20 +44,6 @@ protected:
         type(amount);
         press(Qt::Key_Return);
     }
-    // A click on the widget a window shows for an action (a ribbon or bar button).
-    void clickAction(QAction* a)
-    {
-        ASSERT_NE(a, nullptr);
-        for (QObject* o : a->associatedObjects())
-            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && !qobject_cast<QMenu*>(w)) {
-                if (auto* bar = qobject_cast<QToolBar*>(w)) w = bar->widgetForAction(a);
-                if (!w || !w->isVisible()) continue;
-                QTest::mouseClick(w, Qt::LeftButton);
-                wait(200);
-                return;
-            }
-        ADD_FAILURE() << "no button shows " << a->objectName().toStdString();
-    }
     static QWidget* child(QWidget* in, const char* name) { return in->findChild<QWidget*>(QString::fromLatin1(name)); }
 };
 

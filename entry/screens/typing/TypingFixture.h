@@ -44,6 +44,7 @@
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -226,6 +227,20 @@ protected:
             wait(10);
         }
         wait(50);
+    }
+    // A click on the widget a window shows for an action (a ribbon or bar button).
+    void clickAction(QAction* a)
+    {
+        ASSERT_NE(a, nullptr);
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && !qobject_cast<QMenu*>(w)) {
+                if (auto* bar = qobject_cast<QToolBar*>(w)) w = bar->widgetForAction(a);
+                if (!w || !w->isVisible()) continue;
+                QTest::mouseClick(w, Qt::LeftButton);
+                wait(200);
+                return;
+            }
+        ADD_FAILURE() << "no button shows " << a->objectName().toStdString();
     }
     void press(Qt::Key key, Qt::KeyboardModifiers mods = {})
     {

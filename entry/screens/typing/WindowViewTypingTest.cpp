@@ -13,20 +13,6 @@ namespace {
 
 class WindowViewTyping : public TypingWindow {
 protected:
-    // A click on the widget a window shows for an action (a ribbon button).
-    void clickAction(QAction* a)
-    {
-        ASSERT_NE(a, nullptr);
-        for (QObject* o : a->associatedObjects())
-            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && !qobject_cast<QMenu*>(w)) {
-                if (auto* bar = qobject_cast<QToolBar*>(w)) w = bar->widgetForAction(a);
-                if (!w || !w->isVisible()) continue;
-                QTest::mouseClick(w, Qt::LeftButton);
-                wait(200);
-                return;
-            }
-        ADD_FAILURE() << "no button shows " << a->objectName().toStdString();
-    }
     template <class T>
     T* screenOf(const char* action, int kind)
     {
