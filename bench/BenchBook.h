@@ -2,9 +2,11 @@
 // What the benches over a new book share: the program's settings in a
 // scratch home of the run only, a new book opened in the data module, and
 // the codes of its categories.
+#include "BookList.h"
 #include "ConnectionString.h"
 #include "CreateDatMod.h"
 #include "DatMod.h"
+#include "Prompt.h"
 #include "Query.h"
 #include "Transaction.h"
 
@@ -102,4 +104,21 @@ inline void FillBenchLines(zk::db::Connection& c, int lines)
         q.execute();
     }
     t.commit();
+}
+
+// A book of `lines` lines with this year's holidays at `file`, registered
+// under `name` as the only book, for a bench that starts the program on it.
+inline bool MakeRegisteredBenchBook(const QString& file, const QString& name, int lines)
+{
+    {
+        zk::ScriptedPrompt prompt;
+        zk::PromptScope scope(prompt);
+        TDatMod dm;
+        if (!OpenNewBenchBook(dm, file)) return false;
+        FillBenchLines(dm.MainConnection(), lines);
+        AddBenchHolidays(dm.MainConnection());
+        dm.LogOut(false, true);
+    }
+    AppBookList().Write(name, MakeConnectionString(false, {}, {}, {}, {}, file, false));
+    return true;
 }

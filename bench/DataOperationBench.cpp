@@ -93,6 +93,16 @@ void readCells(zk::db::Query& q)
     benchmark::DoNotOptimize(cells);
 }
 
+// Reads the filtered journal's statement again, every cell.
+void readJournal(const QString& journal)
+{
+    zk::db::Query r(g_dm->MainConnection());
+    r.setSql(journal);
+    r.param(QStringLiteral("KariCode")).setInt(g_from);
+    r.open();
+    readCells(r);
+}
+
 // With reread, the filtered journal is read again after the commit, as the
 // common course reopens it: that read also collects the old versions the
 // UPDATEs left, which the bare run alone leaves to its next (untimed) read.
@@ -131,13 +141,7 @@ void recodeBare(benchmark::State& state, bool reread)
             if (q.execute() != 1) state.SkipWithError("row changed");
         }
         g_dm->Commit();
-        if (reread) {
-            zk::db::Query r(g_dm->MainConnection());
-            r.setSql(journal);
-            r.param(QStringLiteral("KariCode")).setInt(g_from);
-            r.open();
-            readCells(r);
-        }
+        if (reread) readJournal(journal);
         flip();
     }
 }
@@ -173,13 +177,7 @@ void recodeSetBased(benchmark::State& state, bool reread)
         q.param(QStringLiteral("FROM")).setInt(g_from);
         q.execute();
         g_dm->Commit();
-        if (reread) {
-            zk::db::Query r(g_dm->MainConnection());
-            r.setSql(journal);
-            r.param(QStringLiteral("KariCode")).setInt(g_from);
-            r.open();
-            readCells(r);
-        }
+        if (reread) readJournal(journal);
         flip();
     }
 }

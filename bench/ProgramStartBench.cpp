@@ -148,16 +148,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_probe = home.filePath(QStringLiteral("run/probe.sock"));
     const QString file = home.filePath(QStringLiteral("data/bench.fdb"));
-    {
-        zk::ScriptedPrompt prompt;
-        zk::PromptScope scope(prompt);
-        TDatMod dm;
-        if (!OpenNewBenchBook(dm, file)) return 1;
-        FillBenchLines(dm.MainConnection(), kLines);
-        AddBenchHolidays(dm.MainConnection());
-        dm.LogOut(false, true);
-    }
-    AppBookList().Write(kBookName, MakeConnectionString(false, {}, {}, {}, {}, file, false));
+    if (!MakeRegisteredBenchBook(file, kBookName, kLines)) return 1;
 
     zk::apptest::TVirtualDisplay display;
     if (display.Name().isEmpty()) {

@@ -144,16 +144,7 @@ int main(int argc, char** argv)
     for (const QString& a : app.arguments().mid(1))
         if (!a.startsWith(QLatin1String("--"))) g_only << a;  // scripts/bench.sh's options are not names
     const QString file = home.filePath(QStringLiteral("data/bench.fdb"));
-    {
-        zk::ScriptedPrompt prompt;
-        zk::PromptScope scope(prompt);
-        TDatMod dm;
-        if (!OpenNewBenchBook(dm, file)) return 1;
-        FillBenchLines(dm.MainConnection(), kLines);
-        AddBenchHolidays(dm.MainConnection());
-        dm.LogOut(false, true);
-    }
-    AppBookList().Write(QStringLiteral("ベンチの家計簿"), MakeConnectionString(false, {}, {}, {}, {}, file, false));
+    if (!MakeRegisteredBenchBook(file, QStringLiteral("ベンチの家計簿"), kLines)) return 1;
     std::printf("machine: %s\n", BenchMachine().c_str());
     std::printf("%d lines over ten years, one registered book\n", kLines);
     std::fflush(stdout);
