@@ -12,6 +12,7 @@
 
 #include <QDate>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,6 +25,18 @@ inline void UseScratchHome(const QTemporaryDir& home)
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+}
+
+// UseScratchHome for a bench that starts a program: its folders made, with a
+// cache and a private runtime folder of their own.
+inline void UseScratchProgramHome(const QTemporaryDir& home)
+{
+    UseScratchHome(home);
+    for (const char* dir : {"run", "config", "data", "cache"}) QDir().mkpath(home.filePath(QString::fromLatin1(dir)));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("run"))));
 }
 
 // Makes the new book `file` and opens it in `dm`; false when either fails.

@@ -138,12 +138,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     g_home = home.path();
-    UseScratchHome(home);
-    for (const char* dir : {"run", "config", "data", "cache"}) QDir().mkpath(home.filePath(QString::fromLatin1(dir)));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("run"))));
+    UseScratchProgramHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_probe = home.filePath(QStringLiteral("run/probe.sock"));

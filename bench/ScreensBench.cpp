@@ -133,12 +133,7 @@ void runScreens(TMainForm& window, TDatMod& dm)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    UseScratchHome(home);
-    for (const char* dir : {"run", "config", "data", "cache"}) QDir().mkpath(home.filePath(QString::fromLatin1(dir)));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(QStringLiteral("run"))));
+    UseScratchProgramHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (const QString& a : app.arguments().mid(1))
