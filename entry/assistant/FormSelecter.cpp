@@ -149,6 +149,26 @@ public:
         updateGeometry();
     }
     int currentIndex() const { return m_current; }
+    // The shown page goes down on its own just before the window hides, and
+    // comes back just before it shows. A page change in between then finds
+    // the old page hidden already; otherwise Qt sends a hide to every widget
+    // of the old page again though its window is down (once a line when the
+    // window goes away at the amount and the next line opens the tree).
+    // Not with the focus on the page: the window's own hide moves it on.
+    void park()
+    {
+        if (m_current < 0) return;
+        QWidget* page = m_pages[size_t(m_current)];
+        if (!page->isAncestorOf(QApplication::focusWidget())) page->hide();
+    }
+    void unpark()
+    {
+        if (m_current < 0) return;
+        QWidget* page = m_pages[size_t(m_current)];
+        if (!page->isHidden()) return;
+        page->setGeometry(rect());
+        page->show();
+    }
     void setCurrentIndex(int index)
     {
         if (index < 0 || index >= int(m_pages.size()) || index == m_current) return;
@@ -421,7 +441,7 @@ void TFormSelecter::DoCreateForm()
     FFrSelecter->SetFrFukuHinmei(FFrFukuHinmei);
     // Up on the choice page, also while the window itself is still hidden:
     // the sub-items are read before the window shows them.
-    FFrSelecter->SubPanelShowing = [this] { return FPnlFukuHinmei->isVisibleTo(this); };
+    FFrSelecter->SubPanelShowing = [this] { return !FPnlFukuHinmei->isHidden() && ActivePage() == spSelector; };
     FFrSelecter->SetSubDockVisible = [this](bool on) {
         if (FPnlFukuHinmei->isHidden() == on) FPnlFukuHinmei->setVisible(on);
     };
@@ -1486,6 +1506,21 @@ void TFormSelecter::showEvent(QShowEvent* e)
     // The keypad's marks keep their colours while the window is hidden (every
     // recolouring repolishes the labels): a show makes them active again.
     FFrCalclater->FormActivate();
+}
+
+void TFormSelecter::setVisible(bool visible)
+{
+    // Before Qt shows the children: the parked page shows with them.
+    if (visible && FPageMain && !isVisible()) FPageMain->unpark();
+    TCommonForm::setVisible(visible);
+}
+
+void TFormSelecter::hideEvent(QHideEvent* e)
+{
+    // Sent before Qt hides the children, and only when this window itself is
+    // hidden (not with its main window nor by the window system).
+    if (!e->spontaneous() && isHidden() && FPageMain) FPageMain->park();
+    TCommonForm::hideEvent(e);
 }
 
 void TFormSelecter::closeEvent(QCloseEvent* e)

@@ -72,6 +72,7 @@ public:
 
     TFormSelecter(TDatMod& dm, TMyRegistryIniFile& settings, QWidget* parent = nullptr);
     ~TFormSelecter() override;
+    void setVisible(bool visible) override;
 
     static TFormSelecter* Instance();
 
@@ -192,6 +193,7 @@ protected:
     void SkinChanged(const TSkinInfo& skin) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
