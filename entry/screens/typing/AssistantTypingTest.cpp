@@ -5,6 +5,8 @@
 #include "TypingFixture.h"
 
 #include "FrameFukuHinmei.h"
+#include "FrameCalclater.h"
+#include "HimokuSelecterTree.h"
 #include "MyDBCtrlGrid.h"
 
 using namespace zk::typing;
@@ -240,6 +242,117 @@ TEST_F(AssistantTyping, AClickMeantForWhatTheAssistantOpenedOverDoesNotReachIt)
     wait(QApplication::doubleClickInterval());
     pick(choices(), QStringLiteral("牛乳"));
     EXPECT_EQ(lineNames(*s), QStringList{QStringLiteral("牛乳")});
+}
+
+}  // namespace
+
+namespace {
+
+// A receipt typed with the keys alone, Enter moving right as the new-book
+// wizard offers it: the assistant opens by itself with the category tree at
+// a line's category, shows the items of that line's category at the item
+// name and goes away at the amount (and comes back with the same page when
+// the item name is clicked again); the next line, of another category,
+// brings the tree back and then that category's items. Pinned, and then
+// floating, it stays up at the amount with the keypad.
+TEST_F(AssistantTyping, TheAssistantFollowsTheFieldsOfAReceiptTypedWithTheKeys)
+{
+    commonOption("YokoMove", true);
+    commonOption("SelecterYokoMove", true);
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    TFrameDeru* s = expense();
+    ASSERT_NE(s, nullptr);
+    clickMode(*s, dsReceipt);
+    // The new receipt's date, its shop and its note, then the lines.
+    press(Qt::Key_F4);
+    press(Qt::Key_Return);
+    type(QStringLiteral("マルエツ"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    TMyDBGrid& g = s->Meisai()->Grid();
+    auto field = [&] {
+        const int mc = g.currentIndex().column();
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.ModelColumn(i) == mc) return g.Columns(i).FieldName();
+        return QString();
+    };
+    TFormSelecter& a = *TFormSelecter::Instance();
+    auto offered = [&] {
+        QStringList names;
+        zk::ds::TClientDataSet* ds = choices().DataSource() ? choices().DataSource()->DataSet() : nullptr;
+        zk::ds::TField* f = ds && ds->Active() ? ds->FindField(QStringLiteral("NAME")) : nullptr;
+        for (int r = 0; f && r < ds->RecordCount(); ++r) names << ds->DisplayTextAt(r, *f);
+        return names;
+    };
+    struct Line {
+        const char16_t* category;
+        const char16_t* item;
+        const char16_t* otherCategorysItem;
+    };
+    const Line lines[] = {{u"食費", u"牛乳", u"洗濯用品"}, {u"日用品", u"洗濯用品", u"牛乳"}, {u"食費", u"牛乳", u"洗濯用品"}};
+    int row = 0;
+    for (const Line& l : lines) {
+        SCOPED_TRACE(QStringLiteral("line %1, %2").arg(row + 1).arg(QString::fromUtf16(l.category)).toStdString());
+        ASSERT_EQ(field(), QStringLiteral("KARICODE"));
+        ASSERT_EQ(g.currentIndex().row(), row);
+        EXPECT_TRUE(a.isVisible()) << "up at the category";
+        EXPECT_EQ(a.ActivePage(), spTree);
+        EXPECT_TRUE(a.FrTree()->isVisible());
+        type(QString::fromUtf16(l.category));
+        press(Qt::Key_Return);
+        ASSERT_EQ(field(), QStringLiteral("HinmeiName"));
+        EXPECT_TRUE(a.isVisible()) << "up at the item name";
+        EXPECT_EQ(a.ActivePage(), spSelector);
+        EXPECT_TRUE(choices().isVisible());
+        EXPECT_TRUE(waitChoice(choices(), QString::fromUtf16(l.item))) << offered().join(u',').toStdString();
+        EXPECT_FALSE(offered().contains(QString::fromUtf16(l.otherCategorysItem))) << offered().join(u',').toStdString();
+        type(QString::fromUtf16(l.item));
+        press(Qt::Key_Return);
+        ASSERT_EQ(field(), QStringLiteral("KINGAKU"));
+        EXPECT_FALSE(a.isVisible()) << "gone at the amount";
+        if (row == 0) {
+            // Back to the item name by a click: the same page as it went away.
+            clickLine(*s, row, "HinmeiName");
+            EXPECT_TRUE(a.isVisible()) << "up again at the item name";
+            EXPECT_EQ(a.ActivePage(), spSelector);
+            EXPECT_TRUE(waitChoice(choices(), QString::fromUtf16(l.item)));
+            clickLine(*s, row, "KINGAKU");
+            EXPECT_FALSE(a.isVisible());
+        }
+        type(QStringLiteral("120"));
+        press(Qt::Key_Return);
+        ++row;
+    }
+    // Pinned by its button, then floating: up at the amount with the keypad,
+    // and the tree again at the next line's category.
+    for (const char* keep : {"ActPin", "ActFloating"}) {
+        SCOPED_TRACE(keep);
+        ASSERT_EQ(field(), QStringLiteral("KARICODE"));
+        clickWritingMode(QString::fromLatin1(keep));
+        ASSERT_TRUE(a.Action(QString::fromLatin1(keep))->isChecked());
+        type(QStringLiteral("食費"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(field(), QStringLiteral("HinmeiName"));
+        EXPECT_TRUE(waitChoice(choices(), QStringLiteral("牛乳")));
+        type(QStringLiteral("牛乳"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(field(), QStringLiteral("KINGAKU"));
+        EXPECT_TRUE(a.isVisible()) << "kept up at the amount";
+        EXPECT_EQ(a.ActivePage(), spCalc);
+        EXPECT_TRUE(a.FrCalclater()->isVisible());
+        type(QStringLiteral("98"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(field(), QStringLiteral("KARICODE"));
+        EXPECT_TRUE(a.isVisible());
+        EXPECT_EQ(a.ActivePage(), spTree);
+        EXPECT_TRUE(a.FrTree()->isVisible());
+        shoot(QStringLiteral("typing-assistant-kept-up.png"));
+        clickWritingMode(QString::fromLatin1(keep));
+    }
+    press(Qt::Key_F12);
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO > 0 AND KARICODE = 111")), 1) << asked().toStdString();
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO > 0 AND KARICODE = 101")), 4) << asked().toStdString();
 }
 
 }  // namespace
