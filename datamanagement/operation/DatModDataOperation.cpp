@@ -444,9 +444,11 @@ bool TDatModDataOperation::updateShownRowsAtOnce(const QString& setList, const Q
 
 void TDatModDataOperation::runBulk(TClientDataSet& ds, const TRowTest& test,
                                    const std::function<void(const std::vector<TStampedRow>&)>& write,
-                                   zk::db::Isolation isolation)
+                                   zk::db::Isolation isolation,
+                                   const std::function<bool(const QVariant& current)>& inPlace)
 {
     if (!ds.Active()) return;
+    if (&ds == &SiwakeSql && !keepSiwakeEdits()) return;
     WaitCursor wait;
     FAborded = false;
     const QVariant current = ds.IsEmpty() ? QVariant() : ds.FieldByName(QStringLiteral("DATANO")).Value();
@@ -464,15 +466,35 @@ void TDatModDataOperation::runBulk(TClientDataSet& ds, const TRowTest& test,
         relocate(ds, current);
         return;
     }
+    bool committed = false;
     try {
         m_dm.StartTransaction(isolation);
         write(rows);
         m_dm.Commit();
+        committed = true;
     } catch (const std::exception& e) {
         rollBackQuietly(m_dm);
         ShowUpdateError(e);
     }
+    try {
+        if (committed && inPlace && inPlace(current)) return;
+    } catch (const std::exception&) {
+        // What the query shows is no longer sure: read it again below.
+    }
     reopen(ds, current);
+}
+
+bool TDatModDataOperation::keepSiwakeEdits()
+{
+    TClientDataSet& ds = SiwakeSql;
+    ds.CheckBrowseMode();
+    if (ds.ChangeCount() == 0) return true;
+    const QString text = QStringLiteral("保存していない変更があります。") + u'\r' +
+                         QStringLiteral("変更を保存してから実行します。よろしいですか？");
+    if (zk::prompt().ask(text, zk::MsgType::Confirmation, {zk::MsgButton::Yes, zk::MsgButton::No},
+                         zk::MsgButton::Yes) != zk::MsgButton::Yes)
+        return false;
+    return applySiwakeUpdates();
 }
 
 // ---------------------------------------------------------------------------
@@ -531,6 +553,10 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
                                                  QStringLiteral("%"));
             }
         }
+        m_shownCodes.kari = a.KariCode > 0 ? a.KariCode : 0;
+        m_shownCodes.kasi = a.KasiCode > 0 ? a.KasiCode : 0;
+        m_shownCodes.pickUp = a.PickUp;
+        m_shownCodes.names = conds.size() > (m_shownCodes.kari ? 1 : 0) + (m_shownCodes.kasi ? 1 : 0);
         if (!conds.isEmpty()) {
             QString line = dateLine ? QStringLiteral("    AND ") : QString();
             line += a.PickUp ? QStringLiteral("    (") : QStringLiteral("NOT (");
@@ -581,6 +607,7 @@ void TDatModDataOperation::OpenSiwakeSql(const TSiwakeQueryArgs& a)
     if (!joinTable.isEmpty())
         m_siwakeShown += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 M WHERE M.CODE = SIWAKE.%2)").arg(joinTable, joinColumn);
     m_siwakeShownParams = params;
+    m_shownCodes.applied = applyConds;
     openSql(SiwakeSql, m_siwakeStatement, params);
 }
 
@@ -589,20 +616,38 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
     if (!CheckKari && !CheckKasi) return;
     TClientDataSet& ds = SiwakeSql;
     if (!ds.Active()) return;
-    QSet<int> kari, kasi;
+    QSet<int> kari, kasi, leaving;
     // Looked up once: the test runs on every row of the journal.
     const zk::ds::TField& kariField = ds.FieldByName(QStringLiteral("KARICODE"));
     const zk::ds::TField& kasiField = ds.FieldByName(QStringLiteral("KASICODE"));
     const zk::ds::TField& dataNo = ds.FieldByName(QStringLiteral("DATANO"));
+    // The journal is brought up to date in place when the new codes tell
+    // which rows stay and where: not when it is sorted by a side that
+    // changes (the rows would move among others of the new code).
+    auto sortsBy = [&](const char* name, const char* column) {
+        return FMainColName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ||
+               FMainColName.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+    };
+    bool inPlace = !(CheckKari && sortsBy("KariName", "KARICODE")) && !(CheckKasi && sortsBy("KasiName", "KASICODE"));
+    bool atOnce = false;
+    int taken = 0;
+    QVariant stampUser, stampTime;
     runBulk(
         ds,
         [&] {
-            const bool k = CheckKari && kariField.AsInteger() == MotoCode;
-            const bool s = CheckKasi && kasiField.AsInteger() == MotoCode;
+            const int oldKari = kariField.AsInteger(), oldKasi = kasiField.AsInteger();
+            const bool k = CheckKari && oldKari == MotoCode;
+            const bool s = CheckKasi && oldKasi == MotoCode;
             if (k || s) {
                 const int no = dataNo.AsInteger();
                 if (k) kari.insert(no);
                 if (s) kasi.insert(no);
+                ++taken;
+                if (inPlace) {
+                    const std::optional<bool> stays = staysShown(k ? AtoCode : oldKari, s ? AtoCode : oldKasi);
+                    if (!stays) inPlace = false;
+                    else if (!*stays) leaving.insert(no);
+                }
             }
             return k || s;
         },
@@ -622,7 +667,21 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
             // Rows edited in the grid and not saved were taken by their shown
             // values, which the book does not hold: those go row by row.
             const QVariantHash codes{{QStringLiteral("MOTO"), MotoCode}, {QStringLiteral("ATO"), AtoCode}};
-            if (ds.ChangeCount() == 0 && updateShownRowsAtOnce(set, test, codes, rows)) return;
+            if (ds.ChangeCount() == 0 && updateShownRowsAtOnce(set, test, codes, rows)) {
+                atOnce = true;
+                // One statement gives every row the same stamp: read from one
+                // row, before the commit, so the rows' old versions are left
+                // alone until the next read of them.
+                zk::db::Query q(m_dm.MainConnection(), &m_dm.MainTransaction());
+                q.setSql(QStringLiteral("SELECT UPDATEUSER, UPDATETIME FROM SIWAKE WHERE DATANO = :DATANO"));
+                q.param(QStringLiteral("DATANO")).setInt(rows.front().DataNo);
+                q.open();
+                if (q.next()) {
+                    stampUser = q.field(0).asString();
+                    stampTime = q.field(1).asDateTime();
+                }
+                return;
+            }
             std::vector<TStampedRow> first, second, secondAgain;
             for (const TStampedRow& r : rows) {
                 const bool k = kari.contains(r.DataNo);
@@ -637,7 +696,59 @@ void TDatModDataOperation::SiwakeHimokuChangeExecute(int MotoCode, int AtoCode, 
                 execForEachRow(QStringLiteral("SIWAKE"), QStringLiteral("KASICODE"), AtoCode, secondAgain, false);
             }
         },
-        zk::db::Isolation::Snapshot);
+        zk::db::Isolation::Snapshot,
+        [&](const QVariant& current) {
+            if (!inPlace || !atOnce || !stampTime.isValid()) return false;
+            showRecodedRows(ds, kari, kasi, leaving, taken, AtoCode, stampUser, stampTime);
+            if (!current.isValid() || !ds.Locate(QStringLiteral("DATANO"), current)) ds.First();
+            return true;
+        });
+}
+
+std::optional<bool> TDatModDataOperation::staysShown(int kari, int kasi) const
+{
+    const TShownCodes& c = m_shownCodes;
+    if (!c.applied || (c.kari == 0 && c.kasi == 0)) return true;
+    const bool codesMet = (c.kari == 0 || kari == c.kari) && (c.kasi == 0 || kasi == c.kasi);
+    // Selecting: the row met every condition before, so the others still hold.
+    if (c.pickUp) return codesMet;
+    // Excluding: the row is shown while some condition fails.
+    if (!codesMet) return true;
+    if (c.names) return std::nullopt;
+    return false;
+}
+
+void TDatModDataOperation::showRecodedRows(TClientDataSet& ds, const QSet<int>& kari, const QSet<int>& kasi,
+                                           const QSet<int>& leaving, int taken, int ato, const QVariant& user,
+                                           const QVariant& time)
+{
+    using TFieldValue = TClientDataSet::TFieldValue;
+    zk::ds::TField& dataNo = ds.FieldByName(QStringLiteral("DATANO"));
+    zk::ds::TField& kariField = ds.FieldByName(QStringLiteral("KARICODE"));
+    zk::ds::TField& kasiField = ds.FieldByName(QStringLiteral("KASICODE"));
+    zk::ds::TField& userField = ds.FieldByName(QStringLiteral("UPDATEUSER"));
+    zk::ds::TField& timeField = ds.FieldByName(QStringLiteral("UPDATETIME"));
+    ControlsOff off(ds);
+    // The values are the book's own now, not edits to save.
+    struct LogOff {
+        TClientDataSet& ds;
+        explicit LogOff(TClientDataSet& d) : ds(d) { ds.SetLogChanges(false); }
+        ~LogOff() { ds.SetLogChanges(true); }
+    } logOff(ds);
+    if (leaving.size() < taken) {
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const int no = dataNo.AsInteger();
+            const bool k = kari.contains(no), s = kasi.contains(no);
+            if ((!k && !s) || leaving.contains(no)) continue;
+            TFieldValue values[4] = {{&userField, user}, {&timeField, time}};
+            size_t n = 2;
+            if (k) values[n++] = {&kariField, ato};
+            if (s) values[n++] = {&kasiField, ato};
+            ds.SetCurrentValues(std::span<const TFieldValue>(values, n));
+        }
+    }
+    if (!leaving.isEmpty())
+        ds.DropRows([&](const zk::ds::TRecordRef& r) { return leaving.contains(r.Value(dataNo).toInt()); });
 }
 
 void TDatModDataOperation::SiwakeHinmeiShopPersonChangeExecute(int MotoCode, int AtoCode, bool UseMotoCode)
@@ -686,10 +797,16 @@ void TDatModDataOperation::SiwakeKingakuExecute(double Quantity, zk::Currency Ga
 
 void TDatModDataOperation::ApplySiwakeUpdates()
 {
+    applySiwakeUpdates();
+}
+
+// False when the edits could not be written (shown; they stay pending).
+bool TDatModDataOperation::applySiwakeUpdates()
+{
     TClientDataSet& ds = SiwakeSql;
-    if (!ds.Active()) return;
+    if (!ds.Active()) return true;
     ds.CheckBrowseMode();
-    if (ds.ChangeCount() == 0) return;
+    if (ds.ChangeCount() == 0) return true;
     const QVariant current = ds.IsEmpty() ? QVariant() : ds.FieldByName(QStringLiteral("DATANO")).Value();
     try {
         m_dm.StartTransaction();
@@ -701,9 +818,10 @@ void TDatModDataOperation::ApplySiwakeUpdates()
     } catch (const std::exception& e) {
         rollBackQuietly(m_dm);
         ShowUpdateError(e);
-        return;
+        return false;
     }
     reopen(ds, current);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

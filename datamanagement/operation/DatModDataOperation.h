@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -152,9 +153,24 @@ private:
     // stamps it was read with.
     void execForEachRow(const QString& table, const QString& column, const QVariant& value,
                         const std::vector<TStampedRow>& rows, bool checkStamp);
+    // After the commit `inPlace`, when given, may bring the query up to date
+    // itself (true) instead of the reread.
     void runBulk(zk::ds::TClientDataSet& ds, const TRowTest& test,
                  const std::function<void(const std::vector<TStampedRow>&)>& write,
-                 zk::db::Isolation isolation = zk::db::Isolation::ReadCommitted);
+                 zk::db::Isolation isolation = zk::db::Isolation::ReadCommitted,
+                 const std::function<bool(const QVariant& current)>& inPlace = {});
+    // Grid edits of the journal not saved yet: saved first when the user
+    // agrees; false when they stay unsaved and the bulk change must not run.
+    bool keepSiwakeEdits();
+    bool applySiwakeUpdates();
+    // Whether a recoded row with these codes still meets the journal's code
+    // conditions; nullopt when that depends on conditions the row's codes
+    // do not tell (an exclusion that also names items, shops or persons).
+    std::optional<bool> staysShown(int kari, int kasi) const;
+    // The recoded rows' new codes and stamps written into the journal as
+    // they are now in the book, rows that left its conditions taken out.
+    void showRecodedRows(zk::ds::TClientDataSet& ds, const QSet<int>& kari, const QSet<int>& kasi,
+                         const QSet<int>& leaving, int taken, int ato, const QVariant& user, const QVariant& time);
     bool updateShownRowsAtOnce(const QString& setList, const QString& test, const QVariantHash& params,
                                const std::vector<TStampedRow>& rows);
 
@@ -177,6 +193,15 @@ private:
     // the open journal shows, before any row test of a bulk change.
     QString m_siwakeShown;
     QVariantHash m_siwakeShownParams;
+    // The journal's code conditions as values: whether they apply, the
+    // category codes they name (0: none), selecting or excluding, and
+    // whether item, shop or person conditions stand beside them.
+    struct TShownCodes {
+        bool applied = false;
+        int kari = 0, kasi = 0;
+        bool pickUp = true;
+        bool names = false;
+    } m_shownCodes;
     QString m_masterStatement, m_listStatement;
     QVariantHash m_masterParams, m_listParams;
     bool m_sqlEditable = false;

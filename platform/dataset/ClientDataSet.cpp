@@ -344,6 +344,20 @@ void TClientDataSet::EmptyDataSet()
     m_store->emptyAll();
 }
 
+int TClientDataSet::DropRows(const TFilterPredicate& which)
+{
+    checkCanModify();
+    if (m_state != TDataSetState::dsBrowse)
+        throw EDataSetError(QStringLiteral("%1: 編集中の行があるため行を外せません").arg(m_name));
+    if (ChangeCount() > 0)
+        throw EDataSetError(QStringLiteral("%1: 保存していない変更があるため行を外せません").arg(m_name));
+    std::vector<int> gone;
+    for (int s : m_store->natural())
+        if (m_store->visible(s) && which(TRecordRef(this, m_store->row(s)))) gone.push_back(s);
+    if (!gone.empty()) m_store->dropRows(gone);
+    return int(gone.size());
+}
+
 void TClientDataSet::CloneCursor(TClientDataSet& source, bool reset, bool keepSettings)
 {
     source.checkActive();

@@ -139,6 +139,12 @@ public:
     void Refresh();
     // Removes every row, change log included.
     void EmptyDataSet();
+    // Takes the rows `which` names out of every cursor on the store, outside
+    // the change log: rows that no longer belong to what was read (written
+    // elsewhere), not deletions to apply. One pass over the rows, so it suits
+    // many rows at once. Refused while changes wait in the log or a row is
+    // being edited. Returns the number of rows taken out.
+    int DropRows(const TFilterPredicate& which);
     // Makes this cursor a second cursor on the rows of `source`. Unless
     // `reset` or `keepSettings`, it takes the source's filter and index;
     // `reset` gives it none; `keepSettings` keeps its own.

@@ -247,6 +247,20 @@ void DataStore::remove(int slot, TClientDataSet* origin)
     if (!m_logChanges) mergeSlots({slot});
 }
 
+void DataStore::dropRows(const std::vector<int>& gone)
+{
+    for (int slot : gone) {
+        m_recs[size_t(slot)].flags = 0;
+        QVariant* row = cells(slot);
+        for (int i = 0; i < width(); ++i) row[i] = QVariant();
+    }
+    m_natural.erase(std::remove_if(m_natural.begin(), m_natural.end(),
+                                   [this](int s) { return !(m_recs[size_t(s)].flags & rfAlive); }),
+                    m_natural.end());
+    bump();
+    resetCursors();
+}
+
 int DataStore::changeCount() const
 {
     int n = 0;

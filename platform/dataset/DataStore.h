@@ -86,6 +86,9 @@ public:
     void modify(int slot, const std::vector<QVariant>& values, const std::vector<bool>& assigned,
                 TClientDataSet* origin);
     void remove(int slot, TClientDataSet* origin);
+    // Rows gone for good without a log entry (no changes may wait in the
+    // log); every cursor reads its rows again once.
+    void dropRows(const std::vector<int>& gone);
     // Some cells of a row, outside the log (which must be off); a row with
     // changes waiting goes through modify and its merge.
     void setCells(int slot, const std::vector<std::pair<int, QVariant>>& changed, TClientDataSet* origin);

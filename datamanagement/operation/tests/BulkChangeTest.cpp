@@ -272,3 +272,117 @@ TEST_F(BulkChangeTest, AnErrorAtTheLastRowLeavesEveryRowAsItWas)
         EXPECT_FALSE(dm.InTransaction());
     }
 }
+
+// After a recode the journal must show what reading it again shows: rows,
+// order, codes and names, the count, the current row and the stamps a later
+// save compares. Most journals are brought up to date in place (no reread);
+// those whose rows could move or whose conditions the codes alone do not
+// decide are read again.
+TEST_F(BulkChangeTest, TheJournalAfterARecodeIsWhatReadingItAgainShows)
+{
+    struct Case {
+        const char* name;
+        TSiwakeQueryArgs args;
+        const char* sortColumn;
+        bool kariSide, kasiSide;
+        int current;     // the row the cursor is on before
+        bool readAgain;  // the journal is read again rather than brought up to date
+    };
+    auto args = [](std::function<void(TSiwakeQueryArgs&)> set) {
+        TSiwakeQueryArgs a;
+        set(a);
+        return a;
+    };
+    const Case cases[] = {
+        {"every line, both sides", args([](auto& a) { a.Conditional = false; }), "RECDATE", true, true, 4, false},
+        {"receiving side food selected: every recoded row leaves", args([](auto& a) { a.KariCode = kFood; }),
+         "RECDATE", true, false, 2, false},
+        {"paying side drink excluded: line 5 leaves, lines 1, 2 and 6 stay",
+         args([](auto& a) {
+             a.KasiCode = kDrink;
+             a.PickUp = false;
+         }),
+         "KINGAKU", true, true, 5, false},
+        {"the exclusion names an item as well",
+         args([](auto& a) {
+             a.KasiCode = kDrink;
+             a.PickUp = false;
+             a.LikeMode = 1;
+             a.HinmeiText = QStringLiteral("りんご");
+         }),
+         "RECDATE", true, true, 6, true},
+        {"sorted by the receiving side's name", args([](auto& a) { a.ShowCode = false; }), "KariName", true, true, 2,
+         true},
+        {"sorted by the paying side's code, receiving side recoded", args([](auto&) {}), "KasiName", true, false, 6,
+         false},
+        {"within a period, selected paying side cash", args([](auto& a) {
+             a.StartChecked = true;
+             a.StartDate = QDate(2026, 2, 1);
+             a.KasiCode = kCash;
+         }),
+         "DATANO", true, true, 3, false},
+    };
+    // Every field as the grid and a later save see it.
+    auto snapshot = [&](zk::ds::TClientDataSet& ds) {
+        QStringList rows;
+        const QVariant here = ds.IsEmpty() ? QVariant() : ds.FieldByName(QStringLiteral("DATANO")).Value();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList cells;
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                const zk::ds::TField& f = ds.Fields(i);
+                const QVariant v = f.Value();
+                cells << (v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs)
+                                                             : f.DisplayText());
+            }
+            rows << cells.join(u'|');
+        }
+        if (here.isValid()) ds.Locate(QStringLiteral("DATANO"), here);
+        rows << QStringLiteral("count %1 current %2 changes %3")
+                    .arg(ds.RecordCount())
+                    .arg(ds.IsEmpty() ? -1 : ds.FieldByName(QStringLiteral("DATANO")).AsInteger())
+                    .arg(ds.ChangeCount());
+        return rows;
+    };
+    int closes = 0;
+    op->SiwakeSql.AfterClose = [&](zk::ds::TClientDataSet&) { ++closes; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 100, UPDATEUSER = 'fixture', "
+            "UPDATETIME = '2026-01-01 10:00:00' WHERE DATANO IN (1, 2, 6, 7)");
+        sql("UPDATE SIWAKE SET KARICODE = 101, KASICODE = 101, UPDATEUSER = 'fixture', "
+            "UPDATETIME = '2026-01-01 10:00:00' WHERE DATANO = 5");
+        op->FMainColName = QLatin1String(c.sortColumn);
+        op->OpenSiwakeSql(c.args);
+        ASSERT_TRUE(op->SiwakeSql.Locate(QStringLiteral("DATANO"), c.current));
+        closes = 0;
+        prompt.asked.clear();
+        prompt.answers = {MsgButton::Yes};
+        op->SiwakeHimokuChangeExecute(kFood, kDrink, c.kasiSide, c.kariSide);
+        ASSERT_EQ(prompt.asked.size(), 1) << prompt.asked.join('|').toStdString();
+        EXPECT_EQ(closes, c.readAgain ? 1 : 0);
+        const QStringList after = snapshot(op->SiwakeSql);
+
+        // The same journal read afresh, the cursor put back as a reread does.
+        op->OpenSiwakeSql(c.args);
+        op->SiwakeSql.Locate(QStringLiteral("DATANO"), c.current);
+        EXPECT_EQ(after, snapshot(op->SiwakeSql));
+    }
+
+    // A row recoded in place saves a later grid edit: its stamps are the book's.
+    sql("UPDATE SIWAKE SET KARICODE = 101, UPDATEUSER = 'fixture' WHERE DATANO IN (1, 2, 5, 6)");
+    op->FMainColName = QStringLiteral("RECDATE");
+    openAll();
+    prompt.answers = {MsgButton::Yes};
+    op->SiwakeHimokuChangeExecute(kFood, kDrink, false, true);
+    ASSERT_TRUE(op->SiwakeSql.Locate(QStringLiteral("DATANO"), 6));
+    op->SiwakeSql.Edit();
+    op->SiwakeSql.FieldByName(QStringLiteral("BIKOU")).SetAsString(QStringLiteral("after the recode"));
+    op->SiwakeSql.Post();
+    prompt.asked.clear();
+    op->ApplySiwakeUpdates();
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join('|').toStdString();
+    EXPECT_EQ(lineValue(6, "BIKOU").toString(), QStringLiteral("after the recode"));
+    EXPECT_EQ(lineValue(6, "KARICODE").toInt(), kDrink);
+    op->SiwakeSql.AfterClose = nullptr;
+    op->FMainColName = QStringLiteral("RECDATE");
+}

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -299,4 +300,97 @@ TEST_F(FormDataOperationTest, EachPageExportsWhatItShowsUnderItsOwnSheetName)
     EXPECT_EQ(x.cell(0, cellRef(no, 2)).value.toInt(), 1);
     EXPECT_EQ(x.cell(0, cellRef(no, 3)).value.toInt(), 4);
     EXPECT_FALSE(x.cell(0, cellRef(no, 4)).exists);
+}
+
+namespace {
+// Clicks a journal cell and types into it, as a user does: the first key
+// opens the cell's editor, which stays open (nothing confirms it).
+void typeIntoCell(TMyDBGrid& g, const char* field, int row, const QString& text)
+{
+    int column = -1;
+    for (int i = 0; i < g.ColumnCount(); ++i)
+        if (g.Columns(i).FieldName().compare(QLatin1String(field), Qt::CaseInsensitive) == 0) column = i;
+    ASSERT_GE(column, 0);
+    const QRect r = g.CellRect(column, row);
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    QApplication::processEvents();
+    // Key by key to whatever has the focus: the first key opens the editor.
+    for (const QChar ch : text) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QTest::keyClicks(at, QString(ch));
+        QApplication::processEvents();
+    }
+}
+// The shown "実行" of the chosen bulk change.
+QPushButton* visibleRun(QWidget& form)
+{
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("実行") && b->isVisible()) return b;
+    return nullptr;
+}
+}  // namespace
+
+// A memo typed into the journal and not saved with 保存 must survive a bulk
+// change started next: the window offers to save it first and runs the
+// change on the saved journal; declined, nothing runs and the memo waits.
+TEST_F(FormDataOperationTest, AMemoTypedBeforeABulkChangeIsSavedFirstOrNothingRuns)
+{
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    struct Case {
+        const char* name;
+        int target;  // the bulk-change target button
+        bool save;   // the answer to the save question
+    };
+    const Case cases[] = {{"category, saved first", 0, true}, {"amount, saved first", 4, true},
+                          {"category, declined", 0, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString memo = QStringLiteral("memo%1").arg(++n);
+        sql("UPDATE SIWAKE SET KARICODE = 101, KINGAKU = 2000, BIKOU = '', UPDATEUSER = 'fixture' WHERE DATANO = 2");
+        form->PageClick(TFormDataOperation::pgMain);
+        idle();
+        QTest::mouseClick(form->findChild<QAbstractButton*>(QStringLiteral("FrBtnTarget%1").arg(c.target)),
+                          Qt::LeftButton);
+        if (c.target == 0) {
+            selectCode(form->CmbHimokuMoto(), kFood);
+            selectCode(form->CmbHimokuAto(), kDrink);
+            QTest::mouseClick(form->Taisyo(0), Qt::LeftButton);
+        } else {
+            form->FltEditKingaku()->selectAll();
+            QTest::keyClicks(form->FltEditKingaku(), QStringLiteral("777"));
+        }
+        // The journal by date: its second row is line 2.
+        typeIntoCell(*form->DBGridMain(), "BIKOU", 1, memo);
+        QPushButton* run = visibleRun(*form);
+        ASSERT_NE(run, nullptr);
+        prompt.asked.clear();
+        prompt.answers = {c.save ? MsgButton::Yes : MsgButton::No, MsgButton::Yes};
+        QTest::mouseClick(run, Qt::LeftButton);
+        idle();
+        ASSERT_FALSE(prompt.asked.isEmpty());
+        EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("保存していない変更があります。")))
+            << prompt.asked.join('|').toStdString();
+        zk::ds::TClientDataSet& journal = form->Mod().SiwakeSql;
+        ASSERT_TRUE(journal.Locate(QStringLiteral("DATANO"), 2));
+        EXPECT_EQ(journal.FieldByName(QStringLiteral("BIKOU")).AsString(), memo) << "the grid keeps the memo";
+        if (c.save) {
+            ASSERT_EQ(prompt.asked.size(), 2);
+            EXPECT_TRUE(prompt.asked[1].contains(QStringLiteral("件あります。")));
+            EXPECT_EQ(lineValue(2, "BIKOU").toString(), memo);
+            if (c.target == 0) EXPECT_EQ(lineValue(2, "KARICODE").toInt(), kDrink);
+            else EXPECT_EQ(lineValue(2, "KINGAKU").toDouble(), 777);
+            EXPECT_EQ(journal.ChangeCount(), 0);
+        } else {
+            EXPECT_EQ(prompt.asked.size(), 1) << "nothing runs";
+            EXPECT_EQ(lineValue(2, "BIKOU").toString(), QString());
+            EXPECT_EQ(lineValue(2, "KARICODE").toInt(), kFood);
+            EXPECT_EQ(journal.ChangeCount(), 1) << "the memo waits for 保存";
+            journal.CancelUpdates();
+        }
+        EXPECT_FALSE(dm.InTransaction());
+    }
 }

@@ -563,4 +563,40 @@ TEST_F(LinesTest, CurrentValuesAreWrittenInPlaceOnlyWithoutALog)
     EXPECT_EQ(f("KINGAKU").AsCurrency(), yen(55));
 }
 
+// Rows written elsewhere that no longer belong to what was read leave every
+// cursor at once, in its own order, with nothing to apply; refused while
+// the log holds a change or a row is being edited.
+TEST_F(LinesTest, DroppedRowsLeaveEveryCursorWithoutALogEntry)
+{
+    for (int i = 5; i <= 8; ++i) add(i, 20 - i, 100 * i, QStringLiteral("line%1").arg(i));
+    ds.MergeChangeLog();
+    TClientDataSet clone;
+    clone.CloneCursor(ds, true);
+    clone.SetIndexFieldNames(QStringLiteral("GYONO"));
+    const TField& no = f("DATANO");
+    auto even = [&](const TRecordRef& r) { return r.Value(no).toInt() % 2 == 0; };
+
+    edit(ds, 3, "BIKOU", QStringLiteral("pending"));
+    EXPECT_THROW(ds.DropRows(even), EDataSetError);
+    ds.CancelUpdates();
+    ds.Edit();
+    EXPECT_THROW(ds.DropRows(even), EDataSetError);
+    ds.Cancel();
+
+    ASSERT_TRUE(ds.Locate(QStringLiteral("DATANO"), 5));
+    EXPECT_EQ(ds.DropRows(even), 4);
+    EXPECT_EQ(order(ds), (std::vector<int>{1, 3, 5, 7}));
+    EXPECT_EQ(order(clone), (std::vector<int>{3, 1, 7, 5}));
+    EXPECT_EQ(f("DATANO").AsInteger(), 5) << "the current row stays when it is kept";
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_TRUE(ds.Delta().IsEmpty());
+    EXPECT_FALSE(ds.UndoLastChange(false));
+    // The rows left are edited and logged as before.
+    edit(ds, 7, "BIKOU", QStringLiteral("after"));
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    ds.CancelUpdates();
+    EXPECT_EQ(order(ds), (std::vector<int>{1, 3, 5, 7}));
+    EXPECT_EQ(ds.DropRows([](const TRecordRef&) { return false; }), 0);
+}
+
 }  // namespace
