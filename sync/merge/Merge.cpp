@@ -176,10 +176,15 @@ int TMerge::TakeKeys(int inTableNo, int n)
     if (inTableNo != 1 && inTableNo != 2)
         throw zk::Exception(QStringLiteral("データ番号を取得できません"));
     TDatMod& dm = FMod.DatMod();
-    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-    // The sequence bears the table's name, which is the program's own.
-    q.setSql(QStringLiteral("SELECT GEN_ID(%1, CAST(:N AS INTEGER)) FROM RDB$DATABASE")
-                 .arg(quoted(TableName(TTableNo(inTableNo)).toString())));
+    std::unique_ptr<zk::db::Query>& kept = FKeyQuery[inTableNo - 1];
+    if (!kept) {
+        kept = std::make_unique<zk::db::Query>(dm.MainConnection(), &dm.MainTransaction());
+        // The sequence bears the table's name, which is the program's own.
+        kept->setSql(QStringLiteral("SELECT GEN_ID(%1, CAST(:N AS INTEGER)) FROM RDB$DATABASE")
+                         .arg(quoted(TableName(TTableNo(inTableNo)).toString())));
+    }
+    zk::db::Query& q = *kept;
+    q.setTransaction(&dm.MainTransaction());
     q.param(QStringLiteral("N")).setInt(n);
     q.open();
     const qint64 last = q.next() ? q.field(0).asInt64() : 0;

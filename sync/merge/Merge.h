@@ -3,6 +3,7 @@
 // the PC book inside the merge transaction, and the base of the mergers with
 // its services (a statement's rows with the merge's parameters, a dataset
 // into a table, the latest UPDATETIME of a dataset, dropping listed rows).
+#include "Query.h"
 #include "Transaction.h"
 
 #include <QDateTime>
@@ -80,4 +81,10 @@ protected:
     TDatModMerge& FMod;
     QStringList FSQL;
     QList<int> FDelList;
+
+private:
+    // The key statements of the two sequences, prepared on first use and
+    // kept for the merger: the line merger takes keys once per voucher, and
+    // preparing the statement cost far more than running it.
+    std::unique_ptr<zk::db::Query> FKeyQuery[2];
 };

@@ -38,6 +38,33 @@ QString emptyPhoneBookTemplate()
     return {};
 }
 
+// A scratch copy: the phone book is built under a name of its own, packed
+// and deleted, so the copy is never synced to the disk (QFile::copy syncs,
+// which under load costs more than the copy itself). False when it could not
+// be made; nothing is left then.
+bool copyScratch(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n == 0) break;
+        if (n < 0 || out.write(block.constData(), n) != n) {
+            out.close();
+            QFile::remove(to);
+            return false;
+        }
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
+        QFile::remove(to);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TCreateDB::TCreateDB(TOdsVersion inOdsVersion) : FOdsVersion(inOdsVersion) {}
@@ -59,7 +86,7 @@ void TCreateDB::CreateEmptyDataIB(const QString& inDBFileName)
     // without forced writes as below; the schema run statement by statement
     // costs far more than the copy.
     const QString made = emptyPhoneBookTemplate();
-    if (!made.isEmpty() && QFile::copy(made, inDBFileName)) {
+    if (!made.isEmpty() && copyScratch(made, inDBFileName)) {
         // An installed template is read-only; its copy is the caller's to write.
         QFile::setPermissions(inDBFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         FFileName = inDBFileName;

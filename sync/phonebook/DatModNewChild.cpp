@@ -368,11 +368,11 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
             exec(c, t,
                  QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('Data', 'TerminalId', :V)"),
                  {{QStringLiteral("V"), inDbTerminalId}});
-        t.commitRetaining();
         setIdentity(c, t, QStringLiteral("ParentDBId"), collected.ParentDBId);
         setIdentity(c, t, QStringLiteral("ParentName"), FromDataName);
-        t.commitRetaining();
 
+        // The identity and the sequences go in with one commit: the book is
+        // a scratch file under its building name until it is renamed below.
         db->SetSequence(true);
         db->CreateDatMod().Commit();
         // A scratch book: packed and deleted by the caller.

@@ -310,6 +310,25 @@ const LineCase kLineCases[] = {
                                          "WHERE STYLE = 9 AND DELETED = FALSE")),
                    QStringList{code + QStringLiteral("|124|2500|2025-02-01")});
      }},
+    {"new receipts on the phone: each one's lines take the next free numbers, receipt after receipt",
+     [](Ctx& c) { c.phone.AddReceipts(kDay, 3, 2, 101, 100); },
+     "6+0",
+     [](Ctx&, const BookFile& b) {
+         // Line numbers in receipt order, none taken twice or skipped.
+         const QStringList got = b.rows(QStringLiteral(
+             "SELECT L.DATANO, L.RECEIPTNO FROM SIWAKE L JOIN SIWAKE_HEADER H ON H.DATANO = L.RECEIPTNO "
+             "WHERE L.RECDATE = '2025-01-09' ORDER BY L.RECEIPTNO, L.DATANO"));
+         ASSERT_EQ(got.size(), 6);
+         const int first = got.front().section(u'|', 0, 0).toInt();
+         EXPECT_GT(first, kPcLine);
+         QStringList receipts;
+         for (int i = 0; i < got.size(); ++i) {
+             EXPECT_EQ(got[i].section(u'|', 0, 0).toInt(), first + i) << got.join(u' ').toStdString();
+             receipts << got[i].section(u'|', 1, 1);
+         }
+         receipts.removeDuplicates();
+         EXPECT_EQ(receipts.size(), 3) << got.join(u' ').toStdString();
+     }},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os)
