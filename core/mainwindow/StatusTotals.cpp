@@ -3,8 +3,6 @@
 #include "ProjectUtil.h"
 #include "Query.h"
 
-#include <QHash>
-
 namespace {
 
 constexpr int kAsset = 3;
@@ -26,22 +24,16 @@ void bindToday(zk::db::Query& q, const TStatusTotalOptions& o)
     if (!o.AllData) q.param(QStringLiteral("TODAY")).setDate(o.Today);
 }
 
-// The asset (3) and liability (4) accounts whose lines count, by code.
-QHash<int, int> countedAccounts(zk::db::Connection& c, const TStatusTotalOptions& o)
+// The conditions of a line that counts, on the line table S. The date and
+// the scheduled flag are written so that the engine cannot use their indexes:
+// it would build the bitmap of nearly every line of the book from them and
+// join it to each account's few lines, which costs more than those lines.
+QString countedLine(const TStatusTotalOptions& o)
 {
-    QString sql = QStringLiteral("SELECT H.CODE, B.BU1 FROM HIMOKU H JOIN BUNRUI B ON B.CODE = H.BUNRUI "
-                                 "WHERE H.DELETED = False AND B.BU1 IN (%1, %2)")
-                      .arg(kAsset)
-                      .arg(kLiability);
-    if (!o.AllData) sql += QStringLiteral(" AND H.STARTDATE <= :TODAY");
-    if (!o.TokubetuShow) sql += QStringLiteral(" AND H.TOKUBETU = False");
-    zk::db::Query q(c);
-    q.setSql(sql);
-    bindToday(q, o);
-    q.open();
-    QHash<int, int> out;
-    while (q.next()) out.insert(q.field(0).asInt(), q.field(1).asInt());
-    return out;
+    QString sql = QStringLiteral("S.DELETED = False");
+    if (!o.AllData) sql += QStringLiteral(" AND S.RECDATE + 0 <= :TODAY");
+    if (!o.IncludeReserved) sql += QStringLiteral(" AND COALESCE(S.RESERVED, True) = False");
+    return sql;
 }
 
 }  // namespace
@@ -49,13 +41,21 @@ QHash<int, int> countedAccounts(zk::db::Connection& c, const TStatusTotalOptions
 TStatusTotals QueryStatusTotals(zk::db::Connection& Connection, const TStatusTotalOptions& Options)
 {
     const TStatusTotalOptions& o = Options;
-    const QHash<int, int> accounts = countedAccounts(Connection, o);
-    // The lines are read once and added to their accounts here: the engine
-    // would sort every line to group them, which cost the program's start
-    // about three times the reading itself on a book of 100,000 lines.
-    QString sql = QStringLiteral("SELECT KARICODE, KASICODE, KINGAKU FROM SIWAKE WHERE DELETED = False");
-    if (!o.AllData) sql += QStringLiteral(" AND RECDATE <= :TODAY");
-    if (!o.IncludeReserved) sql += QStringLiteral(" AND RESERVED = False");
+    // Each asset (3) and liability (4) account that counts, with what was
+    // booked to it and from it. The engine sums each account's lines through
+    // the index of its side: the program reads one row per account instead of
+    // every line of the book, which took most of the start on a large book.
+    const QString line = countedLine(o);
+    QString sql = QStringLiteral("SELECT B.BU1, "
+                                 "(SELECT SUM(S.KINGAKU) FROM SIWAKE S WHERE S.KARICODE = H.CODE AND %1), "
+                                 "(SELECT SUM(S.KINGAKU) FROM SIWAKE S WHERE S.KASICODE = H.CODE AND %1) "
+                                 "FROM HIMOKU H JOIN BUNRUI B ON B.CODE = H.BUNRUI "
+                                 "WHERE H.DELETED = False AND B.BU1 IN (%2, %3)")
+                      .arg(line)
+                      .arg(kAsset)
+                      .arg(kLiability);
+    if (!o.AllData) sql += QStringLiteral(" AND H.STARTDATE <= :TODAY");
+    if (!o.TokubetuShow) sql += QStringLiteral(" AND H.TOKUBETU = False");
     zk::Currency asset, liability;
     {
         zk::db::Query q(Connection);
@@ -63,14 +63,11 @@ TStatusTotals QueryStatusTotals(zk::db::Connection& Connection, const TStatusTot
         bindToday(q, o);
         q.open();
         while (q.next()) {
-            if (q.field(2).isNull()) continue;
-            const zk::Currency gaku = q.field(2).asCurrency();
-            const int kari = q.field(0).isNull() ? 0 : accounts.value(q.field(0).asInt());
-            const int kasi = q.field(1).isNull() ? 0 : accounts.value(q.field(1).asInt());
-            if (kari == kAsset) asset += gaku;
-            if (kasi == kAsset) asset -= gaku;
-            if (kasi == kLiability) liability += gaku;
-            if (kari == kLiability) liability -= gaku;
+            const zk::Currency booked = q.field(1).asCurrency() - q.field(2).asCurrency();
+            if (q.field(0).asInt() == kAsset)
+                asset += booked;
+            else
+                liability -= booked;
         }
     }
     zk::db::Query q(Connection);

@@ -75,6 +75,7 @@ inline void AddTotalsFixture(const QString& file)
     line(t, 124, 1, 250000);              // income into the bank
     line(t, 101, 126, 12000);             // food on the card
     line(t, 126, 124, 5000);              // the card repaid from the bank
+    line(t, 100, 124, 20000);             // cash drawn from the bank: the assets stay
     line(tomorrow, 101, 100, 700);        // not yet
     line(t, 101, 100, 900, true);         // scheduled
     line(t, 101, 100, 80000, false, true);  // deleted
