@@ -22,6 +22,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTabBar>
@@ -128,6 +130,23 @@ void runScreens(TMainForm& window, TDatMod& dm)
     _exit(0);
 }
 
+// Copies the settings and data folders of one scratch home into another.
+bool copyTree(const QString& from, const QString& to)
+{
+    for (const char* top : {"config", "data"}) {
+        const QString root = from + u'/' + QString::fromLatin1(top);
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString target = to + u'/' + QString::fromLatin1(top) + source.mid(root.size());
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::remove(target);
+            if (!QFile::copy(source, target)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,7 +158,16 @@ int main(int argc, char** argv)
     for (const QString& a : app.arguments().mid(1))
         if (!a.startsWith(QLatin1String("--"))) g_only << a;  // scripts/bench.sh's options are not names
     const QString file = home.filePath(QStringLiteral("data/bench.fdb"));
-    if (!MakeRegisteredBenchBook(file, QStringLiteral("ベンチの家計簿"), kLines)) return 1;
+    // A profiler's runs one after the other can share one made book (and the
+    // settings its making wrote): ZK_BENCH_SCREENS_CACHE names a folder that
+    // keeps them after the first run.
+    const QString cache = qEnvironmentVariable("ZK_BENCH_SCREENS_CACHE");
+    if (!cache.isEmpty() && QFile::exists(cache + QStringLiteral("/data/bench.fdb"))) {
+        if (!copyTree(cache, home.path())) return 1;
+    } else {
+        if (!MakeRegisteredBenchBook(file, QStringLiteral("ベンチの家計簿"), kLines)) return 1;
+        if (!cache.isEmpty() && !copyTree(home.path(), cache)) return 1;
+    }
     std::printf("machine: %s\n", BenchMachine().c_str());
     std::printf("%d lines over ten years, one registered book\n", kLines);
     std::fflush(stdout);

@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -403,7 +405,11 @@ void TKouzaSyukeiData::SyukeiGaiyouExec(bool inKouza, const QDate& inDate, bool 
         k.GaiyouGaku = k.SyokiZan;
         k.GaiyouMaeGaku = Currency();
     }
-    const bool undated = inAllDataMode || inKouza;
+    if (inKouza) {
+        sumBalanceCodes(inDate, inAllDataMode);
+        return;
+    }
+    const bool undated = inAllDataMode;
     // The lines are summed here as they come, not grouped by the engine: its
     // GROUP BY sorts every line first, three to four times the cost of the
     // scan itself on a book of 100,000 lines, and every line adds to its two
@@ -413,20 +419,16 @@ void TKouzaSyukeiData::SyukeiGaiyouExec(bool inKouza, const QDate& inDate, bool 
     TJyouken j = FOnMakeFilter ? FOnMakeFilter() : TJyouken{};
     QDate iriStart, deruStart;
     if (!inAllDataMode) {
-        if (inKouza) {
-            j.StartDate = QDate();
-        } else {
-            auto startOf = [this](int code) {
-                PKouzaData r = nullptr;
-                if (!TryGetKouzaData(code, r)) return QDate();
-                return FMeisaiKikanMode == mkMonth12 ? r->MeisaiStartDay : r->NendoStartDay;
-            };
-            iriStart = startOf(1);
-            deruStart = startOf(2);
-            j.StartDate = !iriStart.isValid() ? deruStart
-                          : !deruStart.isValid() ? iriStart
-                                                 : std::min(iriStart, deruStart);
-        }
+        auto startOf = [this](int code) {
+            PKouzaData r = nullptr;
+            if (!TryGetKouzaData(code, r)) return QDate();
+            return FMeisaiKikanMode == mkMonth12 ? r->MeisaiStartDay : r->NendoStartDay;
+        };
+        iriStart = startOf(1);
+        deruStart = startOf(2);
+        j.StartDate = !iriStart.isValid() ? deruStart
+                      : !deruStart.isValid() ? iriStart
+                                             : std::min(iriStart, deruStart);
         j.EndDate = inDate;
     }
     TClientDataSet& statement = scratch();
@@ -448,17 +450,72 @@ void TKouzaSyukeiData::SyukeiGaiyouExec(bool inKouza, const QDate& inDate, bool 
         const int kasi = q.field(at + 1).isNull() ? 0 : q.field(at + 1).asInt();
         const Currency gaku = g.asCurrency();
         if (undated) {
-            gaiyouAdd(kari, true, gaku, inKouza);
-            gaiyouAdd(kasi, false, gaku, inKouza);
+            gaiyouAdd(kari, true, gaku, false);
+            gaiyouAdd(kasi, false, gaku, false);
             return;
         }
         const THimokuData* hr = AllHimokuDic.value(kari, nullptr);
         const THimokuData* hs = AllHimokuDic.value(kasi, nullptr);
         if (!hr || !hs) return;
         const QDate d = q.field(0).asDate();
-        if (counts(hr, d)) gaiyouAdd(kari, true, gaku, inKouza);
-        if (counts(hs, d)) gaiyouAdd(kasi, false, gaku, inKouza);
+        if (counts(hr, d)) gaiyouAdd(kari, true, gaku, false);
+        if (counts(hs, d)) gaiyouAdd(kasi, false, gaku, false);
     });
+}
+
+// The codes whose lines reach an asset or liability record: those records'
+// own codes, and the accounts whose class or parent is one of them.
+std::vector<int> TKouzaSyukeiData::balanceCodes() const
+{
+    auto balance = [this](int code) {
+        PKouzaData k = nullptr;
+        return TryGetKouzaData(code, k) && (k->Bu1 == bu1Sisan || k->Bu1 == bu1Fusai);
+    };
+    std::vector<int> codes;
+    for (const TKouzaData& k : FKouzaList) {
+        PKouzaData first = nullptr;
+        if (!TryGetKouzaData(k.CODE, first) || first != &k) continue;  // lines count to a code's first record only
+        const bool user = k.HimokuData && k.HimokuData->NodeType == kUserItem;
+        if (balance(k.CODE) || (user && (balance(k.BunruiCode) || balance(k.HimokuData->OyaCode))))
+            codes.push_back(k.CODE);
+    }
+    return codes;
+}
+
+void TKouzaSyukeiData::sumBalanceCodes(const QDate& inDate, bool inAllDataMode)
+{
+    // The asset overview shows the asset and liability records alone, and a
+    // line adds its amount to its codes and their classes and groups only.
+    // So the engine sums the lines of each such code through the code's
+    // index, instead of this program reading every line of the book. The day
+    // is checked on the code's lines as they are read: its index would make
+    // the engine collect nearly the whole book for every code.
+    TJyouken j = FOnMakeFilter ? FOnMakeFilter() : TJyouken{};
+    j.StartDate = QDate();
+    j.EndDate = QDate();
+    const std::vector<int> codes = balanceCodes();
+    std::optional<TSnapShotRead> oneState;
+    if (!FDatMod.InTransaction()) oneState.emplace(FDatMod);
+    zk::db::Transaction& t = FDatMod.MainTransaction();
+    for (const QString& side : {kKari, kKasi}) {
+        QStringList where{QStringLiteral("WHERE M.DELETED = False"), QStringLiteral(" AND M.%1 = :BalanceCode").arg(side)};
+        if (!inAllDataMode) where << QStringLiteral(" AND M.RECDATE + 0 <= :BalanceDay");
+        TClientDataSet& statement = scratch();
+        statement.Close();
+        FDatMod.SetJyoukenSql(statement, j, {QStringLiteral("SELECT SUM(M.KINGAKU) AS KINGAKU")}, {}, where,
+                              {QStringLiteral("FROM SIWAKE M")});
+        zk::db::Query q(FDatMod.MainConnection(), t.isActive() ? &t : nullptr);
+        q.setSql(statement.CommandText());
+        for (auto it = statement.Params().constBegin(); it != statement.Params().constEnd(); ++it)
+            q.param(it.key()).setValue(it.value());
+        if (!inAllDataMode) q.param(QStringLiteral("BalanceDay")).setDate(inDate);
+        for (const int code : codes) {
+            q.param(QStringLiteral("BalanceCode")).setInt(code);
+            q.open();
+            if (q.next() && !q.field(0).isNull()) gaiyouAdd(code, side == kKari, q.field(0).asCurrency(), true);
+            q.close();
+        }
+    }
 }
 
 void TKouzaSyukeiData::SyukeiSyousaiExec(const QDate& DTPDateSearch, const QDate& DTPGaiyoSimeBi)
@@ -555,8 +612,11 @@ Currency TKouzaSyukeiData::kuriKosiOne(const TKouzaData& k, const QDate& first)
     const bool userItem = k.HimokuData->NodeType == kUserItem;
     auto sum = [&](const QString& field) {
         QStringList where;
+        // An account's carry-forward spans the book from its first day: the
+        // day's index would collect nearly every line of the book, so only
+        // the account's index picks the lines and the day is checked on them.
         where << (syusi ? QStringLiteral("WHERE M.RECDATE >= :StartDate AND M.RECDATE < :EndtDate ")
-                        : QStringLiteral("WHERE M.RECDATE < :EndtDate"));
+                        : QStringLiteral("WHERE M.RECDATE + 0 < :EndtDate"));
         if (userItem) {
             where << QStringLiteral(" AND M.%1 = %2 ").arg(field).arg(k.CODE);
         } else {

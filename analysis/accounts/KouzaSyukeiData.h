@@ -178,6 +178,9 @@ private:
     Period listPeriod(const TKouzaData& k) const;
     void resetAmounts(TKouzaData& k) const;
     void gaiyouAdd(int code, bool kari, zk::Currency amount, bool inKouza);
+    std::vector<int> balanceCodes() const;
+    // The asset overview's sums, code by code.
+    void sumBalanceCodes(const QDate& inDate, bool inAllDataMode);
     static void applySide(TKouzaData& k, bool kari, zk::Currency amount, zk::Currency TKouzaData::* field);
     zk::Currency kuriKosiOne(const TKouzaData& k, const QDate& first);
     zk::Currency kuriKosiAll(const TKouzaData& first, const QDate& listFirst);

@@ -610,6 +610,8 @@ void TFrameTyuSyutu::setColumns()
     const bool takane = FSearch->Settings.Takane;
     const bool reserved = CommonState().IncludeReseved();
     const TUseFields& u = CommonState().UseFields();
+    // The three lists' widths reach the settings file in one write.
+    TRegistryWriteBatch batch(FormSettings());
     for (int i = 0; i < 3; ++i) {
         const auto list = TTyuSyutuList(i);
         FSource[list]->SetDataSet(&FSearch->Result(list));
@@ -656,6 +658,7 @@ void TFrameTyuSyutu::setColumns()
         LoadColumnWidths(TyuSection, view, store);
         FSizingColumns = false;
     }
+    batch.Commit();
 }
 
 // Each column as wide as its caption or sample with two blanks, the item
@@ -840,11 +843,13 @@ void TFrameTyuSyutu::CalcDispSize()
 {
     TCommonFrameForm::CalcDispSize();
     TSettingsWidthStore store(FormSettings());
+    TColumnWidthWrites writes(store);
     for (TTyuSyutuList list : {tlIriList, tlDeruList, tlKouzaList}) {
         defaultWidths(list);
         TMeisaiFieldGridView view(*FGrid[list], TyuViewName(list));
         SaveColumnWidths(TyuSection, view, store);
     }
+    writes.Commit();
 }
 
 void RegisterFrameTyuSyutu(TDatMod& dm)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -198,7 +199,20 @@ TMyRegistryIniFile::~TMyRegistryIniFile() = default;
 // A fresh QSettings per operation: its status starts clean, so a failure of
 // this operation is not hidden behind an earlier one (QSettings keeps the
 // first error it saw), and changes by other programs are read in.
-std::unique_ptr<QSettings> TMyRegistryIniFile::Open() const
+TMyRegistryIniFile::TOpen::TOpen(std::unique_ptr<QSettings> own, QSettings* shared)
+    : FOwn(std::move(own)), FSettings(shared ? shared : FOwn.get())
+{
+}
+
+TMyRegistryIniFile::TOpen::~TOpen() = default;
+
+auto TMyRegistryIniFile::Open() const -> TOpen
+{
+    if (FBatch) return TOpen(nullptr, FBatch.get());
+    return TOpen(OpenFresh(), nullptr);
+}
+
+std::unique_ptr<QSettings> TMyRegistryIniFile::OpenFresh() const
 {
     auto settings = std::make_unique<QSettings>(FFileName, QSettings::IniFormat);
     if (settings->status() != QSettings::NoError) {
@@ -212,6 +226,11 @@ std::unique_ptr<QSettings> TMyRegistryIniFile::Open() const
 
 void TMyRegistryIniFile::Flush(QSettings& settings, const QString& failureMessage) const
 {
+    if (FBatch) {
+        // Written when the batch commits, failing as its first write would.
+        if (!FBatchFailure) FBatchFailure = failureMessage;
+        return;
+    }
     settings.sync();
     if (settings.status() == QSettings::AccessError) throw ERegistryException(failureMessage);
 }
@@ -471,6 +490,40 @@ void TMyRegistryIniFile::SetData(const QString& inSection, const QString& inIden
 int TMyRegistryIniFile::SectionKeyCount(const QString& inSection) { return int(ReadSection(inSection).size()); }
 
 void TMyRegistryIniFile::DeleteSection(const QString& inSection) { EraseSection(inSection); }
+
+// ---------------------------------------------------------------- batches
+
+TRegistryWriteBatch::TRegistryWriteBatch(TMyRegistryIniFile& store) : FStore(store)
+{
+    if (FStore.FBatchDepth++ == 0) {
+        FStore.FBatch = FStore.OpenFresh();
+        FStore.FBatchFailure.reset();
+    }
+}
+
+TRegistryWriteBatch::~TRegistryWriteBatch()
+{
+    if (FEnded) return;
+    try {
+        end();
+    } catch (const ERegistryException&) {
+        // Left by an exception already on its way; this one would hide it.
+    }
+}
+
+void TRegistryWriteBatch::Commit() { end(); }
+
+void TRegistryWriteBatch::end()
+{
+    if (FEnded) return;
+    FEnded = true;
+    if (--FStore.FBatchDepth > 0) return;
+    const std::unique_ptr<QSettings> settings = std::move(FStore.FBatch);
+    const std::optional<QString> failure = std::exchange(FStore.FBatchFailure, std::nullopt);
+    if (!failure) return;  // nothing was written
+    settings->sync();
+    if (settings->status() == QSettings::AccessError) throw ERegistryException(*failure);
+}
 
 // ---------------------------------------------------------------- date-time
 

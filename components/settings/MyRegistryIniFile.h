@@ -23,6 +23,11 @@
 // written raises ERegistryException, and the value counts as not stored. The store keeps no cache of its own: a
 // value written by another instance or another running program is seen by
 // the next read. Main thread only.
+//
+// Several values written at one moment (a window's sizes as it is made) can
+// share one write of the file: inside a TRegistryWriteBatch the writes wait,
+// and the batch's Commit writes them all; the file is written whole in either
+// case, so a kill leaves all of a batch or none of it.
 #include "Exceptions.h"
 
 #include <QByteArray>
@@ -144,13 +149,52 @@ public:
     void UpdateFile();
 
 private:
+    friend class TRegistryWriteBatch;
     struct TStored;
-    std::unique_ptr<QSettings> Open() const;
+    // The settings an operation works on: the open batch's, or a fresh one.
+    class TOpen {
+    public:
+        TOpen(std::unique_ptr<QSettings> own, QSettings* shared);
+        ~TOpen();
+        TOpen(const TOpen&) = delete;
+        TOpen& operator=(const TOpen&) = delete;
+        QSettings* operator->() const { return FSettings; }
+        QSettings& operator*() const { return *FSettings; }
+
+    private:
+        std::unique_ptr<QSettings> FOwn;
+        QSettings* FSettings;
+    };
+    TOpen Open() const;
+    std::unique_ptr<QSettings> OpenFresh() const;
     std::optional<TStored> Load(const QString& section, const QString& ident) const;
     void Store(const QString& section, const QString& ident, const QString& tagged);
     void Flush(QSettings& settings, const QString& failureMessage) const;
 
     QString FFileName;
+    // The open batch: its settings, how deeply batches nest, and the message
+    // its write fails with (that of its first write).
+    std::unique_ptr<QSettings> FBatch;
+    int FBatchDepth = 0;
+    mutable std::optional<QString> FBatchFailure;
+};
+
+// Holds back the store's writes until Commit, which writes them at once and
+// raises ERegistryException as a single write would. Batches nest: the
+// outermost one writes. A batch left without Commit (an exception passing)
+// still writes what it holds, quietly.
+class TRegistryWriteBatch {
+public:
+    explicit TRegistryWriteBatch(TMyRegistryIniFile& store);
+    ~TRegistryWriteBatch();
+    TRegistryWriteBatch(const TRegistryWriteBatch&) = delete;
+    TRegistryWriteBatch& operator=(const TRegistryWriteBatch&) = delete;
+    void Commit();
+
+private:
+    void end();
+    TMyRegistryIniFile& FStore;
+    bool FEnded = false;
 };
 
 // A date-time as the registry's double: whole days since 1899-12-30, the

@@ -251,6 +251,9 @@ void TCommonForm::LoadFormFont()
     }
     TMyRegistryIniFile& reg = FormSettings();
     try {
+        // The font and the sizes the layout computes are written together,
+        // once, before the window goes on.
+        TRegistryWriteBatch batch(reg);
         if (reg.ValueExists(S, kDispCalcDate)) {
             const QDateTime stored = ReadOr([&] { return reg.ReadDateTime(S, kDispCalcDate, FFontDispCalcDate); },
                                             QDateTime());
@@ -276,6 +279,7 @@ void TCommonForm::LoadFormFont()
             CalcDispSize();
             AfterCalcDispSize();
         }
+        batch.Commit();
     } catch (const ERegistryException&) {
         // The store could not be written: the window still takes the font
         // and computes its layout; nothing is remembered for the next run.

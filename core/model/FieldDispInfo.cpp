@@ -186,7 +186,9 @@ void SetColumnWidths(IFieldGridView& View, int Blanks)
 
 void SaveColumnWidths(const QString& Section, const IFieldGridView& View, IColumnWidthStore& Store)
 {
+    TColumnWidthWrites writes(Store);
     for (int c = 0; c < View.ColumnCount(); ++c) SaveColumnWidth(Section, View, c, Store);
+    writes.Commit();
 }
 
 void SaveColumnWidth(const QString& Section, const IFieldGridView& View, int Column, IColumnWidthStore& Store)
@@ -197,6 +199,9 @@ void SaveColumnWidth(const QString& Section, const IFieldGridView& View, int Col
 void LoadColumnWidths(const QString& Section, IFieldGridView& View, IColumnWidthStore& Store)
 {
     ViewUpdate update(View);
+    // A width read for the first time is written with its default.
+    TColumnWidthWrites writes(Store);
     for (int c = 0; c < View.ColumnCount(); ++c)
         View.SetColumnWidth(c, Store.ReadInteger(Section, widthIdent(View, c), View.ColumnWidth(c)));
+    writes.Commit();
 }

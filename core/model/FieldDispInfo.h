@@ -91,6 +91,33 @@ public:
     virtual ~IColumnWidthStore() = default;
     virtual int ReadInteger(const QString& Section, const QString& Ident, int Default) = 0;
     virtual void WriteInteger(const QString& Section, const QString& Ident, int Value) = 0;
+    // The widths of many columns at one moment: the store may hold its
+    // writes back until EndWrites, which writes them together and raises what
+    // a single write would; AbandonWrites ends them without raising.
+    virtual void BeginWrites() {}
+    virtual void EndWrites() {}
+    virtual void AbandonWrites() {}
+};
+
+// BeginWrites for a scope: Commit ends them, an exception abandons them.
+class TColumnWidthWrites {
+public:
+    explicit TColumnWidthWrites(IColumnWidthStore& Store) : FStore(Store) { FStore.BeginWrites(); }
+    ~TColumnWidthWrites()
+    {
+        if (!FDone) FStore.AbandonWrites();
+    }
+    TColumnWidthWrites(const TColumnWidthWrites&) = delete;
+    TColumnWidthWrites& operator=(const TColumnWidthWrites&) = delete;
+    void Commit()
+    {
+        FDone = true;
+        FStore.EndWrites();
+    }
+
+private:
+    IColumnWidthStore& FStore;
+    bool FDone = false;
 };
 
 // The width of a field's column for Blanks trailing blanks (one less for

@@ -665,6 +665,9 @@ void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
     // never set takes what its caption and sample text need in the grid's
     // font (an amount column eight digits), not the grid's default width.
     SetColumnWidths(FFieldView, 1);
+    // A width read for the first time is written with its default: all of
+    // them at once.
+    TColumnWidthWrites writes(widthStore());
     for (size_t i = 0; i < FPlacement.Columns.size(); ++i) {
         const TMeisaiPlacedColumn& c = FPlacement.Columns[i];
         TDBGridColumn& col = FGrid->Columns(int(i));
@@ -679,6 +682,7 @@ void TFrameMeisai::placeBands(TDataStyle inDataStyle, bool bandHeaders)
         }
         col.SetWidth(widthStore().ReadInteger(FIniSection, ViewName() + c.FieldName, col.Width()));
     }
+    writes.Commit();
     for (int b : FPlacement.FixedBands) FBands->Band(b).Fixed = true;
     // The columns of the fixed bands at the left end stay in place when the grid scrolls sideways.
     int frozen = 0;

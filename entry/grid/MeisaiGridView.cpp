@@ -102,6 +102,28 @@ void TMeisaiGridTableView::SetToExport(TcxGridExcelExport& exporter) const
     exporter.SetGrid(&FGrid.Model(), ModelColumns());
 }
 
+TSettingsWidthStore::TSettingsWidthStore(TMyRegistryIniFile& settings) : FSettings(settings) {}
+
+TSettingsWidthStore::~TSettingsWidthStore()
+{
+    while (!FBatches.empty()) AbandonWrites();
+}
+
+void TSettingsWidthStore::BeginWrites() { FBatches.push_back(std::make_unique<TRegistryWriteBatch>(FSettings)); }
+
+void TSettingsWidthStore::EndWrites()
+{
+    if (FBatches.empty()) return;
+    const std::unique_ptr<TRegistryWriteBatch> batch = std::move(FBatches.back());
+    FBatches.pop_back();
+    batch->Commit();
+}
+
+void TSettingsWidthStore::AbandonWrites()
+{
+    if (!FBatches.empty()) FBatches.pop_back();  // what it holds is still written, quietly
+}
+
 int TSettingsWidthStore::ReadInteger(const QString& section, const QString& ident, int def)
 {
     return FSettings.GetData(section, ident, qint32(def));

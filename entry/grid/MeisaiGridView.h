@@ -8,8 +8,12 @@
 
 #include <QList>
 
+#include <memory>
+#include <vector>
+
 class TMyDBGrid;
 class TMyRegistryIniFile;
+class TRegistryWriteBatch;
 class TcxGridExcelExport;
 
 class TMeisaiFieldGridView : public IFieldGridView {
@@ -54,10 +58,16 @@ private:
 // Widths in the settings store; a missing value is written with its default.
 class TSettingsWidthStore : public IColumnWidthStore {
 public:
-    explicit TSettingsWidthStore(TMyRegistryIniFile& settings) : FSettings(settings) {}
+    explicit TSettingsWidthStore(TMyRegistryIniFile& settings);
+    ~TSettingsWidthStore() override;
     int ReadInteger(const QString& section, const QString& ident, int def) override;
     void WriteInteger(const QString& section, const QString& ident, int value) override;
+    // The settings file's write batches, nested as the runs are.
+    void BeginWrites() override;
+    void EndWrites() override;
+    void AbandonWrites() override;
 
 private:
     TMyRegistryIniFile& FSettings;
+    std::vector<std::unique_ptr<TRegistryWriteBatch>> FBatches;
 };

@@ -537,10 +537,12 @@ void TFrameKouzaSyukei::makeLeft(QWidget* parent)
     FHyouSyousai->OnSelectCell = [this](int c, int r, bool& can) { HyouSyousaiSelectCell(c, r, can); };
     FHyouSyousai->OnChangeSize = [this] {
         TMyRegistryIniFile& st = FormSettings();
+        TRegistryWriteBatch batch(st);
         st.WriteInteger(Txt::Section, QStringLiteral("SyousaiHyouDefaultColWidth"), FHyouSyousai->ColWidths(1));
         st.WriteInteger(Txt::Section, QStringLiteral("SyousaiHyouColWidth0"), FHyouSyousai->ColWidths(0));
         st.WriteInteger(Txt::Section, QStringLiteral("SyousaiHyouDefaultRowHeight"), FHyouSyousai->RowHeights(1));
         st.WriteInteger(Txt::Section, QStringLiteral("SyousaiHyouRowHeight0"), FHyouSyousai->RowHeights(0));
+        batch.Commit();
     };
     SetGridColorScheme(*FHyouSyousai, 3, false);
     s->addWidget(FHyouSyousai, 1);
@@ -805,11 +807,13 @@ void TFrameKouzaSyukei::CalcDispSize()
 void TFrameKouzaSyukei::saveHyouSize(const QString& prefix, const TExpandCurrencyGrid& g)
 {
     TMyRegistryIniFile& s = FormSettings();
+    TRegistryWriteBatch batch(s);
     for (int c = 0; c < g.FixedCols(); ++c) s.WriteInteger(Txt::Section, prefix + QStringLiteral("HyouColWidth%1").arg(c), g.ColWidths(c));
     s.WriteInteger(Txt::Section, prefix + QStringLiteral("HyouDefaultColWidth"), g.DefaultColWidth());
     for (int r = 0; r < g.FixedRows(); ++r)
         s.WriteInteger(Txt::Section, prefix + QStringLiteral("HyouRowHeight%1").arg(r), g.RowHeights(r));
     s.WriteInteger(Txt::Section, prefix + QStringLiteral("HyouDefaultRowHeight"), g.DefaultRowHeight());
+    batch.Commit();
 }
 
 void TFrameKouzaSyukei::loadHyouSize(const QString& prefix, TExpandCurrencyGrid& g)

@@ -160,6 +160,51 @@ TEST_F(KouzaSyukei, AssetOverviewAddsToTheAccountItsClassAndItsGroupOnce)
     EXPECT_EQ(Rec(kCash).GaiyouGaku, yen(55000));
 }
 
+TEST_F(KouzaSyukei, AssetOverviewTakesTheConditionsAndALineOfAClassCountsToTheClassAlone)
+{
+    AddLines();
+    const THimokuData& cash = *AllHimokuDic.value(kCash);
+    Line(8, QDate(2024, 1, 5), cash.Bunrui, kWages, 1000);  // booked to the class itself
+    Line(9, QDate(2024, 1, 6), kCash, kWages, 600);
+    sql(QStringLiteral("UPDATE SIWAKE SET SHOPCODE = 7 WHERE DATANO IN (4, 9)"));
+    Reload();
+    engine->SetHyouMode(hmKouzaGaiyo);
+    engine->MakeKouzaList();
+    engine->CalcKouzaSimbi(QDate(2024, 1, 31));
+    struct Case {
+        const char* name;
+        TJyouken filter;
+        QDate day;
+        qint64 cash, bank, cls, group, card;
+    };
+    TJyouken reserved;
+    reserved.IncludeReserve = true;
+    TJyouken shop;
+    shop.JyoukenON = true;
+    shop.ShopCode = 7;
+    TJyouken clothes;
+    clothes.JyoukenON = true;
+    clothes.HimokuCode = kClothes;
+    clothes.IncludeReserve = true;
+    const Case cases[] = {
+        {"plain", {}, QDate(2024, 1, 31), 57600, -4000, 58600, 53600, 4000},
+        {"scheduled lines too", reserved, QDate(2024, 1, 31), 52600, -4000, 53600, 48600, 4000},
+        {"one shop", shop, QDate(2024, 1, 31), 10600, 0, 10600, 10600, 8000},
+        {"one category", clothes, QDate(2024, 1, 31), 5000, 0, 5000, 5000, 8000},
+        {"an earlier day", {}, QDate(2024, 1, 5), 60000, 0, 61000, 60000, 0},
+    };
+    for (const Case& c : cases) {
+        filter = c.filter;
+        engine->SyukeiGaiyouExec(true, c.day, false);
+        EXPECT_EQ(Rec(kCash).GaiyouGaku, yen(c.cash)) << c.name;
+        EXPECT_EQ(Rec(kBank).GaiyouGaku, yen(c.bank)) << c.name;
+        EXPECT_EQ(Rec(cash.Bunrui).GaiyouGaku, yen(c.cls)) << c.name;
+        EXPECT_EQ(Rec(cash.OyaCode).GaiyouGaku, yen(c.group)) << c.name;
+        EXPECT_EQ(Rec(kCard).GaiyouGaku, yen(c.card)) << c.name;
+    }
+    EXPECT_FALSE(dm.InTransaction());
+}
+
 TEST_F(KouzaSyukei, IncomeAndExpenseOverviewClimbsTheTreeAndStopsOnALoop)
 {
     AddLines();

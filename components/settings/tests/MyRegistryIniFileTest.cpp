@@ -1,5 +1,6 @@
 #include "MyRegistryIniFile.h"
 
+#include "CrashHarness.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -266,6 +268,101 @@ TEST_F(RegistryTest, AFileThatCannotBeWrittenIsAnError)
     ExpectRegError([&] { store.SetData("Common", "YokoMove", true); }, failed, "write");
     ExpectRegError([&] { store.GetData("Common", "AllBtnShow", false); }, failed, "first read");
     ExpectRegError([&] { store.SetData("Common", "Width", 5); }, failed, "second write fails as well");
+}
+
+// The file's bytes as the disk has them (another program's view).
+QByteArray OnDisk(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(RegistryTest, ABatchWritesItsValuesTogetherAtCommit)
+{
+    reg.SetData("Form", "Kept", 1);
+    {
+        TRegistryWriteBatch batch(reg);
+        reg.SetData("Form", "Width", 640);
+        reg.SetData("Form", "Kept", QString("text"));
+        reg.SetData("Other", "Name", QString("名前"));
+        reg.DeleteKey("Form", "Kept");
+        {
+            TRegistryWriteBatch inner(reg);
+            reg.SetData("Form", "Height", 480);
+            inner.Commit();
+        }
+        // The batch reads what it holds; the disk still has the old file.
+        EXPECT_EQ(reg.GetData("Form", "Width", 0), 640);
+        EXPECT_EQ(reg.GetData("Form", "Height", 0), 480);
+        EXPECT_FALSE(reg.ValueExists("Form", "Kept"));
+        EXPECT_FALSE(OnDisk(file).contains("Width")) << "written before the batch's end";
+        EXPECT_TRUE(OnDisk(file).contains("Kept"));
+        batch.Commit();
+    }
+    const QByteArray disk = OnDisk(file);
+    EXPECT_TRUE(disk.contains("Width=dword:640")) << disk.constData();
+    EXPECT_TRUE(disk.contains("Height=dword:480"));
+    EXPECT_FALSE(disk.contains("Kept"));
+    TMyRegistryIniFile other{TIniFileName{file}};
+    EXPECT_EQ(other.GetData("Other", "Name", QString()), "名前");
+
+    // A batch an exception leaves still writes what it holds.
+    try {
+        TRegistryWriteBatch batch(reg);
+        reg.SetData("Form", "Width", 800);
+        throw std::runtime_error("a failure elsewhere");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(OnDisk(file).contains("Width=dword:800"));
+}
+
+TEST_F(RegistryTest, ABatchThatCannotBeWrittenFailsAtCommit)
+{
+    const QString blocked = dir.file("blocked.ini");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    TMyRegistryIniFile store{TIniFileName{blocked}};
+    TRegistryWriteBatch batch(store);
+    store.SetData("Sizes", "Width", 5);
+    store.SetData("Common", "YokoMove", true);
+    ExpectRegError([&] { batch.Commit(); }, QStringLiteral("キー Sizes の作成に失敗しました"), "commit");
+    // The store writes on its own again after the batch.
+    ExpectRegError([&] { store.SetData("Common", "Width", 5); }, QStringLiteral("キー Common の作成に失敗しました"),
+                   "write after the batch");
+}
+
+// Rounds of values written in one batch, each round reported once its
+// commit has returned.
+ZK_CRASH_WRITER(RegistryBatchRounds)
+{
+    TMyRegistryIniFile store{TIniFileName{args.at(0)}};
+    int round = store.GetData("Batch", "Round", qint32(0));
+    zk::test::CrashWriterReady();
+    for (;;) {
+        ++round;
+        TRegistryWriteBatch batch(store);
+        for (int i = 0; i < 20; ++i) store.SetData("Sizes", QStringLiteral("Value%1").arg(i), round);
+        store.SetData("Batch", "Round", round);
+        batch.Commit();
+        zk::test::CrashUnitDone();
+    }
+}
+
+TEST_F(RegistryTest, AKillLeavesEveryCommittedBatchWholeOnDisk)
+{
+    int round = 0;  // of the last check
+    zk::test::KillDuring(
+        zk::test::SelfProgram(), zk::test::WriterArgs(QStringLiteral("RegistryBatchRounds"), {file}),
+        zk::test::kDefaultKillTrials, [&](const zk::test::KillTrial& trial) {
+            TMyRegistryIniFile store{TIniFileName{file}};
+            const int now = store.ReadInteger("Batch", "Round", 0);
+            for (int i = 0; i < 20; ++i)
+                ASSERT_EQ(store.ReadInteger("Sizes", QStringLiteral("Value%1").arg(i), 0), now) << "value " << i;
+            // Every reported round is on disk; the kill may have come after a
+            // commit and before its report.
+            EXPECT_GE(now, round + trial.unitsDone);
+            EXPECT_LE(now, round + trial.unitsDone + 1);
+            round = now;
+        });
 }
 
 TEST(RegDouble, DaysSince18991230WithTheTimeAsFraction)
