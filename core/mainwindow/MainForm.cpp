@@ -64,6 +64,11 @@ TMainForm::~TMainForm()
     // screen goes now, while the data module its datasets read is still there.
     for (const QPointer<TCommonFrameForm>& f : std::exchange(FLetGoFrames, {}))
         delete f.data();
+    // The screens still open let go of the assistant before it goes, as a
+    // closed screen does: a window destroyed without its close (the
+    // unattended end after a refused close) would leave them calling it.
+    for (TCommonFrameForm* f : FFrameList)
+        if (auto* s = dynamic_cast<ISelecterInterface*>(f)) s->DetachSelecter();
     if (FSelecter) delete FSelecter.data();
     FCurrentFrame = nullptr;
     // Screens are children of the window and go with it; the list only refers to them.

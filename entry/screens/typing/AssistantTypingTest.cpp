@@ -355,4 +355,20 @@ TEST_F(AssistantTyping, TheAssistantFollowsTheFieldsOfAReceiptTypedWithTheKeys)
     EXPECT_EQ(count(QStringLiteral("RECEIPTNO > 0 AND KARICODE = 101")), 4) << asked().toStdString();
 }
 
+// The main window destroyed while a receipt's line is being typed beside
+// the assistant, without a close first (a book's window replaced, or a
+// harness's end): the screen lets go of the assistant before either goes,
+// and nothing is written that the user did not save.
+TEST_F(AssistantTyping, AWindowDestroyedWithALineBeingTypedLetsGoOfTheAssistantFirst)
+{
+    TFrameDeru* s = openFoodLine();
+    ASSERT_NE(s, nullptr);
+    type(QStringLiteral("牛乳"));
+    ASSERT_TRUE(TFormSelecter::Instance() && TFormSelecter::Instance()->isVisible());
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TFormSelecter::Instance(), nullptr);
+    EXPECT_EQ(count(QStringLiteral("RECEIPTNO > 0")), 0);
+}
+
 }  // namespace
