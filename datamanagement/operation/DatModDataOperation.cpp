@@ -416,18 +416,34 @@ bool TDatModDataOperation::updateShownRowsAtOnce(const QString& setList, const Q
         for (auto it = params.begin(); it != params.end(); ++it)
             if (zk::db::Param* p = q.findParam(it.key())) p->setValue(it.value());
     };
-    QHash<int, const TStampedRow*> read;
+    // The stamps as read, by row; the time as its date and time of day, which
+    // compare without the time zone work of a QDateTime made for every row.
+    struct TReadStamp {
+        const TStampedRow* row = nullptr;
+        QDate day;
+        QTime time;
+    };
+    QHash<int, TReadStamp> read;
     read.reserve(qsizetype(rows.size()));
-    for (const TStampedRow& r : rows) read.insert(r.DataNo, &r);
+    for (const TStampedRow& r : rows) {
+        const QDateTime t = r.Time.toDateTime();
+        read.insert(r.DataNo, {&r, t.date(), t.time()});
+    }
     {
         zk::db::Query check(m_dm.MainConnection(), &m_dm.MainTransaction());
-        check.setSql(QStringLiteral("SELECT DATANO, UPDATEUSER, UPDATETIME") + where);
+        check.setSql(QStringLiteral("SELECT DATANO, UPDATEUSER, CAST(UPDATETIME AS DATE), CAST(UPDATETIME AS TIME)") +
+                     where);
         bind(check);
         check.open();
         size_t found = 0;
         while (check.next()) {
-            const TStampedRow* r = read.value(check.field(0).asInt());
-            if (!r || r->User.toString() != check.field(1).asString() || r->Time.toDateTime() != check.field(2).asDateTime())
+            const auto it = read.constFind(check.field(0).asInt());
+            if (it == read.constEnd() || it->row->User.toString() != check.field(1).asString())
+                throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
+            const QDate day = check.field(2).asDate();
+            const QTime time = check.field(3).asTime();
+            // A local time the clock skips reads back moved: compared as the journal holds it.
+            if ((day != it->day || time != it->time) && it->row->Time.toDateTime() != QDateTime(day, time))
                 throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
             ++found;
         }

@@ -125,22 +125,31 @@ TEST_F(BulkChangeTest, NoRowsNoAnswerAndTheOtherChanges)
 
 TEST_F(BulkChangeTest, ARowChangedMeanwhileRollsTheWholeChangeBack)
 {
-    openAll();
-    // Another program saves line 6 after the dialog read it.
-    sql("UPDATE SIWAKE SET BIKOU = 'other', UPDATEUSER = 'other', UPDATETIME = CURRENT_TIMESTAMP WHERE DATANO = 6");
-    prompt.answers = {MsgButton::Yes, MsgButton::OK};
-    op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
-    ASSERT_EQ(prompt.asked.size(), 2);
-    EXPECT_EQ(prompt.asked[1], UpdateErrorMessage(zk::ds::EUpdateError(zk::ds::RecordChangedMessage())));
-    EXPECT_EQ(kari(), (QList<int>{kFood, kFood, kDrink, kCash, kFood, kFood, kFood}));
-    EXPECT_EQ(lineValue(6, "UPDATEUSER").toString(), QStringLiteral("other"));
-    EXPECT_FALSE(dm.InTransaction());
-    // Read again, the change goes through.
-    prompt.asked.clear();
-    prompt.answers = {MsgButton::Yes};
-    op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
-    EXPECT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(kari(), (QList<int>{kDrink, kDrink, kDrink, kCash, kDrink, kDrink, kFood}));
+    // Another program saves line 6 after the dialog read it: as another
+    // user, or as the same user a moment later (only the time tells).
+    for (const char* user : {"other", "fixture"}) {
+        SCOPED_TRACE(user);
+        sql("UPDATE SIWAKE SET KARICODE = 101, UPDATEUSER = 'fixture', UPDATETIME = '2026-01-01 10:00:00' "
+            "WHERE DATANO IN (1, 2, 5, 6)");
+        openAll();
+        sql("UPDATE SIWAKE SET BIKOU = 'other', UPDATEUSER = :U, UPDATETIME = '2026-01-01 10:00:00.001' "
+            "WHERE DATANO = 6",
+            {{"U", QString::fromLatin1(user)}});
+        prompt.asked.clear();
+        prompt.answers = {MsgButton::Yes, MsgButton::OK};
+        op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
+        ASSERT_EQ(prompt.asked.size(), 2);
+        EXPECT_EQ(prompt.asked[1], UpdateErrorMessage(zk::ds::EUpdateError(zk::ds::RecordChangedMessage())));
+        EXPECT_EQ(kari(), (QList<int>{kFood, kFood, kDrink, kCash, kFood, kFood, kFood}));
+        EXPECT_EQ(lineValue(6, "UPDATEUSER").toString(), QString::fromLatin1(user));
+        EXPECT_FALSE(dm.InTransaction());
+        // Read again, the change goes through.
+        prompt.asked.clear();
+        prompt.answers = {MsgButton::Yes};
+        op->SiwakeHimokuChangeExecute(kFood, kDrink, true, true);
+        EXPECT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(kari(), (QList<int>{kDrink, kDrink, kDrink, kCash, kDrink, kDrink, kFood}));
+    }
 }
 
 // The recode writes the shown rows at once: the journal's own conditions,
