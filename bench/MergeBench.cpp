@@ -105,6 +105,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     UseMergeBenchHome(dir);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UpdateUserName = QStringLiteral("bench");
     YesToEverything yes;
