@@ -157,6 +157,14 @@ int RunAccountBook(QApplication& app, const TAccountBookHooks& hooks)
         }
     }
 
+    // The book this start opens is attached while the windows are built:
+    // the first attach of a process starts the engine, a good part of the
+    // wait for the first screen. The open takes the attachment when it opens
+    // that same book; otherwise, or when it failed, it attaches as usual and
+    // tells what goes wrong then.
+    std::unique_ptr<zk::db::AttachAhead> ahead;
+    if (CommandLineInterBasePath(app.arguments().mid(1)).isEmpty()) ahead = TDatMod::AttachTheOnlyBookAhead();
+
     FixFormatSettings();
     QApplication::setApplicationName(AppTitle);
     QApplication::setApplicationDisplayName(AppTitle);
@@ -172,6 +180,7 @@ int RunAccountBook(QApplication& app, const TAccountBookHooks& hooks)
     TAccountBook book;
     TDatMod& datMod = book.DatMod();
     std::unique_ptr<TMainForm>& mainForm = book.MainFormPtr();
+    datMod.MainConnection().offer(std::move(ahead));
 
     TInstanceChannel channel(AccountBookMutexName);
     QObject::connect(&channel, &TInstanceChannel::ActivateRequested, mainForm.get(),

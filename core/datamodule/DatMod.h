@@ -129,7 +129,12 @@ public:
     // What the user reads when a server book cannot be reached.
     static QString ServerUnreachableText();
     // The "Zumika.ini" override of the default database login.
-    void ReadIniLogin();
+    static void ReadIniLogin();
+    // The attach of the book OpenKakeibo(QString()) opens without a question:
+    // the only registered book, when it is a file on this machine. Begun now
+    // on a thread of its own, for MainConnection().offer; null when the user
+    // has no book, several, or one on a server.
+    static std::unique_ptr<zk::db::AttachAhead> AttachTheOnlyBookAhead();
 
     // ---- the book password (kept in the book's SETTING table only)
     // The line shown above the next password entry. CheckPassWord asks with

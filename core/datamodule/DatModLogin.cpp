@@ -121,6 +121,25 @@ std::optional<QString> TDatMod::ReachBook(const QString& inDataName)
     });
 }
 
+std::unique_ptr<zk::db::AttachAhead> TDatMod::AttachTheOnlyBookAhead()
+{
+    try {
+        ReadIniLogin();
+        TBookList books = AppBookList();
+        if (books.Count() != 1) return nullptr;
+        const QString name = books.Names().first();
+        // A server book is not read further: its password may have to move
+        // to the secret store or be asked, which is the open's to do.
+        if (TLoginOf(AppSettings().ReadString(RegKeys::DataBaseList, name, QString())).type != stLocal) return nullptr;
+        const TLoginOf login(books.ConnectString(name));
+        if (login.type != stLocal) return nullptr;
+        return std::make_unique<zk::db::AttachAhead>(login.params());
+    } catch (const zk::Exception&) {
+        // The open reads the list again and says what is wrong.
+        return nullptr;
+    }
+}
+
 QString TDatMod::GetConnectString(const QString& inDataName)
 {
     TBookList books = AppBookList();

@@ -34,6 +34,33 @@ struct ConnectionParams {
 
     // What the engine is asked to attach: "path", "host:path" or "host/port:path".
     QString attachString() const;
+
+    bool operator==(const ConnectionParams&) const = default;
+};
+
+namespace detail {
+struct PendingAttach;
+}
+
+// The attachment of a local book begun on a thread of its own before anyone
+// asks for it, so that the engine's start and the book's first reads go on
+// while the program builds its windows. A connection whose parameters are
+// the same takes it when it opens (Connection::offer); one that nobody took
+// is let go when this object dies. Its failure is never reported: the
+// connection that was offered it attaches again as it would have without it.
+class AttachAhead {
+public:
+    explicit AttachAhead(ConnectionParams params);
+    ~AttachAhead();
+    AttachAhead(const AttachAhead&) = delete;
+    AttachAhead& operator=(const AttachAhead&) = delete;
+
+    const ConnectionParams& params() const { return m_params; }
+
+private:
+    friend class Connection;
+    ConnectionParams m_params;
+    std::shared_ptr<detail::PendingAttach> m_pending;
 };
 
 class Connection {
@@ -45,7 +72,11 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const ConnectionParams& params() const { return m_params; }
-    void setParams(ConnectionParams params);  // only while closed
+    // Only while closed; an attachment offered for other parameters is let go.
+    void setParams(ConnectionParams params);
+    // The next open() takes this attachment when its parameters are still
+    // those of the connection then; otherwise it is let go.
+    void offer(std::unique_ptr<AttachAhead> ahead);
 
     void open();
     // Creates the database file (failing when it exists) and stays attached.
@@ -88,6 +119,7 @@ private:
     Firebird::IAttachment* m_attachment = nullptr;
     std::vector<Resource*> m_resources;
     std::unique_ptr<Transaction> m_auto;
+    std::unique_ptr<AttachAhead> m_ahead;
 };
 
 }  // namespace zk::db

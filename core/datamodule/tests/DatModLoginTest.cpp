@@ -135,6 +135,64 @@ TEST_F(DatModBook, UnknownBookAndFailedConnectionStayOffline)
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("gone.fdb"))));
 }
 
+TEST_F(DatModBook, TheOnlyBookIsAttachedAheadAndAFailureSaysWhatTheOpenSays)
+{
+    zk::PromptScope scope(prompt);
+    {
+        std::unique_ptr<zk::db::AttachAhead> ahead = TDatMod::AttachTheOnlyBookAhead();
+        ASSERT_TRUE(ahead);
+        const zk::db::ConnectionParams begun = ahead->params();
+        TDatMod dm;
+        dm.MainConnection().offer(std::move(ahead));
+        ASSERT_TRUE(dm.OpenKakeibo(QString())) << prompt.asked.join(u'\n').toStdString();
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+        // The parameters the open attached with are those begun with, so the
+        // open took that attachment.
+        EXPECT_TRUE(dm.MainConnection().params() == begun);
+        dm.LogOut(false, true);
+    }
+
+    // A book that is gone, or not a database: the same messages, ahead or not.
+    const QString gone = folder.file(QStringLiteral("消えた.fdb"));
+    const QString broken = folder.file(QStringLiteral("壊れた.fdb"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(16384, 'x'));
+    }
+    for (const QString& book : {gone, broken}) {
+        AppBookList().Remove(AppBookList().Names().first());
+        AppBookList().Write(QStringLiteral("わが家"), MakeConnectionString(false, {}, {}, {}, {}, book, false));
+        QStringList said[2];
+        for (bool aheadToo : {false, true}) {
+            prompt.asked.clear();
+            TDatMod dm;
+            if (aheadToo) {
+                std::unique_ptr<zk::db::AttachAhead> ahead = TDatMod::AttachTheOnlyBookAhead();
+                ASSERT_TRUE(ahead);
+                dm.MainConnection().offer(std::move(ahead));
+            }
+            EXPECT_FALSE(dm.OpenKakeibo(QString()));
+            EXPECT_FALSE(dm.DataBaseConnected());
+            said[aheadToo] = prompt.asked;
+        }
+        EXPECT_FALSE(said[0].isEmpty());
+        EXPECT_EQ(said[1], said[0]) << book.toStdString();
+        EXPECT_EQ(QFile::exists(book), book == broken);
+    }
+
+    // Nothing is begun when the start asks first: several books, one on a
+    // server, none.
+    AppBookList().Write(QStringLiteral("二冊目"), connectionString);
+    EXPECT_FALSE(TDatMod::AttachTheOnlyBookAhead());
+    for (const QString& name : AppBookList().Names()) AppBookList().Remove(name);
+    AppBookList().Write(QStringLiteral("サーバー"),
+                        MakeConnectionString(true, QStringLiteral("localhost"), {}, QStringLiteral("SYSDBA"), {}, file, false));
+    EXPECT_FALSE(TDatMod::AttachTheOnlyBookAhead());
+    AppBookList().Remove(QStringLiteral("サーバー"));
+    EXPECT_FALSE(TDatMod::AttachTheOnlyBookAhead());
+}
+
 TEST_F(DatModBook, WrongPasswordAsksAgainAndCancelLeavesTheBookClosed)
 {
     sql(QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('User', 'Password', 'abc12345')"));
