@@ -259,16 +259,9 @@ TEST_F(AssistantTyping, TheAssistantFollowsTheFieldsOfAReceiptTypedWithTheKeys)
 {
     commonOption("YokoMove", true);
     commonOption("SelecterYokoMove", true);
-    open();
-    ASSERT_FALSE(HasFatalFailure());
-    TFrameDeru* s = expense();
-    ASSERT_NE(s, nullptr);
-    clickMode(*s, dsReceipt);
     // The new receipt's date, its shop and its note, then the lines.
-    press(Qt::Key_F4);
-    press(Qt::Key_Return);
-    type(QStringLiteral("マルエツ"));
-    press(Qt::Key_Return);
+    TFrameDeru* s = newReceipt(QStringLiteral("マルエツ"));
+    ASSERT_NE(s, nullptr);
     press(Qt::Key_Return);
     TMyDBGrid& g = s->Meisai()->Grid();
     auto field = [&] {

@@ -201,16 +201,9 @@ namespace {
 TEST_F(GridTyping, AClickInAReopenedReceiptSelectsTheLineClicked)
 {
     commonOption("SelectorAutoPupup", false);
-    open();
-    ASSERT_FALSE(HasFatalFailure());
-    TFrameDeru* s = expense();
+    // The new receipt's date, its shop, then the lines.
+    TFrameDeru* s = newReceipt(QStringLiteral("マルエツ"));
     ASSERT_NE(s, nullptr);
-    clickMode(*s, dsReceipt);
-    press(Qt::Key_F4);
-    // The new receipt's date is focused: Return to the shop, Return to the lines.
-    press(Qt::Key_Return);
-    type(QStringLiteral("マルエツ"));
-    press(Qt::Key_Return);
     TMyDBGrid& g = s->Meisai()->Grid();
     const char* items[] = {"bread", "milk", "eggs"};
     const char* amounts[] = {"120", "198", "230"};

@@ -272,6 +272,22 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         wait(300);
     }
+    // The window started, the expense screen in レシート and a new receipt
+    // begun by F4: its date, then this shop typed; the focus is on the
+    // field after the shop.
+    TFrameDeru* newReceipt(const QString& shop)
+    {
+        open();
+        if (HasFatalFailure()) return nullptr;
+        TFrameDeru* s = expense();
+        if (!s) return nullptr;
+        clickMode(*s, dsReceipt);
+        press(Qt::Key_F4);
+        press(Qt::Key_Return);
+        type(shop);
+        press(Qt::Key_Return);
+        return s;
+    }
     // A statement on a connection of its own; the first column of the first
     // row. `day`, when given, is the parameter :D.
     QVariant scalar(const QString& sql, const QDate& day = QDate())
