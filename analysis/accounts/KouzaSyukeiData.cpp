@@ -56,20 +56,6 @@ private:
     bool& m_nowCalc;
 };
 
-// The carry-forward row and the balances are the list's own values, never
-// written back: no change log for them while they are made.
-class Unlogged {
-public:
-    explicit Unlogged(TClientDataSet& ds) : m_ds(ds), m_was(ds.LogChanges()) { m_ds.SetLogChanges(false); }
-    ~Unlogged() { m_ds.SetLogChanges(m_was); }
-    Unlogged(const Unlogged&) = delete;
-    Unlogged& operator=(const Unlogged&) = delete;
-
-private:
-    TClientDataSet& m_ds;
-    bool m_was;
-};
-
 // The running balances and the period's sums are made over every line:
 // a find filter of the screen only hides rows, and it survives Close.
 class AllRows {
@@ -690,7 +676,8 @@ void TKouzaSyukeiData::fillList(const QStringList& head, const QStringList& from
     FDatMod.SetJyoukenSql(FMeisaiClt, j, head, {}, where, from);
     FMeisaiClt.SetIndexFieldNames(KouzaMeisaiOrder);
     FMeisaiClt.Open();
-    const Unlogged unlogged(FMeisaiClt);
+    // The carry-forward row and the balances are the list's own values.
+    const zk::ds::TUnlogged unlogged(FMeisaiClt);
     FMeisaiStratDay = p.start;
     FMeisaiEndDay = p.end;
     if (!FMeisaiStratDay.isValid()) {
@@ -829,7 +816,8 @@ void TKouzaSyukeiData::MakeZankinList(bool inKari, Currency inKuriGaku)
     TField& fZan = FMeisaiClt.FieldByName(QStringLiteral("ZanGaku"));
     TField& fKariGaku = FMeisaiClt.FieldByName(QStringLiteral("KariGaku"));
     TField& fKasiGaku = FMeisaiClt.FieldByName(QStringLiteral("KasiGaku"));
-    const Unlogged unlogged(FMeisaiClt);
+    // The carry-forward row and the balances are the list's own values.
+    const zk::ds::TUnlogged unlogged(FMeisaiClt);
     int index = 0;
     for (FMeisaiClt.First(); !FMeisaiClt.Eof(); FMeisaiClt.Next(), ++index) {
         const TKariKasiBoth kk = classify(fKari.AsInteger(), fKasi.AsInteger());

@@ -746,11 +746,7 @@ void TDatModDataOperation::showRecodedRows(TClientDataSet& ds, const QSet<int>& 
     zk::ds::TField& timeField = ds.FieldByName(QStringLiteral("UPDATETIME"));
     ControlsOff off(ds);
     // The values are the book's own now, not edits to save.
-    struct LogOff {
-        TClientDataSet& ds;
-        explicit LogOff(TClientDataSet& d) : ds(d) { ds.SetLogChanges(false); }
-        ~LogOff() { ds.SetLogChanges(true); }
-    } logOff(ds);
+    const zk::ds::TUnlogged unlogged(ds);
     if (leaving.size() < taken) {
         for (ds.First(); !ds.Eof(); ds.Next()) {
             const int no = dataNo.AsInteger();

@@ -410,4 +410,18 @@ private:
     std::vector<TDataSetObserver*> m_observers;
 };
 
+// The change log off for a scope, and as it was after it: values set
+// meanwhile are the dataset's own, not edits to write back.
+class TUnlogged {
+public:
+    explicit TUnlogged(TClientDataSet& ds) : m_ds(ds), m_was(ds.LogChanges()) { m_ds.SetLogChanges(false); }
+    ~TUnlogged() { m_ds.SetLogChanges(m_was); }
+    TUnlogged(const TUnlogged&) = delete;
+    TUnlogged& operator=(const TUnlogged&) = delete;
+
+private:
+    TClientDataSet& m_ds;
+    bool m_was;
+};
+
 }  // namespace zk::ds
