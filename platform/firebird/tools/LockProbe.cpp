@@ -151,10 +151,20 @@ int once(const QString& mode, const QString& file)
         bool heard = false;
         QObject::connect(&listener, &zk::db::EventListener::eventReceived, [&](const QString&, int) { heard = true; });
         listener.start(c);
-        post(c);
-        QElapsedTimer t;
+        // The listener's first report is its baseline: a post that lands
+        // before it is counted in it and never heard. So the post is made
+        // again until one is heard; none at all means events do not work.
+        QElapsedTimer t, sincePost;
         t.start();
-        while (!heard && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        post(c);
+        sincePost.start();
+        while (!heard && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!heard && sincePost.elapsed() >= 300) {
+                post(c);
+                sincePost.restart();
+            }
+        }
         listener.stop();
         c.close();
         if (!heard) throw zk::Exception(QStringLiteral("the event did not come"));
