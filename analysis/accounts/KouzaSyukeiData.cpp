@@ -558,12 +558,6 @@ void TKouzaSyukeiData::SyukeiSyousaiExec(const QDate& DTPDateSearch, const QDate
 Currency TKouzaSyukeiData::sumOf(const QStringList& head, const QStringList& from, const QStringList& where,
                                  const QVariantHash& params)
 {
-    return sumsOf(head, from, where, params).front();
-}
-
-std::vector<Currency> TKouzaSyukeiData::sumsOf(const QStringList& head, const QStringList& from,
-                                               const QStringList& where, const QVariantHash& params)
-{
     TJyouken j = FOnMakeFilter ? FOnMakeFilter() : TJyouken{};
     j.StartDate = QDate();
     j.EndDate = QDate();
@@ -571,10 +565,8 @@ std::vector<Currency> TKouzaSyukeiData::sumsOf(const QStringList& head, const QS
     FDatMod.SetJyoukenSql(q, j, head, {}, where, from);
     for (auto it = params.begin(); it != params.end(); ++it) q.SetParam(it.key(), it.value());
     q.Open();
-    std::vector<Currency> v(std::size_t(std::max(q.FieldCount(), 1)));
-    if (!q.IsEmpty())
-        for (int i = 0; i < q.FieldCount(); ++i)
-            if (!q.Fields(i).IsNull()) v[std::size_t(i)] = q.Fields(i).AsCurrency();
+    const TField& f = q.Fields(0);
+    const Currency v = q.IsEmpty() || f.IsNull() ? Currency() : f.AsCurrency();
     q.Close();
     return v;
 }
@@ -603,29 +595,28 @@ Currency TKouzaSyukeiData::kuriKosiOne(const TKouzaData& k, const QDate& first)
         if (!first.isValid()) return k.SyokiZan;
         end = first;
     }
-    // The code or the codes below it; every value in the text is a number of
-    // the category model.
-    const QString codes = k.HimokuData->NodeType == kUserItem ? QStringLiteral("= %1").arg(k.CODE)
-                          : QStringLiteral("IN (%1)").arg(k.HimokuData->ChildHimokuListStr.isEmpty()
-                                                              ? QString::number(k.CODE)
-                                                              : k.HimokuData->ChildHimokuListStr);
-    // Both sides in one pass over the node's lines: each side alone read the
-    // same data pages again. A line with the node on both sides counts to
-    // both, as two sums would.
-    const QStringList head{QStringLiteral("SELECT SUM(IIF(M.%1 %2, M.KINGAKU, 0)) AS KARI").arg(kKari, codes),
-                           QStringLiteral("     , SUM(IIF(M.%1 %2, M.KINGAKU, 0)) AS KASI").arg(kKasi, codes)};
-    QStringList where;
-    // An account's carry-forward spans the book from its first day: the
-    // day's index would collect nearly every line of the book, so only
-    // the node's indexes pick the lines and the day is checked on them.
-    where << (syusi ? QStringLiteral("WHERE M.RECDATE >= :StartDate AND M.RECDATE < :EndtDate ")
-                    : QStringLiteral("WHERE M.RECDATE + 0 < :EndtDate"));
-    where << QStringLiteral(" AND (M.%1 %3 OR M.%2 %3)").arg(kKari, kKasi, codes);
-    where << QStringLiteral(" AND M.DELETED = False");
-    QVariantHash params{{QStringLiteral("EndtDate"), end}};
-    if (syusi) params.insert(QStringLiteral("StartDate"), start);
-    const std::vector<Currency> sides = sumsOf(head, {QStringLiteral("FROM SIWAKE M")}, where, params);
-    const Currency kari = sides.at(0), kasi = sides.at(1);
+    const bool userItem = k.HimokuData->NodeType == kUserItem;
+    auto sum = [&](const QString& field) {
+        QStringList where;
+        // An account's carry-forward spans the book from its first day: the
+        // day's index would collect nearly every line of the book, so only
+        // the account's index picks the lines and the day is checked on them.
+        where << (syusi ? QStringLiteral("WHERE M.RECDATE >= :StartDate AND M.RECDATE < :EndtDate ")
+                        : QStringLiteral("WHERE M.RECDATE + 0 < :EndtDate"));
+        if (userItem) {
+            where << QStringLiteral(" AND M.%1 = %2 ").arg(field).arg(k.CODE);
+        } else {
+            const QString list = k.HimokuData->ChildHimokuListStr.isEmpty() ? QString::number(k.CODE)
+                                                                              : k.HimokuData->ChildHimokuListStr;
+            where << QStringLiteral(" AND M.%1 IN (%2)").arg(field, list);
+        }
+        where << QStringLiteral(" AND M.DELETED = False");
+        QVariantHash params{{QStringLiteral("EndtDate"), end}};
+        if (syusi) params.insert(QStringLiteral("StartDate"), start);
+        return sumOf({QStringLiteral("SELECT SUM(M.KINGAKU) AS KINGAKU")}, {QStringLiteral("FROM SIWAKE M")}, where,
+                     params);
+    };
+    const Currency kari = sum(kKari), kasi = sum(kKasi);
     return k.KariGata ? k.SyokiZan + kari - kasi : k.SyokiZan - kari + kasi;
 }
 

@@ -186,9 +186,6 @@ private:
     zk::Currency kuriKosiAll(const TKouzaData& first, const QDate& listFirst);
     zk::Currency sumOf(const QStringList& head, const QStringList& from, const QStringList& where,
                        const QVariantHash& params);
-    // Every column of the statement's one row of sums; NULL reads as zero.
-    std::vector<zk::Currency> sumsOf(const QStringList& head, const QStringList& from, const QStringList& where,
-                                     const QVariantHash& params);
     void fillList(const QStringList& head, const QStringList& from, const QStringList& where, const Period& p,
                   bool allMode, bool inKari);
     TKariKasiBoth classify(int kari, int kasi) const;
