@@ -1,6 +1,8 @@
 #pragma once
 // A reporter that keeps the real time of every run, so a benchmark binary can
 // print how our code compares with its baseline.
+#include "LocalZone.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,10 @@
 #include <vector>
 
 #include <unistd.h>
+
+// The benches run our code as the programs run it, and each program pins the
+// local zone first thing in main(); this runs before main(), with one thread.
+inline const bool g_benchLocalZonePinned = zk::PinLocalZone();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

@@ -1,6 +1,7 @@
 // The converter's program: its run is ConverterProgram.cpp.
 #include "ConverterProgram.h"
 #include "Exceptions.h"
+#include "LocalZone.h"
 #include "QtTranslations.h"
 #include "WidgetProbe.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    zk::PinLocalZone();
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
     zk::StartWidgetProbe(app);

@@ -1,6 +1,7 @@
 // The sync program: its run is SyncProgram.cpp.
 #include "Exceptions.h"
 #include "FoSyncMain.h"
+#include "LocalZone.h"
 #include "QtTranslations.h"
 #include "SyncProgram.h"
 #include "WidgetProbe.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    zk::PinLocalZone();
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
     zk::StartWidgetProbe(app);

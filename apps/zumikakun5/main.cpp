@@ -1,6 +1,7 @@
 // The account book's program: its run is AccountBookProgram.cpp.
 #include "AccountBookProgram.h"
 #include "Exceptions.h"
+#include "LocalZone.h"
 #include "QtTranslations.h"
 #include "MainFormRules.h"
 #include "WidgetProbe.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    zk::PinLocalZone();
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
     zk::StartWidgetProbe(app);

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace {
 void syncDataShow(const std::exception& e)
@@ -115,21 +115,18 @@ TBackupInfo TSyncData::UnZipSaveToFile(const QByteArray& stream, const QString& 
     // deleted after use: it appears only when written whole (a refusal or a
     // failure leaves nothing), but is not synced to the disk (a crash loses
     // nothing the user keeps, and the leftover is removed at the next start).
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw zk::Exception(QStringLiteral("ファイルに保存できません。\r\n") + fileName + QStringLiteral("\r\n") +
-                            file.errorString());
-    TBackupInfo info;
-    try {
-        info = TFmxBackup::ReadDecompessBackupStream(in, file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw zk::Exception(QStringLiteral("ファイルに保存できません。\r\n") + fileName + QStringLiteral("\r\n") +
-                            file.errorString());
+    // Hence a temporary file renamed into place rather than a QSaveFile,
+    // whose commit syncs the file.
+    const auto cannotSave = [&fileName](const QFileDevice& f) {
+        return zk::Exception(QStringLiteral("ファイルに保存できません。\r\n") + fileName + QStringLiteral("\r\n") +
+                             f.errorString());
+    };
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    if (!file.open()) throw cannotSave(file);
+    // Removed with `file` on every way out until it has its name.
+    const TBackupInfo info = TFmxBackup::ReadDecompessBackupStream(in, file);
+    if (!file.flush() || !file.rename(fileName)) throw cannotSave(file);
+    file.setAutoRemove(false);
     return info;
 }
 
