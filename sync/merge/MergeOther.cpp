@@ -17,8 +17,6 @@ namespace {
 constexpr int kHinmei = 4;
 constexpr int kShop = 5;
 constexpr int kPerson = 6;
-constexpr int kCharsetUtf8 = 4;
-constexpr int kDefaultCollation = 0;
 
 // A money or amount value as the book would have stored it in a DOUBLE
 // PRECISION column and given back: NULL as 0.
@@ -29,37 +27,25 @@ double toDouble(const QVariant& v)
     return v.toDouble();
 }
 
-// The book's comparison of two texts of the UTF8 character set in its
-// default collation: their bytes, the shorter padded with blanks. So the
-// bytes without their trailing blanks name the same row.
-QByteArray nameKey(QByteArray bytes)
-{
-    qsizetype n = bytes.size();
-    while (n > 0 && bytes.at(n - 1) == ' ') --n;
-    bytes.truncate(n);
-    return bytes;
-}
-
 // Whether the PC book has a user row (deleted ones included) of a name, as
 // the book itself compares them. The names are read once, before anything
 // is registered. A book whose name columns are not of that character set
 // and collation is asked name by name instead.
 class TKnownNames {
 public:
-    TKnownNames(TDatMod& dm, const QString& table) : FDm(dm), FTable(table)
+    TKnownNames(TDatMod& dm, const QString& table, bool inProgram) : FDm(dm), FTable(table), FInProgram(inProgram)
     {
-        FInProgram = plainUtf8(table);
         if (!FInProgram) return;
         zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
         q.setSql(QStringLiteral("SELECT NAME FROM %1 WHERE SYSTEM = FALSE AND NAME IS NOT NULL").arg(table));
         q.open();
-        while (q.next()) FKeys.insert(nameKey(q.field(0).asBytes()));
+        while (q.next()) FKeys.insert(MergeNameKey(q.field(0).asBytes()));
         q.close();
     }
 
     bool Has(const QString& name)
     {
-        if (FInProgram) return FKeys.contains(nameKey(name.toUtf8()));
+        if (FInProgram) return FKeys.contains(MergeNameKey(name.toUtf8()));
         if (!FAsk) {
             FAsk = std::make_unique<zk::db::Query>(FDm.MainConnection(), &FDm.MainTransaction());
             FAsk->setSql(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM %1 P WHERE P.NAME = "
@@ -74,31 +60,9 @@ public:
     }
 
 private:
-    // The names of the table and of the merge's scratch table both UTF8 in
-    // its default collation, as every book this system makes has them.
-    bool plainUtf8(const QString& table)
-    {
-        zk::db::Query q(FDm.MainConnection(), &FDm.MainTransaction());
-        q.setSql(QStringLiteral(
-            "SELECT F.RDB$CHARACTER_SET_ID, COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0) "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$FIELD_NAME = 'NAME' AND RF.RDB$RELATION_NAME IN (:TABLE, 'TEMP_CODE_NAME')"));
-        q.param(QStringLiteral("TABLE")).setString(table);
-        q.open();
-        int columns = 0;
-        bool plain = true;
-        while (q.next()) {
-            ++columns;
-            if (q.field(0).isNull() || q.field(0).asInt() != kCharsetUtf8 || q.field(1).asInt() != kDefaultCollation)
-                plain = false;
-        }
-        q.close();
-        return plain && columns == 2;
-    }
-
     TDatMod& FDm;
     QString FTable;
-    bool FInProgram = false;
+    bool FInProgram;
     QSet<QByteArray> FKeys;
     std::unique_ptr<zk::db::Query> FAsk;
 };
@@ -126,7 +90,7 @@ void TMergeOther::merge(int inTableNo, zk::ds::TClientDataSet& inChildData)
                           : inTableNo == kShop ? QStringLiteral("SHOP")
                                                : QStringLiteral("PERSON");
     TDatMod& dm = FMod.DatMod();
-    TKnownNames known(dm, table);
+    TKnownNames known(dm, table, NamesCompareAsBytes(table, QStringLiteral("TEMP_CODE_NAME")));
 
     // The phone rows of names the PC book did not have when the merge began,
     // in the order of their phone codes; a name twice on the phone comes

@@ -111,7 +111,7 @@ TChildDataSets TDatModChild::GetDataSetFromChild()
         {"HINMEI", names("HINMEI")},
         {"SHOP", names("SHOP")},
         {"PERSON", names("PERSON")},
-        {"HIMOKU", QStringLiteral("SELECT * FROM HIMOKU WHERE CODE >= 100")},
+        {"HIMOKU", QStringLiteral("SELECT * FROM HIMOKU WHERE CODE >= 100 ORDER BY CODE")},
         {"SIWAKE_HEADER", QStringLiteral("SELECT H.*, S.NAME AS SHOPNAME FROM SIWAKE_HEADER H "
                                          "LEFT OUTER JOIN SHOP S ON S.CODE = H.SHOPCODE WHERE H.STYLE = %1")
                               .arg(int(dsReceipt))},
