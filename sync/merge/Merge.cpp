@@ -24,7 +24,18 @@ QString quoted(const QString& name)
     return u'"' + n + u'"';
 }
 
+constexpr int kCharsetUtf8 = 4;
+constexpr int kDefaultCollation = 0;
+
 }  // namespace
+
+QByteArray MergeNameKey(QByteArray utf8)
+{
+    qsizetype n = utf8.size();
+    while (n > 0 && utf8.at(n - 1) == ' ') --n;
+    utf8.truncate(n);
+    return utf8;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -168,6 +179,27 @@ void TMerge::Exec(const QString& sql, const QVariantMap& params)
     q.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it) q.param(it.key()).setValue(it.value());
     q.execute();
+}
+
+bool TMerge::NamesCompareAsBytes(const QString& inTable, const QString& inScratchTable)
+{
+    TDatMod& dm = FMod.DatMod();
+    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+    q.setSql(QStringLiteral("SELECT F.RDB$CHARACTER_SET_ID, COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0) "
+                            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                            "WHERE RF.RDB$FIELD_NAME = 'NAME' AND RF.RDB$RELATION_NAME IN (:T, :S)"));
+    q.param(QStringLiteral("T")).setString(inTable);
+    q.param(QStringLiteral("S")).setString(inScratchTable);
+    q.open();
+    int columns = 0;
+    bool plain = true;
+    while (q.next()) {
+        ++columns;
+        if (q.field(0).isNull() || q.field(0).asInt() != kCharsetUtf8 || q.field(1).asInt() != kDefaultCollation)
+            plain = false;
+    }
+    q.close();
+    return plain && columns == 2;
 }
 
 int TMerge::TakeKeys(int inTableNo, int n)

@@ -50,6 +50,11 @@ private:
     int FLastPercent = -1;
 };
 
+// A name as the book compares names of the UTF8 character set in its default
+// collation: by their bytes, the shorter padded with blanks. So two names
+// are equal exactly when their bytes without trailing blanks are.
+QByteArray MergeNameKey(QByteArray utf8);
+
 // The base of the table mergers: one instance per table and merge.
 class TMerge {
 public:
@@ -73,6 +78,11 @@ protected:
     static void DeleteListed(zk::ds::TClientDataSet& inDataSet, const QList<int>& inList, const QString& inKeyField);
     // One statement on the merge transaction, its values bound by name.
     void Exec(const QString& sql, const QVariantMap& params = {});
+    // Whether NAME of the table and of the scratch table the merge used to
+    // compare its names in are both UTF8 in the default collation, as in
+    // every book this system makes: then MergeNameKey decides as the book
+    // would. Otherwise the mergers ask the book name by name.
+    bool NamesCompareAsBytes(const QString& inTable, const QString& inScratchTable);
     // Takes n consecutive new keys from the sequence of a table (1
     // SIWAKE_HEADER, 2 SIWAKE) in one step; returns the first. The numbers
     // are those n calls of GetAutoIncNo would give.

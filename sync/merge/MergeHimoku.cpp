@@ -19,9 +19,12 @@ constexpr int kFirstUserCode = 100;
 QDateTime TMergeHimoku::MergeHimoku(int inRelationNo, int inSyncRev, zk::ds::TClientDataSet& inChildData,
                                     const QDateTime&)
 {
+    struct CloseAtEnd {
+        zk::ds::TClientDataSet& ds;
+        ~CloseAtEnd() { ds.Close(); }
+    } closeAtEnd{inChildData};
     const int hw = FMod.UpdateLastNo_Himoku();
     TDatMod& dm = FMod.DatMod();
-    LoadTable(QStringLiteral("TEMP_HIMOKU"), inChildData, true);
 
     // The map: the program's categories and those the phone book was made
     // with name the same rows in both books; earlier merges add theirs.
@@ -29,54 +32,101 @@ QDateTime TMergeHimoku::MergeHimoku(int inRelationNo, int inSyncRev, zk::ds::TCl
     dic.clear();
     for (int code = 0; code < kFirstUserCode; ++code) dic.insert(code, code);
     for (int code = kFirstUserCode; code <= hw; ++code) dic.insert(code, code);
-    // A mapping row counts for a phone row of its key and IDENTKEY only.
-    const QString notMerged = QStringLiteral(
-        "NOT EXISTS (SELECT 1 FROM RELATION R WHERE R.RELATION_NO = :RELATION_NO AND R.SYNC_REV = :SYNC_REV "
-        "AND R.TABLE_NO = %1 AND R.CHILD_NO = %2.CODE AND R.IDENTKEY = %2.IDENTKEY)");
+    if (!inChildData.Active() || inChildData.RecordCount() == 0) return {};
+
+    // The pair's mapping rows of categories, by phone code and IDENTKEY (a
+    // phone row counts as merged by a row of its key and IDENTKEY only).
+    QHash<QPair<int, int>, int> mapping;
     {
         zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-        q.setSql(QStringLiteral("SELECT R.CHILD_NO, R.PARENT_NO FROM RELATION R JOIN TEMP_HIMOKU T "
-                                "ON T.CODE = R.CHILD_NO AND T.IDENTKEY = R.IDENTKEY "
-                                "WHERE R.RELATION_NO = :RELATION_NO AND R.SYNC_REV = :SYNC_REV AND R.TABLE_NO = %1 "
-                                "AND R.PARENT_NO <> -1 AND T.CODE >= %2 AND T.CODE > %3")
-                     .arg(kHimokuTable)
-                     .arg(kFirstUserCode)
-                     .arg(hw));
+        q.setSql(QStringLiteral("SELECT R.CHILD_NO, R.IDENTKEY, R.PARENT_NO FROM RELATION R "
+                                "WHERE R.RELATION_NO = :RELATION_NO AND R.SYNC_REV = :SYNC_REV AND R.TABLE_NO = %1")
+                     .arg(kHimokuTable));
         q.param(QStringLiteral("RELATION_NO")).setInt(inRelationNo);
         q.param(QStringLiteral("SYNC_REV")).setInt(inSyncRev);
         q.open();
-        while (q.next()) dic.insert(q.field(0).asInt(), q.field(1).asInt());
+        while (q.next()) mapping.insert({q.field(0).asInt(), q.field(1).asInt()}, q.field(2).asInt());
         q.close();
     }
 
-    // The new user items.
-    const QString newItems = QStringLiteral("T.CODE >= %1 AND T.CODE > %2 AND T.NODETYPE = %3 AND %4")
-                                 .arg(kFirstUserCode)
-                                 .arg(hw)
-                                 .arg(kUserItem)
-                                 .arg(notMerged.arg(kHimokuTable).arg(QStringLiteral("T")));
-    FSQL = {QStringLiteral("SELECT T.* FROM TEMP_HIMOKU T WHERE %1 ORDER BY T.CODE").arg(newItems)};
-    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
-    if (set->RecordCount() == 0) return {};
+    // The phone categories above the mark: those mapped before take their
+    // PC code; the new user items (node type 60, no mapping row) are left,
+    // in the order of their codes as the phone book was read.
+    zk::ds::TField& code = inChildData.FieldByName(QStringLiteral("CODE"));
+    zk::ds::TField& identKey = inChildData.FieldByName(QStringLiteral("IDENTKEY"));
+    const zk::ds::TField& nodeType = inChildData.FieldByName(QStringLiteral("NODETYPE"));
+    QSet<int> newItems;
+    for (inChildData.First(); !inChildData.Eof(); inChildData.Next()) {
+        if (code.IsNull()) continue;
+        const int k = code.AsInteger();
+        if (k < kFirstUserCode || k <= hw) continue;
+        const auto m = identKey.IsNull() ? mapping.cend() : mapping.constFind({k, identKey.AsInteger()});
+        if (m != mapping.cend()) {
+            if (m.value() != -1) dic.insert(k, m.value());
+        } else if (!nodeType.IsNull() && nodeType.AsInteger() == kUserItem) {
+            newItems.insert(k);
+        }
+    }
+    if (newItems.isEmpty()) return {};
+    zk::ds::TClientDataSet* set = &inChildData;
+    set->DropRows([&](const zk::ds::TRecordRef& r) {
+        const QVariant v = r.Value(code);
+        return v.isNull() || !newItems.contains(v.toInt());
+    });
 
     // Each one's first PC category of its name, node type and class that no
-    // mapping row names: the PC side grouped once and joined, where a lookup
-    // per phone row would walk the whole category table each time.
+    // mapping row names: the PC side grouped once, where a lookup per phone
+    // row would walk the whole category table each time.
+    const QString pcNotMerged = QStringLiteral(
+        "H.CODE >= %1 AND NOT EXISTS (SELECT 1 FROM RELATION R WHERE R.RELATION_NO = :RELATION_NO "
+        "AND R.SYNC_REV = :SYNC_REV AND R.TABLE_NO = %2 AND R.CHILD_NO = H.CODE AND R.IDENTKEY = H.IDENTKEY)")
+                                    .arg(kFirstUserCode)
+                                    .arg(kHimokuTable);
+    const zk::ds::TField& name = set->FieldByName(QStringLiteral("NAME"));
+    const zk::ds::TField& bunruiOf = set->FieldByName(QStringLiteral("BUNRUI"));
     QHash<int, int> pcCodes;
-    {
-        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-        q.setSql(QStringLiteral("SELECT T.CODE, M.PC_CODE FROM TEMP_HIMOKU T JOIN "
-                                "(SELECT H.NAME, H.NODETYPE, H.BUNRUI, MIN(H.CODE) AS PC_CODE FROM HIMOKU H "
-                                "WHERE H.CODE >= %1 AND %2 GROUP BY H.NAME, H.NODETYPE, H.BUNRUI) M "
-                                "ON M.NAME = T.NAME AND M.NODETYPE = T.NODETYPE AND M.BUNRUI = T.BUNRUI WHERE %3")
-                     .arg(kFirstUserCode)
-                     .arg(notMerged.arg(kHimokuTable).arg(QStringLiteral("H")))
-                     .arg(newItems));
+    const auto bind = [&](zk::db::Query& q) {
         q.param(QStringLiteral("RELATION_NO")).setInt(inRelationNo);
         q.param(QStringLiteral("SYNC_REV")).setInt(inSyncRev);
+    };
+    const auto comparable = [&] { return !name.IsNull() && !nodeType.IsNull() && !bunruiOf.IsNull(); };
+    if (NamesCompareAsBytes(QStringLiteral("HIMOKU"), QStringLiteral("TEMP_HIMOKU"))) {
+        const auto key = [](const QByteArray& n, int t, int b) {
+            return MergeNameKey(n) + '\0' + QByteArray::number(t) + ',' + QByteArray::number(b);
+        };
+        QHash<QByteArray, int> groups;
+        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+        q.setSql(QStringLiteral("SELECT H.NAME, H.NODETYPE, H.BUNRUI, MIN(H.CODE) FROM HIMOKU H WHERE %1 "
+                                "AND H.NAME IS NOT NULL AND H.NODETYPE IS NOT NULL AND H.BUNRUI IS NOT NULL "
+                                "GROUP BY H.NAME, H.NODETYPE, H.BUNRUI")
+                     .arg(pcNotMerged));
+        bind(q);
         q.open();
-        while (q.next()) pcCodes.insert(q.field(0).asInt(), q.field(1).asInt());
+        while (q.next())
+            groups.insert(key(q.field(0).asBytes(), q.field(1).asInt(), q.field(2).asInt()), q.field(3).asInt());
         q.close();
+        for (set->First(); !set->Eof(); set->Next()) {
+            if (!comparable()) continue;
+            const auto g = groups.constFind(
+                key(name.Value().toString().toUtf8(), nodeType.AsInteger(), bunruiOf.AsInteger()));
+            if (g != groups.cend()) pcCodes.insert(code.AsInteger(), g.value());
+        }
+    } else {
+        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+        q.setSql(QStringLiteral("SELECT MIN(H.CODE) FROM HIMOKU H WHERE %1 "
+                                "AND H.NAME = CAST(:NAME AS TYPE OF COLUMN TEMP_HIMOKU.NAME) "
+                                "AND H.NODETYPE = :NODETYPE AND H.BUNRUI = :BUNRUI")
+                     .arg(pcNotMerged));
+        for (set->First(); !set->Eof(); set->Next()) {
+            if (!comparable()) continue;
+            bind(q);
+            q.param(QStringLiteral("NAME")).setString(name.Value().toString());
+            q.param(QStringLiteral("NODETYPE")).setInt(nodeType.AsInteger());
+            q.param(QStringLiteral("BUNRUI")).setInt(bunruiOf.AsInteger());
+            q.open();
+            if (q.next() && !q.field(0).isNull()) pcCodes.insert(code.AsInteger(), q.field(0).asInt());
+            q.close();
+        }
     }
 
     const QDateTime result = GetMaxUpdateTime(*set);
@@ -86,8 +136,6 @@ QDateTime TMergeHimoku::MergeHimoku(int inRelationNo, int inSyncRev, zk::ds::TCl
 
     QSet<int> taken;
     for (auto it = dic.cbegin(); it != dic.cend(); ++it) taken.insert(it.value());
-    zk::ds::TField& code = set->FieldByName(QStringLiteral("CODE"));
-    zk::ds::TField& identKey = set->FieldByName(QStringLiteral("IDENTKEY"));
     for (set->First(); !set->Eof(); set->Next()) {
         const int k = code.AsInteger();
         int target = 0;

@@ -5,6 +5,9 @@
 // or is added under a new code. The category map (phone code to PC code)
 // that the voucher and line mergers apply is built on the way. Changes the
 // phone made to categories the PC book already had are not taken over.
+// The phone rows are matched in memory against the pair's mapping rows and
+// the PC categories grouped once by the book; names compare as the book
+// compares them.
 #include "Merge.h"
 
 class TMergeHimoku : public TMerge {

@@ -71,17 +71,47 @@ void TDatModChild::GetDataInfo()
     FSyncRev = rev.isEmpty() ? 0 : zk::ds::ConvertToFieldType(rev, zk::ds::TFieldType::ftInteger).toInt();
 }
 
+namespace {
+
+// The columns of a name table that a merge takes, among those the phone
+// book has: the name and an item's defaults. Their readings, times and the
+// rest are the PC book's own, and reading them cost a large part of the
+// reading (every time a local-time conversion).
+QString nameColumns(zk::db::Connection& connection, zk::db::Transaction& t, const QString& table)
+{
+    static const QStringList wanted{QStringLiteral("CODE"),     QStringLiteral("NAME"),     QStringLiteral("QUANTITY"),
+                                    QStringLiteral("GAKU"),     QStringLiteral("ZEIATUKAI"), QStringLiteral("ZEIRITU"),
+                                    QStringLiteral("SYSTEM")};
+    zk::db::Query probe(connection, &t);
+    probe.setSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+    probe.open();
+    QStringList has;
+    for (int f = 0; f < probe.fieldCount(); ++f) has << probe.field(f).name().toUpper();
+    probe.close();
+    QStringList columns;
+    for (const QString& c : wanted)
+        if (has.contains(c)) columns << c;
+    return columns.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 TChildDataSets TDatModChild::GetDataSetFromChild()
 {
-    const QString names = QStringLiteral("SELECT * FROM %1 WHERE SYSTEM = False");
+    zk::db::Transaction t(FChildConnection, kReadOnly);
+    zk::db::TransactionGuard guard(t);
+    const auto names = [&](const char* table) {
+        const QString name = QLatin1String(table);
+        return QStringLiteral("SELECT %1 FROM %2 WHERE SYSTEM = False").arg(nameColumns(FChildConnection, t, name), name);
+    };
     const struct {
         const char* table;
         QString sql;
     } reads[] = {
-        {"HINMEI", names.arg(QStringLiteral("HINMEI"))},
-        {"SHOP", names.arg(QStringLiteral("SHOP"))},
-        {"PERSON", names.arg(QStringLiteral("PERSON"))},
-        {"HIMOKU", QStringLiteral("SELECT * FROM HIMOKU WHERE CODE >= 100")},
+        {"HINMEI", names("HINMEI")},
+        {"SHOP", names("SHOP")},
+        {"PERSON", names("PERSON")},
+        {"HIMOKU", QStringLiteral("SELECT * FROM HIMOKU WHERE CODE >= 100 ORDER BY CODE")},
         {"SIWAKE_HEADER", QStringLiteral("SELECT H.*, S.NAME AS SHOPNAME FROM SIWAKE_HEADER H "
                                          "LEFT OUTER JOIN SHOP S ON S.CODE = H.SHOPCODE WHERE H.STYLE = %1")
                               .arg(int(dsReceipt))},
@@ -94,8 +124,6 @@ TChildDataSets TDatModChild::GetDataSetFromChild()
                        .arg(int(dsReceipt))
                        .arg(int(dsReserve))},
     };
-    zk::db::Transaction t(FChildConnection, kReadOnly);
-    zk::db::TransactionGuard guard(t);
     zk::ds::TDataSetProvider childPrv(FChildConnection, &t);
     childPrv.OnFieldType = childFieldType;
     TChildDataSets result;

@@ -33,8 +33,10 @@ public:
     // SYNC_REV that is no whole number raises zk::EConvertError.
     void GetDataInfo();
     // HINMEI, SHOP and PERSON without the program's own rows (SYSTEM False),
-    // HIMOKU from code 100 on, SIWAKE_HEADER of receipts (style 2) with the
-    // shop's name as SHOPNAME, SIWAKE of styles 1, 2 and 4 with HINMEINAME,
+    // with the columns a merge takes of them (CODE, NAME, SYSTEM and an
+    // item's QUANTITY, GAKU, ZEIATUKAI, ZEIRITU, those the book has), HIMOKU
+    // from code 100 on in the order of the codes, SIWAKE_HEADER of receipts
+    // (style 2) with the shop's name as SHOPNAME, SIWAKE of styles 1, 2 and 4 with HINMEINAME,
     // SHOPNAME and PERSONNAME. Money columns (DOUBLE PRECISION) read as
     // currency.
     TChildDataSets GetDataSetFromChild();

@@ -252,15 +252,15 @@ TEST_F(MergeDriver, ReportsItsStepsInOrderAndTheLoaderOnTheBar)
               (QStringList{ConnectingChild, LoadingChild, BackingUp, ConnectingParent, CheckingStatus, LoadingRelation,
                            MergingHimoku, MergingHinmei, MergingShop, MergingPerson, MergingHeader, MergingSiwake, Done}));
     // The bar is shown by the first load (the pair's marks) and hidden at
-    // the end; the categories go in twice (the scratch table, then HIMOKU)
-    // and their mapping rows once, each load from 0 to 100 percent.
+    // the end; the categories go in once and their mapping rows once, each
+    // load from 0 to 100 percent.
     const QStringList& e = progress.events;
     const auto at = [&e](const QString& s) { return e.indexOf(QStringLiteral("status ") + s); };
     EXPECT_EQ(e.mid(at(LoadingRelation) + 1, 3),
               (QStringList{QStringLiteral("max 100"), QStringLiteral("show"), QStringLiteral("at 0")}));
     const QStringList himoku = e.mid(at(MergingHimoku) + 1, at(MergingHinmei) - at(MergingHimoku) - 1);
     EXPECT_EQ(himoku.first(), QStringLiteral("at 0"));
-    EXPECT_EQ(himoku.count(QStringLiteral("at 100")), 3);
+    EXPECT_EQ(himoku.count(QStringLiteral("at 100")), 2);
     EXPECT_EQ(e.count(QStringLiteral("show")), 1);
     EXPECT_EQ(e.count(QStringLiteral("hide")), 1);
     EXPECT_LT(e.indexOf(QStringLiteral("hide")), at(Done));

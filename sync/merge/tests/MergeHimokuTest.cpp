@@ -39,6 +39,9 @@ const char* const kRows =
 
 const CategoryCase kCases[] = {
     {"APcCategoryMadeAfterThePhoneBookIsTaken", {{"ケーキ"}}, {{"ケーキ"}}, kRows, {"食費|pc|2|2|0", "ケーキ|pc|2|2|1"}},
+    // Names are compared as the book compares texts: trailing blanks aside.
+    {"TrailingBlanksDoNotCount", {{"ケーキ"}}, {{"ケーキ "}}, kRows, {"食費|pc|2|2|0", "ケーキ|pc|2|2|1"}},
+    {"WidthCounts", {{"ケーキ"}}, {{"ｹｰｷ"}}, kRows, {"食費|pc|2|2|0", "ケーキ|pc|2|2|0"}},
     {"AnOlderPcCategoryIsNoMatch", {}, {{"食費"}}, kRows, {"食費|pc|2|2|0", "食費|phone|2|2|1"}},
     {"TheFirstOfTwoTakesThePcCategory", {{"ケーキ"}}, {{"ケーキ"}, {"ケーキ"}}, kRows,
      {"食費|pc|2|2|0", "ケーキ|pc|2|2|1", "ケーキ|phone|2|2|1"}},
