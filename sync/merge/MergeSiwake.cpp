@@ -20,15 +20,15 @@ namespace merge_lines {
 constexpr int kLineHeaderTableNo = 1;
 constexpr int kLineTableNo = 2;
 
-// The working columns after DATANO: the phone's, the item, shop and person
-// found by name in the PC book (0 when it has none).
+// The working columns after DATANO: the phone's, and the item, shop and
+// person codes as 0, filled from the names (the last three columns) when the
+// set is prepared.
 const QString kLineColumns = QStringLiteral(
     "C.RECDATE, C.GYONO, C.KARICODE, C.KASICODE, C.KINGAKU, C.QUANTITY, C.ZEIATUKAI, C.ZEIRITU, "
-    "COALESCE((SELECT FIRST 1 N.CODE FROM HINMEI N WHERE N.NAME = C.HINMEINAME ORDER BY N.CODE), 0) AS HINMEICODE, "
-    "COALESCE((SELECT FIRST 1 N.CODE FROM SHOP N WHERE N.NAME = C.SHOPNAME ORDER BY N.CODE), 0) AS SHOPCODE, "
-    "COALESCE((SELECT FIRST 1 N.CODE FROM PERSON N WHERE N.NAME = C.PERSONNAME ORDER BY N.CODE), 0) AS PERSONCODE, "
+    "CAST(0 AS INTEGER) AS HINMEICODE, CAST(0 AS INTEGER) AS SHOPCODE, CAST(0 AS INTEGER) AS PERSONCODE, "
     "C.BIKOU, C.RESERVED, C.RECEIPTNO, C.RECKIND, C.STYLE, C.ORIGIN, C.CREDITGETUDO, C.PAYGETUDO, C.PAYDATANO, "
-    "C.PAYKIND, C.RESERVEGETUDO, C.FIXED, C.DELETED, C.IDENTKEY, C.UPDATEUSER, C.UPDATETIME");
+    "C.PAYKIND, C.RESERVEGETUDO, C.FIXED, C.DELETED, C.IDENTKEY, C.UPDATEUSER, C.UPDATETIME, "
+    "C.HINMEINAME, C.SHOPNAME, C.PERSONNAME");
 
 // A phone line or voucher of this relation and revision merged before
 // (the table number and whether the high-water row counts are given).
@@ -109,6 +109,7 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
         } unfilter{inChildData};
         LoadTable(QStringLiteral("TEMP_SIWAKE"), inChildData, true);
     }
+    readNameCodes();
     // Cards made on the phone in this merge repay like the PC's own: the
     // category list is read again when a line names a phone category.
     if (usesPhoneCategories()) reloadCategories();
@@ -145,6 +146,32 @@ QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inS
     while (q.next()) held.insert({q.field(0).asInt(), q.field(1).asInt64()});
     q.close();
     return held;
+}
+
+void TMergeSiwake::readNameCodes()
+{
+    struct Kind {
+        const char* table;
+        const char* nameColumn;
+        QHash<QString, int>& codes;
+    };
+    const Kind kinds[] = {{"HINMEI", "HINMEINAME", FItemCodes},
+                          {"SHOP", "SHOPNAME", FShopCodes},
+                          {"PERSON", "PERSONNAME", FPersonCodes}};
+    TDatMod& dm = FMod.DatMod();
+    for (const Kind& k : kinds) {
+        k.codes.clear();
+        // "CODE + 0" keeps the engine on the name index: asked for the
+        // lowest CODE itself, it walks the whole key index in code order.
+        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+        q.setSql(QStringLiteral("SELECT T.NAME, (SELECT MIN(N.CODE + 0) FROM %1 N WHERE N.NAME = T.NAME) FROM "
+                                "(SELECT DISTINCT C.%2 AS NAME FROM TEMP_SIWAKE C WHERE C.%2 IS NOT NULL) T")
+                     .arg(QLatin1String(k.table), QLatin1String(k.nameColumn)));
+        q.open();
+        while (q.next())
+            if (!q.field(1).isNull()) k.codes.insert(q.field(0).asString(), q.field(1).asInt());
+        q.close();
+    }
 }
 
 bool TMergeSiwake::usesPhoneCategories()
@@ -206,6 +233,18 @@ void TMergeSiwake::prepare(zk::ds::TClientDataSet& set, bool dropOmitted)
     const QHash<int, int>& dic = FMod.SiwakeHeaderDic();
     zk::ds::TField& kari = set.FieldByName(QStringLiteral("KARICODE"));
     zk::ds::TField& kasi = set.FieldByName(QStringLiteral("KASICODE"));
+    // The item, shop and person: the PC's code of the phone's name, 0 when
+    // the PC has no such name.
+    struct NameCode {
+        zk::ds::TField& code;
+        const zk::ds::TField& name;
+        const QHash<QString, int>& codes;
+        int of() const { return name.IsNull() ? 0 : codes.value(name.Value().toString(), 0); }
+    };
+    const NameCode names[] = {
+        {set.FieldByName(QStringLiteral("HINMEICODE")), set.FieldByName(QStringLiteral("HINMEINAME")), FItemCodes},
+        {set.FieldByName(QStringLiteral("SHOPCODE")), set.FieldByName(QStringLiteral("SHOPNAME")), FShopCodes},
+        {set.FieldByName(QStringLiteral("PERSONCODE")), set.FieldByName(QStringLiteral("PERSONNAME")), FPersonCodes}};
     for (set.First(); !set.Eof(); set.Next()) {
         const QVariant oldKari = kari.Value(), oldKasi = kasi.Value(), oldReceipt = receipt.Value();
         const QVariant newKari = oldKari.isNull() ? oldKari : QVariant(FMod.MapHimoku(oldKari.toInt()));
@@ -218,11 +257,18 @@ void TMergeSiwake::prepare(zk::ds::TClientDataSet& set, bool dropOmitted)
                     QStringLiteral("伝票の対応が見つかりません。（スマホ側の伝票番号: %1）").arg(oldReceipt.toInt()));
             newReceipt = it.value();
         }
-        if (newKari == oldKari && newKasi == oldKasi && newReceipt == oldReceipt) continue;
+        int newCode[3];
+        bool codesKept = true;
+        for (int n = 0; n < 3; ++n) {
+            newCode[n] = names[n].of();
+            codesKept = codesKept && names[n].code.AsInteger() == newCode[n];
+        }
+        if (newKari == oldKari && newKasi == oldKasi && newReceipt == oldReceipt && codesKept) continue;
         set.Edit();
         kari.SetValue(newKari);
         kasi.SetValue(newKasi);
         receipt.SetValue(newReceipt);
+        for (int n = 0; n < 3; ++n) names[n].code.SetValue(newCode[n]);
         set.Post();
     }
     // What was dropped or mapped is no change of a line.
