@@ -395,12 +395,17 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
     const QSet<int>& merged = FMod.SiwakeHeader_Merge();
 
     // The phone lines of the vouchers taken over, keyed by the PC line they
-    // were merged as (NULL: new).
+    // were merged as (NULL: new). Lines outside the range of those vouchers'
+    // numbers are left in the scratch table; those inside it but of another
+    // voucher are dropped below. The rows come unsorted: a sort of every
+    // column of every line cost the engine more than the lines are sorted
+    // here, voucher by voucher.
+    const auto [lowest, highest] = std::minmax_element(order.cbegin(), order.cend());
     FSQL = {QStringLiteral("SELECT CASE WHEN C.DATANO <= %1 THEN C.DATANO ELSE R.PARENT_NO END AS DATANO, %2, "
                            "C.DATANO AS DATANO_C FROM TEMP_SIWAKE C LEFT JOIN RELATION R ON %3 AND C.DATANO > %1")
                 .arg(mark)
                 .arg(kLineColumns, mappedLine(kLineTableNo, true)),
-            QStringLiteral("WHERE C.RECEIPTNO IS NOT NULL ORDER BY C.RECEIPTNO, C.DATANO")};
+            QStringLiteral("WHERE C.RECEIPTNO BETWEEN %1 AND %2").arg(*lowest).arg(*highest)};
     std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
     {
         zk::ds::TField& receipt = set->FieldByName(QStringLiteral("RECEIPTNO"));
@@ -413,11 +418,21 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
         }
     }
     if (set->RecordCount() == 0) return {};
-    // Grouped by phone voucher before the numbers are mapped.
+    // Grouped by phone voucher before the numbers are mapped, each voucher's
+    // rows in the order of the phone's line numbers.
     QHash<int, QList<int>> rowsOf;
     {
         const zk::ds::TField& receipt = set->FieldByName(QStringLiteral("RECEIPTNO"));
-        for (set->First(); !set->Eof(); set->Next()) rowsOf[receipt.AsInteger()] << set->RecNo();
+        const zk::ds::TField& phoneKey = set->FieldByName(QStringLiteral("DATANO_C"));
+        QHash<int, QList<std::pair<int, int>>> keyed;  // phone voucher -> (phone line number, row)
+        for (set->First(); !set->Eof(); set->Next())
+            keyed[receipt.AsInteger()].append({phoneKey.AsInteger(), set->RecNo()});
+        for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+            std::sort(it->begin(), it->end());
+            QList<int>& rows = rowsOf[it.key()];
+            rows.reserve(it->size());
+            for (const auto& [key, row] : *it) rows << row;
+        }
     }
     prepare(*set, false);
 
