@@ -131,6 +131,15 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
     return laterOf(laterOf(updated, inserted), vouchers);
 }
 
+std::unique_ptr<zk::ds::TClientDataSet> TMergeSiwake::openWorkingSet(int inRelationNo, int inSyncRev)
+{
+    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+    // A working set is edited in memory and written by the loader, never
+    // applied from its log: without one, an edit copies no row.
+    set->SetLogChanges(false);
+    return set;
+}
+
 QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inSyncRev)
 {
     TDatMod& dm = FMod.DatMod();
@@ -323,7 +332,7 @@ QDateTime TMergeSiwake::updatePass(int inRelationNo, int inSyncRev)
     QDateTime result;
     for (const QString& from : parts) {
         FSQL = {QStringLiteral("SELECT P.DATANO, %1").arg(kLineColumns), from, QStringLiteral("ORDER BY 1")};
-        std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+        std::unique_ptr<zk::ds::TClientDataSet> set = openWorkingSet(inRelationNo, inSyncRev);
         if (set->RecordCount() == 0) continue;
         prepare(*set, true);
         if (set->RecordCount() == 0) continue;
@@ -361,7 +370,7 @@ QDateTime TMergeSiwake::insertPass(int inRelationNo, int inSyncRev)
                 .arg(int(dsReserve))
                 .arg(mappedLine(kLineTableNo, false)),
             QStringLiteral("ORDER BY C.DATANO")};
-    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+    std::unique_ptr<zk::ds::TClientDataSet> set = openWorkingSet(inRelationNo, inSyncRev);
     if (set->RecordCount() == 0) return {};
     prepare(*set, true);
     if (set->RecordCount() == 0) return {};
@@ -406,7 +415,7 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                 .arg(mark)
                 .arg(kLineColumns, mappedLine(kLineTableNo, true)),
             QStringLiteral("WHERE C.RECEIPTNO BETWEEN %1 AND %2").arg(*lowest).arg(*highest)};
-    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+    std::unique_ptr<zk::ds::TClientDataSet> set = openWorkingSet(inRelationNo, inSyncRev);
     {
         zk::ds::TField& receipt = set->FieldByName(QStringLiteral("RECEIPTNO"));
         set->First();
@@ -453,7 +462,9 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
     TDatMod& dm = FMod.DatMod();
     zk::ds::TClientDataSet& relation = FMod.RelationClt();
     relation.EmptyDataSet();
-    const zk::ds::TField& workKey = set->FieldByName(QStringLiteral("DATANO"));
+    zk::ds::TField& workKey = set->FieldByName(QStringLiteral("DATANO"));
+    zk::ds::TField& workUser = set->FieldByName(QStringLiteral("UPDATEUSER"));
+    zk::ds::TField& workTime = set->FieldByName(QStringLiteral("UPDATETIME"));
     const zk::ds::TField& childKey = set->FieldByName(QStringLiteral("DATANO_C"));
     const zk::ds::TField& identKey = set->FieldByName(QStringLiteral("IDENTKEY"));
     QHash<int, QDateTime> changedAt;  // phone voucher -> the latest time of its lines, when it changed anything
@@ -504,9 +515,12 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                 changed = true;
             }
             FUpdateCount += changedLines;
+            // The phone's times, read before new lines get the merge's stamp.
+            QDateTime phoneLatest;
             QList<int> fresh;
             for (int row : rows) {
                 set->SetRecNo(row);
+                phoneLatest = laterOf(phoneLatest, workTime.Value().toDateTime());
                 if (workKey.IsNull()) fresh << row;
             }
             if (!fresh.isEmpty()) {
@@ -518,9 +532,9 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                     FMod.AddRelation(inRelationNo, inSyncRev, kLineTableNo, childKey.AsInteger(), identKey.AsInteger(),
                                      key);
                     set->Edit();
-                    set->FieldByName(QStringLiteral("DATANO")).SetValue(key);
-                    set->FieldByName(QStringLiteral("UPDATEUSER")).SetValue(UpdateUserName);
-                    set->FieldByName(QStringLiteral("UPDATETIME")).SetValue(dm.UpdateTime());
+                    workKey.SetValue(key);
+                    workUser.SetValue(UpdateUserName);
+                    workTime.SetValue(dm.UpdateTime());
                     set->Post();
                     newLines.insert(childKey.AsInteger());
                     ++key;
@@ -528,16 +542,7 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                 }
                 changed = true;
             }
-            if (changed) {
-                // The phone's times: new lines were stamped with the merge's.
-                QDateTime latest;
-                for (int row : rows) {
-                    set->SetRecNo(row);
-                    const zk::ds::TField& t = set->FieldByName(QStringLiteral("UPDATETIME"));
-                    latest = laterOf(latest, (newLines.contains(childKey.AsInteger()) ? t.OldValue() : t.Value()).toDateTime());
-                }
-                changedAt.insert(k, latest);
-            }
+            if (changed) changedAt.insert(k, phoneLatest);
         }
         applyPcLines();
     }

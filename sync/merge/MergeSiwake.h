@@ -34,6 +34,8 @@ private:
     QDateTime insertPass(int inRelationNo, int inSyncRev);
     QDateTime voucherPass(int inRelationNo, int inSyncRev);
     void numberScheduledGroups();
+    // The rows of the statement in FSQL, edited without a change log.
+    std::unique_ptr<zk::ds::TClientDataSet> openWorkingSet(int inRelationNo, int inSyncRev);
     // The phone lines above the mark that a merge of this relation and
     // revision took already: (CHILD_NO, IDENTKEY).
     QSet<std::pair<int, qint64>> mappedLines(int inRelationNo, int inSyncRev);

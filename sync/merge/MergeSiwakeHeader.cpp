@@ -88,6 +88,8 @@ QDateTime TMergeSiwakeHeader::updatePass(int inRelationNo, int inSyncRev)
     std::unique_ptr<zk::ds::TClientDataSet> set =
         OpenMergeData(FSQL.join(u' '), inRelationNo, -1, FMod.LastUpdateTimeBound(), inSyncRev);
     if (set->RecordCount() == 0) return {};
+    // Edited in memory and written by the loader: no change log needed.
+    set->SetLogChanges(false);
     mapCategories(*set);
 
     zk::ds::TField& childNo = set->FieldByName(QStringLiteral("DATANO_C"));
@@ -126,6 +128,8 @@ QDateTime TMergeSiwakeHeader::insertPass(int inRelationNo, int inSyncRev)
     std::unique_ptr<zk::ds::TClientDataSet> set =
         OpenMergeData(FSQL.join(u' '), inRelationNo, -1, FMod.LastUpdateTimeBound(), inSyncRev);
     if (set->RecordCount() == 0) return {};
+    // Edited in memory and written by the loader: no change log needed.
+    set->SetLogChanges(false);
     mapCategories(*set);
     const QDateTime result = GetMaxUpdateTime(*set);
 
