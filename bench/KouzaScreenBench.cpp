@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -203,8 +204,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_kouzaFile = home.filePath(QStringLiteral("kouza.fdb"));
-    if (!CreateNewKakeiboDB(g_kouzaFile, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
-    kouzaFill();
+    // ZK_BENCH_KOUZA_BOOK names a file that keeps the made book for later
+    // runs (a profiler's, A/B pairs); off by default.
+    const QString cached = qEnvironmentVariable("ZK_BENCH_KOUZA_BOOK");
+    if (!cached.isEmpty() && QFile::exists(cached)) {
+        if (!QFile::copy(cached, g_kouzaFile)) return 1;
+    } else {
+        if (!CreateNewKakeiboDB(g_kouzaFile, QStringLiteral("SYSDBA"), ovFireBied3, QString(), {})) return 1;
+        kouzaFill();
+        if (!cached.isEmpty() && !QFile::copy(g_kouzaFile, cached)) return 1;
+    }
     AppBookList().Write(QStringLiteral("bench"), MakeConnectionString(false, {}, {}, {}, {}, g_kouzaFile, false));
     zk::ScriptedPrompt prompt;
     zk::PromptScope scope(prompt);

@@ -182,10 +182,19 @@ void TDataSetToAscii::AppendValue(QString& line, const QString& text, int width,
         // A value that holds the delimiter, the quote or a line break is
         // quoted even where it needs none (a shown amount "1,500"), or a
         // reader would split or end the record inside it.
-        const bool mustQuote = !needQuote && !FQuoteChar.isNull()
-                               && ((!FDelimiter.isNull() && text.contains(FDelimiter)) || text.contains(FQuoteChar)
-                                   || text.contains(u'\r') || text.contains(u'\n'));
-        line += needQuote || mustQuote ? zk::exportfile::QuotedText(text, FQuoteChar) : text;
+        bool mustQuote = false;
+        if (!needQuote && !FQuoteChar.isNull()) {
+            for (const QChar ch : text) {
+                if (ch == FQuoteChar || ch == u'\r' || ch == u'\n' || (ch == FDelimiter && !FDelimiter.isNull())) {
+                    mustQuote = true;
+                    break;
+                }
+            }
+        }
+        if (needQuote || mustQuote)
+            zk::exportfile::AppendQuoted(line, text, FQuoteChar);
+        else
+            line += text;
         return;
     }
     const int len = Bytes(text);
@@ -214,14 +223,16 @@ QString TDataSetToAscii::RecordLine()
         QString text;
         if (info.Field) {
             TField& f = *info.Field;
-            if (FAsDisplayText)
-                text = f.DisplayText();
-            else if (FFiletype == ftFixed && IsFloatField(f))
-                text = FixedFloatText(f, width, info.Precision);
-            else
-                text = f.AsString();
             needQuote = NeedsQuote(f);
-            if (OnConvertField) OnConvertField(pos, f, width, needQuote, text);
+            if (!OnFieldText || !OnFieldText(pos, f, width, needQuote, text)) {
+                if (FAsDisplayText)
+                    text = f.DisplayText();
+                else if (FFiletype == ftFixed && IsFloatField(f))
+                    text = FixedFloatText(f, width, info.Precision);
+                else
+                    text = f.AsString();
+                if (OnConvertField) OnConvertField(pos, f, width, needQuote, text);
+            }
         } else if (OnCalcFieldEvent) {
             OnCalcFieldEvent(pos, info.FieldName, width, needQuote, text);
         }

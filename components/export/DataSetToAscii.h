@@ -38,6 +38,11 @@ using PFieldInfo = TFieldInfo*;
 // Pos is the number of columns already written on the line.
 using TConvertFieldEvent = std::function<void(int Pos, zk::ds::TField& SourceField, int& outWidth,
                                               bool& outNeedQuote, QString& outText)>;
+// Gives a field's whole text itself (returns true) in place of the field's
+// own text and OnConvertField; false leaves the field to them. A writer
+// that rewrites most of its columns saves making texts it would throw away.
+using TFieldTextEvent = std::function<bool(int Pos, zk::ds::TField& SourceField, int& outWidth,
+                                           bool& outNeedQuote, QString& outText)>;
 using TCalcFieldEvent = std::function<void(int Pos, const QString& FieldName, int& outWidth,
                                            bool& outNeedQuote, QString& outText)>;
 
@@ -89,6 +94,7 @@ public:
     const QString& ReferFieldName() const { return FReferFieldName; }
     void SetReferFieldName(const QString& v) { FReferFieldName = v; }
 
+    TFieldTextEvent OnFieldText;
     TConvertFieldEvent OnConvertField;
     TCalcFieldEvent OnCalcFieldEvent;
 

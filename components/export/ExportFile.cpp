@@ -94,6 +94,24 @@ QString QuotedText(const QString& text, QChar quote)
     return out;
 }
 
+void AppendQuoted(QString& line, const QString& text, QChar quote)
+{
+    if (quote.isNull()) {
+        line += text;
+        return;
+    }
+    line += quote;
+    if (!text.contains(quote)) {
+        line += text;
+    } else {
+        for (const QChar ch : text) {
+            line += ch;
+            if (ch == quote) line += quote;
+        }
+    }
+    line += quote;
+}
+
 TFileOpener DefaultFileOpener()
 {
     return defaultOpener();

@@ -38,6 +38,8 @@ void SaveCp932Lines(const QString& fileName, const QStringList& lines);
 // The text enclosed in `quote` with every `quote` inside doubled; the text
 // unchanged when `quote` is the character 0.
 QString QuotedText(const QString& text, QChar quote);
+// The same text appended to a line, without a copy between.
+void AppendQuoted(QString& line, const QString& text, QChar quote);
 
 // Opens a written file with the program the desktop has for its kind; false
 // when that failed. Tests install one that opens nothing.

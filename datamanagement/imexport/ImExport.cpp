@@ -93,8 +93,12 @@ QByteArray encodeCp932Lines(const QStringList& lines, int* unmappable)
         qsizetype i = 0;
         while (i < n) {
             if (c[i].unicode() < 0x80) {
-                out += char(c[i].unicode());
-                ++i;
+                const qsizetype start = i;
+                while (i < n && c[i].unicode() < 0x80) ++i;
+                const qsizetype at = out.size();
+                out.resize(at + (i - start));
+                char* d = out.data() + at;
+                for (qsizetype k = start; k < i; ++k) *d++ = char(c[k].unicode());
                 continue;
             }
             const qsizetype start = i;
@@ -192,6 +196,9 @@ TImExportCore::TImExportCore(TDatMod& dm) : m_dm(dm), FMasterMod(std::make_uniqu
     SiwakeClt.SetProvider(m_prv.get());
     SmallSiwakeClt.SetProvider(m_prv.get());
     DataSetToAscii1.SetAsDisplayText(false);
+    DataSetToAscii1.OnFieldText = [this](int pos, zk::ds::TField& f, int& width, bool& q, QString& text) {
+        return DataSetToAscii1FieldText(pos, f, width, q, text);
+    };
     DataSetToAscii1.OnConvertField = [this](int pos, zk::ds::TField& f, int& width, bool& q, QString& text) {
         DataSetToAscii1ConvertField(pos, f, width, q, text);
     };
@@ -289,13 +296,15 @@ const TImExportCore::TColumnKind& TImExportCore::columnKind(int pos, const zk::d
     return k;
 }
 
-void TImExportCore::DataSetToAscii1ConvertField(int pos, zk::ds::TField& f, int&, bool& needQuote, QString& text)
+// Names, dates, amounts and flags are written here whole, so that the
+// field's own text is not made only to be thrown away.
+bool TImExportCore::DataSetToAscii1FieldText(int pos, zk::ds::TField& f, int&, bool& needQuote, QString& text)
 {
     const TColumnKind& kind = columnKind(pos, f);
     if (kind.nameTable >= 0) {
         text = f.IsNull() ? QString() : m_names[kind.nameTable].value(f.AsInteger());
         needQuote = true;
-        return;
+        return true;
     }
     using zk::ds::TFieldType;
     switch (f.DataType()) {
@@ -312,8 +321,20 @@ void TImExportCore::DataSetToAscii1ConvertField(int pos, zk::ds::TField& f, int&
     case TFieldType::ftBoolean:
         if (!f.IsNull()) text = f.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
         break;
-    default: break;
+    default: return false;
     }
+    FinishText(kind, f, needQuote, text);
+    return true;
+}
+
+// Every other column: the field's own text.
+void TImExportCore::DataSetToAscii1ConvertField(int pos, zk::ds::TField& f, int&, bool& needQuote, QString& text)
+{
+    FinishText(columnKind(pos, f), f, needQuote, text);
+}
+
+void TImExportCore::FinishText(const TColumnKind& kind, const zk::ds::TField& f, bool& needQuote, QString& text)
+{
     if (FExportZumi) return;
     if (kind.zei) {
         const int v = f.AsInteger();

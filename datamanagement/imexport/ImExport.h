@@ -60,6 +60,7 @@ public:
     static QString SmallSql();
 
 private:
+    bool DataSetToAscii1FieldText(int pos, zk::ds::TField& f, int& width, bool& needQuote, QString& text);
     void DataSetToAscii1ConvertField(int pos, zk::ds::TField& f, int& width, bool& needQuote, QString& text);
 
     TDatMod& m_dm;
@@ -77,6 +78,8 @@ private:
     };
     std::vector<TColumnKind> m_columnKinds;
     const TColumnKind& columnKind(int pos, const zk::ds::TField& f);
+    // The delimited text's tax captions and quotes, after either hook.
+    void FinishText(const TColumnKind& kind, const zk::ds::TField& f, bool& needQuote, QString& text);
 };
 
 // Delphi-style date formats of the dialogs as Qt formats.

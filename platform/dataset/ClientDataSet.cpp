@@ -222,7 +222,7 @@ void TClientDataSet::attach(std::shared_ptr<DataStore> store)
     assignCalcIndexes();
 }
 
-void TClientDataSet::activate()
+void TClientDataSet::activate(const TClientDataSet* sameView)
 {
     try {
         m_indexCols.clear();
@@ -235,7 +235,7 @@ void TClientDataSet::activate()
         m_state = TDataSetState::dsBrowse;
         m_lookupIndexes.clear();
         m_rowCalcSlot = -1;
-        rebuildView();
+        rebuildView(sameView && viewMatches(*sameView) ? sameView : nullptr);
     } catch (...) {
         m_store->removeCursor(this);
         m_store.reset();
@@ -400,7 +400,9 @@ void TClientDataSet::CloneCursor(TClientDataSet& source, bool reset, bool keepSe
     }
     if (BeforeOpen) BeforeOpen(*this);
     attach(source.m_store);
-    activate();
+    // A clone in the source's order and filter takes the source's rows as
+    // they stand, instead of sorting them again.
+    activate(&source);
     if (AfterOpen) AfterOpen(*this);
     if (AfterScroll) AfterScroll(*this);
 }
@@ -433,22 +435,101 @@ bool TClientDataSet::less(int a, int b) const
     return m_store->rec(a).seq < m_store->rec(b).seq;
 }
 
+// Whole numbers, days and flags are read once per row into plain keys and
+// sorted by them: comparing two variants at every step of the sort was most
+// of a long list's ordering. The order is the one less() gives (NULL first,
+// then the values, ties by the order rows were added in); any other kind of
+// value leaves the sort to less().
+bool TClientDataSet::sortByKeys()
+{
+    const size_t n = m_indexCols.size();
+    const size_t count = m_order.size();
+    if (count < 2) return true;
+    std::vector<qint64> keys(count * n);
+    std::vector<std::uint8_t> present(count * n);
+    for (size_t k = 0; k < n; ++k) {
+        int kind = QMetaType::UnknownType;  // the column's one kind of value
+        for (size_t i = 0; i < count; ++i) {
+            const QVariant& v = m_store->row(m_order[i])[m_indexCols[k]];
+            if (IsNullValue(v)) continue;
+            int t = v.typeId();
+            if (t == QMetaType::LongLong) t = QMetaType::Int;  // both compare as whole numbers
+            if (kind == QMetaType::UnknownType) kind = t;
+            if (t != kind) return false;
+            qint64 key = 0;
+            switch (t) {
+            case QMetaType::Int: key = v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
+                                                                   : *static_cast<const qlonglong*>(v.constData());
+                break;
+            case QMetaType::QDate: key = static_cast<const QDate*>(v.constData())->toJulianDay(); break;
+            case QMetaType::Bool: key = *static_cast<const bool*>(v.constData()) ? 1 : 0; break;
+            default: return false;
+            }
+            keys[i * n + k] = key;
+            present[i * n + k] = 1;
+        }
+    }
+    std::vector<qint64> seq(count);
+    for (size_t i = 0; i < count; ++i) seq[i] = m_store->rec(m_order[i]).seq;
+    const auto cmp = [&](size_t a, size_t b) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t ia = a * n + k, ib = b * n + k;
+            int c = 0;
+            if (present[ia] != present[ib])
+                c = present[ia] < present[ib] ? -1 : 1;
+            else if (present[ia] && keys[ia] != keys[ib])
+                c = keys[ia] < keys[ib] ? -1 : 1;
+            if (m_index[k].descending) c = -c;
+            if (c != 0) return c < 0;
+        }
+        return seq[a] < seq[b];
+    };
+    std::vector<size_t> at(count);
+    for (size_t i = 0; i < count; ++i) at[i] = i;
+    if (std::is_sorted(at.begin(), at.end(), cmp)) return true;
+    std::sort(at.begin(), at.end(), cmp);
+    std::vector<int> sorted(count);
+    for (size_t i = 0; i < count; ++i) sorted[i] = m_order[at[i]];
+    m_order = std::move(sorted);
+    return true;
+}
+
 int TClientDataSet::placeFor(int slot) const
 {
     const auto it = std::lower_bound(m_order.begin(), m_order.end(), slot, [this](int a, int b) { return less(a, b); });
     return int(it - m_order.begin());
 }
 
-void TClientDataSet::rebuildView()
+bool TClientDataSet::viewMatches(const TClientDataSet& other) const
+{
+    if (&other == this || other.m_store != m_store || other.m_state != TDataSetState::dsBrowse) return false;
+    if ((m_filtered && m_filter) || (other.m_filtered && other.m_filter)) return false;
+    if (other.m_indexCols != m_indexCols) return false;
+    for (size_t k = 0; k < m_indexCols.size(); ++k)
+        if (other.m_index[k].descending != m_index[k].descending ||
+            other.m_index[k].caseInsensitive != m_index[k].caseInsensitive)
+            return false;
+    // Every visible row once: the other's view is whole.
+    size_t visible = 0;
+    for (int s : m_store->natural())
+        if (m_store->visible(s)) ++visible;
+    return visible == other.m_order.size();
+}
+
+void TClientDataSet::rebuildView(const TClientDataSet* sameView)
 {
     m_order.clear();
-    for (int s : m_store->natural())
-        if (inFilter(s)) m_order.push_back(s);
-    if (!m_indexCols.empty()) {
-        // The rows often come in the index's order already (a list read
-        // sorted, an index set again): one pass tells, instead of a sort.
-        const auto cmp = [this](int a, int b) { return less(a, b); };
-        if (!std::is_sorted(m_order.begin(), m_order.end(), cmp)) std::sort(m_order.begin(), m_order.end(), cmp);
+    if (sameView) {
+        m_order = sameView->m_order;
+    } else {
+        for (int s : m_store->natural())
+            if (inFilter(s)) m_order.push_back(s);
+        if (!m_indexCols.empty() && !sortByKeys()) {
+            // The rows often come in the index's order already (a list read
+            // sorted, an index set again): one pass tells, instead of a sort.
+            const auto cmp = [this](int a, int b) { return less(a, b); };
+            if (!std::is_sorted(m_order.begin(), m_order.end(), cmp)) std::sort(m_order.begin(), m_order.end(), cmp);
+        }
     }
     m_posOf.assign(size_t(m_store->slotCount()), -1);
     for (size_t i = 0; i < m_order.size(); ++i) m_posOf[size_t(m_order[i])] = int(i);

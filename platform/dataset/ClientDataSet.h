@@ -297,7 +297,7 @@ private:
     void checkCanModify() const;
     void checkBrowseOrFail() const;
     void attach(std::shared_ptr<detail::DataStore> store);
-    void activate();
+    void activate(const TClientDataSet* sameView = nullptr);
     void deactivate();
     void bindFieldsToStore();
     void assignCalcIndexes();
@@ -315,7 +315,9 @@ private:
     bool inFilter(int slot) const;
     bool less(int a, int b) const;
     int placeFor(int slot) const;
-    void rebuildView();
+    void rebuildView(const TClientDataSet* sameView = nullptr);
+    bool sortByKeys();
+    bool viewMatches(const TClientDataSet& other) const;
     void indexFieldName(const QString& name, int index);
     void viewInsert(int pos, int slot);
     void viewRemove(int pos);

@@ -1348,9 +1348,13 @@ void TFrameKouzaSyukei::LoadMeisai()
         e.SetMeisaiMode(kouza::mmAllKouza);
         e.DoMeisaiSetAll(e.NextKouzaData(), kouza::mmAllKouza, {}, true);
     }
-    // The chart draws every line: the clone takes no find filter.
-    FMeisaiCltClone->CloneCursor(*FMeisaiClt, true);
+    // The chart draws every line: the clone takes no find filter. It keeps
+    // the list's order of its own, so an unfiltered list hands its rows over
+    // in that order instead of the clone sorting them again.
+    FMeisaiCltClone->Close();
+    FMeisaiCltClone->SetFiltered(false);
     FMeisaiCltClone->SetIndexFieldNames(KouzaMeisaiOrder);
+    FMeisaiCltClone->CloneCursor(*FMeisaiClt, false, true);
     if (!FEdSearch->text().isEmpty()) SetFindText(FEdSearch->text());
     SetMeisaiColumns();
     SetMeisaiLabels();

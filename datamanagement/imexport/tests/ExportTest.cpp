@@ -105,6 +105,52 @@ TEST_F(ExportTest, DelimitedTextQuotesEveryValue)
     }
 }
 
+// Every value of the delimited text as it is written, so that a faster path
+// for one kind of column cannot change another's text: quoted and plain, with
+// nulls, dates, amounts, quantities, rates, codes turned into names and the
+// tax handling's caption.
+TEST_F(ExportTest, DelimitedTextIsWrittenValueForValue)
+{
+    struct Case {
+        int kugiri, kakoi;
+        const char* dateFormat;
+        QStringList lines;  // sorted
+    };
+    const Case cases[] = {
+        {0, 0, "yyyy/mm/dd",
+         {QStringLiteral("\"1\",\"2024/04/01\",\"1\",\"食費\",\"現金\",\"1000\",\"1.5\",\"内税\",\"0.08\",\"牛乳\","
+                         "\"スーパーやまびこ\",\"共同\",\"say \"\"hi\"\"\",\"False\",\"1\",\"1\",\"2\",\"1\",\"\",\"\",\"\","
+                         "\"0\",\"\",\"False\",\"False\",\"11\",\"u\",\"2024/04/01 10:00:00\""),
+          QStringLiteral("\"3\",\"2024/04/01\",\"0\",\"食費\",\"現金\",\"100\",\"1\",\"対象外\",\"\",\"\",\"\",\"\",\"\","
+                         "\"False\",\"2\",\"1\",\"1\",\"1\",\"\",\"\",\"\",\"0\",\"\",\"False\",\"False\",\"7\",\"u\","
+                         "\"2024/04/01 10:00:00\""),
+          QStringLiteral("\"4\",\"2024/04/02\",\"0\",\"普通預金\",\"現金\",\"0.08\",\"\",\"対象外\",\"\",\"\",\"\",\"\",\"\","
+                         "\"False\",\"0\",\"1\",\"1\",\"1\",\"\",\"\",\"\",\"0\",\"\",\"False\",\"False\",\"12\",\"u\","
+                         "\"2024/04/01 10:00:00\"")}},
+        {1, 2, "mm/dd/yy",
+         {QStringLiteral("1\t04/01/24\t1\t食費\t現金\t1000\t1.5\t内税\t0.08\t牛乳\tスーパーやまびこ\t共同\tsay \"hi\"\t"
+                         "False\t1\t1\t2\t1\t\t\t\t0\t\tFalse\tFalse\t11\tu\t2024/04/01 10:00:00"),
+          QStringLiteral("3\t04/01/24\t0\t食費\t現金\t100\t1\t対象外\t\t\t\t\t\tFalse\t2\t1\t1\t1\t\t\t\t0\t\tFalse\t"
+                         "False\t7\tu\t2024/04/01 10:00:00"),
+          QStringLiteral("4\t04/02/24\t0\t普通預金\t現金\t0.08\t\t対象外\t\t\t\t\t\tFalse\t0\t1\t1\t1\t\t\t\t0\t\t"
+                         "False\tFalse\t12\tu\t2024/04/01 10:00:00")}},
+    };
+    for (const Case& c : cases) {
+        const QString out = folder.file(QStringLiteral("全部.csv"));
+        TImExportCore core(dm);
+        TExportOptions o;
+        o.zumi = false;
+        o.fieldNames = false;
+        o.kugiri = c.kugiri;
+        o.kakoi = c.kakoi;
+        o.dateFormat = QString::fromLatin1(c.dateFormat);
+        EXPECT_EQ(core.Export(out, o), 3);
+        QStringList lines = zk::Cp932::decode(readAll(out)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        lines.sort();
+        EXPECT_EQ(lines, c.lines) << "delimiter " << c.kugiri;
+    }
+}
+
 struct ChoiceCase {
     const char* name;
     bool zumiDown;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zk::ds;
 
 namespace {
@@ -597,6 +599,140 @@ TEST_F(LinesTest, DroppedRowsLeaveEveryCursorWithoutALogEntry)
     ds.CancelUpdates();
     EXPECT_EQ(order(ds), (std::vector<int>{1, 3, 5, 7}));
     EXPECT_EQ(ds.DropRows([](const TRecordRef&) { return false; }), 0);
+}
+
+// Lines with a day, a number, a flag and an amount, some of them NULL, many
+// of them alike: the orders an index gives.
+class IndexOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.AddField(QStringLiteral("ID"), TFieldType::ftInteger);
+        ds.AddField(QStringLiteral("RECDATE"), TFieldType::ftDate);
+        ds.AddField(QStringLiteral("NO"), TFieldType::ftInteger);
+        ds.AddField(QStringLiteral("FLAG"), TFieldType::ftBoolean);
+        ds.AddField(QStringLiteral("KINGAKU"), TFieldType::ftCurrency);
+        ds.CreateDataSet();
+    }
+    void add(int id, const QVariant& day, const QVariant& no, const QVariant& flag, const QVariant& kingaku)
+    {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+        ds.FieldByName(QStringLiteral("RECDATE")).SetValue(day);
+        ds.FieldByName(QStringLiteral("NO")).SetValue(no);
+        ds.FieldByName(QStringLiteral("FLAG")).SetValue(flag);
+        ds.FieldByName(QStringLiteral("KINGAKU")).SetValue(kingaku);
+        ds.Post();
+    }
+    static std::vector<int> ids(TClientDataSet& d)
+    {
+        std::vector<int> out;
+        for (d.First(); !d.Eof(); d.Next()) out.push_back(d.FieldByName(QStringLiteral("ID")).AsInteger());
+        return out;
+    }
+    TClientDataSet ds;
+};
+
+TEST_F(IndexOrderTest, AnIndexPutsNullFirstThenTheValuesThenRowsAsTheyWereAdded)
+{
+    const QDate d1(2024, 1, 5), d2(2024, 3, 1);
+    add(1, d2, 7, true, QVariant::fromValue(yen(30)));
+    add(2, QVariant(), 3, false, QVariant::fromValue(yen(10)));
+    add(3, d1, QVariant(), QVariant(), QVariant::fromValue(yen(30)));
+    add(4, d2, 3, false, QVariant());
+    add(5, d1, 7, true, QVariant::fromValue(yen(-5)));
+    add(6, d2, 3, true, QVariant::fromValue(yen(10)));
+    ds.MergeChangeLog();
+    const struct {
+        std::vector<TIndexField> index;
+        std::vector<int> ids;
+    } cases[] = {
+        {{{QStringLiteral("RECDATE")}}, {2, 3, 5, 1, 4, 6}},
+        {{{QStringLiteral("RECDATE")}, {QStringLiteral("NO")}}, {2, 3, 5, 4, 6, 1}},
+        {{{QStringLiteral("RECDATE"), true}, {QStringLiteral("NO"), true}}, {1, 4, 6, 5, 3, 2}},
+        {{{QStringLiteral("NO")}, {QStringLiteral("RECDATE"), true}}, {3, 4, 6, 2, 1, 5}},
+        {{{QStringLiteral("FLAG")}, {QStringLiteral("ID"), true}}, {3, 4, 2, 6, 5, 1}},
+        // Amounts are not whole numbers: the same order through the values.
+        {{{QStringLiteral("KINGAKU")}, {QStringLiteral("RECDATE")}}, {4, 5, 2, 6, 3, 1}},
+    };
+    for (const auto& c : cases) {
+        QStringList names;
+        for (const TIndexField& f : c.index) names << f.name + (f.descending ? QStringLiteral(" desc") : QString());
+        SCOPED_TRACE(names.join(u';').toStdString());
+        ds.SetIndex(c.index);
+        EXPECT_EQ(ids(ds), c.ids);
+        // The same index set before the rows are read gives the same order.
+        TClientDataSet fresh;
+        fresh.SetIndex(c.index);
+        fresh.CloneCursor(ds, false, true);
+        EXPECT_EQ(ids(fresh), c.ids);
+    }
+}
+
+// A clone in its source's order takes the source's rows as they stand: the
+// same order as sorting them anew after rows were moved, added and deleted,
+// and every row when the source shows only some.
+TEST_F(IndexOrderTest, ACloneInItsSourcesOrderHasTheOrderASortGives)
+{
+    for (int i = 1; i <= 40; ++i)
+        add(i, QDate(2024, 1, 1).addDays((i * 7) % 13), (i * 5) % 9, i % 2 == 0, QVariant::fromValue(yen(i)));
+    ds.MergeChangeLog();
+    const QString order = QStringLiteral("RECDATE;NO");
+    ds.SetIndexFieldNames(order);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 12));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("RECDATE")).SetAsDate(QDate(2023, 12, 31));
+    ds.Post();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 20));
+    ds.Delete();
+    add(41, QDate(2024, 1, 4), 2, false, QVariant());
+    add(42, QVariant(), 0, false, QVariant());
+
+    auto sortedAnew = [&](bool filtered) {
+        TClientDataSet c;
+        c.CloneCursor(ds, true);
+        if (filtered) {
+            const TField& flag = c.FieldByName(QStringLiteral("FLAG"));
+            c.SetFilter([&flag](const TRecordRef& r) { return r.Value(flag).toBool(); });
+            c.SetFiltered(true);
+        }
+        c.SetIndexFieldNames(order);
+        return ids(c);
+    };
+    auto cloneInOrder = [&] {
+        TClientDataSet c;
+        c.SetIndexFieldNames(order);
+        c.CloneCursor(ds, false, true);
+        return ids(c);
+    };
+    const std::vector<int> all = sortedAnew(false);
+    ASSERT_EQ(all.size(), 41u);
+    EXPECT_EQ(all.front(), 42);
+    EXPECT_EQ(all[1], 12);
+    EXPECT_EQ(ids(ds), all);
+    EXPECT_EQ(cloneInOrder(), all);
+
+    // The source shows only some rows: the clone still has every row.
+    const TField& flag = ds.FieldByName(QStringLiteral("FLAG"));
+    ds.SetFilter([&flag](const TRecordRef& r) { return r.Value(flag).toBool(); });
+    ds.SetFiltered(true);
+    EXPECT_EQ(ids(ds), sortedAnew(true));
+    EXPECT_EQ(cloneInOrder(), all);
+    ds.SetFiltered(false);
+
+    // A clone of another order sorts its rows itself.
+    TClientDataSet byNo;
+    byNo.SetIndexFieldNames(QStringLiteral("NO;ID"));
+    byNo.CloneCursor(ds, false, true);
+    const std::vector<int> noOrder = ids(byNo);
+    std::vector<int> expected = all;
+    std::vector<std::pair<int, int>> keyed;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        keyed.emplace_back(ds.FieldByName(QStringLiteral("NO")).AsInteger(), ds.FieldByName(QStringLiteral("ID")).AsInteger());
+    std::sort(keyed.begin(), keyed.end());
+    expected.clear();
+    for (const auto& k : keyed) expected.push_back(k.second);
+    EXPECT_EQ(noOrder, expected);
 }
 
 }  // namespace
