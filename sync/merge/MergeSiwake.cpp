@@ -40,6 +40,14 @@ QString mappedLine(int table, bool withParent)
         .arg(withParent ? QStringLiteral(" AND R.PARENT_NO <> -1") : QString());
 }
 
+// A name as the book compares it: trailing blanks do not count ('A' = 'A ').
+QString nameKey(const QString& name)
+{
+    qsizetype n = name.size();
+    while (n > 0 && name[n - 1] == u' ') --n;
+    return name.left(n);
+}
+
 QDateTime laterOf(const QDateTime& a, const QDateTime& b)
 {
     if (!a.isValid()) return b;
@@ -178,7 +186,7 @@ void TMergeSiwake::readNameCodes()
                      .arg(QLatin1String(k.table), QLatin1String(k.nameColumn)));
         q.open();
         while (q.next())
-            if (!q.field(1).isNull()) k.codes.insert(q.field(0).asString(), q.field(1).asInt());
+            if (!q.field(1).isNull()) k.codes.insert(nameKey(q.field(0).asString()), q.field(1).asInt());
         q.close();
     }
 }
@@ -248,7 +256,7 @@ void TMergeSiwake::prepare(zk::ds::TClientDataSet& set, bool dropOmitted)
         zk::ds::TField& code;
         const zk::ds::TField& name;
         const QHash<QString, int>& codes;
-        int of() const { return name.IsNull() ? 0 : codes.value(name.Value().toString(), 0); }
+        int of() const { return name.IsNull() ? 0 : codes.value(nameKey(name.Value().toString()), 0); }
     };
     const NameCode names[] = {
         {set.FieldByName(QStringLiteral("HINMEICODE")), set.FieldByName(QStringLiteral("HINMEINAME")), FItemCodes},
