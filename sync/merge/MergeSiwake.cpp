@@ -20,15 +20,15 @@ namespace merge_lines {
 constexpr int kLineHeaderTableNo = 1;
 constexpr int kLineTableNo = 2;
 
-// The working columns after DATANO: the phone's, the item, shop and person
-// found by name in the PC book (0 when it has none).
+// The working columns after DATANO: the phone's, and the item, shop and
+// person codes as 0, filled from the names (the last three columns) when the
+// set is prepared.
 const QString kLineColumns = QStringLiteral(
     "C.RECDATE, C.GYONO, C.KARICODE, C.KASICODE, C.KINGAKU, C.QUANTITY, C.ZEIATUKAI, C.ZEIRITU, "
-    "COALESCE((SELECT FIRST 1 N.CODE FROM HINMEI N WHERE N.NAME = C.HINMEINAME ORDER BY N.CODE), 0) AS HINMEICODE, "
-    "COALESCE((SELECT FIRST 1 N.CODE FROM SHOP N WHERE N.NAME = C.SHOPNAME ORDER BY N.CODE), 0) AS SHOPCODE, "
-    "COALESCE((SELECT FIRST 1 N.CODE FROM PERSON N WHERE N.NAME = C.PERSONNAME ORDER BY N.CODE), 0) AS PERSONCODE, "
+    "CAST(0 AS INTEGER) AS HINMEICODE, CAST(0 AS INTEGER) AS SHOPCODE, CAST(0 AS INTEGER) AS PERSONCODE, "
     "C.BIKOU, C.RESERVED, C.RECEIPTNO, C.RECKIND, C.STYLE, C.ORIGIN, C.CREDITGETUDO, C.PAYGETUDO, C.PAYDATANO, "
-    "C.PAYKIND, C.RESERVEGETUDO, C.FIXED, C.DELETED, C.IDENTKEY, C.UPDATEUSER, C.UPDATETIME");
+    "C.PAYKIND, C.RESERVEGETUDO, C.FIXED, C.DELETED, C.IDENTKEY, C.UPDATEUSER, C.UPDATETIME, "
+    "C.HINMEINAME, C.SHOPNAME, C.PERSONNAME");
 
 // A phone line or voucher of this relation and revision merged before
 // (the table number and whether the high-water row counts are given).
@@ -38,6 +38,14 @@ QString mappedLine(int table, bool withParent)
                           "AND R.CHILD_NO = C.DATANO AND R.IDENTKEY = C.IDENTKEY%2")
         .arg(table)
         .arg(withParent ? QStringLiteral(" AND R.PARENT_NO <> -1") : QString());
+}
+
+// A name as the book compares it: trailing blanks do not count ('A' = 'A ').
+QString nameKey(const QString& name)
+{
+    qsizetype n = name.size();
+    while (n > 0 && name[n - 1] == u' ') --n;
+    return name.left(n);
 }
 
 QDateTime laterOf(const QDateTime& a, const QDateTime& b)
@@ -109,6 +117,7 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
         } unfilter{inChildData};
         LoadTable(QStringLiteral("TEMP_SIWAKE"), inChildData, true);
     }
+    readNameCodes();
     // Cards made on the phone in this merge repay like the PC's own: the
     // category list is read again when a line names a phone category.
     if (usesPhoneCategories()) reloadCategories();
@@ -130,6 +139,15 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
     return laterOf(laterOf(updated, inserted), vouchers);
 }
 
+std::unique_ptr<zk::ds::TClientDataSet> TMergeSiwake::openWorkingSet(int inRelationNo, int inSyncRev)
+{
+    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+    // A working set is edited in memory and written by the loader, never
+    // applied from its log: without one, an edit copies no row.
+    set->SetLogChanges(false);
+    return set;
+}
+
 QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inSyncRev)
 {
     TDatMod& dm = FMod.DatMod();
@@ -145,6 +163,32 @@ QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inS
     while (q.next()) held.insert({q.field(0).asInt(), q.field(1).asInt64()});
     q.close();
     return held;
+}
+
+void TMergeSiwake::readNameCodes()
+{
+    struct Kind {
+        const char* table;
+        const char* nameColumn;
+        QHash<QString, int>& codes;
+    };
+    const Kind kinds[] = {{"HINMEI", "HINMEINAME", FItemCodes},
+                          {"SHOP", "SHOPNAME", FShopCodes},
+                          {"PERSON", "PERSONNAME", FPersonCodes}};
+    TDatMod& dm = FMod.DatMod();
+    for (const Kind& k : kinds) {
+        k.codes.clear();
+        // "CODE + 0" keeps the engine on the name index: asked for the
+        // lowest CODE itself, it walks the whole key index in code order.
+        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
+        q.setSql(QStringLiteral("SELECT T.NAME, (SELECT MIN(N.CODE + 0) FROM %1 N WHERE N.NAME = T.NAME) FROM "
+                                "(SELECT DISTINCT C.%2 AS NAME FROM TEMP_SIWAKE C WHERE C.%2 IS NOT NULL) T")
+                     .arg(QLatin1String(k.table), QLatin1String(k.nameColumn)));
+        q.open();
+        while (q.next())
+            if (!q.field(1).isNull()) k.codes.insert(nameKey(q.field(0).asString()), q.field(1).asInt());
+        q.close();
+    }
 }
 
 bool TMergeSiwake::usesPhoneCategories()
@@ -206,6 +250,18 @@ void TMergeSiwake::prepare(zk::ds::TClientDataSet& set, bool dropOmitted)
     const QHash<int, int>& dic = FMod.SiwakeHeaderDic();
     zk::ds::TField& kari = set.FieldByName(QStringLiteral("KARICODE"));
     zk::ds::TField& kasi = set.FieldByName(QStringLiteral("KASICODE"));
+    // The item, shop and person: the PC's code of the phone's name, 0 when
+    // the PC has no such name.
+    struct NameCode {
+        zk::ds::TField& code;
+        const zk::ds::TField& name;
+        const QHash<QString, int>& codes;
+        int of() const { return name.IsNull() ? 0 : codes.value(nameKey(name.Value().toString()), 0); }
+    };
+    const NameCode names[] = {
+        {set.FieldByName(QStringLiteral("HINMEICODE")), set.FieldByName(QStringLiteral("HINMEINAME")), FItemCodes},
+        {set.FieldByName(QStringLiteral("SHOPCODE")), set.FieldByName(QStringLiteral("SHOPNAME")), FShopCodes},
+        {set.FieldByName(QStringLiteral("PERSONCODE")), set.FieldByName(QStringLiteral("PERSONNAME")), FPersonCodes}};
     for (set.First(); !set.Eof(); set.Next()) {
         const QVariant oldKari = kari.Value(), oldKasi = kasi.Value(), oldReceipt = receipt.Value();
         const QVariant newKari = oldKari.isNull() ? oldKari : QVariant(FMod.MapHimoku(oldKari.toInt()));
@@ -218,11 +274,18 @@ void TMergeSiwake::prepare(zk::ds::TClientDataSet& set, bool dropOmitted)
                     QStringLiteral("伝票の対応が見つかりません。（スマホ側の伝票番号: %1）").arg(oldReceipt.toInt()));
             newReceipt = it.value();
         }
-        if (newKari == oldKari && newKasi == oldKasi && newReceipt == oldReceipt) continue;
+        int newCode[3];
+        bool codesKept = true;
+        for (int n = 0; n < 3; ++n) {
+            newCode[n] = names[n].of();
+            codesKept = codesKept && names[n].code.AsInteger() == newCode[n];
+        }
+        if (newKari == oldKari && newKasi == oldKasi && newReceipt == oldReceipt && codesKept) continue;
         set.Edit();
         kari.SetValue(newKari);
         kasi.SetValue(newKasi);
         receipt.SetValue(newReceipt);
+        for (int n = 0; n < 3; ++n) names[n].code.SetValue(newCode[n]);
         set.Post();
     }
     // What was dropped or mapped is no change of a line.
@@ -277,7 +340,7 @@ QDateTime TMergeSiwake::updatePass(int inRelationNo, int inSyncRev)
     QDateTime result;
     for (const QString& from : parts) {
         FSQL = {QStringLiteral("SELECT P.DATANO, %1").arg(kLineColumns), from, QStringLiteral("ORDER BY 1")};
-        std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+        std::unique_ptr<zk::ds::TClientDataSet> set = openWorkingSet(inRelationNo, inSyncRev);
         if (set->RecordCount() == 0) continue;
         prepare(*set, true);
         if (set->RecordCount() == 0) continue;
@@ -315,7 +378,7 @@ QDateTime TMergeSiwake::insertPass(int inRelationNo, int inSyncRev)
                 .arg(int(dsReserve))
                 .arg(mappedLine(kLineTableNo, false)),
             QStringLiteral("ORDER BY C.DATANO")};
-    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+    std::unique_ptr<zk::ds::TClientDataSet> set = openWorkingSet(inRelationNo, inSyncRev);
     if (set->RecordCount() == 0) return {};
     prepare(*set, true);
     if (set->RecordCount() == 0) return {};
@@ -349,13 +412,18 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
     const QSet<int>& merged = FMod.SiwakeHeader_Merge();
 
     // The phone lines of the vouchers taken over, keyed by the PC line they
-    // were merged as (NULL: new).
+    // were merged as (NULL: new). Lines outside the range of those vouchers'
+    // numbers are left in the scratch table; those inside it but of another
+    // voucher are dropped below. The rows come unsorted: a sort of every
+    // column of every line cost the engine more than the lines are sorted
+    // here, voucher by voucher.
+    const auto [lowest, highest] = std::minmax_element(order.cbegin(), order.cend());
     FSQL = {QStringLiteral("SELECT CASE WHEN C.DATANO <= %1 THEN C.DATANO ELSE R.PARENT_NO END AS DATANO, %2, "
                            "C.DATANO AS DATANO_C FROM TEMP_SIWAKE C LEFT JOIN RELATION R ON %3 AND C.DATANO > %1")
                 .arg(mark)
                 .arg(kLineColumns, mappedLine(kLineTableNo, true)),
-            QStringLiteral("WHERE C.RECEIPTNO IS NOT NULL ORDER BY C.RECEIPTNO, C.DATANO")};
-    std::unique_ptr<zk::ds::TClientDataSet> set = OpenMergeData(FSQL.join(u' '), inRelationNo, -1, {}, inSyncRev);
+            QStringLiteral("WHERE C.RECEIPTNO BETWEEN %1 AND %2").arg(*lowest).arg(*highest)};
+    std::unique_ptr<zk::ds::TClientDataSet> set = openWorkingSet(inRelationNo, inSyncRev);
     {
         zk::ds::TField& receipt = set->FieldByName(QStringLiteral("RECEIPTNO"));
         set->First();
@@ -367,11 +435,21 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
         }
     }
     if (set->RecordCount() == 0) return {};
-    // Grouped by phone voucher before the numbers are mapped.
+    // Grouped by phone voucher before the numbers are mapped, each voucher's
+    // rows in the order of the phone's line numbers.
     QHash<int, QList<int>> rowsOf;
     {
         const zk::ds::TField& receipt = set->FieldByName(QStringLiteral("RECEIPTNO"));
-        for (set->First(); !set->Eof(); set->Next()) rowsOf[receipt.AsInteger()] << set->RecNo();
+        const zk::ds::TField& phoneKey = set->FieldByName(QStringLiteral("DATANO_C"));
+        QHash<int, QList<std::pair<int, int>>> keyed;  // phone voucher -> (phone line number, row)
+        for (set->First(); !set->Eof(); set->Next())
+            keyed[receipt.AsInteger()].append({phoneKey.AsInteger(), set->RecNo()});
+        for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+            std::sort(it->begin(), it->end());
+            QList<int>& rows = rowsOf[it.key()];
+            rows.reserve(it->size());
+            for (const auto& [key, row] : *it) rows << row;
+        }
     }
     prepare(*set, false);
 
@@ -392,7 +470,9 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
     TDatMod& dm = FMod.DatMod();
     zk::ds::TClientDataSet& relation = FMod.RelationClt();
     relation.EmptyDataSet();
-    const zk::ds::TField& workKey = set->FieldByName(QStringLiteral("DATANO"));
+    zk::ds::TField& workKey = set->FieldByName(QStringLiteral("DATANO"));
+    zk::ds::TField& workUser = set->FieldByName(QStringLiteral("UPDATEUSER"));
+    zk::ds::TField& workTime = set->FieldByName(QStringLiteral("UPDATETIME"));
     const zk::ds::TField& childKey = set->FieldByName(QStringLiteral("DATANO_C"));
     const zk::ds::TField& identKey = set->FieldByName(QStringLiteral("IDENTKEY"));
     QHash<int, QDateTime> changedAt;  // phone voucher -> the latest time of its lines, when it changed anything
@@ -443,9 +523,12 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                 changed = true;
             }
             FUpdateCount += changedLines;
+            // The phone's times, read before new lines get the merge's stamp.
+            QDateTime phoneLatest;
             QList<int> fresh;
             for (int row : rows) {
                 set->SetRecNo(row);
+                phoneLatest = laterOf(phoneLatest, workTime.Value().toDateTime());
                 if (workKey.IsNull()) fresh << row;
             }
             if (!fresh.isEmpty()) {
@@ -457,9 +540,9 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                     FMod.AddRelation(inRelationNo, inSyncRev, kLineTableNo, childKey.AsInteger(), identKey.AsInteger(),
                                      key);
                     set->Edit();
-                    set->FieldByName(QStringLiteral("DATANO")).SetValue(key);
-                    set->FieldByName(QStringLiteral("UPDATEUSER")).SetValue(UpdateUserName);
-                    set->FieldByName(QStringLiteral("UPDATETIME")).SetValue(dm.UpdateTime());
+                    workKey.SetValue(key);
+                    workUser.SetValue(UpdateUserName);
+                    workTime.SetValue(dm.UpdateTime());
                     set->Post();
                     newLines.insert(childKey.AsInteger());
                     ++key;
@@ -467,16 +550,7 @@ QDateTime TMergeSiwake::voucherPass(int inRelationNo, int inSyncRev)
                 }
                 changed = true;
             }
-            if (changed) {
-                // The phone's times: new lines were stamped with the merge's.
-                QDateTime latest;
-                for (int row : rows) {
-                    set->SetRecNo(row);
-                    const zk::ds::TField& t = set->FieldByName(QStringLiteral("UPDATETIME"));
-                    latest = laterOf(latest, (newLines.contains(childKey.AsInteger()) ? t.OldValue() : t.Value()).toDateTime());
-                }
-                changedAt.insert(k, latest);
-            }
+            if (changed) changedAt.insert(k, phoneLatest);
         }
         applyPcLines();
     }

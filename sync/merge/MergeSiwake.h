@@ -34,14 +34,20 @@ private:
     QDateTime insertPass(int inRelationNo, int inSyncRev);
     QDateTime voucherPass(int inRelationNo, int inSyncRev);
     void numberScheduledGroups();
+    // The rows of the statement in FSQL, edited without a change log.
+    std::unique_ptr<zk::ds::TClientDataSet> openWorkingSet(int inRelationNo, int inSyncRev);
     // The phone lines above the mark that a merge of this relation and
     // revision took already: (CHILD_NO, IDENTKEY).
     QSet<std::pair<int, qint64>> mappedLines(int inRelationNo, int inSyncRev);
+    // The PC's codes of the item, shop and person names of the scratch
+    // lines, read once for the passes.
+    void readNameCodes();
     bool usesPhoneCategories();
     void reloadCategories();
     void recordItemUse();
     // Drops the rows of omitted vouchers, maps categories and voucher
-    // numbers; the working set's log is merged afterwards.
+    // numbers and fills in the item, shop and person codes from the names;
+    // the working set's log is merged afterwards.
     void prepare(zk::ds::TClientDataSet& set, bool dropOmitted);
     void addCardMonths(zk::ds::TClientDataSet& set, bool all);
     // The PC lines the statement names, in SiwakeClt.
@@ -50,6 +56,7 @@ private:
 
     zk::ds::TClientDataSet& SiwakeClt;
     TCreditAutoPayList FPayList;
+    QHash<QString, int> FItemCodes, FShopCodes, FPersonCodes;
     int FUpdateCount = 0;
     int FInsertCount = 0;
 };

@@ -11,10 +11,11 @@ namespace merge_header {
 constexpr int kHeaderTableNo = 1;
 constexpr int kReceiptStyle = 2;
 
-// The working columns: the phone's, the shop found by its name.
+// The working columns: the phone's, the shop found by its name (the lowest
+// code of that name; "+ 0" keeps the engine on the name index).
 const QString kHeaderColumns = QStringLiteral(
-    "C.RECDATE, C.HIMOKUCODE, COALESCE((SELECT FIRST 1 S.CODE FROM SHOP S WHERE S.NAME = C.SHOPNAME "
-    "ORDER BY S.CODE), 0) AS SHOPCODE, C.BIKOU, C.STYLE, C.ORIGIN, C.GETUDO, C.RECKIND, C.DELETED, C.IDENTKEY, "
+    "C.RECDATE, C.HIMOKUCODE, CAST(COALESCE((SELECT MIN(S.CODE + 0) FROM SHOP S WHERE S.NAME = C.SHOPNAME), 0) "
+    "AS INTEGER) AS SHOPCODE, C.BIKOU, C.STYLE, C.ORIGIN, C.GETUDO, C.RECKIND, C.DELETED, C.IDENTKEY, "
     "C.UPDATEUSER, C.UPDATETIME");
 
 // A phone voucher above the mark that an earlier merge of this revision took.
@@ -87,6 +88,8 @@ QDateTime TMergeSiwakeHeader::updatePass(int inRelationNo, int inSyncRev)
     std::unique_ptr<zk::ds::TClientDataSet> set =
         OpenMergeData(FSQL.join(u' '), inRelationNo, -1, FMod.LastUpdateTimeBound(), inSyncRev);
     if (set->RecordCount() == 0) return {};
+    // Edited in memory and written by the loader: no change log needed.
+    set->SetLogChanges(false);
     mapCategories(*set);
 
     zk::ds::TField& childNo = set->FieldByName(QStringLiteral("DATANO_C"));
@@ -125,6 +128,8 @@ QDateTime TMergeSiwakeHeader::insertPass(int inRelationNo, int inSyncRev)
     std::unique_ptr<zk::ds::TClientDataSet> set =
         OpenMergeData(FSQL.join(u' '), inRelationNo, -1, FMod.LastUpdateTimeBound(), inSyncRev);
     if (set->RecordCount() == 0) return {};
+    // Edited in memory and written by the loader: no change log needed.
+    set->SetLogChanges(false);
     mapCategories(*set);
     const QDateTime result = GetMaxUpdateTime(*set);
 

@@ -310,6 +310,41 @@ const LineCase kLineCases[] = {
                                          "WHERE STYLE = 9 AND DELETED = FALSE")),
                    QStringList{code + QStringLiteral("|124|2500|2025-02-01")});
      }},
+    {"every pass takes the item, shop and person by name: a changed line, a voucher's line, a single line; a name "
+     "the PC holds twice gives its lowest code, also when the phone writes it with a trailing blank",
+     [](Ctx& c) {
+         for (int code : {9001, 9000})
+             c.fx->book().sql(QStringLiteral("INSERT INTO HINMEI (CODE, NAME, SYSTEM, DELETED, UPDATEUSER, UPDATETIME) "
+                                             "VALUES (:C, 'たい焼き', FALSE, FALSE, 'pc', '2025-01-05')"),
+                              {{QStringLiteral("C"), code}});
+         const int item = c.phone.AddName({QStringLiteral("HINMEI"), QStringLiteral("たい焼き")});
+         // The same name to the book: trailing blanks do not count.
+         const int itemBlank = c.phone.AddName({QStringLiteral("HINMEI"), QStringLiteral("たい焼き ")});
+         const int shop = c.phone.AddName({QStringLiteral("SHOP"), QStringLiteral("鯛焼き屋")});
+         const int person = c.phone.AddName({QStringLiteral("PERSON"), QStringLiteral("太郎")});
+         const auto names = [&](int line, int i, int s, int p) {
+             c.phone.Sql(QStringLiteral("UPDATE SIWAKE SET HINMEICODE = :I, SHOPCODE = :S, PERSONCODE = :P WHERE DATANO = :N"),
+                         {{QStringLiteral("I"), i}, {QStringLiteral("S"), s}, {QStringLiteral("P"), p},
+                          {QStringLiteral("N"), line}});
+         };
+         names(kPcLine, item, shop, person);
+         c.phone.Change(QStringLiteral("SIWAKE"), QStringLiteral("DATANO"), kPcLine, QStringLiteral("KINGAKU"), 651);
+         const int v = c.phone.AddVoucher(kDay, 101, 0);
+         names(c.phone.AddLine(kDay, 2, 101, 100, 652, v), itemBlank, 0, person);
+         names(c.phone.AddLine(kDay, 1, 101, 100, 653), 0, shop, person);
+     },
+     "2+1",
+     [](Ctx& c, const BookFile& b) {
+         const QString item = one(b, QStringLiteral("SELECT MIN(CODE) FROM HINMEI WHERE NAME = 'たい焼き'"));
+         EXPECT_EQ(item, QStringLiteral("9000"));
+         const QString shop = one(b, QStringLiteral("SELECT CODE FROM SHOP WHERE NAME = '鯛焼き屋'"));
+         const QString person = one(b, QStringLiteral("SELECT CODE FROM PERSON WHERE NAME = '太郎'"));
+         EXPECT_EQ(b.rows(QStringLiteral("SELECT CAST(KINGAKU AS INTEGER), HINMEICODE, SHOPCODE, PERSONCODE FROM SIWAKE "
+                                         "WHERE KINGAKU IN (651, 652, 653) ORDER BY KINGAKU")),
+                   (QStringList{QStringLiteral("651|%1|%2|%3").arg(item, shop, person),
+                                QStringLiteral("652|%1|0|%2").arg(item, person),
+                                QStringLiteral("653|0|%1|%2").arg(shop, person)}));
+     }},
     {"new receipts on the phone: each one's lines take the next free numbers, receipt after receipt",
      [](Ctx& c) { c.phone.AddReceipts(kDay, 3, 2, 101, 100); },
      "6+0",
