@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QToolBar>
 #include <QFile>
+#include <QMap>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QInputMethodEvent>
@@ -438,6 +439,10 @@ TEST_F(KouzaScreen, AccountDetailRowsTabsAndCaptions)
 
 TEST_F(KouzaScreen, LineChartAndPieFollowTheSelection)
 {
+    // 31 January gets three lines of cash, so that its point must be the
+    // balance after the last of them.
+    Line(101, QDate(2024, 1, 31), kDrinks, kCash, 400);
+    Line(102, QDate(2024, 1, 31), kGroceries, kCash, 600);
     TFrameKouzaSyukei& f = Open();
     Click(f.HyouSisan(), kCash);
     ASSERT_TRUE(f.NenkanChartView()->isVisibleTo(&f));
@@ -450,6 +455,27 @@ TEST_F(KouzaScreen, LineChartAndPieFollowTheSelection)
     // A click on the line finds the last row on or before the day.
     f.NenkanChartClickSeries(QDate(2024, 1, 15));
     EXPECT_EQ(f.MeisaiClt()->FieldByName(QStringLiteral("DATANO")).AsInteger(), 1);
+    // Each day of the line stands at the balance after that day's last line
+    // in the list's order, also on days with several lines.
+    QMap<QDate, double> dayEnd;
+    QMap<QDate, int> linesOfDay;
+    zk::ds::TClientDataSet& list = *f.MeisaiClt();
+    for (list.First(); !list.Eof(); list.Next()) {
+        const QDate d = list.FieldByName(QStringLiteral("RECDATE")).AsDate();
+        dayEnd[d] = list.FieldByName(QStringLiteral("ZanGaku")).AsCurrency().toDouble();
+        ++linesOfDay[d];
+    }
+    int checked = 0, crowded = 0;
+    for (const QPointF& p : pts) {
+        const QDate d = QDateTime::fromMSecsSinceEpoch(qint64(p.x())).date();
+        const auto it = dayEnd.constFind(d);
+        if (it == dayEnd.constEnd()) continue;
+        EXPECT_EQ(p.y(), *it) << d.toString(Qt::ISODate).toStdString();
+        ++checked;
+        if (linesOfDay.value(d) > 1) ++crowded;
+    }
+    EXPECT_GE(checked, 3);
+    EXPECT_GT(crowded, 0) << "a day of several lines";
 
     // The pie of the asset table: one slice per account above 0, ascending;
     // a click on a slice selects its row.
