@@ -283,11 +283,16 @@ QString Field::asString() const
     const unsigned char* p = data();
     switch (m_sqlType) {
     case SQL_TEXT: {
-        QByteArray b(reinterpret_cast<const char*>(p), int(m_length));
-        while (b.endsWith(' ')) b.chop(1);
-        return QString::fromUtf8(b);
+        qsizetype len = qsizetype(m_length);
+        while (len > 0 && p[len - 1] == ' ') --len;
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), len);
     }
-    case SQL_VARYING:
+    case SQL_VARYING: {
+        // Decoded from the message itself: a read of many rows makes no copy.
+        uint16_t len;
+        std::memcpy(&len, p, 2);
+        return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+    }
     case SQL_BLOB: return QString::fromUtf8(asBytes());
     case SQL_SHORT:
     case SQL_LONG:
@@ -410,6 +415,7 @@ Query::~Query()
         close();
     } catch (...) {
     }
+    m_countPending = false;  // no one can read it any more
     releaseHandles();
     m_connection.removeResource(this);
 }
@@ -691,6 +697,7 @@ void Query::describeInput()
         m_slots[i] = {m_inMeta->getOffset(&st, i), m_inMeta->getNullOffset(&st, i), m_inMeta->getType(&st, i),
                       m_inMeta->getScale(&st, i)};
     m_slotText.assign(count, QByteArray());
+    m_textEncoded.assign(count, 0);
     m_inBuffer.assign(m_inMeta->getMessageLength(&st), 0);
 }
 
@@ -698,15 +705,21 @@ void Query::bindInput(Transaction& tx)
 {
     Status& st = status();
     // Text first, once: a value longer than its slot makes the slots grow.
+    // A string of n UTF-16 units needs at most 3n bytes: one that surely fits
+    // is encoded straight into the message below instead.
     bool grow = false;
     std::vector<unsigned> need;
     for (const Param& p : m_params) {
         for (unsigned pos : p.m_positions) {
             if (m_inLengths[pos] == 0) continue;  // not a text slot
-            QByteArray& bytes = m_slotText[pos];
-            bytes.clear();
+            m_textEncoded[pos] = 0;
             if (p.isNull()) continue;
             const QVariant& v = p.m_value;
+            if (v.typeId() == QMetaType::QString &&
+                size_t(static_cast<const QString*>(v.constData())->size()) * 3 <= m_inLengths[pos])
+                continue;
+            QByteArray& bytes = m_slotText[pos];
+            m_textEncoded[pos] = 1;
             if (v.typeId() == QMetaType::QString)
                 bytes = v.toString().toUtf8();
             else if (v.typeId() == QMetaType::QByteArray)
@@ -747,17 +760,20 @@ void Query::bindInput(Transaction& tx)
         m_inMeta = meta;
         m_inLengths = need;
         std::vector<QByteArray> keep = std::move(m_slotText);
+        std::vector<char> keepEncoded = std::move(m_textEncoded);
         describeInput();
         m_slotText = std::move(keep);
+        m_textEncoded = std::move(keepEncoded);
     }
 
     unsigned char* buf = m_inBuffer.data();
     for (const Param& p : m_params) {
+        const bool null = p.isNull();
         for (unsigned pos : p.m_positions) {
             const Slot& slot = m_slots[pos];
-            int16_t nullFlag = p.isNull() ? -1 : 0;
+            const int16_t nullFlag = null ? -1 : 0;
             std::memcpy(buf + slot.nullOffset, &nullFlag, 2);
-            if (p.isNull()) continue;
+            if (null) continue;
             const unsigned t = slot.type;
             const QVariant& v = p.m_value;
             unsigned char* dst = buf + slot.offset;
@@ -817,7 +833,9 @@ void Query::bindInput(Transaction& tx)
                 break;
             }
             case SQL_VARYING: {
-                const QByteArray& bytes = m_slotText[pos];
+                const QByteArray bytes = m_textEncoded[pos]
+                                             ? m_slotText[pos]
+                                             : static_cast<const QString*>(v.constData())->toUtf8();
                 const uint16_t len = uint16_t(bytes.size());
                 std::memcpy(dst, &len, 2);
                 std::memcpy(dst + 2, bytes.constData(), len);
@@ -901,10 +919,36 @@ void Query::bindInput(Transaction& tx)
 uint64_t StatementsRun() { return s_statementsRun; }
 uint64_t StatementsPrepared() { return s_statementsPrepared; }
 
-uint64_t Query::execute()
+RowCount::operator uint64_t() const
+{
+    return m_query->rowsAffected();
+}
+
+uint64_t Query::rowsAffected() const
+{
+    if (m_countPending) fetchCount();
+    return m_rowsAffected;
+}
+
+void Query::fetchCount() const
+{
+    m_countPending = false;
+    m_rowsAffected = 0;
+    if (!m_statement) return;
+    try {
+        m_rowsAffected = m_statement->getAffectedRecords(&status());
+    } catch (const Firebird::FbException& e) {
+        fail(e);
+    }
+}
+
+RowCount Query::execute()
 {
     if (isOpen()) close();
     ++s_statementsRun;
+    // The count asked of no one belongs to the execution now replaced.
+    m_countPending = false;
+    m_rowsAffected = 0;
     Transaction& tx = runningTransaction();
     try {
         ensurePrepared();
@@ -915,8 +959,7 @@ uint64_t Query::execute()
             m_running = &tx;
             m_cursor = m_statement->openCursor(&st, tx.handle(), m_inMeta, m_inBuffer.data(), m_outMeta, 0);
             m_hasRow = m_cursor->fetchNext(&st, m_outBuffer.data()) == Firebird::IStatus::RESULT_OK;
-            m_rowsAffected = 0;
-            return 0;
+            return RowCount(*this);
         }
         Status& st = status();
         bindInput(tx);
@@ -925,7 +968,10 @@ uint64_t Query::execute()
         m_statement->execute(&st, tx.handle(), m_inMeta, m_inBuffer.data(), hasOutput ? m_outMeta : nullptr,
                              hasOutput ? m_outBuffer.data() : nullptr);
         m_hasRow = hasOutput;
-        m_rowsAffected = m_statement->getAffectedRecords(&st);
+        m_countPending = true;
+        // A statement in a transaction of its own is asked now, before that
+        // transaction commits.
+        if (m_autoStarted) fetchCount();
     } catch (const Firebird::FbException& e) {
         m_running = nullptr;
         m_hasRow = false;
@@ -944,7 +990,7 @@ uint64_t Query::execute()
         throw;
     }
     finishAuto(true);
-    return m_rowsAffected;
+    return RowCount(*this);
 }
 
 void Query::open()
@@ -1057,6 +1103,12 @@ QByteArray Query::readBlob(const unsigned char* quad) const
 
 void Query::releaseHandles()
 {
+    if (m_countPending) {
+        try {
+            fetchCount();
+        } catch (...) {
+        }
+    }
     if (m_cursor) {
         m_cursor->release();
         m_cursor = nullptr;

@@ -131,6 +131,21 @@ enum class StatementType {
     Other,
 };
 
+// The rows a statement inserted, changed or deleted, as execute() returns
+// it. The engine is asked only when the number is read: a program that
+// inserts row after row seldom looks, and asking costs a good part of a
+// one-row insert. Read it at once (compare it, or store it in an integer):
+// the next execution of the same Query answers for itself.
+class RowCount {
+public:
+    operator uint64_t() const;
+
+private:
+    friend class Query;
+    explicit RowCount(const Query& query) : m_query(&query) {}
+    const Query* m_query;
+};
+
 // Statements run (executed or opened) by every Query of the process since it
 // started; a test tells from it whether a request reached the engine.
 uint64_t StatementsRun();
@@ -171,8 +186,8 @@ public:
     // Runs the statement; returns the rows it inserted, changed or deleted.
     // A procedure call or a statement with RETURNING makes its output values
     // readable as fields. A SELECT opens and reads its first row.
-    uint64_t execute();
-    uint64_t rowsAffected() const { return m_rowsAffected; }
+    RowCount execute();
+    uint64_t rowsAffected() const;
 
     void open();
     // Moves to the next row; false at the end (the cursor then closes).
@@ -223,6 +238,7 @@ private:
     };
     std::vector<Slot> m_slots;          // the input layout, read once per metadata
     std::vector<QByteArray> m_slotText; // text of each slot, encoded once per execution
+    std::vector<char> m_textEncoded;    // m_slotText[pos] holds this execution's text
     std::vector<unsigned char> m_inBuffer;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
     std::vector<unsigned char> m_outBuffer;
@@ -232,7 +248,9 @@ private:
     mutable std::unique_ptr<detail::Status> m_status;
     Firebird::IResultSet* m_cursor = nullptr;
     bool m_hasRow = false;
-    uint64_t m_rowsAffected = 0;
+    mutable uint64_t m_rowsAffected = 0;
+    mutable bool m_countPending = false;  // the last execution's count not asked yet
+    void fetchCount() const;
 };
 
 }  // namespace zk::db

@@ -212,6 +212,113 @@ TEST_F(FbBookTest, TextOverTheColumnLengthIsRefusedNotCut)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), 1);
 }
 
+// Text goes into its slot by one of two ways: straight in when it surely fits
+// (three bytes per UTF-16 unit at most), or measured first and the slot grown.
+// Either way the column gets exactly the text, or the engine refuses it.
+TEST_F(FbBookTest, TextOfEveryLengthReachesItsColumnOrIsRefused)
+{
+    exec("CREATE TABLE T (ID INTEGER, S VARCHAR(5), C CHAR(3))");
+    const QString emoji = QStringLiteral("😀");
+    struct Case {
+        QString s, c;
+        bool stored;
+        bool null = false;  // bound with setNull()
+    } cases[] = {
+        {QString(), QString(), true, true},
+        {QString(), QString(), true},                        // a null QString is an empty text
+        {QStringLiteral(""), QStringLiteral(""), true},
+        {QStringLiteral("abcde"), QStringLiteral("xyz"), true},
+        {QStringLiteral("あいうえお"), QStringLiteral("現金"), true},
+        {emoji.repeated(5), emoji.repeated(3), true},        // four bytes a character: measured, fits exactly
+        {QStringLiteral("あいうえおか"), QStringLiteral("x"), false},  // fits the slot, not the column
+        {emoji.repeated(6), QStringLiteral("x"), false},     // over the slot: it grows, the column refuses
+        {QStringLiteral("x"), QStringLiteral("現金です"), false},
+        {QString(400, u'長'), QStringLiteral("x"), false},
+        {QStringLiteral("ｶﾅ①髙"), QStringLiteral("a b"), true},
+    };
+    Query ins(*db);
+    ins.setSql("INSERT INTO T (ID, S, C) VALUES (:ID, :S, :C)");
+    int id = 0;
+    for (const Case& c : cases) {
+        ins.param("ID").setInt(++id);
+        if (c.null) {
+            ins.param("S").setNull();
+            ins.param("C").setNull();
+        } else {
+            ins.param("S").setString(c.s);
+            ins.param("C").setString(c.c);
+        }
+        if (c.stored)
+            EXPECT_EQ(ins.execute(), 1u) << id;
+        else
+            EXPECT_THROW(ins.execute(), DatabaseError) << id;
+    }
+    Query sel(*db);
+    sel.setSql("SELECT S, C FROM T WHERE ID = :ID");
+    id = 0;
+    for (const Case& c : cases) {
+        sel.param("ID").setInt(++id);
+        sel.open();
+        EXPECT_EQ(sel.next(), c.stored) << id;
+        if (!c.stored) continue;
+        EXPECT_EQ(sel.field(0).isNull(), c.null) << id;
+        EXPECT_EQ(sel.field(0).asString(), c.s) << id;
+        EXPECT_EQ(sel.field(1).isNull(), c.null) << id;
+        EXPECT_EQ(sel.field(1).asString(), c.c) << id;
+        sel.close();
+    }
+
+    // One name in two text slots; text bound to a number and to a date.
+    Query two(*db);
+    two.setSql("SELECT CAST(:A AS VARCHAR(3)) || CAST(:A AS VARCHAR(2)), CAST(:N AS INTEGER) + 1, "
+               "CAST(:D AS DATE) FROM RDB$DATABASE");
+    two.param("A").setString(emoji);
+    two.param("N").setString(QStringLiteral("41"));
+    two.param("D").setString(QStringLiteral("2024-02-29"));
+    two.open();
+    ASSERT_TRUE(two.next());
+    EXPECT_EQ(two.field(0).asString(), emoji + emoji);
+    EXPECT_EQ(two.field(1).asInt(), 42);
+    EXPECT_EQ(two.field(2).asDate(), QDate(2024, 2, 29));
+}
+
+// The count of changed rows is the engine's, for the execution it is read of,
+// whether read at once, after other statements or after the commit.
+TEST_F(FbBookTest, RowCountsAreEachExecutionsOwn)
+{
+    exec("CREATE TABLE T (I INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+    Query fill(*db);
+    fill.setSql("INSERT INTO T (I, V) SELECT RDB$RELATION_ID, 0 FROM RDB$RELATIONS WHERE RDB$RELATION_ID < 10");
+    EXPECT_EQ(fill.execute(), 10u);  // a transaction of its own
+
+    Transaction t(*db);
+    t.start();
+    Query upd(*db, &t);
+    upd.setSql("UPDATE T SET V = V + 1 WHERE I < :N");
+    upd.param("N").setInt(3);
+    const uint64_t three = upd.execute();
+    EXPECT_EQ(three, 3u);
+    Query del(*db, &t);
+    del.setSql("DELETE FROM T WHERE I >= 8");
+    EXPECT_EQ(del.execute(), 2u);
+    EXPECT_EQ(upd.rowsAffected(), 3u);  // the other statement did not change it
+    Query ret(*db, &t);
+    ret.setSql("INSERT INTO T (I, V) VALUES (100, 1) RETURNING I");
+    EXPECT_EQ(ret.execute(), 1u);
+    EXPECT_EQ(ret.field(0).asInt(), 100);
+
+    upd.param("N").setInt(-1);
+    upd.execute();  // none read
+    upd.param("N").setInt(5);
+    upd.execute();
+    t.commit();
+    EXPECT_EQ(del.rowsAffected(), 2u);
+    upd.setSql("SELECT COUNT(*) FROM T");  // the statement goes, its last count stays
+    EXPECT_EQ(upd.rowsAffected(), 5u);
+    EXPECT_EQ(upd.execute(), 0u);  // a SELECT changes nothing
+    EXPECT_EQ(upd.field(0).asInt(), 9);
+}
+
 TEST_F(FbBookTest, GeneratorNumberIsConsumedEvenAfterRollback)
 {
     exec("CREATE SEQUENCE SIWAKE");
