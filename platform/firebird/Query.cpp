@@ -5,6 +5,7 @@
 #include "FbInternal.h"
 #include "IntMath.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cmath>
@@ -710,10 +711,12 @@ void Query::bindInput(Transaction& tx)
     bool grow = false;
     std::vector<unsigned> need;
     for (const Param& p : m_params) {
+        int null = -1;  // asked once, and only of a text slot's value
         for (unsigned pos : p.m_positions) {
             if (m_inLengths[pos] == 0) continue;  // not a text slot
             m_textEncoded[pos] = 0;
-            if (p.isNull()) continue;
+            if (null < 0) null = p.isNull();
+            if (null) continue;
             const QVariant& v = p.m_value;
             if (v.typeId() == QMetaType::QString &&
                 size_t(static_cast<const QString*>(v.constData())->size()) * 3 <= m_inLengths[pos])
@@ -833,9 +836,22 @@ void Query::bindInput(Transaction& tx)
                 break;
             }
             case SQL_VARYING: {
-                const QByteArray bytes = m_textEncoded[pos]
-                                             ? m_slotText[pos]
-                                             : static_cast<const QString*>(v.constData())->toUtf8();
+                if (!m_textEncoded[pos]) {
+                    // Fits (see above): encoded in place. Text that is not valid
+                    // UTF-16 goes the way of QString::toUtf8, as it always has.
+                    const QString& text = *static_cast<const QString*>(v.constData());
+                    thread_local QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+                    char* start = reinterpret_cast<char*>(dst + 2);
+                    const char* end = utf8.appendToBuffer(start, text);
+                    if (!utf8.hasError()) {
+                        const uint16_t len = uint16_t(end - start);
+                        std::memcpy(dst, &len, 2);
+                        break;
+                    }
+                    utf8.resetState();
+                    m_slotText[pos] = text.toUtf8();
+                }
+                const QByteArray& bytes = m_slotText[pos];
                 const uint16_t len = uint16_t(bytes.size());
                 std::memcpy(dst, &len, 2);
                 std::memcpy(dst + 2, bytes.constData(), len);

@@ -235,6 +235,7 @@ TEST_F(FbBookTest, TextOfEveryLengthReachesItsColumnOrIsRefused)
         {QStringLiteral("x"), QStringLiteral("現金です"), false},
         {QString(400, u'長'), QStringLiteral("x"), false},
         {QStringLiteral("ｶﾅ①髙"), QStringLiteral("a b"), true},
+        {QStringLiteral("a") + QChar(0xD800), QChar(0xDC00) + QStringLiteral("b"), true},  // halves of a pair
     };
     Query ins(*db);
     ins.setSql("INSERT INTO T (ID, S, C) VALUES (:ID, :S, :C)");
@@ -262,9 +263,10 @@ TEST_F(FbBookTest, TextOfEveryLengthReachesItsColumnOrIsRefused)
         EXPECT_EQ(sel.next(), c.stored) << id;
         if (!c.stored) continue;
         EXPECT_EQ(sel.field(0).isNull(), c.null) << id;
-        EXPECT_EQ(sel.field(0).asString(), c.s) << id;
+        // What QString::toUtf8 makes of the text (the same text when it is valid).
+        EXPECT_EQ(sel.field(0).asString(), QString::fromUtf8(c.s.toUtf8())) << id;
         EXPECT_EQ(sel.field(1).isNull(), c.null) << id;
-        EXPECT_EQ(sel.field(1).asString(), c.c) << id;
+        EXPECT_EQ(sel.field(1).asString(), QString::fromUtf8(c.c.toUtf8())) << id;
         sel.close();
     }
 
