@@ -674,7 +674,7 @@ void TFormSelecter::pressButtonOf(const TToolBtnRec* rec)
             for (const TToolBtnRec& r : *FToolBtnList)
                 if (r.TargetToolBtn && rec->TargetCtrl && r.TargetCtrl == rec->TargetCtrl) hit = r.TargetToolBtn;
     }
-    // Setting an unchanged state still tells the accessibility layer.
+    // Only the buttons whose state changes: Qt does work for an unchanged one too.
     for (QToolButton* b : FItemButtons)
         if (b->isChecked() != (b == hit)) b->setChecked(b == hit);
 }
