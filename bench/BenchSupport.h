@@ -1,6 +1,7 @@
 #pragma once
 // A reporter that keeps the real time of every run, so a benchmark binary can
 // print how our code compares with its baseline.
+#include "EventLoopChoice.h"
 #include "LocalZone.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 // The benches run our code as the programs run it, and each program pins the
 // local zone first thing in main(); this runs before main(), with one thread.
 inline const bool g_benchLocalZonePinned = zk::PinLocalZone();
+// And they choose their event loop as the programs do, before Qt starts.
+inline const bool g_benchEventLoopChosen = zk::ChooseEventLoop();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

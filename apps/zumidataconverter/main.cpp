@@ -1,5 +1,6 @@
 // The converter's program: its run is ConverterProgram.cpp.
 #include "ConverterProgram.h"
+#include "EventLoopChoice.h"
 #include "Exceptions.h"
 #include "LocalZone.h"
 #include "QtTranslations.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     zk::PinLocalZone();
+    zk::ChooseEventLoop();
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
     zk::StartWidgetProbe(app);

@@ -1,4 +1,5 @@
 // The sync program: its run is SyncProgram.cpp.
+#include "EventLoopChoice.h"
 #include "Exceptions.h"
 #include "FoSyncMain.h"
 #include "LocalZone.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     zk::PinLocalZone();
+    zk::ChooseEventLoop();
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
     zk::StartWidgetProbe(app);

@@ -1,5 +1,6 @@
 // The account book's program: its run is AccountBookProgram.cpp.
 #include "AccountBookProgram.h"
+#include "EventLoopChoice.h"
 #include "Exceptions.h"
 #include "LocalZone.h"
 #include "QtTranslations.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     zk::PinLocalZone();
+    zk::ChooseEventLoop();
     QApplication app(argc, argv);
     zk::InstallQtTranslations(app);
     zk::StartWidgetProbe(app);

@@ -23,6 +23,7 @@
 #include <QStyleOptionButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -385,6 +386,9 @@ QByteArray widgetsAnswer()
     for (QWidget* top : QApplication::topLevelWidgets()) describe(top, widgets);
     QJsonObject answer;
     answer.insert(QStringLiteral("widgets"), widgets);
+    // The event loop the program runs on (its dispatcher's class).
+    if (const QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+        answer.insert(QStringLiteral("dispatcher"), QString::fromLatin1(d->metaObject()->className()));
     if (QWidget* active = QApplication::activeWindow()) answer.insert(QStringLiteral("active"), active->windowTitle());
     if (QWidget* popup = QApplication::activePopupWidget()) answer.insert(QStringLiteral("popup"), popup->objectName());
     if (QWidget* modal = QApplication::activeModalWidget())

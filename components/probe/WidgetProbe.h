@@ -5,7 +5,8 @@
 // answers each request line "widgets" with one line of JSON: every visible
 // window and widget with its object name, class, screen rectangle, focus,
 // enabled state and the text it shows, and the items of tab bars, menus and
-// grids (their cells with their texts and rectangles). It changes nothing
+// grids (their cells with their texts and rectangles), and the class of
+// the event dispatcher the program runs on. It changes nothing
 // in the program and answers nothing else; without the variable it does
 // nothing at all.
 class QCoreApplication;

@@ -578,6 +578,47 @@ void TDatModSelecter::MakePrePayedShopSQL(QStringList& sql, TSqlParams& params, 
 // ---------------------------------------------------------------------------
 // Opening the lists
 
+TDatModSelecter::TStatementInputs TDatModSelecter::statementInputs(TSelecterItem item, int code, bool showTree) const
+{
+    TStatementInputs in;
+    in.Item = item;
+    in.Code = code;
+    in.HimokuMode = m_himokuMode;
+    in.CodeListStr = m_codeListStr;
+    in.SyuSiIdo = m_syuSiIdo;
+    in.DataStyle = m_dataStyle;
+    in.OyaHinmeiCode = OyaHinmeiCode;
+    in.OyaShopCode = OyaShopCode;
+    in.InterBase = m_dm.InterBase();
+    in.TokubetuShow = CommonState().TokubetuShow();
+    in.KouzaUse = CommonState().KouzaUse();
+    in.ShowTree = showTree;
+    return in;
+}
+
+void TDatModSelecter::CategorySql(TSelecterItem item, const QString& searchText, bool needAsist, bool showTree,
+                                  QStringList& sql, QString& text, TSqlParams& params)
+{
+    const bool keepable = !assistOn(searchText, needAsist);
+    TStatementInputs in;
+    if (keepable) {
+        in = statementInputs(item, m_himokuCode, showTree);
+        if (m_keptCategory.Valid && m_keptCategory.Inputs == in) {
+            Asisted = false;
+            sql = m_keptCategory.Sql;
+            text = m_keptCategory.Text;
+            params = m_keptCategory.Params;
+            return;
+        }
+    }
+    sql.clear();
+    params.clear();
+    if (item == siHimoku) MakeHimokuSQL(sql, params, m_himokuCode, searchText, needAsist, showTree);
+    else MakeKouzaSQL(item, sql, params, searchText, needAsist, showTree);
+    text = sql.join(u'\n').trimmed();
+    if (keepable) m_keptCategory = {true, in, sql, text, params};
+}
+
 bool TDatModSelecter::BuildSql(TSelecterItem item, QString& text, TSqlParams& params, bool inForceRefresh)
 {
     QStringList sql;
@@ -587,14 +628,27 @@ bool TDatModSelecter::BuildSql(TSelecterItem item, QString& text, TSqlParams& pa
     if (!handled) {
         if (!inForceRefresh && CommonState().Asist2Moji() && m_searchText.size() < 2) m_searchText.clear();
         const int C = item == siAllShop ? 13 : m_himokuCode;
+        if (item == siZei || item == siReserve) return true;
+        // A screen that makes statements of its own (OnGetSql) may make them
+        // of anything: only ours are kept.
+        const bool keepable = !OnGetSql && !assistOn(m_searchText, m_needAsist);
+        TStatementInputs in;
+        if (keepable) {
+            in = statementInputs(item, C, false);
+            const auto kept = m_keptLists.find(item);
+            if (kept != m_keptLists.end() && kept->second.Inputs == in) {
+                Asisted = false;
+                text = kept->second.Text;
+                params = kept->second.Params;
+                return true;
+            }
+        }
         if (m_dataStyle == dsPrePayedPopup) {
             switch (item) {
             case siHinmei: MakePrePayedHinmeiSQL(sql, params, OyaHinmeiCode, C); break;
             case siShop:
             case siAllShop: MakePrePayedShopSQL(sql, params, OyaShopCode, C); break;
             case siPerson: MakePersonSQL(sql, params); break;
-            case siZei:
-            case siReserve: return true;
             default: return false;
             }
         } else {
@@ -604,19 +658,24 @@ bool TDatModSelecter::BuildSql(TSelecterItem item, QString& text, TSqlParams& pa
             case siAllShop: MakeShopSQL(sql, params, C); break;
             case siPerson: MakePersonSQL(sql, params); break;
             case siZeiRitu: MakeZeiRituSQL(sql, params); break;
-            case siZei:
-            case siReserve: return true;
             default: return false;
             }
         }
+        if (keepable) {
+            text = joinedSql(sql, params);
+            m_keptLists[item] = {true, in, {}, text, params};
+            return true;
+        }
     }
-    if (m_dm.InterBase()) {
-        sql << QStringLiteral("ROWS 50");
-        text = EmbedSqlParams(sql.join(u'\n'), params);
-    } else {
-        text = sql.join(u'\n');
-    }
+    text = joinedSql(sql, params);
     return true;
+}
+
+QString TDatModSelecter::joinedSql(QStringList& sql, TSqlParams& params) const
+{
+    if (!m_dm.InterBase()) return sql.join(u'\n');
+    sql << QStringLiteral("ROWS 50");
+    return EmbedSqlParams(sql.join(u'\n'), params);
 }
 
 namespace selecter_lists {
@@ -772,6 +831,8 @@ void TDatModSelecter::Clear()
 {
     // The book changed or a save ran: every kept list may be stale.
     m_listCache.clear();
+    m_keptLists.clear();
+    m_keptCategory.Valid = false;
     for (TClientDataSet* ds : {&HimokuClt, &HinmeiClt, &ShopClt, &PersonClt, &TaxClt, &ResrveClt})
         ds->SetCommandText(QString());
     if (FrFukuHinmei) FrFukuHinmei->Clear();

@@ -144,6 +144,11 @@ public:
     // The statement and parameters GridSelecterSet would open for an item
     // (after the smartphone-form rewrite); false when it opens none.
     bool BuildSql(TSelecterItem item, QString& text, TSqlParams& params, bool inForceRefresh);
+    // The statement of a category list (siHimoku or an account item) as
+    // MakeHimokuSQL or MakeKouzaSQL make it: its lines, and its text joined
+    // and trimmed.
+    void CategorySql(TSelecterItem item, const QString& searchText, bool needAsist, bool showTree, QStringList& sql,
+                     QString& text, TSqlParams& params);
 
     // The parameters the dataset was last opened with.
     TSqlParams OpenedParams(const zk::ds::TClientDataSet& ds) const { return m_opened.value(&ds); }
@@ -160,7 +165,36 @@ private:
     // list cache unless `refresh` asks for the rows again.
     void openList(zk::ds::TClientDataSet& ds, const QString& text, const TSqlParams& params, bool refresh = false);
 
+    // What a list's statement is made of when it has no assist condition
+    // (no search text, or the assist off): every move of the focus asks for
+    // its list's statement again, and most find it unchanged.
+    struct TStatementInputs {
+        TSelecterItem Item = siNon;
+        int Code = 0;
+        int HimokuMode = 0;
+        QString CodeListStr;
+        TSyuSiIdo SyuSiIdo = ssDeru;
+        TDataStyle DataStyle = dsNon;
+        int OyaHinmeiCode = 0, OyaShopCode = 0;
+        bool InterBase = false, TokubetuShow = false, KouzaUse = false, ShowTree = false;
+        bool operator==(const TStatementInputs&) const = default;
+    };
+    struct TKeptStatement {
+        bool Valid = false;
+        TStatementInputs Inputs;
+        QStringList Sql;
+        QString Text;
+        TSqlParams Params;
+    };
+    TStatementInputs statementInputs(TSelecterItem item, int code, bool showTree) const;
+    // The lines joined; on a smartphone-form book the parameters written in.
+    QString joinedSql(QStringList& sql, TSqlParams& params) const;
+
     TDatMod& m_dm;
+    // One per kind of list: a walk over the fields of a line asks for the
+    // item list and the person list in turn.
+    std::map<TSelecterItem, TKeptStatement> m_keptLists;
+    TKeptStatement m_keptCategory;
     zk::ds::TClientDataSet* m_selecterClt = nullptr;
     TSelecterItem m_selecterItem = siHimoku;
     int m_himokuCode = 0;

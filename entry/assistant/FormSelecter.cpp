@@ -674,7 +674,9 @@ void TFormSelecter::pressButtonOf(const TToolBtnRec* rec)
             for (const TToolBtnRec& r : *FToolBtnList)
                 if (r.TargetToolBtn && rec->TargetCtrl && r.TargetCtrl == rec->TargetCtrl) hit = r.TargetToolBtn;
     }
-    for (QToolButton* b : FItemButtons) b->setChecked(b == hit);
+    // Only the buttons whose state changes: Qt does work for an unchanged one too.
+    for (QToolButton* b : FItemButtons)
+        if (b->isChecked() != (b == hit)) b->setChecked(b == hit);
 }
 
 TSelecterItem TFormSelecter::SelecterItem() const { return FDatModSelecter->SelecterItem(); }
@@ -923,13 +925,13 @@ void TFormSelecter::TreeSourceSet(TSelecterItem Item, const QString& SearchText,
 {
     TDatModSelecter& s = *FDatModSelecter;
     QStringList sql;
+    QString text;
     TSqlParams params;
     const bool showTree = CommonState().SelecterShowTree();
-    if (Item == siHimoku) s.MakeHimokuSQL(sql, params, s.SelecterHimokuCODE(), SearchText, s.NeedAsist(), showTree);
-    else s.MakeKouzaSQL(Item, sql, params, SearchText, s.NeedAsist(), showTree);
+    s.CategorySql(Item, SearchText, s.NeedAsist(), showTree, sql, text, params);
     const std::vector<int> tops = TopCodesOf(FTopNodeMode, s.SelecterHimokuCODE());
     if (Items) {
-        if (sql.join(u'\n').trimmed().isEmpty()) return;
+        if (text.isEmpty()) return;
         TClientDataSet list;
         s.GridSelecterSet(Item, s.SelecterHimokuCODE(), s.SyuSiIdo(), s.DataStyle(), false, true, &sql, &params);
         if (TClientDataSet* c = s.SelecterClt()) {
@@ -944,8 +946,7 @@ void TFormSelecter::TreeSourceSet(TSelecterItem Item, const QString& SearchText,
         SetActivePage(spSelector);
         return;
     }
-    if (sql.join(u'\n').trimmed().isEmpty()) return;
-    const QString text = sql.join(u'\n').trimmed();
+    if (text.isEmpty()) return;
     TClientDataSet& h = s.HimokuClt;
     const bool same = !FTopNodeChanged && h.Active() && h.CommandText().trimmed() == text &&
                       sameParams(s.OpenedParams(h), params);

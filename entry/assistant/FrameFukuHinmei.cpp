@@ -204,12 +204,23 @@ void TFrameFukuHinmei::openSubList()
     m_append->setVisible(true);
     m_edit->setVisible(m_item == siHinmei);
     m_selecterClt = ds;
-    QStringList sql;
+    QString text;
     TSqlParams params;
-    MakeSubListSql(sql, params);
+    const bool interBase = m_mod.DatMod().InterBase();
+    const bool keepable = !(m_needAsist && !m_edName->text().isEmpty());
+    TKeptSubSql& k = m_keptSql;
+    if (keepable && k.Valid && k.Item == m_item && k.HimokuNode == m_himokuNode && k.HimokuCode == m_himokuCode &&
+        k.OyaCode == m_oyaCode && k.CodeListStr == m_codeListStr && k.InterBase == interBase) {
+        text = k.Text;
+        params = k.Params;
+    } else {
+        QStringList sql;
+        MakeSubListSql(sql, params);
+        text = sql.join(u'\n');
+        if (interBase) text = EmbedSqlParams(text, params);
+        if (keepable) k = {true, m_item, m_himokuNode, m_himokuCode, m_oyaCode, m_codeListStr, interBase, text, params};
+    }
     m_needAsist = false;
-    QString text = sql.join(u'\n');
-    if (m_mod.DatMod().InterBase()) text = EmbedSqlParams(text, params);
     if (ds->Active() && ds->CommandText().trimmed() == text.trimmed() && SameParams(&m_openedParams, &params)) {
         m_src->SetDataSet(ds);
         scheduleIdle();

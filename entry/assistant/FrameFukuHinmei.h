@@ -101,4 +101,15 @@ private:
     bool m_needAsist = false;
     bool m_needSelecterInfo = false;
     TSqlParams m_openedParams;
+    // The statement made last, with what it was made of (no search text in
+    // it): the choice grid asks for its sub-items at every move.
+    struct TKeptSubSql {
+        bool Valid = false;
+        TSelecterItem Item = siNon;
+        int HimokuNode = 0, HimokuCode = 0, OyaCode = 0;
+        QString CodeListStr;
+        bool InterBase = false;
+        QString Text;
+        TSqlParams Params;
+    } m_keptSql;
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zk::assisttest;
 
 namespace {
@@ -406,3 +408,123 @@ TEST_F(SelecterLists, TheCategoryOfTheCurrentLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a list's statement is made of, as the window sets it.
+struct StatementState {
+    TSelecterItem item = siHinmei;
+    TSyuSiIdo page = ssDeru;
+    TDataStyle style = dsNormal;
+    int mode = 60;
+    int code = kMeat;
+    int oya = 0;
+    bool tokubetu = true, kouzaUse = false, showTree = true;
+    QString search;
+    bool hook = false;
+};
+
+void applyState(TDatModSelecter& s, const StatementState& st)
+{
+    CommonState().SetTokubetuShow(st.tokubetu);
+    CommonState().SetKouzaUse(st.kouzaUse);
+    s.SetSyuSiIdo(st.page);
+    s.SetDataStyle(st.style);
+    if (st.mode == 50) s.SetHimokuMode(50, {kMeat, kTea}, QStringLiteral("141,142"));
+    else s.SetHimokuMode(60, {}, QString());
+    s.SetSelecterHimokuCODE(st.code);
+    s.OyaHinmeiCode = s.OyaShopCode = st.oya;
+    s.SetSearchText(st.search);
+    s.SetNeedAsist(!st.search.isEmpty());
+    if (st.hook)
+        s.OnGetSql = [](TSelecterItem, QStringList& sql, TSqlParams& params, bool& handled) {
+            sql << QStringLiteral("SELECT CODE, NAME FROM PERSON WHERE CODE = :C");
+            params << TSqlParam{QStringLiteral("C"), TSqlParamType::Integer, 100};
+            handled = true;
+        };
+    else
+        s.OnGetSql = nullptr;
+}
+
+// The statement of the state's item: text, parameters and the assist flag.
+QString statementOf(TDatModSelecter& s, const StatementState& st)
+{
+    QString text;
+    TSqlParams params;
+    if (SelecterModeOf(st.item) == smTree) {
+        QStringList sql;
+        s.CategorySql(st.item, s.SearchText(), s.NeedAsist(), st.showTree, sql, text, params);
+        EXPECT_EQ(sql.join(u'\n').trimmed(), text);
+    } else if (!s.BuildSql(st.item, text, params, false)) {
+        return QStringLiteral("none");
+    }
+    return text + u'\n' + paramText(params).join(u' ') + (s.Asisted ? QStringLiteral(" asisted") : QString());
+}
+
+}  // namespace
+
+// The window asks for its list's statement at every move of the focus and
+// gets the one made last time while nothing it is made of changed: a walk of
+// changes, one at a time, against the statement a new module makes.
+TEST_F(SelecterLists, AKeptStatementFollowsEveryChangeOfWhatItIsMadeOf)
+{
+    using Change = std::function<void(StatementState&)>;
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"the item list of a category", [](StatementState&) {}},
+        {"asked again", [](StatementState&) {}},
+        {"another category", [](StatementState& s) { s.code = kTea; }},
+        {"no category", [](StatementState& s) { s.code = 0; }},
+        {"the shops", [](StatementState& s) { s.item = siShop; s.code = kMeat; }},
+        {"all shops", [](StatementState& s) { s.item = siAllShop; }},
+        {"the persons", [](StatementState& s) { s.item = siPerson; }},
+        {"the tax rates", [](StatementState& s) { s.item = siZeiRitu; }},
+        {"the items of an income", [](StatementState& s) { s.item = siHinmei; s.page = ssIri; }},
+        {"of an account move", [](StatementState& s) { s.page = ssKouza; }},
+        {"of a group", [](StatementState& s) { s.mode = 50; }},
+        {"of one category again", [](StatementState& s) { s.mode = 60; s.page = ssDeru; }},
+        {"the prepaid card's children", [](StatementState& s) { s.style = dsPrePayedPopup; s.oya = kBeef; }},
+        {"of another parent", [](StatementState& s) { s.oya = kPork; }},
+        {"the shops' children", [](StatementState& s) { s.item = siShop; s.oya = kLiquor; }},
+        {"a normal list again", [](StatementState& s) { s.style = dsNormal; s.item = siHinmei; s.oya = 0; }},
+        {"a search text", [](StatementState& s) { s.search = QStringLiteral("肉"); }},
+        {"the search cleared", [](StatementState& s) { s.search.clear(); }},
+        {"a screen's own statement", [](StatementState& s) { s.hook = true; }},
+        {"ours again", [](StatementState& s) { s.hook = false; }},
+        {"the categories", [](StatementState& s) { s.item = siHimoku; s.code = kMeat; }},
+        {"asked again", [](StatementState&) {}},
+        {"of an income", [](StatementState& s) { s.page = ssIri; }},
+        {"with the accounts", [](StatementState& s) { s.kouzaUse = true; }},
+        {"without the special ones", [](StatementState& s) { s.tokubetu = false; }},
+        {"of an account move", [](StatementState& s) { s.page = ssKouza; }},
+        {"from another category", [](StatementState& s) { s.code = kTea; }},
+        {"as a list", [](StatementState& s) { s.showTree = false; }},
+        {"of a group", [](StatementState& s) { s.mode = 50; s.showTree = true; }},
+        {"a search text", [](StatementState& s) { s.search = QStringLiteral("肉"); }},
+        {"the search cleared", [](StatementState& s) { s.search.clear(); }},
+        {"the accounts", [](StatementState& s) { s.item = siKouza; s.mode = 60; }},
+        {"the debit side", [](StatementState& s) { s.item = siKariCode; }},
+        {"the credit cards", [](StatementState& s) { s.item = siCredit; }},
+        {"the items again", [](StatementState& s) { s.item = siHinmei; s.page = ssDeru; s.tokubetu = true; }},
+    };
+    const bool tokubetu = CommonState().TokubetuShow(), kouzaUse = CommonState().KouzaUse();
+    StatementState st;
+    for (bool ib : {false, true}) {
+        if (ib) {
+            OpenInterBaseForm();
+            if (HasFatalFailure()) return;
+            st = StatementState{};
+        }
+        for (const auto& [what, change] : changes) {
+            SCOPED_TRACE(std::string(what) + (ib ? " (smartphone form)" : ""));
+            change(st);
+            applyState(*sel, st);
+            const QString kept = statementOf(*sel, st);
+            TDatModSelecter fresh(dm);
+            applyState(fresh, st);
+            EXPECT_EQ(kept.toStdString(), statementOf(fresh, st).toStdString());
+        }
+    }
+    sel->OnGetSql = nullptr;
+    CommonState().SetTokubetuShow(tokubetu);
+    CommonState().SetKouzaUse(kouzaUse);
+}
