@@ -96,6 +96,34 @@ int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, co
         probe.close();
     }
     if (columns.isEmpty()) return 0;
+    if (matching.isEmpty()) {
+        // The engine's work on a row grows with every value sent: a column
+        // that is NULL in every row is left out, where leaving it out gives
+        // NULL too (no default, no identity, NULL allowed). An UPDATE OR
+        // INSERT writes every column, as a column left out would keep the
+        // old value of a row it updates.
+        const QSet<QString>& plain = plainColumns(table);
+        std::vector<bool> valued(sources.size(), false);
+        size_t left = sources.size();
+        for (dataSet.First(); !dataSet.Eof() && left > 0; dataSet.Next())
+            for (size_t p = 0; p < sources.size(); ++p)
+                if (!valued[p] && !sources[p]->IsNull()) {
+                    valued[p] = true;
+                    --left;
+                }
+        QStringList keptColumns;
+        std::vector<const zk::ds::TField*> keptSources;
+        for (size_t p = 0; p < sources.size(); ++p) {
+            if (!valued[p] && plain.contains(sources[p]->FieldName().toUpper())) continue;
+            keptColumns << columns[int(p)];
+            keptSources.push_back(sources[p]);
+        }
+        // A row is never written without a value at all.
+        if (!keptColumns.isEmpty()) {
+            columns = keptColumns;
+            sources = keptSources;
+        }
+    }
     QStringList placeholders;
     for (size_t p = 0; p < sources.size(); ++p) placeholders << QStringLiteral(":P%1").arg(p);
     QString sql = QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
@@ -118,6 +146,24 @@ int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, co
         progress(int(qint64(row) * 100 / rows));
     }
     return row;
+}
+
+const QSet<QString>& TMergeLoader::plainColumns(const QString& table)
+{
+    const auto known = FPlainColumns.find(table);
+    if (known != FPlainColumns.end()) return known->second;
+    QSet<QString>& plain = FPlainColumns[table];
+    zk::db::Query q(FConnection, &FTransaction);
+    q.setSql(QStringLiteral(
+        "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$DEFAULT_VALUE IS NULL AND RF.RDB$DEFAULT_SOURCE IS NULL "
+        "AND F.RDB$DEFAULT_VALUE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL AND COALESCE(RF.RDB$NULL_FLAG, 0) = 0 "
+        "AND COALESCE(F.RDB$NULL_FLAG, 0) = 0 AND RF.RDB$IDENTITY_TYPE IS NULL AND F.RDB$COMPUTED_BLR IS NULL"));
+    q.param(QStringLiteral("T")).setString(table);
+    q.open();
+    while (q.next()) plain.insert(q.field(0).asString().toUpper());
+    q.close();
+    return plain;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,9 +8,11 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 class ISyncProgress;
@@ -41,6 +43,9 @@ public:
 
 private:
     int load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching);
+    // The table's columns that are NULL when an INSERT leaves them out, upper
+    // case; read once per table and loader.
+    const QSet<QString>& plainColumns(const QString& table);
     void progress(int percent);
 
     zk::db::Connection& FConnection;
@@ -48,6 +53,7 @@ private:
     ISyncProgress& FProgress;
     bool FShown = false;
     int FLastPercent = -1;
+    std::map<QString, QSet<QString>> FPlainColumns;
 };
 
 // A name as the book compares names of the UTF8 character set in its default

@@ -364,6 +364,55 @@ const LineCase kLineCases[] = {
          receipts.removeDuplicates();
          EXPECT_EQ(receipts.size(), 3) << got.join(u' ').toStdString();
      }},
+    {"many new lines at once, single and in receipts: each arrives with every value it had on the phone, under a "
+     "mapping row of its own phone key",
+     [](Ctx& c) {
+         c.phone.AddReceipts(kDay, 2, 20, 101, 100);
+         for (int n = 0; n < 45; ++n) c.phone.AddLine(kDay.addDays(n % 5), 1, 101, 100, 1000 + n);
+         // Values and NULLs that differ from line to line, so that a value
+         // taken from the wrong line or column shows.
+         c.phone.Sql(QStringLiteral(
+             "UPDATE SIWAKE SET QUANTITY = KINGAKU - 999, "
+             "BIKOU = CASE WHEN MOD(KINGAKU, 3) = 0 THEN 'メモ' || CAST(KINGAKU AS INTEGER) END, "
+             "ZEIRITU = CASE WHEN MOD(KINGAKU, 4) = 0 THEN 0.08 END, ZEIATUKAI = MOD(KINGAKU, 2), "
+             "RESERVEGETUDO = CASE WHEN MOD(KINGAKU, 5) = 0 THEN DATEADD(CAST(KINGAKU AS INTEGER) - 1000 DAY TO "
+             "DATE '2025-01-01') END WHERE STYLE = 1 AND KINGAKU >= 1000"));
+     },
+     "85+0",
+     [](Ctx& c, const BookFile& b) {
+         const QString values = QStringLiteral(
+             "L.RECDATE, L.GYONO, L.KARICODE, L.KASICODE, L.KINGAKU, L.QUANTITY, L.ZEIATUKAI, L.ZEIRITU, L.BIKOU, "
+             "L.RESERVED, L.STYLE, L.ORIGIN, L.CREDITGETUDO, L.PAYGETUDO, L.PAYDATANO, L.PAYKIND, L.RESERVEGETUDO, "
+             "L.FIXED, L.DELETED, L.IDENTKEY");
+         // The single lines keep the phone's stamp; a receipt's lines get the
+         // merge's and are told apart by their receipt's identity.
+         const QString singles = QStringLiteral("SELECT %1, L.UPDATEUSER, L.UPDATETIME FROM SIWAKE L "
+                                                "WHERE L.STYLE = 1 AND L.KINGAKU >= 1000")
+                                     .arg(values);
+         const QString receipts = QStringLiteral("SELECT %1, H.IDENTKEY FROM SIWAKE L JOIN SIWAKE_HEADER H "
+                                                 "ON H.DATANO = L.RECEIPTNO WHERE L.STYLE = 2 AND L.RECDATE = '2025-01-09' "
+                                                 "AND H.UPDATEUSER = 'phone'")
+                                      .arg(values);
+         const BookFile phoneBook(c.phone.File());
+         for (const QString& sql : {singles, receipts}) {
+             QStringList want = phoneBook.rows(sql), got = b.rows(sql);
+             want.sort();
+             got.sort();
+             EXPECT_EQ(want.size(), sql == singles ? 45 : 40);
+             EXPECT_EQ(got, want);
+         }
+         QStringList phoneKeys = phoneBook.rows(QStringLiteral(
+             "SELECT DATANO, IDENTKEY FROM SIWAKE WHERE (STYLE = 1 AND KINGAKU >= 1000) OR "
+             "(STYLE = 2 AND RECDATE = '2025-01-09' AND RECEIPTNO > 5)"));
+         QStringList mapped = b.rows(QStringLiteral(
+             "SELECT R.CHILD_NO, L.IDENTKEY FROM SIWAKE L JOIN RELATION R ON R.PARENT_NO = L.DATANO AND R.TABLE_NO = 2 "
+             "AND R.IDENTKEY = L.IDENTKEY "
+             "WHERE (L.STYLE = 1 AND L.KINGAKU >= 1000) OR (L.STYLE = 2 AND L.RECDATE = '2025-01-09' AND L.RECEIPTNO > 5)"));
+         phoneKeys.sort();
+         mapped.sort();
+         EXPECT_EQ(phoneKeys.size(), 85);
+         EXPECT_EQ(mapped, phoneKeys);
+     }},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os)
