@@ -44,9 +44,9 @@ TMergeLoader::TMergeLoader(zk::db::Connection& connection, zk::db::Transaction& 
 {
 }
 
-int TMergeLoader::Insert(const QString& table, zk::ds::TClientDataSet& dataSet)
+int TMergeLoader::Insert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& leaveOut)
 {
-    return load(table, dataSet, {});
+    return load(table, dataSet, {}, leaveOut);
 }
 
 int TMergeLoader::UpdateOrInsert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching)
@@ -74,7 +74,8 @@ void TMergeLoader::progress(int percent)
     FProgress.ProcessMessages();
 }
 
-int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching)
+int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching,
+                       const QStringList& leaveOut)
 {
     const int rows = dataSet.RecordCount();
     if (rows == 0) return 0;
@@ -87,6 +88,7 @@ int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, co
         probe.open();
         for (int f = 0; f < probe.fieldCount(); ++f) {
             const QString column = probe.field(f).name();
+            if (leaveOut.contains(column.toUpper())) continue;
             if (const zk::ds::TField* source = dataSet.FindField(column);
                 source && source->FieldKind() == zk::ds::TFieldKind::fkData) {
                 columns << quoted(column);
@@ -190,14 +192,15 @@ std::unique_ptr<zk::ds::TClientDataSet> TMerge::OpenMergeData(const QString& inS
     return ds;
 }
 
-void TMerge::LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst)
+void TMerge::LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst,
+                       const QStringList& inLeaveOut)
 {
     struct CloseAtEnd {
         zk::ds::TClientDataSet& ds;
         ~CloseAtEnd() { ds.Close(); }
     } closeAtEnd{inDataSet};
     if (inEmptyFirst) Exec(QStringLiteral("DELETE FROM ") + quoted(inTableName));
-    if (inDataSet.Active() && inDataSet.RecordCount() > 0) FMod.Loader().Insert(inTableName, inDataSet);
+    if (inDataSet.Active() && inDataSet.RecordCount() > 0) FMod.Loader().Insert(inTableName, inDataSet, inLeaveOut);
 }
 
 QDateTime TMerge::GetMaxUpdateTime(zk::ds::TClientDataSet& inDataSet)

@@ -34,7 +34,8 @@ public:
     TMergeLoader(zk::db::Connection& connection, zk::db::Transaction& transaction, ISyncProgress& progress);
 
     // Every row of the dataset, from its first; returns the rows written.
-    int Insert(const QString& table, zk::ds::TClientDataSet& dataSet);
+    // Columns named in leaveOut (upper case) are not written.
+    int Insert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& leaveOut = {});
     int UpdateOrInsert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching);
 
     // The bar: shown once a load starts, hidden again by the caller.
@@ -42,7 +43,8 @@ public:
     void HideProgress();
 
 private:
-    int load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching);
+    int load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching,
+             const QStringList& leaveOut = {});
     // The table's columns that are NULL when an INSERT leaves them out, upper
     // case; read once per table and loader.
     const QSet<QString>& plainColumns(const QString& table);
@@ -76,8 +78,10 @@ protected:
     std::unique_ptr<zk::ds::TClientDataSet> OpenMergeData(const QString& inSql, int inRelationNo, int inReceiptNo,
                                                           const QDateTime& inUpdateTime, int inSyncRev);
     // Empties the table first when asked, then inserts every row of the
-    // dataset through the loader; the dataset is closed in every case.
-    void LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst);
+    // dataset through the loader (without the columns in inLeaveOut); the
+    // dataset is closed in every case.
+    void LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst,
+                   const QStringList& inLeaveOut = {});
     // The largest UPDATETIME of the rows; invalid when there are none.
     static QDateTime GetMaxUpdateTime(zk::ds::TClientDataSet& inDataSet);
     // Deletes every row whose key field holds a listed value.
