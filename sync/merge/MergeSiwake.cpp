@@ -170,7 +170,7 @@ QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inS
 
 void TMergeSiwake::readPhoneLines(zk::ds::TClientDataSet& lines)
 {
-    for (QSet<QString>& names : FPhoneNames) names.clear();
+    for (bool& named : FPhoneNamed) named = false;
     FScheduledGroups.clear();
     FPhoneCategoryUsed = false;
     const int himokuMark = FMod.UpdateLastNo_Himoku();
@@ -186,7 +186,7 @@ void TMergeSiwake::readPhoneLines(zk::ds::TClientDataSet& lines)
     };
     for (lines.First(); !lines.Eof(); lines.Next()) {
         for (int n = 0; n < 3; ++n)
-            if (name[n] && !name[n]->IsNull()) FPhoneNames[n].insert(name[n]->Value().toString());
+            if (!FPhoneNamed[n] && name[n] && !name[n]->IsNull()) FPhoneNamed[n] = true;
         if (!FPhoneCategoryUsed && (above(kari) || above(kasi))) FPhoneCategoryUsed = true;
         if (style && receipt && !style->IsNull() && style->AsInteger() == int(dsReserve) && !receipt->IsNull())
             FScheduledGroups.insert(receipt->AsInteger());
@@ -197,28 +197,28 @@ void TMergeSiwake::readNameCodes()
 {
     struct Kind {
         const char* table;
-        const QSet<QString>& names;
+        const char* nameColumn;
+        bool named;
         QHash<QString, int>& codes;
     };
-    const Kind kinds[] = {{"HINMEI", FPhoneNames[0], FItemCodes},
-                          {"SHOP", FPhoneNames[1], FShopCodes},
-                          {"PERSON", FPhoneNames[2], FPersonCodes}};
+    const Kind kinds[] = {{"HINMEI", "HINMEINAME", FPhoneNamed[0], FItemCodes},
+                          {"SHOP", "SHOPNAME", FPhoneNamed[1], FShopCodes},
+                          {"PERSON", "PERSONNAME", FPhoneNamed[2], FPersonCodes}};
     TDatMod& dm = FMod.DatMod();
     for (const Kind& k : kinds) {
         k.codes.clear();
-        if (k.names.isEmpty()) continue;
-        // Each name the phone lines carry, as the book compares it. "CODE + 0"
-        // keeps the engine on the name index: asked for the lowest CODE
-        // itself, it walks the whole key index in code order.
+        // Lines without a name of the kind need no look-up.
+        if (!k.named) continue;
+        // "CODE + 0" keeps the engine on the name index: asked for the
+        // lowest CODE itself, it walks the whole key index in code order.
         zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-        q.setSql(QStringLiteral("SELECT MIN(N.CODE + 0) FROM %1 N WHERE N.NAME = :NAME").arg(QLatin1String(k.table)));
-        q.prepare();
-        for (const QString& name : k.names) {
-            q.param(QStringLiteral("NAME")).setString(name);
-            q.open();
-            if (q.next() && !q.field(0).isNull()) k.codes.insert(nameKey(name), q.field(0).asInt());
-            q.close();
-        }
+        q.setSql(QStringLiteral("SELECT T.NAME, (SELECT MIN(N.CODE + 0) FROM %1 N WHERE N.NAME = T.NAME) FROM "
+                                "(SELECT DISTINCT C.%2 AS NAME FROM TEMP_SIWAKE C WHERE C.%2 IS NOT NULL) T")
+                     .arg(QLatin1String(k.table), QLatin1String(k.nameColumn)));
+        q.open();
+        while (q.next())
+            if (!q.field(1).isNull()) k.codes.insert(nameKey(q.field(0).asString()), q.field(1).asInt());
+        q.close();
     }
 }
 

@@ -41,12 +41,12 @@ private:
     // revision took already: (CHILD_NO, IDENTKEY).
     QSet<std::pair<int, qint64>> mappedLines(int inRelationNo, int inSyncRev);
     // What the passes need to know of the phone lines staged, read from
-    // them before they go into the scratch table: their item, shop and
-    // person names, the groups of their scheduled lines, and whether one
-    // names a category new from the phone.
+    // them before they go into the scratch table: whether they name an
+    // item, a shop or a person, the groups of their scheduled lines, and
+    // whether one names a category new from the phone.
     void readPhoneLines(zk::ds::TClientDataSet& lines);
     // The PC's codes of the item, shop and person names of the staged
-    // lines, read once for the passes.
+    // lines, read once for the passes (per kind, when a line has one).
     void readNameCodes();
     void reloadCategories();
     void recordItemUse();
@@ -62,7 +62,7 @@ private:
     zk::ds::TClientDataSet& SiwakeClt;
     TCreditAutoPayList FPayList;
     QHash<QString, int> FItemCodes, FShopCodes, FPersonCodes;
-    QSet<QString> FPhoneNames[3];  // item, shop, person
+    bool FPhoneNamed[3] = {};  // a line names an item, a shop, a person
     std::set<int> FScheduledGroups;
     bool FPhoneCategoryUsed = false;
     int FUpdateCount = 0;
