@@ -368,15 +368,22 @@ const LineCase kLineCases[] = {
      "mapping row of its own phone key",
      [](Ctx& c) {
          c.phone.AddReceipts(kDay, 2, 20, 101, 100);
-         for (int n = 0; n < 45; ++n) c.phone.AddLine(kDay.addDays(n % 5), 1, 101, 100, 1000 + n);
-         // Values and NULLs that differ from line to line, so that a value
-         // taken from the wrong line or column shows.
-         c.phone.Sql(QStringLiteral(
-             "UPDATE SIWAKE SET QUANTITY = KINGAKU - 999, "
-             "BIKOU = CASE WHEN MOD(KINGAKU, 3) = 0 THEN 'メモ' || CAST(KINGAKU AS INTEGER) END, "
-             "ZEIRITU = CASE WHEN MOD(KINGAKU, 4) = 0 THEN 0.08 END, ZEIATUKAI = MOD(KINGAKU, 2), "
-             "RESERVEGETUDO = CASE WHEN MOD(KINGAKU, 5) = 0 THEN DATEADD(CAST(KINGAKU AS INTEGER) - 1000 DAY TO "
-             "DATE '2025-01-01') END WHERE STYLE = 1 AND KINGAKU >= 1000"));
+         // 45 single lines in one block (a connection per line costs more
+         // than the merge); values and NULLs that differ from line to line,
+         // so that a value taken from the wrong line or column shows.
+         const int first = c.phone.Value(QStringLiteral("SELECT COALESCE(MAX(DATANO), 0) + 1 FROM SIWAKE")).toInt();
+         c.phone.Block(QStringLiteral(
+                           "EXECUTE BLOCK (D DATE = ?, T TIMESTAMP = ?, L INTEGER = ?) AS DECLARE N INTEGER = 0; "
+                           "DECLARE K INTEGER; BEGIN WHILE (N < 45) DO BEGIN K = 1000 + N; "
+                           "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, "
+                           "ZEIRITU, HINMEICODE, SHOPCODE, PERSONCODE, BIKOU, RESERVED, RECEIPTNO, STYLE, ORIGIN, "
+                           "RESERVEGETUDO, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (:L + :N, "
+                           "DATEADD(MOD(:N, 5) DAY TO :D), 1, 101, 100, :K, :K - 999, MOD(:K, 2), "
+                           "CASE WHEN MOD(:K, 4) = 0 THEN 0.08 END, 0, 0, 0, CASE WHEN MOD(:K, 3) = 0 THEN 'メモ' || :K END, "
+                           "FALSE, 0, 1, 1, CASE WHEN MOD(:K, 5) = 0 THEN DATEADD(:K - 1000 DAY TO DATE '2025-01-01') END, "
+                           "FALSE, CAST(RAND() * 2000000000 AS INTEGER) + 1, 'phone', DATEADD(:N SECOND TO :T)); "
+                           "N = N + 1; END END"),
+                       {kDay, QDateTime(QDate(2025, 1, 10), QTime(13, 0)), first});
      },
      "85+0",
      [](Ctx& c, const BookFile& b) {
