@@ -61,6 +61,7 @@ public:
     }
 };
 
+// The mapping rows' columns; AddRelation fills them by these positions.
 std::unique_ptr<zk::ds::TClientDataSet> makeRelationClt()
 {
     using zk::ds::TFieldType;
@@ -146,16 +147,18 @@ bool TDatModMerge::ask(const QString& text, int type)
 void TDatModMerge::AddRelation(int inRelationNo, int inSyncRev, int inTableNo, int inChildNo, int inIdentKey,
                                int inParentNo)
 {
+    // The columns in the order makeRelationClt gives them: a merge adds a
+    // row for every line it takes.
     zk::ds::TClientDataSet& r = *FRelationClt;
     r.Append();
-    r.FieldByName(QStringLiteral("RELATION_NO")).SetValue(inRelationNo);
-    r.FieldByName(QStringLiteral("SYNC_REV")).SetValue(inSyncRev);
-    r.FieldByName(QStringLiteral("TABLE_NO")).SetValue(inTableNo);
-    r.FieldByName(QStringLiteral("CHILD_NO")).SetValue(inChildNo);
-    r.FieldByName(QStringLiteral("IDENTKEY")).SetValue(inIdentKey);
-    r.FieldByName(QStringLiteral("PARENT_NO")).SetValue(inParentNo);
-    r.FieldByName(QStringLiteral("UPDATEUSER")).SetValue(UpdateUserName);
-    r.FieldByName(QStringLiteral("UPDATETIME")).SetValue(FDatMod->UpdateTime());
+    r.Fields(0).SetValue(inRelationNo);
+    r.Fields(1).SetValue(inSyncRev);
+    r.Fields(2).SetValue(inTableNo);
+    r.Fields(3).SetValue(inChildNo);
+    r.Fields(4).SetValue(inIdentKey);
+    r.Fields(5).SetValue(inParentNo);
+    r.Fields(6).SetValue(UpdateUserName);
+    r.Fields(7).SetValue(FDatMod->UpdateTime());
     r.Post();
 }
 

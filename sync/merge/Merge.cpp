@@ -44,9 +44,9 @@ TMergeLoader::TMergeLoader(zk::db::Connection& connection, zk::db::Transaction& 
 {
 }
 
-int TMergeLoader::Insert(const QString& table, zk::ds::TClientDataSet& dataSet)
+int TMergeLoader::Insert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& leaveOut)
 {
-    return load(table, dataSet, {});
+    return load(table, dataSet, {}, leaveOut);
 }
 
 int TMergeLoader::UpdateOrInsert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching)
@@ -74,7 +74,8 @@ void TMergeLoader::progress(int percent)
     FProgress.ProcessMessages();
 }
 
-int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching)
+int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching,
+                       const QStringList& leaveOut)
 {
     const int rows = dataSet.RecordCount();
     if (rows == 0) return 0;
@@ -87,6 +88,7 @@ int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, co
         probe.open();
         for (int f = 0; f < probe.fieldCount(); ++f) {
             const QString column = probe.field(f).name();
+            if (leaveOut.contains(column.toUpper())) continue;
             if (const zk::ds::TField* source = dataSet.FindField(column);
                 source && source->FieldKind() == zk::ds::TFieldKind::fkData) {
                 columns << quoted(column);
@@ -96,6 +98,34 @@ int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, co
         probe.close();
     }
     if (columns.isEmpty()) return 0;
+    if (matching.isEmpty()) {
+        // The engine's work on a row grows with every value sent: a column
+        // that is NULL in every row is left out, where leaving it out gives
+        // NULL too (no default, no identity, NULL allowed). An UPDATE OR
+        // INSERT writes every column, as a column left out would keep the
+        // old value of a row it updates.
+        const QSet<QString>& plain = plainColumns(table);
+        std::vector<bool> valued(sources.size(), false);
+        size_t left = sources.size();
+        for (dataSet.First(); !dataSet.Eof() && left > 0; dataSet.Next())
+            for (size_t p = 0; p < sources.size(); ++p)
+                if (!valued[p] && !sources[p]->IsNull()) {
+                    valued[p] = true;
+                    --left;
+                }
+        QStringList keptColumns;
+        std::vector<const zk::ds::TField*> keptSources;
+        for (size_t p = 0; p < sources.size(); ++p) {
+            if (!valued[p] && plain.contains(sources[p]->FieldName().toUpper())) continue;
+            keptColumns << columns[int(p)];
+            keptSources.push_back(sources[p]);
+        }
+        // A row is never written without a value at all.
+        if (!keptColumns.isEmpty()) {
+            columns = keptColumns;
+            sources = keptSources;
+        }
+    }
     QStringList placeholders;
     for (size_t p = 0; p < sources.size(); ++p) placeholders << QStringLiteral(":P%1").arg(p);
     QString sql = QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
@@ -118,6 +148,24 @@ int TMergeLoader::load(const QString& table, zk::ds::TClientDataSet& dataSet, co
         progress(int(qint64(row) * 100 / rows));
     }
     return row;
+}
+
+const QSet<QString>& TMergeLoader::plainColumns(const QString& table)
+{
+    const auto known = FPlainColumns.find(table);
+    if (known != FPlainColumns.end()) return known->second;
+    QSet<QString>& plain = FPlainColumns[table];
+    zk::db::Query q(FConnection, &FTransaction);
+    q.setSql(QStringLiteral(
+        "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$DEFAULT_VALUE IS NULL AND RF.RDB$DEFAULT_SOURCE IS NULL "
+        "AND F.RDB$DEFAULT_VALUE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL AND COALESCE(RF.RDB$NULL_FLAG, 0) = 0 "
+        "AND COALESCE(F.RDB$NULL_FLAG, 0) = 0 AND RF.RDB$IDENTITY_TYPE IS NULL AND F.RDB$COMPUTED_BLR IS NULL"));
+    q.param(QStringLiteral("T")).setString(table);
+    q.open();
+    while (q.next()) plain.insert(q.field(0).asString().toUpper());
+    q.close();
+    return plain;
 }
 
 // ---------------------------------------------------------------------------
@@ -144,14 +192,15 @@ std::unique_ptr<zk::ds::TClientDataSet> TMerge::OpenMergeData(const QString& inS
     return ds;
 }
 
-void TMerge::LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst)
+void TMerge::LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst,
+                       const QStringList& inLeaveOut)
 {
     struct CloseAtEnd {
         zk::ds::TClientDataSet& ds;
         ~CloseAtEnd() { ds.Close(); }
     } closeAtEnd{inDataSet};
     if (inEmptyFirst) Exec(QStringLiteral("DELETE FROM ") + quoted(inTableName));
-    if (inDataSet.Active() && inDataSet.RecordCount() > 0) FMod.Loader().Insert(inTableName, inDataSet);
+    if (inDataSet.Active() && inDataSet.RecordCount() > 0) FMod.Loader().Insert(inTableName, inDataSet, inLeaveOut);
 }
 
 QDateTime TMerge::GetMaxUpdateTime(zk::ds::TClientDataSet& inDataSet)

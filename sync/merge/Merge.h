@@ -8,9 +8,11 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 class ISyncProgress;
@@ -32,7 +34,8 @@ public:
     TMergeLoader(zk::db::Connection& connection, zk::db::Transaction& transaction, ISyncProgress& progress);
 
     // Every row of the dataset, from its first; returns the rows written.
-    int Insert(const QString& table, zk::ds::TClientDataSet& dataSet);
+    // Columns named in leaveOut (upper case) are not written.
+    int Insert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& leaveOut = {});
     int UpdateOrInsert(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching);
 
     // The bar: shown once a load starts, hidden again by the caller.
@@ -40,7 +43,11 @@ public:
     void HideProgress();
 
 private:
-    int load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching);
+    int load(const QString& table, zk::ds::TClientDataSet& dataSet, const QStringList& matching,
+             const QStringList& leaveOut = {});
+    // The table's columns that are NULL when an INSERT leaves them out, upper
+    // case; read once per table and loader.
+    const QSet<QString>& plainColumns(const QString& table);
     void progress(int percent);
 
     zk::db::Connection& FConnection;
@@ -48,6 +55,7 @@ private:
     ISyncProgress& FProgress;
     bool FShown = false;
     int FLastPercent = -1;
+    std::map<QString, QSet<QString>> FPlainColumns;
 };
 
 // A name as the book compares names of the UTF8 character set in its default
@@ -70,8 +78,10 @@ protected:
     std::unique_ptr<zk::ds::TClientDataSet> OpenMergeData(const QString& inSql, int inRelationNo, int inReceiptNo,
                                                           const QDateTime& inUpdateTime, int inSyncRev);
     // Empties the table first when asked, then inserts every row of the
-    // dataset through the loader; the dataset is closed in every case.
-    void LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst);
+    // dataset through the loader (without the columns in inLeaveOut); the
+    // dataset is closed in every case.
+    void LoadTable(const QString& inTableName, zk::ds::TClientDataSet& inDataSet, bool inEmptyFirst,
+                   const QStringList& inLeaveOut = {});
     // The largest UPDATETIME of the rows; invalid when there are none.
     static QDateTime GetMaxUpdateTime(zk::ds::TClientDataSet& inDataSet);
     // Deletes every row whose key field holds a listed value.

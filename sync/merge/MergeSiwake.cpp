@@ -115,12 +115,15 @@ QDateTime TMergeSiwake::MergeSiwake(int inRelationNo, int inSyncRev, const QDate
                 ds.SetFilter({});
             }
         } unfilter{inChildData};
-        LoadTable(QStringLiteral("TEMP_SIWAKE"), inChildData, true);
+        readPhoneLines(inChildData);
+        // The passes never read the phone's own item, shop and person codes.
+        LoadTable(QStringLiteral("TEMP_SIWAKE"), inChildData, true,
+                  {QStringLiteral("HINMEICODE"), QStringLiteral("SHOPCODE"), QStringLiteral("PERSONCODE")});
     }
     readNameCodes();
     // Cards made on the phone in this merge repay like the PC's own: the
     // category list is read again when a line names a phone category.
-    if (usesPhoneCategories()) reloadCategories();
+    if (FPhoneCategoryUsed) reloadCategories();
     numberScheduledGroups();
 
     const QDateTime updated = updatePass(inRelationNo, inSyncRev);
@@ -165,19 +168,47 @@ QSet<std::pair<int, qint64>> TMergeSiwake::mappedLines(int inRelationNo, int inS
     return held;
 }
 
+void TMergeSiwake::readPhoneLines(zk::ds::TClientDataSet& lines)
+{
+    for (bool& named : FPhoneNamed) named = false;
+    FScheduledGroups.clear();
+    FPhoneCategoryUsed = false;
+    const int himokuMark = FMod.UpdateLastNo_Himoku();
+    const zk::ds::TField* name[3] = {lines.FindField(QStringLiteral("HINMEINAME")),
+                                     lines.FindField(QStringLiteral("SHOPNAME")),
+                                     lines.FindField(QStringLiteral("PERSONNAME"))};
+    const zk::ds::TField* kari = lines.FindField(QStringLiteral("KARICODE"));
+    const zk::ds::TField* kasi = lines.FindField(QStringLiteral("KASICODE"));
+    const zk::ds::TField* style = lines.FindField(QStringLiteral("STYLE"));
+    const zk::ds::TField* receipt = lines.FindField(QStringLiteral("RECEIPTNO"));
+    const auto above = [himokuMark](const zk::ds::TField* code) {
+        return code && !code->IsNull() && code->AsInteger() > himokuMark;
+    };
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        for (int n = 0; n < 3; ++n)
+            if (!FPhoneNamed[n] && name[n] && !name[n]->IsNull()) FPhoneNamed[n] = true;
+        if (!FPhoneCategoryUsed && (above(kari) || above(kasi))) FPhoneCategoryUsed = true;
+        if (style && receipt && !style->IsNull() && style->AsInteger() == int(dsReserve) && !receipt->IsNull())
+            FScheduledGroups.insert(receipt->AsInteger());
+    }
+}
+
 void TMergeSiwake::readNameCodes()
 {
     struct Kind {
         const char* table;
         const char* nameColumn;
+        bool named;
         QHash<QString, int>& codes;
     };
-    const Kind kinds[] = {{"HINMEI", "HINMEINAME", FItemCodes},
-                          {"SHOP", "SHOPNAME", FShopCodes},
-                          {"PERSON", "PERSONNAME", FPersonCodes}};
+    const Kind kinds[] = {{"HINMEI", "HINMEINAME", FPhoneNamed[0], FItemCodes},
+                          {"SHOP", "SHOPNAME", FPhoneNamed[1], FShopCodes},
+                          {"PERSON", "PERSONNAME", FPhoneNamed[2], FPersonCodes}};
     TDatMod& dm = FMod.DatMod();
     for (const Kind& k : kinds) {
         k.codes.clear();
+        // Lines without a name of the kind need no look-up.
+        if (!k.named) continue;
         // "CODE + 0" keeps the engine on the name index: asked for the
         // lowest CODE itself, it walks the whole key index in code order.
         zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
@@ -189,18 +220,6 @@ void TMergeSiwake::readNameCodes()
             if (!q.field(1).isNull()) k.codes.insert(nameKey(q.field(0).asString()), q.field(1).asInt());
         q.close();
     }
-}
-
-bool TMergeSiwake::usesPhoneCategories()
-{
-    TDatMod& dm = FMod.DatMod();
-    zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-    q.setSql(QStringLiteral("SELECT FIRST 1 1 FROM TEMP_SIWAKE WHERE KARICODE > %1 OR KASICODE > %1")
-                 .arg(FMod.UpdateLastNo_Himoku()));
-    q.open();
-    const bool any = q.next();
-    q.close();
-    return any;
 }
 
 void TMergeSiwake::reloadCategories()
@@ -216,19 +235,11 @@ void TMergeSiwake::reloadCategories()
 
 void TMergeSiwake::numberScheduledGroups()
 {
-    TDatMod& dm = FMod.DatMod();
+    // The groups of the scheduled lines staged, in the order of their numbers.
     QList<int> groups;
-    {
-        zk::db::Query q(dm.MainConnection(), &dm.MainTransaction());
-        q.setSql(QStringLiteral("SELECT DISTINCT RECEIPTNO FROM TEMP_SIWAKE WHERE STYLE = %1 AND RECEIPTNO IS NOT NULL "
-                                "ORDER BY RECEIPTNO")
-                     .arg(int(dsReserve)));
-        q.open();
-        QHash<int, int>& dic = FMod.SiwakeHeaderDic();
-        while (q.next())
-            if (!dic.contains(q.field(0).asInt())) groups << q.field(0).asInt();
-        q.close();
-    }
+    const QHash<int, int>& dic = FMod.SiwakeHeaderDic();
+    for (int group : FScheduledGroups)
+        if (!dic.contains(group)) groups << group;
     int key = TakeKeys(kLineHeaderTableNo, int(groups.size()));
     for (int group : groups) FMod.SiwakeHeaderDic().insert(group, key++);
 }

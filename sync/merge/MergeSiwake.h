@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <set>
 #include <utility>
 
 class TMergeSiwake : public TMerge {
@@ -39,10 +40,14 @@ private:
     // The phone lines above the mark that a merge of this relation and
     // revision took already: (CHILD_NO, IDENTKEY).
     QSet<std::pair<int, qint64>> mappedLines(int inRelationNo, int inSyncRev);
-    // The PC's codes of the item, shop and person names of the scratch
-    // lines, read once for the passes.
+    // What the passes need to know of the phone lines staged, read from
+    // them before they go into the scratch table: whether they name an
+    // item, a shop or a person, the groups of their scheduled lines, and
+    // whether one names a category new from the phone.
+    void readPhoneLines(zk::ds::TClientDataSet& lines);
+    // The PC's codes of the item, shop and person names of the staged
+    // lines, read once for the passes (per kind, when a line has one).
     void readNameCodes();
-    bool usesPhoneCategories();
     void reloadCategories();
     void recordItemUse();
     // Drops the rows of omitted vouchers, maps categories and voucher
@@ -57,6 +62,9 @@ private:
     zk::ds::TClientDataSet& SiwakeClt;
     TCreditAutoPayList FPayList;
     QHash<QString, int> FItemCodes, FShopCodes, FPersonCodes;
+    bool FPhoneNamed[3] = {};  // a line names an item, a shop, a person
+    std::set<int> FScheduledGroups;
+    bool FPhoneCategoryUsed = false;
     int FUpdateCount = 0;
     int FInsertCount = 0;
 };

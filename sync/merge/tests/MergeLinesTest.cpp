@@ -364,6 +364,62 @@ const LineCase kLineCases[] = {
          receipts.removeDuplicates();
          EXPECT_EQ(receipts.size(), 3) << got.join(u' ').toStdString();
      }},
+    {"many new lines at once, single and in receipts: each arrives with every value it had on the phone, under a "
+     "mapping row of its own phone key",
+     [](Ctx& c) {
+         c.phone.AddReceipts(kDay, 2, 20, 101, 100);
+         // 45 single lines in one block (a connection per line costs more
+         // than the merge); values and NULLs that differ from line to line,
+         // so that a value taken from the wrong line or column shows.
+         const int first = c.phone.Value(QStringLiteral("SELECT COALESCE(MAX(DATANO), 0) + 1 FROM SIWAKE")).toInt();
+         c.phone.Block(QStringLiteral(
+                           "EXECUTE BLOCK (D DATE = ?, T TIMESTAMP = ?, L INTEGER = ?) AS DECLARE N INTEGER = 0; "
+                           "DECLARE K INTEGER; BEGIN WHILE (N < 45) DO BEGIN K = 1000 + N; "
+                           "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, QUANTITY, ZEIATUKAI, "
+                           "ZEIRITU, HINMEICODE, SHOPCODE, PERSONCODE, BIKOU, RESERVED, RECEIPTNO, STYLE, ORIGIN, "
+                           "RESERVEGETUDO, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) VALUES (:L + :N, "
+                           "DATEADD(MOD(:N, 5) DAY TO :D), 1, 101, 100, :K, :K - 999, MOD(:K, 2), "
+                           "CASE WHEN MOD(:K, 4) = 0 THEN 0.08 END, 0, 0, 0, CASE WHEN MOD(:K, 3) = 0 THEN 'メモ' || :K END, "
+                           "FALSE, 0, 1, 1, CASE WHEN MOD(:K, 5) = 0 THEN DATEADD(:K - 1000 DAY TO DATE '2025-01-01') END, "
+                           "FALSE, CAST(RAND() * 2000000000 AS INTEGER) + 1, 'phone', DATEADD(:N SECOND TO :T)); "
+                           "N = N + 1; END END"),
+                       {kDay, QDateTime(QDate(2025, 1, 10), QTime(13, 0)), first});
+     },
+     "85+0",
+     [](Ctx& c, const BookFile& b) {
+         const QString values = QStringLiteral(
+             "L.RECDATE, L.GYONO, L.KARICODE, L.KASICODE, L.KINGAKU, L.QUANTITY, L.ZEIATUKAI, L.ZEIRITU, L.BIKOU, "
+             "L.RESERVED, L.STYLE, L.ORIGIN, L.CREDITGETUDO, L.PAYGETUDO, L.PAYDATANO, L.PAYKIND, L.RESERVEGETUDO, "
+             "L.FIXED, L.DELETED, L.IDENTKEY");
+         // The single lines keep the phone's stamp; a receipt's lines get the
+         // merge's and are told apart by their receipt's identity.
+         const QString singles = QStringLiteral("SELECT %1, L.UPDATEUSER, L.UPDATETIME FROM SIWAKE L "
+                                                "WHERE L.STYLE = 1 AND L.KINGAKU >= 1000")
+                                     .arg(values);
+         const QString receipts = QStringLiteral("SELECT %1, H.IDENTKEY FROM SIWAKE L JOIN SIWAKE_HEADER H "
+                                                 "ON H.DATANO = L.RECEIPTNO WHERE L.STYLE = 2 AND L.RECDATE = '2025-01-09' "
+                                                 "AND H.UPDATEUSER = 'phone'")
+                                      .arg(values);
+         const BookFile phoneBook(c.phone.File());
+         for (const QString& sql : {singles, receipts}) {
+             QStringList want = phoneBook.rows(sql), got = b.rows(sql);
+             want.sort();
+             got.sort();
+             EXPECT_EQ(want.size(), sql == singles ? 45 : 40);
+             EXPECT_EQ(got, want);
+         }
+         QStringList phoneKeys = phoneBook.rows(QStringLiteral(
+             "SELECT DATANO, IDENTKEY FROM SIWAKE WHERE (STYLE = 1 AND KINGAKU >= 1000) OR "
+             "(STYLE = 2 AND RECDATE = '2025-01-09' AND RECEIPTNO > 5)"));
+         QStringList mapped = b.rows(QStringLiteral(
+             "SELECT R.CHILD_NO, L.IDENTKEY FROM SIWAKE L JOIN RELATION R ON R.PARENT_NO = L.DATANO AND R.TABLE_NO = 2 "
+             "AND R.IDENTKEY = L.IDENTKEY "
+             "WHERE (L.STYLE = 1 AND L.KINGAKU >= 1000) OR (L.STYLE = 2 AND L.RECDATE = '2025-01-09' AND L.RECEIPTNO > 5)"));
+         phoneKeys.sort();
+         mapped.sort();
+         EXPECT_EQ(phoneKeys.size(), 85);
+         EXPECT_EQ(mapped, phoneKeys);
+     }},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os)
