@@ -211,6 +211,28 @@ QString FitNumberText(const QString& text, const QFontMetrics& metrics, int widt
     return QString(std::max(1, width / hash), u'#');
 }
 
+int TNumberWidthCache::Width(const QFont& font, int dpi, const QString& text)
+{
+    Entry* e = nullptr;
+    for (Entry& known : m_entries)
+        if (known.Dpi == dpi && known.Font == font) e = &known;
+    if (!e) {
+        if (m_entries.size() < kFonts) {
+            m_entries.emplace_back();
+            e = &m_entries.back();
+        } else {
+            e = &m_entries[m_next];
+            m_next = (m_next + 1) % kFonts;
+            e->Widths.clear();
+        }
+        e->Font = font;
+        e->Dpi = dpi;
+    }
+    if (const auto it = e->Widths.constFind(text); it != e->Widths.constEnd()) return *it;
+    if (e->Widths.size() >= kTexts) e->Widths.clear();
+    return *e->Widths.insert(text, QFontMetrics(font).horizontalAdvance(text));
+}
+
 std::vector<TCellTextPiece> PlanCellText(const TCellTextInput& in, const std::function<QString()>& text,
                                          const std::function<QString()>& text2)
 {

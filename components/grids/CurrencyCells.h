@@ -8,7 +8,9 @@
 #include "Currency.h"
 #include "GridTypes.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -128,6 +130,25 @@ struct TCellTextInput {
 // row of "#" that fills the width, so a cut number never passes for a
 // smaller one.
 QString FitNumberText(const QString& text, const QFontMetrics& metrics, int width);
+
+// The widths of the numbers a grid draws, by font and device resolution: a
+// repaint draws the same amounts again, and measuring one shapes its text.
+// A few fonts are kept at once (a grid mixes plain and bold rows).
+class TNumberWidthCache {
+public:
+    int Width(const QFont& font, int dpi, const QString& text);
+
+private:
+    struct Entry {
+        QFont Font;
+        int Dpi = 0;
+        QHash<QString, int> Widths;
+    };
+    static constexpr size_t kFonts = 4;
+    static constexpr qsizetype kTexts = 8192;  // per font, then it starts again
+    std::vector<Entry> m_entries;
+    size_t m_next = 0;
+};
 
 std::vector<TCellTextPiece> PlanCellText(const TCellTextInput& in, const std::function<QString()>& text,
                                          const std::function<QString()>& text2);

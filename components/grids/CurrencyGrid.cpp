@@ -430,7 +430,10 @@ void TCurrencyGrid::TextDraw(QPainter& p, int col, int row, const QRect& rect, T
         p.setPen(font.Color);
         p.setBrush(Qt::NoBrush);
         // An amount wider than its cell shows the mark, not its last digits.
-        if (!piece.IsText) piece.Text = FitNumberText(piece.Text, p.fontMetrics(), piece.Rect.width());
+        if (!piece.IsText && !piece.Text.isEmpty() &&
+            m_numberWidths.Width(p.font(), p.device() ? p.device()->logicalDpiY() : 0, piece.Text) >
+                piece.Rect.width())
+            piece.Text = FitNumberText(piece.Text, p.fontMetrics(), piece.Rect.width());
         p.drawText(piece.Rect, piece.Flags, piece.Text);
         if (piece.IsText) cellFont = font;
     }

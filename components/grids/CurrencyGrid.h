@@ -179,4 +179,5 @@ private:
     int m_charVOffset = 0;
     TFloatFormat m_currencyFormat = ffCurrency;
     TFixCellStyle m_fixCellStyle = fsRect;
+    TNumberWidthCache m_numberWidths;
 };

@@ -1,5 +1,7 @@
 #include "StringGrid.h"
 
+#include "GridScrollBar.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -75,6 +77,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
+    setVerticalScrollBar(new TGridScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {

@@ -313,6 +313,12 @@ void TFrameMonthHyou::FitCategoryColumn()
     // Row captions are shown whole: the category column grows to the widest
     // caption with its indent (bold for the classification rows); it never
     // becomes narrower than it is.
+    // A month change lays the same captions out again: their widths are
+    // kept while the grid's font stays.
+    if (FCaptionWidthFont != FHyou->font()) {
+        FCaptionWidthFont = FHyou->font();
+        FCaptionWidths.clear();
+    }
     QFont bold = FHyou->font();
     bold.setBold(true);
     const QFontMetrics normal(FHyou->font()), heavy(bold);
@@ -324,8 +330,10 @@ void TFrameMonthHyou::FitCategoryColumn()
         int indent = 0;
         if (r >= FHyou->FixedRows())
             if (const auto n = FHyou->RowNode(r)) indent = FHyou->GetNodeIndent(n.get(), w);
-        const int text = std::max(normal.horizontalAdvance(t), heavy.horizontalAdvance(t));
-        need = std::max(need, indent + text + FHyou->CharOffset() + 4);
+        auto known = FCaptionWidths.constFind(t);
+        if (known == FCaptionWidths.constEnd())
+            known = FCaptionWidths.insert(t, std::max(normal.horizontalAdvance(t), heavy.horizontalAdvance(t)));
+        need = std::max(need, indent + *known + FHyou->CharOffset() + 4);
     }
     if (need > FHyou->ColWidths(FHimokuCol)) FHyou->SetColWidths(FHimokuCol, need);
 }

@@ -10,6 +10,8 @@
 #include "MeisaiTypes.h"
 
 #include <QDate>
+#include <QFont>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -229,6 +231,9 @@ protected:
     zk::db::Transaction* FReads = nullptr;
     double FLastPace = 0;
     bool FEventsAttached = false;
+    // Row captions' widths (the wider of normal and bold) in FCaptionWidthFont.
+    QFont FCaptionWidthFont;
+    QHash<QString, int> FCaptionWidths;
 
     TExpandCurrencyGrid* FHyou = nullptr;
     QSlider* FTrackBarDate = nullptr;

@@ -380,3 +380,24 @@ TEST(MoneyGridText, ANumberTooWideForItsCellShowsTheMark)
         EXPECT_TRUE(mark.size() == 1 || fm.horizontalAdvance(mark) <= width) << width;
     }
 }
+
+// The kept widths of numbers are those of their own font: plain and bold,
+// small and large, more fonts than are kept at once, asked in turn.
+TEST(MoneyGridText, KeptNumberWidthsFollowTheFont)
+{
+    std::vector<QFont> fonts;
+    for (const int size : {8, 9, 12, 20, 32}) {
+        QFont f = QApplication::font();
+        f.setPointSize(size);
+        fonts.push_back(f);
+        f.setBold(true);
+        fonts.push_back(f);
+    }
+    TNumberWidthCache cache;
+    for (int round = 0; round < 3; ++round)
+        for (const QFont& f : fonts)
+            for (const QString& n : {QStringLiteral("1,234"), QStringLiteral("-98,765,432"), QStringLiteral("0")}) {
+                SCOPED_TRACE(testing::Message() << f.pointSize() << (f.bold() ? " bold " : " ") << n.toStdString());
+                EXPECT_EQ(cache.Width(f, 96, n), QFontMetrics(f).horizontalAdvance(n));
+            }
+}

@@ -388,3 +388,37 @@ TEST_F(MonthHyou, AQueryErrorReachesTheScreenAndLeavesNoReadOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// The category column takes the widest caption (bold or not) with its
+// indent, also after a month change in a larger font.
+TEST_F(MonthHyou, TheCategoryColumnFitsEveryCaptionAfterAFontChange)
+{
+    TFrameMonthHyou& t = Show(ssDeru);
+    TExpandCurrencyGrid& g = *t.Hyou();
+    auto needed = [&g, &t] {
+        QFont bold = g.font();
+        bold.setBold(true);
+        const QFontMetrics normal(g.font()), heavy(bold);
+        const double w = g.HasImages() ? g.Images().first().deviceIndependentSize().width() * 3 / 2 : 0;
+        int need = 0;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            const QString text = g.GetTextData(t.HimokuCol(), r);
+            if (text.isEmpty()) continue;
+            const auto n = r >= g.FixedRows() ? g.RowNode(r) : nullptr;
+            const int indent = n ? g.GetNodeIndent(n.get(), w) : 0;
+            need = std::max(need, indent + std::max(normal.horizontalAdvance(text), heavy.horizontalAdvance(text)) +
+                                      g.CharOffset() + 4);
+        }
+        return need;
+    };
+    EXPECT_GE(g.ColWidths(t.HimokuCol()), needed());
+    QFont large = g.font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    g.setFont(large);
+    t.NormalHyouSet(may(12), may(1), may(31), node(kGroceries), false, true);
+    EXPECT_GE(g.ColWidths(t.HimokuCol()), needed());
+}
+
+}  // namespace
