@@ -356,7 +356,8 @@ void TBackUp::packImage(ByteSink& out)
 {
     std::unique_ptr<ByteSink> packer;
     if (FCompressMode == cmSimple) packer = std::make_unique<RleEncoder>(out);
-    if (FCompressMode == cmZlib) packer = std::make_unique<DeflateEncoder>(out, zlibLevelFor(FCompressLevel));
+    // A book dump is megabytes: packed on several threads, as one zlib stream still.
+    if (FCompressMode == cmZlib) packer = std::make_unique<ParallelDeflateEncoder>(out, zlibLevelFor(FCompressLevel));
     ByteSink& sink = packer ? *packer : out;
 
     char length[8];

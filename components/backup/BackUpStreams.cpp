@@ -1,10 +1,13 @@
 #include "BackUpStreams.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace zk::backup {
 namespace {
@@ -189,6 +192,123 @@ void DeflateEncoder::finish()
     m_z.next_in = nullptr;
     m_z.avail_in = 0;
     run(Z_FINISH);
+    m_next.finish();
+}
+
+// ------------------------------------------------------------ deflate in blocks
+
+namespace {
+
+constexpr qsizetype WindowSize = 32768;
+
+// One block of the stream as raw deflate: after `dictionary`, ended by a sync
+// flush, or as the stream's last block.
+QByteArray deflateBlock(const QByteArray& input, const QByteArray& dictionary, int zlibLevel, bool last)
+{
+    z_stream z{};
+    int rc = deflateInit2(&z, zlibLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) throw EBackUpError(QStringLiteral("圧縮を開始できません。（%1）").arg(zlibDetail(z, rc)));
+    const auto end = qScopeGuard([&z] { deflateEnd(&z); });
+    if (!dictionary.isEmpty()) {
+        rc = deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.constData()), uInt(dictionary.size()));
+        if (rc != Z_OK) throw EBackUpError(QStringLiteral("圧縮できません。（%1）").arg(zlibDetail(z, rc)));
+    }
+    QByteArray out(qsizetype(deflateBound(&z, uLong(input.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    z.avail_in = uInt(input.size());
+    qsizetype have = 0;
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        if (out.size() - have < 64) out.resize(out.size() * 2);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+        z.avail_out = uInt(out.size() - have);
+        rc = deflate(&z, flush);
+        if (rc == Z_STREAM_ERROR) throw EBackUpError(QStringLiteral("圧縮できません。（%1）").arg(zlibDetail(z, rc)));
+        have = out.size() - qsizetype(z.avail_out);
+        if (last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
+    }
+    out.resize(have);
+    return out;
+}
+
+}  // namespace
+
+struct ParallelDeflateEncoder::Job {
+    std::future<QByteArray> packed;
+};
+
+ParallelDeflateEncoder::ParallelDeflateEncoder(ByteSink& next, int zlibLevel, qint64 blockSize, int threads)
+    : m_next(next),
+      m_level(zlibLevel),
+      m_blockSize(std::max<qint64>(blockSize, 1)),
+      m_threads(threads > 0 ? size_t(threads) : std::max(2u, std::thread::hardware_concurrency())),
+      m_adler(adler32(0, nullptr, 0))
+{
+    if (zlibLevel < Z_DEFAULT_COMPRESSION || zlibLevel > Z_BEST_COMPRESSION)
+        throw EBackUpError(QStringLiteral("圧縮を開始できません。（zlib level %1）").arg(zlibLevel));
+    m_pending.reserve(m_blockSize);
+}
+
+// A block still being packed finishes before its input goes away (the
+// futures of std::async wait when they are destroyed).
+ParallelDeflateEncoder::~ParallelDeflateEncoder() = default;
+
+void ParallelDeflateEncoder::write(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = std::min(size, m_blockSize - m_pending.size());
+        m_pending.append(data, n);
+        data += n;
+        size -= n;
+        if (m_pending.size() == m_blockSize) submit(false);
+    }
+}
+
+void ParallelDeflateEncoder::submit(bool last)
+{
+    if (!m_started) {
+        // The header DeflateEncoder's zlib writes: window 15 bits, and the
+        // level's class as zlib gives it.
+        const int level = m_level == Z_DEFAULT_COMPRESSION ? 6 : m_level;
+        const int levelFlags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+        int header = ((Z_DEFLATED + ((15 - 8) << 4)) << 8) | (levelFlags << 6);
+        header += 31 - header % 31;
+        const char bytes[2] = {char(header >> 8), char(header & 0xff)};
+        m_next.write(bytes, 2);
+        m_started = true;
+    }
+    QByteArray input = std::move(m_pending);
+    m_pending = QByteArray();
+    if (!last) m_pending.reserve(m_blockSize);
+    m_adler = adler32(m_adler, reinterpret_cast<const Bytef*>(input.constData()), uInt(input.size()));
+    const QByteArray dictionary = m_dictionary;
+    m_dictionary = input.size() >= WindowSize ? input.right(WindowSize) : (m_dictionary + input).right(WindowSize);
+    auto job = std::make_unique<Job>();
+    job->packed = std::async(std::launch::async, deflateBlock, input, dictionary, m_level, last);
+    m_jobs.push_back(std::move(job));
+    while (m_jobs.size() > m_threads) writeOldest();
+}
+
+void ParallelDeflateEncoder::writeOldest()
+{
+    const std::unique_ptr<Job> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_next.write(job->packed.get());
+}
+
+void ParallelDeflateEncoder::finish()
+{
+    if (!m_started) {
+        DeflateEncoder whole(m_next, m_level);
+        whole.write(m_pending);
+        whole.finish();
+        m_pending.clear();
+        return;
+    }
+    submit(true);
+    while (!m_jobs.empty()) writeOldest();
+    const char trailer[4] = {char(m_adler >> 24), char(m_adler >> 16), char(m_adler >> 8), char(m_adler)};
+    m_next.write(trailer, 4);
     m_next.finish();
 }
 

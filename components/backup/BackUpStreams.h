@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <zlib.h>
 
@@ -92,6 +93,37 @@ private:
     ByteSink& m_next;
     z_stream m_z{};
     QByteArray m_out;
+};
+
+// The same zlib stream format, deflated in blocks on several threads: each
+// block starts from the last 32 kB before it as its dictionary and ends on a
+// byte boundary (a sync flush), so any inflate reads the blocks as one
+// stream with one checksum. A packed book dump of many megabytes then costs
+// a fraction of one processor's time. Input smaller than one block is packed
+// by DeflateEncoder, byte for byte as it would be.
+class ParallelDeflateEncoder : public ByteSink {
+public:
+    // threads 0: as many as the processor runs at once (at least two).
+    ParallelDeflateEncoder(ByteSink& next, int zlibLevel, qint64 blockSize = qint64(1) << 20, int threads = 0);
+    ~ParallelDeflateEncoder() override;
+    void write(const char* data, qint64 size) override;
+    using ByteSink::write;
+    void finish() override;
+
+private:
+    struct Job;
+    void submit(bool last);
+    void writeOldest();
+
+    ByteSink& m_next;
+    int m_level;
+    qint64 m_blockSize;
+    size_t m_threads;
+    QByteArray m_pending;     // input not yet handed to a block
+    QByteArray m_dictionary;  // the last 32 kB handed on
+    uLong m_adler;
+    bool m_started = false;   // the stream's header is written
+    std::deque<std::unique_ptr<Job>> m_jobs;  // in the order of the input
 };
 
 class ByteSource {

@@ -37,11 +37,13 @@ void ApplyLockDate(TDatMod& dm, const QDate& lockDate)
         for (const QString& table : {QStringLiteral("SIWAKE"), QStringLiteral("GETUDO_UNIQUE")}) {
             if (lockDate.isValid()) {
                 // Only rows whose mark changes are written: moving a lock by
-                // a month touches that month, not the whole book.
-                exec(dm, QStringLiteral("UPDATE %1 SET FIXED = TRUE WHERE RECDATE <= :RECDATE "
-                                        "AND FIXED IS DISTINCT FROM TRUE").arg(table), lockDate);
-                exec(dm, QStringLiteral("UPDATE %1 SET FIXED = FALSE WHERE RECDATE > :RECDATE "
-                                        "AND FIXED = TRUE").arg(table), lockDate);
+                // a month touches that month, not the whole book. Marking up
+                // to the date and releasing after it is one statement: lines
+                // of every date lie on nearly every page of the table, so a
+                // statement for each would read the whole table twice.
+                exec(dm, QStringLiteral("UPDATE %1 SET FIXED = (RECDATE <= :RECDATE) "
+                                        "WHERE (RECDATE <= :RECDATE AND FIXED IS DISTINCT FROM TRUE) "
+                                        "OR (RECDATE > :RECDATE AND FIXED = TRUE)").arg(table), lockDate);
             } else {
                 exec(dm, QStringLiteral("UPDATE %1 SET FIXED = FALSE WHERE FIXED IS DISTINCT FROM FALSE").arg(table),
                      QDate());

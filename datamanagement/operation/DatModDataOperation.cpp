@@ -27,6 +27,10 @@ namespace zk::dataop {
 const QString kNoTarget = QStringLiteral("対象レコードはありません。");
 const QString kStampSet =
     QStringLiteral("UPDATEUSER = :UPDATEUSER, UPDATETIME = (SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE)");
+// The same stamps for an UPDATE of many rows: the engine keeps one
+// CURRENT_TIMESTAMP for a whole statement, so every row gets the value the
+// sub-select would give, without running the sub-select for each row.
+const QString kStatementStampSet = QStringLiteral("UPDATEUSER = :UPDATEUSER, UPDATETIME = CURRENT_TIMESTAMP");
 
 // A text that sets no condition.
 bool noFilterText(const QString& text)
@@ -450,7 +454,7 @@ bool TDatModDataOperation::updateShownRowsAtOnce(const QString& setList, const Q
         if (found != rows.size()) throw zk::ds::EUpdateError(zk::ds::RecordChangedMessage());
     }
     zk::db::Query q(m_dm.MainConnection(), &m_dm.MainTransaction());
-    q.setSql(QStringLiteral("UPDATE SIWAKE SET ") + setList + QStringLiteral(", ") + kStampSet +
+    q.setSql(QStringLiteral("UPDATE SIWAKE SET ") + setList + QStringLiteral(", ") + kStatementStampSet +
              where.mid(QStringLiteral(" FROM SIWAKE").size()));
     bind(q);
     q.param(QStringLiteral("UPDATEUSER")).setString(UpdateUserName);

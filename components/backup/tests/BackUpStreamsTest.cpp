@@ -98,4 +98,65 @@ TEST(Unpacking, RefusesStreamsThatEndEarlyOrDoNotDecode)
     EXPECT_THROW(inflateAll(QByteArray("not a zlib stream")), zk::EBackUpError);
 }
 
+// Deflated in blocks on several threads: whatever the sizes of the blocks
+// and of the writes, one zlib stream that zlib's own uncompress and the
+// restore's decoder read back whole; input under one block is packed exactly
+// as the single-threaded encoder packs it.
+TEST(ParallelDeflate, IsOneStreamThatInflatesBackForEveryBlockAndLevel)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 300000; ++i) text += "SIWAKE " + QByteArray::number(i % 977) + " スーパー駅前店\n";
+    QByteArray noise(70000, Qt::Uninitialized);
+    QRandomGenerator rng(7);
+    for (char& c : noise) c = char(rng.bounded(256));
+    const QByteArray mixed = text.left(50000) + noise + text;
+    struct Case {
+        const char* name;
+        QByteArray plain;
+        qint64 block, chunk;
+        int level, threads;
+    };
+    const Case cases[] = {
+        {"empty", {}, 4096, 1, Z_DEFAULT_COMPRESSION, 0},
+        {"under one block", text.left(4095), 4096, 1000, Z_DEFAULT_COMPRESSION, 0},
+        {"exactly one block", text.left(4096), 4096, 4096, Z_DEFAULT_COMPRESSION, 0},
+        {"one byte past a block", text.left(4097), 4096, 7, 1, 0},
+        {"many small blocks, one thread", mixed, 1000, 65536, 9, 1},
+        {"many blocks, more than the threads", mixed, 8192, 3001, Z_DEFAULT_COMPRESSION, 3},
+        {"stored", mixed, 50000, 65536, Z_NO_COMPRESSION, 0},
+        {"blocks under the window", text, 100, 65536, Z_DEFAULT_COMPRESSION, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteArraySink packed;
+        {
+            ParallelDeflateEncoder enc(packed, c.level, c.block, c.threads);
+            for (qint64 i = 0; i < c.plain.size(); i += c.chunk)
+                enc.write(c.plain.constData() + i, qMin(c.chunk, c.plain.size() - i));
+            enc.finish();
+        }
+        uLongf size = uLongf(c.plain.size());
+        QByteArray back(qMax<qsizetype>(c.plain.size(), 1), '\0');
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size,
+                             reinterpret_cast<const Bytef*>(packed.bytes.constData()), uLong(packed.bytes.size())),
+                  Z_OK);
+        EXPECT_EQ(back.left(qsizetype(size)), c.plain);
+        ByteArraySource src(packed.bytes);
+        InflateDecoder dec(src);
+        ByteArraySink out;
+        char buf[5000];
+        while (qint64 n = dec.read(buf, sizeof buf)) out.write(buf, n);
+        EXPECT_EQ(out.bytes, c.plain);
+        ByteArraySink single;
+        DeflateEncoder one(single, c.level);
+        one.write(c.plain);
+        one.finish();
+        EXPECT_EQ(packed.bytes.left(2), single.bytes.left(2));  // the same header
+        if (c.plain.size() < c.block) EXPECT_EQ(packed.bytes, single.bytes);
+        // Blocks with the window before them pack about as well as one stream.
+        if (c.plain.size() > 100000 && c.level != Z_NO_COMPRESSION && c.block >= 8192)
+            EXPECT_LT(packed.bytes.size(), single.bytes.size() * 11 / 10);
+    }
+}
+
 }  // namespace

@@ -71,6 +71,83 @@ TEST_F(LockDateTest, EveryOkLeavesStateSettingAndMarksInAgreement)
     listener.stop();
 }
 
+// Moving the lock writes only the rows between the old and the new date;
+// every other row keeps its version and its mark as it was, also a line
+// without a date and lines never marked (FIXED still NULL).
+TEST_F(LockDateTest, MovingTheLockWritesOnlyTheRowsBetweenTheTwoDates)
+{
+    sql(QStringLiteral("INSERT INTO SIWAKE (DATANO, RECDATE, KARICODE, KASICODE, KINGAKU, RECEIPTNO, DELETED, IDENTKEY, "
+                       "UPDATEUSER, UPDATETIME) VALUES (990, NULL, 101, 100, 100, 0, FALSE, 1, 'T', CURRENT_TIMESTAMP)"));
+    struct Row {
+        qint64 version;
+        QString mark;  // "null" for NULL
+        QDate date;
+    };
+    // Each row by its key (the line's number; a month row's date).
+    auto rows = [&](const QString& table, const QString& key) {
+        QMap<qint64, Row> out;
+        zk::db::Connection c(other());
+        c.open();
+        zk::db::Query q(c);
+        q.setSql(QStringLiteral("SELECT %1, RDB$RECORD_VERSION, FIXED, RECDATE FROM %2").arg(key, table));
+        q.open();
+        while (q.next()) {
+            const QVariant fixed = q.field(2).asVariant();
+            out.insert(q.field(0).asVariant().toLongLong(),
+                       {q.field(1).asVariant().toLongLong(), fixed.isNull() ? QStringLiteral("null") : fixed.toString(),
+                        q.field(3).asVariant().toDate()});
+        }
+        return out;
+    };
+    struct Move {
+        const char* what;
+        QDate to;
+        QList<QDate> lines, months;  // the rows written
+    };
+    // In turn, from a book never locked (every mark NULL).
+    const QList<Move> moves = {
+        {"set", QDate(2024, 1, 31), {QDate(2024, 1, 15)}, {QDate(2024, 1, 1)}},
+        {"later", QDate(2024, 3, 10), {QDate(2024, 2, 15), QDate(2024, 2, 20), QDate(2024, 3, 10)},
+         {QDate(2024, 2, 1), QDate(2024, 3, 1)}},
+        {"earlier", QDate(2024, 2, 15), {QDate(2024, 2, 20), QDate(2024, 3, 10)}, {QDate(2024, 3, 1)}},
+        {"the same", QDate(2024, 2, 15), {}, {}},
+    };
+    const QString monthKey = QStringLiteral("DATEDIFF(DAY FROM DATE '2000-01-01' TO RECDATE)");
+    const std::pair<QString, QString> tables[] = {{QStringLiteral("SIWAKE"), QStringLiteral("DATANO")},
+                                                  {QStringLiteral("GETUDO_UNIQUE"), monthKey}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        QList<QMap<qint64, Row>> before;
+        for (const auto& [table, key] : tables) before << rows(table, key);
+        ApplyLockDate(dm, m.to);
+        for (int t = 0; t < 2; ++t) {
+            SCOPED_TRACE(tables[t].first.toStdString());
+            const auto after = rows(tables[t].first, tables[t].second);
+            ASSERT_EQ(after.keys(), before[t].keys());
+            QList<QDate> written;
+            for (auto it = before[t].begin(); it != before[t].end(); ++it) {
+                const std::string date = it->date.toString(Qt::ISODate).toStdString();
+                if (after[it.key()].version == it->version) {
+                    EXPECT_EQ(after[it.key()].mark, it->mark) << date;
+                    continue;
+                }
+                written << it->date;
+                EXPECT_EQ(after[it.key()].mark, it->date <= m.to ? QStringLiteral("true") : QStringLiteral("false"))
+                    << date;
+            }
+            std::sort(written.begin(), written.end());
+            auto text = [](const QList<QDate>& dates) {
+                QStringList out;
+                for (const QDate& d : dates) out << d.toString(Qt::ISODate);
+                return out.join(u' ').toStdString();
+            };
+            EXPECT_EQ(text(written), text(t == 0 ? m.lines : m.months));
+        }
+    }
+    // The line without a date was never marked nor released.
+    EXPECT_TRUE(value(QStringLiteral("SELECT FIXED FROM SIWAKE WHERE DATANO = 990")).isNull());
+}
+
 TEST_F(LockDateTest, TheDialogStartsFromTheLockAndEnablesTheDateWithTheBox)
 {
     ApplyLockDate(dm, QDate(2024, 2, 15));
