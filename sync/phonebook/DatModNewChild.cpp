@@ -13,6 +13,7 @@
 #include "Transaction.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -159,13 +160,18 @@ void setIdentity(zk::db::Connection& c, zk::db::Transaction& t, const QString& i
 }
 
 // The plain indexes of the new book's tables (those no key or constraint
-// stands on). They are switched off while the rows go in and built again
-// from all rows at the end: maintaining ten indexes row by row costs many
-// times what one sorted build does, and the finished book is the same.
-QStringList plainIndexes(zk::db::Connection& c, zk::db::Transaction& t)
+// stands on) that are better built once from all rows than kept row by row:
+// those of a table that gets many rows. They are switched off while the rows
+// go in and built again at the end: maintaining ten indexes row by row costs
+// many times what one sorted build does, and the finished book is the same.
+// An index of a small table stays on: switching it off and on costs more
+// than keeping it up for its few rows.
+constexpr int kBuildIndexesFromRows = 1000;
+
+QStringList indexesToBuildAfter(zk::db::Connection& c, zk::db::Transaction& t, const QHash<QString, int>& rowsOf)
 {
     zk::db::Query q(c, &t);
-    q.setSql(QStringLiteral("SELECT I.RDB$INDEX_NAME FROM RDB$INDICES I "
+    q.setSql(QStringLiteral("SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME FROM RDB$INDICES I "
                             "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
                             "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS R "
                             "WHERE R.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
@@ -173,12 +179,15 @@ QStringList plainIndexes(zk::db::Connection& c, zk::db::Transaction& t)
                             "ORDER BY I.RDB$INDEX_NAME"));
     q.open();
     QStringList names;
-    while (q.next()) names << q.field(0).asString().trimmed();
+    while (q.next())
+        if (rowsOf.value(q.field(1).asString().trimmed().toUpper()) >= kBuildIndexesFromRows)
+            names << q.field(0).asString().trimmed();
     return names;
 }
 
 void setIndexesActive(zk::db::Connection& c, zk::db::Transaction& t, const QStringList& indexes, bool active)
 {
+    if (indexes.isEmpty()) return;
     for (const QString& index : indexes)
         exec(c, t, QStringLiteral("ALTER INDEX %1 %2").arg(quotedName(index), active ? QStringLiteral("ACTIVE")
                                                                                       : QStringLiteral("INACTIVE")));
@@ -308,7 +317,9 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         zk::db::Connection& c = db->CreateConnection();
         zk::db::Transaction& t = db->CreateDatMod().CreateTransaction();
         if (!t.isActive()) t.start();
-        const QStringList indexes = plainIndexes(c, t);
+        QHash<QString, int> rowsOf;
+        for (const auto& [table, ds] : collected.Tables) rowsOf.insert(table.toUpper(), ds->RecordCount());
+        const QStringList indexes = indexesToBuildAfter(c, t, rowsOf);
         setIndexesActive(c, t, indexes, false);
 
         FProgress->SetProgressMax(int(collected.Tables.size()));
