@@ -185,6 +185,25 @@ QStringList indexesToBuildAfter(zk::db::Connection& c, zk::db::Transaction& t, c
     return names;
 }
 
+// The columns of the new book's tables that hold NULL when an INSERT leaves
+// them out: no default of their own or of their domain, not computed, no
+// identity. A column that is NULL in every copied row of its table is left
+// out of the table's INSERT: the row is the same, and the engine need not
+// take and store a value for it in each row. As "TABLE.COLUMN".
+QSet<QString> nullWhenLeftOut(zk::db::Connection& c, zk::db::Transaction& t)
+{
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) "
+                            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                            "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0 AND RF.RDB$DEFAULT_VALUE IS NULL "
+                            "AND F.RDB$DEFAULT_VALUE IS NULL AND F.RDB$COMPUTED_BLR IS NULL "
+                            "AND RF.RDB$IDENTITY_TYPE IS NULL"));
+    q.open();
+    QSet<QString> names;
+    while (q.next()) names.insert(q.field(0).asString());
+    return names;
+}
+
 void setIndexesActive(zk::db::Connection& c, zk::db::Transaction& t, const QStringList& indexes, bool active)
 {
     if (indexes.isEmpty()) return;
@@ -321,6 +340,7 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         for (const auto& [table, ds] : collected.Tables) rowsOf.insert(table.toUpper(), ds->RecordCount());
         const QStringList indexes = indexesToBuildAfter(c, t, rowsOf);
         setIndexesActive(c, t, indexes, false);
+        const QSet<QString> leftOutIsNull = nullWhenLeftOut(c, t);
 
         FProgress->SetProgressMax(int(collected.Tables.size()));
         for (size_t i = 0; i < collected.Tables.size(); ++i) {
@@ -337,9 +357,10 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
             FProgress->SetStatusText(QStringLiteral("データ複製中（%1）").arg(table));
             FProgress->SetProgressVisible(true);
             FProgress->SetProgressMax(rows);
-            // Every column of the phone table that the PC book has, by name.
-            QStringList columns;
-            std::vector<const zk::ds::TField*> sources;
+            // Every column of the phone table that the PC book has, by name,
+            // but those NULL in every row that are NULL when left out.
+            QStringList names;
+            std::vector<const zk::ds::TField*> found;
             {
                 zk::db::Query probe(c, &t);
                 probe.setSql(QStringLiteral("SELECT * FROM ") + quotedName(table) + QStringLiteral(" WHERE 1 = 0"));
@@ -347,11 +368,24 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
                 for (int f = 0; f < probe.fieldCount(); ++f) {
                     const QString column = probe.field(f).name();
                     if (const zk::ds::TField* source = ds.FindField(column)) {
-                        columns << quotedName(column);
-                        sources.push_back(source);
+                        names << column;
+                        found.push_back(source);
                     }
                 }
                 probe.close();
+            }
+            std::vector<bool> holdsValue(found.size(), false);
+            for (ds.First(); !ds.Eof(); ds.Next())
+                for (size_t f = 0; f < found.size(); ++f)
+                    if (!holdsValue[f] && !found[f]->IsNull()) holdsValue[f] = true;
+            QStringList columns;
+            std::vector<const zk::ds::TField*> sources;
+            for (size_t f = 0; f < found.size(); ++f) {
+                // At least one column stays, so that every row goes in.
+                const bool last = columns.isEmpty() && f + 1 == found.size();
+                if (!holdsValue[f] && !last && leftOutIsNull.contains(table + u'.' + names[f])) continue;
+                columns << quotedName(names[f]);
+                sources.push_back(found[f]);
             }
             if (columns.isEmpty()) continue;
             QStringList placeholders;
