@@ -164,11 +164,13 @@ void setIdentity(zk::db::Connection& c, zk::db::Transaction& t, const QString& i
 // those of a table that gets many rows. They are switched off while the rows
 // go in and built again at the end: maintaining ten indexes row by row costs
 // many times what one sorted build does, and the finished book is the same.
-// An index of a small table stays on: switching it off and on costs more
-// than keeping it up for its few rows.
+// An index of a small table stays on (`keptOn`): switching it off and on
+// costs more than keeping it up for its few rows; its statistics are measured
+// after the copy, as a built one's are.
 constexpr int kBuildIndexesFromRows = 1000;
 
-QStringList indexesToBuildAfter(zk::db::Connection& c, zk::db::Transaction& t, const QHash<QString, int>& rowsOf)
+QStringList indexesToBuildAfter(zk::db::Connection& c, zk::db::Transaction& t, const QHash<QString, int>& rowsOf,
+                                QStringList& keptOn)
 {
     zk::db::Query q(c, &t);
     q.setSql(QStringLiteral("SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME FROM RDB$INDICES I "
@@ -180,8 +182,8 @@ QStringList indexesToBuildAfter(zk::db::Connection& c, zk::db::Transaction& t, c
     q.open();
     QStringList names;
     while (q.next())
-        if (rowsOf.value(q.field(1).asString().trimmed().toUpper()) >= kBuildIndexesFromRows)
-            names << q.field(0).asString().trimmed();
+        (rowsOf.value(q.field(1).asString().trimmed().toUpper()) >= kBuildIndexesFromRows ? names : keptOn)
+            << q.field(0).asString().trimmed();
     return names;
 }
 
@@ -338,7 +340,8 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         if (!t.isActive()) t.start();
         QHash<QString, int> rowsOf;
         for (const auto& [table, ds] : collected.Tables) rowsOf.insert(table.toUpper(), ds->RecordCount());
-        const QStringList indexes = indexesToBuildAfter(c, t, rowsOf);
+        QStringList keptOn;
+        const QStringList indexes = indexesToBuildAfter(c, t, rowsOf, keptOn);
         setIndexesActive(c, t, indexes, false);
         const QSet<QString> leftOutIsNull = nullWhenLeftOut(c, t);
 
@@ -404,6 +407,7 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         }
 
         t.commitRetaining();
+        for (const QString& index : keptOn) exec(c, t, QStringLiteral("SET STATISTICS INDEX %1").arg(quotedName(index)));
         setIndexesActive(c, t, indexes, true);
         setIdentity(c, t, QStringLiteral("DataBaseID"), collected.ChildDBId);
         exec(c, t, QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('Data', 'SYNC_REV', :V)"),

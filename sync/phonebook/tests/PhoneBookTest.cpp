@@ -153,6 +153,13 @@ TEST_P(PhoneBook, HasEveryIndexOfItsFormActiveAndFilled)
                  {"SIWAKE", "KARICODE >= -32768", "SIWAKE_IDX2"},
                  {"SIWAKE_HEADER", "RECDATE >= DATE '1900-01-01'", "SIWAKE_HEADER_IDX1"},
                  {"HINMEI", "NAME >= ''", "HINMEI_IDX1"}};
+    // Each index's statistics are measured on the copied rows, whether it was
+    // kept up during the copy (HINMEI's) or built after it (the journal's).
+    for (const char* index : {"HINMEI_IDX1", "SIWAKE_IDX1"})
+        EXPECT_EQ(phone.rows(QStringLiteral("SELECT RDB$STATISTICS > 0 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'")
+                                 .arg(QLatin1String(index))),
+                  QStringList{QStringLiteral("true")})
+            << index;
     for (const auto& r : reads) {
         const QString where = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(r.table, r.condition);
         const QString byIndex = where + QStringLiteral(" PLAN (%1 INDEX (%2))").arg(r.table, r.index);
