@@ -84,14 +84,15 @@ void TCreateDB::CreateEmptyDataIB(const QString& inDBFileName)
         throw zk::Exception(QStringLiteral("データファイルが既に存在します: %1").arg(inDBFileName));
     // A copy of the empty phone book made with the build, which was written
     // without forced writes as below; the schema run statement by statement
-    // costs far more than the copy.
+    // costs far more than the copy. Its generators were set when it was made
+    // (zk_make_phone_template) and the copy adds no keyed row, so they stand
+    // as they are.
     const QString made = emptyPhoneBookTemplate();
     if (!made.isEmpty() && copyScratch(made, inDBFileName)) {
         // An installed template is read-only; its copy is the caller's to write.
         QFile::setPermissions(inDBFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         FFileName = inDBFileName;
         FCreateDatMod.AdoptCopy(inDBFileName, DefaultUserId(), FOdsVersion, DefaultPassword());
-        SetSequence(IsInterbaseOds(FOdsVersion));
         FCreateDatMod.Commit();
         return;
     }

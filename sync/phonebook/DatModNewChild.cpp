@@ -13,6 +13,7 @@
 #include "Transaction.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -159,13 +160,20 @@ void setIdentity(zk::db::Connection& c, zk::db::Transaction& t, const QString& i
 }
 
 // The plain indexes of the new book's tables (those no key or constraint
-// stands on). They are switched off while the rows go in and built again
-// from all rows at the end: maintaining ten indexes row by row costs many
-// times what one sorted build does, and the finished book is the same.
-QStringList plainIndexes(zk::db::Connection& c, zk::db::Transaction& t)
+// stands on) that are better built once from all rows than kept row by row:
+// those of a table that gets many rows. They are switched off while the rows
+// go in and built again at the end: maintaining ten indexes row by row costs
+// many times what one sorted build does, and the finished book is the same.
+// An index of a small table stays on (`keptOn`): switching it off and on
+// costs more than keeping it up for its few rows; its statistics are measured
+// after the copy, as a built one's are.
+constexpr int kBuildIndexesFromRows = 1000;
+
+QStringList indexesToBuildAfter(zk::db::Connection& c, zk::db::Transaction& t, const QHash<QString, int>& rowsOf,
+                                QStringList& keptOn)
 {
     zk::db::Query q(c, &t);
-    q.setSql(QStringLiteral("SELECT I.RDB$INDEX_NAME FROM RDB$INDICES I "
+    q.setSql(QStringLiteral("SELECT I.RDB$INDEX_NAME, I.RDB$RELATION_NAME FROM RDB$INDICES I "
                             "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
                             "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS R "
                             "WHERE R.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
@@ -173,12 +181,34 @@ QStringList plainIndexes(zk::db::Connection& c, zk::db::Transaction& t)
                             "ORDER BY I.RDB$INDEX_NAME"));
     q.open();
     QStringList names;
-    while (q.next()) names << q.field(0).asString().trimmed();
+    while (q.next())
+        (rowsOf.value(q.field(1).asString().trimmed().toUpper()) >= kBuildIndexesFromRows ? names : keptOn)
+            << q.field(0).asString().trimmed();
+    return names;
+}
+
+// The columns of the new book's tables that hold NULL when an INSERT leaves
+// them out: no default of their own or of their domain, not computed, no
+// identity. A column that is NULL in every copied row of its table is left
+// out of the table's INSERT: the row is the same, and the engine need not
+// take and store a value for it in each row. As "TABLE.COLUMN".
+QSet<QString> nullWhenLeftOut(zk::db::Connection& c, zk::db::Transaction& t)
+{
+    zk::db::Query q(c, &t);
+    q.setSql(QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) "
+                            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                            "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0 AND RF.RDB$DEFAULT_VALUE IS NULL "
+                            "AND F.RDB$DEFAULT_VALUE IS NULL AND F.RDB$COMPUTED_BLR IS NULL "
+                            "AND RF.RDB$IDENTITY_TYPE IS NULL"));
+    q.open();
+    QSet<QString> names;
+    while (q.next()) names.insert(q.field(0).asString());
     return names;
 }
 
 void setIndexesActive(zk::db::Connection& c, zk::db::Transaction& t, const QStringList& indexes, bool active)
 {
+    if (indexes.isEmpty()) return;
     for (const QString& index : indexes)
         exec(c, t, QStringLiteral("ALTER INDEX %1 %2").arg(quotedName(index), active ? QStringLiteral("ACTIVE")
                                                                                       : QStringLiteral("INACTIVE")));
@@ -308,8 +338,12 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         zk::db::Connection& c = db->CreateConnection();
         zk::db::Transaction& t = db->CreateDatMod().CreateTransaction();
         if (!t.isActive()) t.start();
-        const QStringList indexes = plainIndexes(c, t);
+        QHash<QString, int> rowsOf;
+        for (const auto& [table, ds] : collected.Tables) rowsOf.insert(table.toUpper(), ds->RecordCount());
+        QStringList keptOn;
+        const QStringList indexes = indexesToBuildAfter(c, t, rowsOf, keptOn);
         setIndexesActive(c, t, indexes, false);
+        const QSet<QString> leftOutIsNull = nullWhenLeftOut(c, t);
 
         FProgress->SetProgressMax(int(collected.Tables.size()));
         for (size_t i = 0; i < collected.Tables.size(); ++i) {
@@ -326,9 +360,10 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
             FProgress->SetStatusText(QStringLiteral("データ複製中（%1）").arg(table));
             FProgress->SetProgressVisible(true);
             FProgress->SetProgressMax(rows);
-            // Every column of the phone table that the PC book has, by name.
-            QStringList columns;
-            std::vector<const zk::ds::TField*> sources;
+            // Every column of the phone table that the PC book has, by name,
+            // but those NULL in every row that are NULL when left out.
+            QStringList names;
+            std::vector<const zk::ds::TField*> found;
             {
                 zk::db::Query probe(c, &t);
                 probe.setSql(QStringLiteral("SELECT * FROM ") + quotedName(table) + QStringLiteral(" WHERE 1 = 0"));
@@ -336,11 +371,24 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
                 for (int f = 0; f < probe.fieldCount(); ++f) {
                     const QString column = probe.field(f).name();
                     if (const zk::ds::TField* source = ds.FindField(column)) {
-                        columns << quotedName(column);
-                        sources.push_back(source);
+                        names << column;
+                        found.push_back(source);
                     }
                 }
                 probe.close();
+            }
+            std::vector<bool> holdsValue(found.size(), false);
+            for (ds.First(); !ds.Eof(); ds.Next())
+                for (size_t f = 0; f < found.size(); ++f)
+                    if (!holdsValue[f] && !found[f]->IsNull()) holdsValue[f] = true;
+            QStringList columns;
+            std::vector<const zk::ds::TField*> sources;
+            for (size_t f = 0; f < found.size(); ++f) {
+                // At least one column stays, so that every row goes in.
+                const bool last = columns.isEmpty() && f + 1 == found.size();
+                if (!holdsValue[f] && !last && leftOutIsNull.contains(table + u'.' + names[f])) continue;
+                columns << quotedName(names[f]);
+                sources.push_back(found[f]);
             }
             if (columns.isEmpty()) continue;
             QStringList placeholders;
@@ -359,6 +407,7 @@ QString TDatModNewChild::DoMakeChildDB(const TCollected& collected, const QStrin
         }
 
         t.commitRetaining();
+        for (const QString& index : keptOn) exec(c, t, QStringLiteral("SET STATISTICS INDEX %1").arg(quotedName(index)));
         setIndexesActive(c, t, indexes, true);
         setIdentity(c, t, QStringLiteral("DataBaseID"), collected.ChildDBId);
         exec(c, t, QStringLiteral("INSERT INTO SETTING (SECTION, IDENT, SETVALUE) VALUES ('Data', 'SYNC_REV', :V)"),

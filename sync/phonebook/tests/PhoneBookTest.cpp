@@ -116,10 +116,20 @@ TEST_P(PhoneBook, HoldsEveryCopiedTableRowForRowAndItsIdentity)
               QStringList{QStringLiteral("5")});
 }
 
-// The rows go in with the plain indexes switched off; the book handed over
-// has every index of its form, active, and reading through one finds every row.
+// The rows of a large table go in with its plain indexes switched off, those
+// of a small one with them on; the book handed over has every index of its
+// form, active, and reading through one finds every row.
 TEST_P(PhoneBook, HasEveryIndexOfItsFormActiveAndFilled)
 {
+    // Enough journal lines for the journal's indexes to be built after the copy.
+    pc().sql(QStringLiteral(
+        "INSERT INTO SIWAKE (DATANO, RECDATE, GYONO, KARICODE, KASICODE, KINGAKU, HINMEICODE, SHOPCODE, PERSONCODE, "
+        "RECEIPTNO, DELETED, IDENTKEY, UPDATEUSER, UPDATETIME) "
+        "SELECT 10000 + N.I, DATEADD(N.I DAY TO S.RECDATE), S.GYONO, MOD(N.I, 7) + S.KARICODE, S.KASICODE, "
+        "S.KINGAKU + N.I, S.HINMEICODE, S.SHOPCODE, S.PERSONCODE, S.RECEIPTNO, S.DELETED, S.IDENTKEY, S.UPDATEUSER, "
+        "S.UPDATETIME FROM (SELECT ROW_NUMBER() OVER () AS I FROM (SELECT FIRST 40 1 AS X FROM RDB$RELATION_FIELDS) A "
+        "CROSS JOIN (SELECT FIRST 30 1 AS Y FROM RDB$RELATION_FIELDS) B) N "
+        "CROSS JOIN (SELECT FIRST 1 * FROM SIWAKE ORDER BY DATANO) S"));
     const QString phoneFile = make(QString(), QStringLiteral("Parent"), GetParam());
     ASSERT_FALSE(phoneFile.isEmpty()) << prompt.asked.join(u'\n').toStdString();
     const QString empty = folder.file(QStringLiteral("empty.ib"));
@@ -143,6 +153,13 @@ TEST_P(PhoneBook, HasEveryIndexOfItsFormActiveAndFilled)
                  {"SIWAKE", "KARICODE >= -32768", "SIWAKE_IDX2"},
                  {"SIWAKE_HEADER", "RECDATE >= DATE '1900-01-01'", "SIWAKE_HEADER_IDX1"},
                  {"HINMEI", "NAME >= ''", "HINMEI_IDX1"}};
+    // Each index's statistics are measured on the copied rows, whether it was
+    // kept up during the copy (HINMEI's) or built after it (the journal's).
+    for (const char* index : {"HINMEI_IDX1", "SIWAKE_IDX1"})
+        EXPECT_EQ(phone.rows(QStringLiteral("SELECT RDB$STATISTICS > 0 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'")
+                                 .arg(QLatin1String(index))),
+                  QStringList{QStringLiteral("true")})
+            << index;
     for (const auto& r : reads) {
         const QString where = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(r.table, r.condition);
         const QString byIndex = where + QStringLiteral(" PLAN (%1 INDEX (%2))").arg(r.table, r.index);
